@@ -1,0 +1,27 @@
+// The program's arguments: options that begin with "--" are the tool's own;
+// everything else, joined by single blanks, is the command line that the
+// suite passes (the switch -f and the resource file path).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tarvik {
+
+struct ToolOptions {
+    bool bConsole = false;   // --console: the console front-end even with a display
+    bool bWindow = false;    // --window: the output window even without a display check
+    bool bJson = false;      // --json: numbered messages as JSON lines (console front-end)
+    bool bHelp = false;      // --help
+    bool bVersion = false;   // --version
+    bool bDebug = false;     // --debug: the reader's diagnostics on standard error
+    std::string strCommandLine;             // the remaining arguments joined by blanks
+    std::vector<std::string> astrUnknown;   // options we do not know
+};
+
+ToolOptions ParseToolOptions(int argc, const char* const* argv);
+
+// The text of --help.
+std::string ToolUsage();
+
+}  // namespace tarvik

@@ -1,0 +1,375 @@
+// Case-insensitive path resolution and atomic file replacement; see fs.h.
+#include "platform/fs.h"
+
+#include "platform/text.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarvik {
+
+namespace stdfs = std::filesystem;
+
+namespace {
+
+bool statPath(const stdfs::path& p, struct stat& st) { return ::stat(p.c_str(), &st) == 0; }
+
+std::int64_t mtimeNs(const struct stat& st) {
+    return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+std::string errnoText(int err) { return std::strerror(err); }
+
+bool writeAll(int fd, std::string_view bytes, int& err) {
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            err = errno;
+            return false;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+FileSystem& FileSystem::instance() {
+    static FileSystem fs;
+    return fs;
+}
+
+const FileSystem::Listing* FileSystem::listing(const stdfs::path& dir) {
+    struct stat st {};
+    if (!statPath(dir, st) || !S_ISDIR(st.st_mode)) {
+        return nullptr;
+    }
+    auto key = dir.string();
+    auto it = m_listings.find(key);
+    if (it != m_listings.end() && it->second.mtimeNs == mtimeNs(st) && it->second.inode == st.st_ino) {
+        return &it->second;
+    }
+    Listing l;
+    l.mtimeNs = mtimeNs(st);
+    l.inode = st.st_ino;
+    std::error_code ec;
+    for (stdfs::directory_iterator d(dir, ec), end; !ec && d != end; d.increment(ec)) {
+        l.names.push_back(d->path().filename().string());
+    }
+    std::sort(l.names.begin(), l.names.end());
+    for (const auto& n : l.names) {
+        l.firstFolded.emplace(foldCase(n), n);
+    }
+    auto& slot = m_listings[key];
+    slot = std::move(l);
+    return &slot;
+}
+
+std::optional<std::string> FileSystem::matchEntry(const stdfs::path& dir, const std::string& name) {
+    struct stat st {};
+    if (statPath(dir / name, st)) {
+        return name;  // the exact name wins
+    }
+    const Listing* l = listing(dir);
+    if (!l) {
+        return std::nullopt;
+    }
+    auto it = l->firstFolded.find(foldCase(name));
+    if (it == l->firstFolded.end()) {
+        return std::nullopt;
+    }
+    return it->second;
+}
+
+std::optional<stdfs::path> FileSystem::resolve(const stdfs::path& path) {
+    std::error_code ec;
+    stdfs::path abs = path.is_absolute() ? path : stdfs::absolute(path, ec);
+    if (ec) {
+        return std::nullopt;
+    }
+    abs = abs.lexically_normal();
+    struct stat st {};
+    if (statPath(abs, st)) {
+        return abs;  // every component exists as written
+    }
+    std::lock_guard lock(m_mutex);
+    stdfs::path cur = abs.root_path();
+    for (const auto& part : abs.relative_path()) {
+        const std::string name = part.string();
+        if (name.empty() || name == ".") {
+            continue;
+        }
+        if (name == "..") {
+            cur = cur.parent_path();
+            continue;
+        }
+        auto found = matchEntry(cur, name);
+        if (!found) {
+            return std::nullopt;
+        }
+        cur /= *found;
+    }
+    return cur;
+}
+
+stdfs::path FileSystem::resolvePartial(const stdfs::path& path) {
+    std::error_code ec;
+    stdfs::path abs = path.is_absolute() ? path : stdfs::absolute(path, ec);
+    abs = abs.lexically_normal();
+    std::lock_guard lock(m_mutex);
+    stdfs::path cur = abs.root_path();
+    bool missing = false;
+    for (const auto& part : abs.relative_path()) {
+        const std::string name = part.string();
+        if (name.empty() || name == ".") {
+            continue;
+        }
+        if (missing) {
+            cur /= name;
+            continue;
+        }
+        if (name == "..") {
+            cur = cur.parent_path();
+            continue;
+        }
+        auto found = matchEntry(cur, name);
+        if (found) {
+            cur /= *found;
+        } else {
+            missing = true;
+            cur /= name;
+        }
+    }
+    return cur;
+}
+
+bool FileSystem::exists(const stdfs::path& path) { return resolve(path).has_value(); }
+
+bool FileSystem::isDirectory(const stdfs::path& path) {
+    auto p = resolve(path);
+    struct stat st {};
+    return p && statPath(*p, st) && S_ISDIR(st.st_mode);
+}
+
+bool FileSystem::isFile(const stdfs::path& path) {
+    auto p = resolve(path);
+    struct stat st {};
+    return p && statPath(*p, st) && S_ISREG(st.st_mode);
+}
+
+std::optional<std::string> FileSystem::readFile(const stdfs::path& path) {
+    auto p = resolve(path);
+    if (!p) {
+        return std::nullopt;
+    }
+    int fd = ::open(p->c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string out;
+    out.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) {
+            break;
+        }
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return out;
+}
+
+bool FileSystem::createDirectories(const stdfs::path& path, std::string* error) {
+    const stdfs::path target = resolvePartial(path);
+    stdfs::path cur = target.root_path();
+    for (const auto& part : target.relative_path()) {
+        cur /= part;
+        struct stat st {};
+        if (statPath(cur, st)) {
+            if (!S_ISDIR(st.st_mode)) {
+                if (error) {
+                    *error = fmt::format("'{}' is not a folder", cur.string());
+                }
+                return false;
+            }
+            continue;
+        }
+        if (::mkdir(cur.c_str(), 0777) != 0 && errno != EEXIST) {
+            if (error) {
+                *error = errnoText(errno);
+            }
+            return false;
+        }
+    }
+    return isDirectory(target);
+}
+
+std::vector<stdfs::path> FileSystem::findFiles(const stdfs::path& folder, std::string_view pattern) {
+    std::vector<stdfs::path> out;
+    auto dir = resolve(folder);
+    if (!dir) {
+        return out;
+    }
+    std::vector<std::string> names;
+    {
+        std::lock_guard lock(m_mutex);
+        const Listing* l = listing(*dir);
+        if (!l) {
+            return out;
+        }
+        names = l->names;
+    }
+    for (const auto& n : names) {
+        struct stat st {};
+        if (wildcardMatch(pattern, n) && statPath(*dir / n, st) && S_ISREG(st.st_mode)) {
+            out.push_back(*dir / n);
+        }
+    }
+    return out;
+}
+
+bool FileSystem::replaceFile(const stdfs::path& path, std::string_view bytes, std::string* error) {
+    const stdfs::path target = resolvePartial(path);
+    const stdfs::path dir = target.parent_path();
+    std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+    int fd = ::mkstemp(tmpl.data());
+    if (fd < 0) {
+        if (error) {
+            *error = errnoText(errno);
+        }
+        return false;
+    }
+    struct stat old {};
+    mode_t mode = 0666;
+    if (statPath(target, old)) {
+        mode = old.st_mode & 07777;
+    } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode &= ~mask;
+    }
+    int err = 0;
+    bool ok = writeAll(fd, bytes, err);
+    if (ok && ::fsync(fd) != 0) {
+        err = errno;
+        ok = false;
+    }
+    if (ok && ::fchmod(fd, mode) != 0) {
+        err = errno;
+        ok = false;
+    }
+    if (::close(fd) != 0 && ok) {
+        err = errno;
+        ok = false;
+    }
+    if (ok && ::rename(tmpl.c_str(), target.c_str()) != 0) {
+        err = errno;
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(tmpl.c_str());
+        if (error) {
+            *error = errnoText(err);
+        }
+    }
+    return ok;
+}
+
+bool FileSystem::appendFile(const stdfs::path& path, std::string_view bytes, std::string* error) {
+    const stdfs::path target = resolvePartial(path);
+    int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (error) {
+            *error = errnoText(errno);
+        }
+        return false;
+    }
+    int err = 0;
+    bool ok = writeAll(fd, bytes, err);
+    if (::close(fd) != 0 && ok) {
+        err = errno;
+        ok = false;
+    }
+    if (!ok && error) {
+        *error = errnoText(err);
+    }
+    return ok;
+}
+
+bool FileSystem::removeFile(const stdfs::path& path) {
+    auto p = resolve(path);
+    if (!p) {
+        return true;
+    }
+    return ::unlink(p->c_str()) == 0 || errno == ENOENT;
+}
+
+void FileSystem::invalidate() {
+    std::lock_guard lock(m_mutex);
+    m_listings.clear();
+}
+
+namespace {
+
+std::u32string foldedCodePoints(std::string_view text) {
+    std::u32string out;
+    const std::string folded = foldCase(text);
+    for (std::size_t i = 0; i < folded.size();) {
+        out.push_back(decodeUtf8(folded, i));
+    }
+    return out;
+}
+
+}  // namespace
+
+bool wildcardMatch(std::string_view pattern, std::string_view name) {
+    const std::u32string p = foldedCodePoints(pattern);
+    const std::u32string n = foldedCodePoints(name);
+    // Iterative match with one back-track point for the last "*".
+    std::size_t pi = 0, ni = 0, star = std::u32string::npos, mark = 0;
+    while (ni < n.size()) {
+        if (pi < p.size() && (p[pi] == U'?' || p[pi] == n[ni])) {
+            ++pi;
+            ++ni;
+        } else if (pi < p.size() && p[pi] == U'*') {
+            star = pi++;
+            mark = ni;
+        } else if (star != std::u32string::npos) {
+            pi = star + 1;
+            ni = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (pi < p.size() && p[pi] == U'*') {
+        ++pi;
+    }
+    return pi == p.size();
+}
+
+}  // namespace tarvik

@@ -1,0 +1,74 @@
+// The one path resolver of the system. Project files come from a platform
+// whose file names ignore case; every path is resolved here component by
+// component against what exists on disk, and every write of an output file is
+// an atomic replacement.
+#pragma once
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace tarvik {
+
+class FileSystem {
+public:
+    // The process-wide resolver (directory listings are cached for the run).
+    static FileSystem& instance();
+
+    // The path on disk that `path` names, each component found ignoring case:
+    // the exact name when it exists, else the first name in sorted order that
+    // equals it ignoring case. Nothing when a component does not exist.
+    std::optional<std::filesystem::path> resolve(const std::filesystem::path& path);
+    // As far as `path` exists it is resolved; the missing tail is appended as
+    // given. Used to create folders and files.
+    std::filesystem::path resolvePartial(const std::filesystem::path& path);
+
+    bool exists(const std::filesystem::path& path);
+    bool isDirectory(const std::filesystem::path& path);
+    bool isFile(const std::filesystem::path& path);
+
+    // The whole file as bytes; nothing when it cannot be found or read.
+    std::optional<std::string> readFile(const std::filesystem::path& path);
+
+    // Creates the folder with every missing parent, one level after the other,
+    // after resolving the part that exists. True when the folder exists after.
+    bool createDirectories(const std::filesystem::path& path, std::string* error = nullptr);
+
+    // Regular files in `folder` whose names match `pattern` ("*" any run of
+    // characters, "?" one character) ignoring case, in sorted order of name.
+    std::vector<std::filesystem::path> findFiles(const std::filesystem::path& folder, std::string_view pattern);
+
+    // Replaces the file with `bytes`: written to a temporary file in the same
+    // folder, flushed to disk, then renamed over the target, so that a failed
+    // write leaves the previous file as it was. The folder must exist.
+    bool replaceFile(const std::filesystem::path& path, std::string_view bytes, std::string* error = nullptr);
+    // Appends `bytes` to the file, creating it when missing.
+    bool appendFile(const std::filesystem::path& path, std::string_view bytes, std::string* error = nullptr);
+    // Removes the file; true when it is gone afterwards (a missing file too).
+    bool removeFile(const std::filesystem::path& path);
+
+    // Drops every cached listing.
+    void invalidate();
+
+private:
+    struct Listing {
+        std::int64_t mtimeNs = 0;
+        std::uint64_t inode = 0;
+        std::vector<std::string> names;                           // sorted
+        std::unordered_map<std::string, std::string> firstFolded;  // folded name -> first in sorted order
+    };
+    const Listing* listing(const std::filesystem::path& dir);
+    std::optional<std::string> matchEntry(const std::filesystem::path& dir, const std::string& name);
+
+    std::mutex m_mutex;
+    std::unordered_map<std::string, Listing> m_listings;
+};
+
+// Case-insensitive wildcard match ("*" and "?"), as the platform's file search does.
+bool wildcardMatch(std::string_view pattern, std::string_view name);
+
+}  // namespace tarvik

@@ -1,0 +1,130 @@
+// Bounds-checked little-endian access; see le.h.
+#include "platform/le.h"
+
+#include <bit>
+#include <cstring>
+#include <fmt/format.h>
+
+namespace tarvik {
+
+LeBoundsError::LeBoundsError(std::size_t offset, std::size_t width, std::size_t size)
+    : std::out_of_range(fmt::format("field of {} bytes at offset {} lies outside a buffer of {} bytes",
+                                    width, offset, size)),
+      m_nOffset(offset) {}
+
+void LeWriter::check(std::size_t offset, std::size_t width) const {
+    if (offset > m_buf.size() || width > m_buf.size() - offset) {
+        throw LeBoundsError(offset, width, m_buf.size());
+    }
+}
+
+void LeWriter::u8(std::size_t offset, std::uint8_t v) {
+    check(offset, 1);
+    m_buf[offset] = v;
+}
+
+void LeWriter::u16(std::size_t offset, std::uint16_t v) {
+    check(offset, 2);
+    m_buf[offset] = static_cast<std::uint8_t>(v);
+    m_buf[offset + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+void LeWriter::u32(std::size_t offset, std::uint32_t v) {
+    check(offset, 4);
+    for (int i = 0; i < 4; ++i) {
+        m_buf[offset + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    }
+}
+
+void LeWriter::f32(std::size_t offset, float v) { u32(offset, std::bit_cast<std::uint32_t>(v)); }
+
+void LeWriter::bytes(std::size_t offset, std::span<const std::uint8_t> data) {
+    check(offset, data.size());
+    if (!data.empty()) {
+        std::memcpy(m_buf.data() + offset, data.data(), data.size());
+    }
+}
+
+void LeWriter::bytes(std::size_t offset, std::string_view data) {
+    bytes(offset, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
+}
+
+void LeWriter::fill(std::size_t offset, std::size_t count, std::uint8_t value) {
+    check(offset, count);
+    if (count != 0) {
+        std::memset(m_buf.data() + offset, value, count);
+    }
+}
+
+void LeWriter::fixedText(std::size_t offset, std::size_t size, std::string_view data) {
+    check(offset, size);
+    fill(offset, size, 0);
+    if (size == 0) {
+        return;
+    }
+    bytes(offset, data.substr(0, size - 1));
+}
+
+LeWriter LeWriter::sub(std::size_t offset, std::size_t count) const {
+    check(offset, count);
+    return LeWriter(m_buf.subspan(offset, count));
+}
+
+void LeReader::check(std::size_t offset, std::size_t width) const {
+    if (!has(offset, width)) {
+        throw LeBoundsError(offset, width, m_buf.size());
+    }
+}
+
+std::uint8_t LeReader::u8(std::size_t offset) const {
+    check(offset, 1);
+    return m_buf[offset];
+}
+
+std::uint16_t LeReader::u16(std::size_t offset) const {
+    check(offset, 2);
+    return static_cast<std::uint16_t>(m_buf[offset] | (m_buf[offset + 1] << 8));
+}
+
+std::uint32_t LeReader::u32(std::size_t offset) const {
+    check(offset, 4);
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) {
+        v = (v << 8) | m_buf[offset + i];
+    }
+    return v;
+}
+
+float LeReader::f32(std::size_t offset) const { return std::bit_cast<float>(u32(offset)); }
+
+std::span<const std::uint8_t> LeReader::bytes(std::size_t offset, std::size_t count) const {
+    check(offset, count);
+    return m_buf.subspan(offset, count);
+}
+
+std::string LeReader::fixedText(std::size_t offset, std::size_t size) const {
+    auto field = bytes(offset, size);
+    std::string out;
+    for (std::uint8_t c : field) {
+        if (c == 0) {
+            break;
+        }
+        out.push_back(static_cast<char>(c));
+    }
+    return out;
+}
+
+std::u16string LeReader::fixedTextW(std::size_t offset, std::size_t units) const {
+    check(offset, units * 2);
+    std::u16string out;
+    for (std::size_t i = 0; i < units; ++i) {
+        char16_t c = static_cast<char16_t>(u16(offset + 2 * i));
+        if (c == 0) {
+            break;
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+}  // namespace tarvik

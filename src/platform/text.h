@@ -1,0 +1,83 @@
+// Text conversions of the system: strings are UTF-8 inside, UTF-16LE or the
+// project's single-byte code page (Windows-1252 unless a setting names
+// another) where the image or a file wants them.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tarvik {
+
+// UTF-8 to UTF-16 and back. Malformed UTF-8 (a stray byte, an overlong form, an
+// encoded surrogate) becomes U+FFFD, one per bad byte; an unpaired surrogate in
+// UTF-16 becomes U+FFFD too. Nothing is dropped silently.
+std::u16string utf8ToUtf16(std::string_view text);
+std::string utf16ToUtf8(std::u16string_view text);
+// UTF-16 as little-endian bytes, the form of the image.
+std::string utf16ToLeBytes(std::u16string_view text);
+
+// Decodes one code point from `text` at `pos` and advances `pos`; U+FFFD for
+// a malformed sequence (advancing one byte).
+char32_t decodeUtf8(std::string_view text, std::size_t& pos);
+void appendUtf8(std::string& out, char32_t cp);
+// Number of code points in a UTF-8 text.
+std::size_t utf8Length(std::string_view text);
+
+// A single-byte code page: 256 byte values to code points and back.
+class CodePage {
+public:
+    // The code page of the given name or number ("1252", "cp1252",
+    // "windows-1252"; "28591" or "iso-8859-1"; "28605" or "iso-8859-15").
+    // nullptr for a name we do not know.
+    static const CodePage* byName(std::string_view name);
+    static const CodePage& windows1252();
+    // The code page that single-byte record texts use in this run.
+    static const CodePage& active();
+    static void setActive(const CodePage& page);
+
+    std::string_view name() const { return m_strName; }
+    // The code point of a byte value.
+    char32_t toUnicode(std::uint8_t byte) const { return m_table[byte]; }
+    // The byte for a code point, or '?' (the platform's default character) when
+    // the code page lacks it. `mapped` (optional) tells which it was.
+    std::uint8_t fromUnicode(char32_t cp, bool* mapped = nullptr) const;
+    // Whole texts. `allMapped` (optional) is cleared when a character became "?".
+    std::string fromUtf8(std::string_view utf8, bool* allMapped = nullptr) const;
+    std::string toUtf8(std::string_view bytes) const;
+
+    CodePage(std::string name, const std::array<char32_t, 256>& table);
+
+private:
+    std::string m_strName;
+    std::array<char32_t, 256> m_table;
+};
+
+// Cuts a UTF-8 text to at most `n` characters of the code page (one code point
+// is one single-byte character), never inside a UTF-8 sequence.
+std::string cutToChars(std::string_view utf8, std::size_t n);
+// Cuts a UTF-16 text to at most `n` code units, never between the two halves
+// of a surrogate pair (the pair is dropped whole).
+std::u16string cutToUnits(std::u16string_view text, std::size_t n);
+
+// ASCII and Latin-1 case folding of a UTF-8 text, the way names are compared
+// ignoring case (file names, section and key names).
+std::string foldCase(std::string_view utf8);
+bool equalsIgnoreCase(std::string_view a, std::string_view b);
+std::string toLowerAscii(std::string_view text);
+std::string toUpperAscii(std::string_view text);
+// Upper and lower case for Latin-1 letters too, as the platform's string
+// classes do for a Western code page (device folder lower-cased, bitmap paths
+// upper-cased).
+std::string toLowerText(std::string_view utf8);
+std::string toUpperText(std::string_view utf8);
+
+// Removes trailing white space (blank, tab, line feed, vertical tab, form feed,
+// carriage return) and, for trim(), leading white space as well.
+std::string_view trimRight(std::string_view text);
+std::string_view trimLeft(std::string_view text);
+std::string_view trim(std::string_view text);
+
+}  // namespace tarvik

@@ -1,0 +1,96 @@
+// Text conversions: the Windows-1252 table for every byte, UTF-8 <-> UTF-16
+// with surrogate pairs and malformed input, cutting and case folding.
+#include "platform/text.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvik {
+namespace {
+
+TEST(CodePageTest, Windows1252TableForAll256Bytes) {
+    // 0x80-0x9F as the code page defines them; the five undefined bytes (0x81,
+    // 0x8D, 0x8F, 0x90, 0x9D) stand for the C1 control characters of their value.
+    const char32_t high[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                               0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                               0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                               0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    const auto& cp = CodePage::windows1252();
+    for (int b = 0; b < 256; ++b) {
+        const char32_t expected = (b >= 0x80 && b < 0xA0) ? high[b - 0x80] : static_cast<char32_t>(b);
+        EXPECT_EQ(cp.toUnicode(static_cast<std::uint8_t>(b)), expected) << "byte " << b;
+        bool mapped = false;
+        EXPECT_EQ(cp.fromUnicode(expected, &mapped), b) << "byte " << b;
+        EXPECT_TRUE(mapped);
+        // Every byte survives byte -> UTF-8 -> byte.
+        const std::string one(1, static_cast<char>(b));
+        EXPECT_EQ(cp.fromUtf8(cp.toUtf8(one)), one) << "byte " << b;
+    }
+}
+
+TEST(CodePageTest, UnmappableCharactersBecomeQuestionMarks) {
+    const auto& cp = CodePage::windows1252();
+    bool all = true;
+    EXPECT_EQ(cp.fromUtf8("Gr\u00FC\u00DFe \u20AC \u4E2D \U0001F600", &all), "Gr\xFC\xDF" "e \x80 ? ?");
+    EXPECT_FALSE(all);
+    EXPECT_EQ(cp.fromUtf8("plain", &all), "plain");
+    EXPECT_TRUE(all);
+    // Malformed UTF-8 cannot be mapped either.
+    EXPECT_EQ(cp.fromUtf8("a\xFF" "b"), "a?b");
+}
+
+TEST(CodePageTest, NamesAndTheActivePage) {
+    EXPECT_EQ(CodePage::byName("1252"), &CodePage::windows1252());
+    EXPECT_EQ(CodePage::byName(" Windows-1252 "), &CodePage::windows1252());
+    ASSERT_NE(CodePage::byName("iso-8859-15"), nullptr);
+    EXPECT_EQ(CodePage::byName("iso-8859-15")->fromUtf8("\u20AC"), "\xA4");
+    EXPECT_EQ(CodePage::byName("klingon"), nullptr);
+    EXPECT_EQ(&CodePage::active(), &CodePage::windows1252());
+}
+
+TEST(Utf16Test, SurrogatePairSurvivesTheRoundTrip) {
+    const std::string text = "A\U0001F600\u00FC\u20AC";
+    const std::u16string w = utf8ToUtf16(text);
+    ASSERT_EQ(w.size(), 5u);
+    EXPECT_EQ(w[1], 0xD83D);
+    EXPECT_EQ(w[2], 0xDE00);
+    EXPECT_EQ(utf16ToUtf8(w), text);
+    EXPECT_EQ(utf16ToLeBytes(u"A\u20AC"), std::string("A\0\xAC\x20", 4));
+}
+
+TEST(Utf16Test, MalformedInputBecomesReplacementCharacters) {
+    struct Case {
+        std::string in;
+        std::u16string out;
+    } cases[] = {
+        {"\xC3", u"\uFFFD"},                // cut sequence
+        {"\xC0\xAF", u"\uFFFD\uFFFD"},      // overlong
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // encoded surrogate
+        {"a\x80" "b", u"a\uFFFD" "b"},      // stray continuation byte
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(utf8ToUtf16(c.in), c.out);
+    }
+    EXPECT_EQ(utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\uFFFD");
+    EXPECT_EQ(utf16ToUtf8(std::u16string(1, char16_t(0xDC00)) + u"x"), "\uFFFDx");
+}
+
+TEST(CutTest, CutsCharactersNotBytes) {
+    EXPECT_EQ(cutToChars("\u00FC\u00FC\u00FC", 2), "\u00FC\u00FC");
+    EXPECT_EQ(cutToChars("ab", 5), "ab");
+    EXPECT_EQ(cutToChars("abc", 0), "");
+    EXPECT_EQ(cutToUnits(u"ab\U0001F600", 3), u"ab");  // the pair is not split
+    EXPECT_EQ(cutToUnits(u"ab\U0001F600", 4), u"ab\U0001F600");
+}
+
+TEST(CaseTest, FoldingAndTrimming) {
+    EXPECT_TRUE(equalsIgnoreCase("Resource Offset", "RESOURCE offset"));
+    EXPECT_TRUE(equalsIgnoreCase("\u00DCbung", "\u00FCBUNG"));
+    EXPECT_FALSE(equalsIgnoreCase("abc", "abcd"));
+    EXPECT_EQ(toLowerText("C:/Proj/D\u00C9V"), "c:/proj/d\u00E9v");
+    EXPECT_EQ(toUpperText("logo\u00E4.bmp"), "LOGO\u00C4.BMP");
+    EXPECT_EQ(trimRight("ab \t\r\n"), "ab");
+    EXPECT_EQ(trim("  a b  "), "a b");
+}
+
+}  // namespace
+}  // namespace tarvik
