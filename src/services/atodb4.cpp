@@ -22,16 +22,16 @@ struct DataTypeLimits {
 
 // code, smallest and largest value of the integer types
 constexpr DataTypeLimits kIntegerTypes[] = {
-    {1, -128, 127},                   // signed 8-bit
-    {2, 0, 255},                      // unsigned 8-bit
-    {4, 0, 1},                        // bit
-    {8, -32768, 32767},               // signed 16-bit
-    {16, 0, 65535},                   // unsigned 16-bit
-    {32, INT32_MIN, INT32_MAX},       // signed 32-bit
-    {64, 0, UINT32_MAX},              // unsigned 32-bit
-    {256, 0, 255},                    // text: a character code
-    {512, 0, UINT32_MAX},             // time
-    {1024, 0, UINT32_MAX},            // date
+    {1, -128, 127},              // signed 8-bit
+    {2, 0, 255},                 // unsigned 8-bit
+    {4, 0, 1},                   // bit
+    {8, -32768, 32767},          // signed 16-bit
+    {16, 0, 65535},              // unsigned 16-bit
+    {32, INT32_MIN, INT32_MAX},  // signed 32-bit
+    {64, 0, UINT32_MAX},         // unsigned 32-bit
+    {256, 0, 255},               // text: a character code
+    {512, 0, UINT32_MAX},        // time
+    {1024, 0, UINT32_MAX},       // date
 };
 constexpr std::uint16_t kFloatType = 128;
 constexpr DataTypeLimits kOtherType = {0, INT32_MIN, INT32_MAX};
@@ -87,8 +87,8 @@ bool parseNumber(std::string_view text, Number& out) {
     }
     if (ri.ptr == last && ri.ec == std::errc::result_out_of_range) {
         out.bIntegerOverflow = true;
-        out.dValue = s.front() == '-' ? -std::numeric_limits<double>::infinity()
-                                      : std::numeric_limits<double>::infinity();
+        out.dValue =
+            s.front() == '-' ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
         return true;
     }
     double d = 0;
@@ -158,6 +158,8 @@ ValueTextResult ConvertValueText(std::string_view text, std::uint16_t typeCode) 
     return {static_cast<std::uint32_t>(v), status};
 }
 
-std::uint32_t atodb4(std::string_view text, std::uint16_t typeCode) { return ConvertValueText(text, typeCode).nValue; }
+std::uint32_t atodb4(std::string_view text, std::uint16_t typeCode) {
+    return ConvertValueText(text, typeCode).nValue;
+}
 
 }  // namespace tarvik

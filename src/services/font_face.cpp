@@ -134,7 +134,9 @@ std::optional<std::string> GetFontFaceName(const std::filesystem::path& path) {
     return std::nullopt;
 }
 
-bool IsTrueTypeFile(const std::filesystem::path& path) { return openFace(path) != nullptr; }
+bool IsTrueTypeFile(const std::filesystem::path& path) {
+    return openFace(path) != nullptr;
+}
 
 bool IsTrueTypeFileName(std::string_view fileName) {
     const std::size_t dot = fileName.rfind('.');

@@ -54,8 +54,8 @@ bool isSafeLanguageName(std::string_view name) {
         return false;
     }
     for (char c : name) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-                        c == '-';
+        const bool ok =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
         if (!ok) {
             return false;
         }
@@ -87,13 +87,26 @@ std::optional<CatalogEntry> parseCatalogLine(std::string_view line) {
             return std::nullopt;
         }
         switch (raw[i]) {
-            case '\\': text.push_back('\\'); break;
-            case 'n': text.push_back('\n'); break;
-            case 'r': text.push_back('\r'); break;
-            case 't': text.push_back('\t'); break;
-            case '"': text.push_back('"'); break;
-            case '\'': text.push_back('\''); break;
-            default: return std::nullopt;
+            case '\\':
+                text.push_back('\\');
+                break;
+            case 'n':
+                text.push_back('\n');
+                break;
+            case 'r':
+                text.push_back('\r');
+                break;
+            case 't':
+                text.push_back('\t');
+                break;
+            case '"':
+                text.push_back('"');
+                break;
+            case '\'':
+                text.push_back('\'');
+                break;
+            default:
+                return std::nullopt;
         }
     }
     std::size_t pos = 0;
@@ -180,8 +193,7 @@ std::string conversionKinds(std::string_view f) {
 
 std::string_view DefaultString(int id) {
     const auto table = StringTable();
-    auto it = std::lower_bound(table.begin(), table.end(), id,
-                               [](const StringEntry& e, int v) { return e.nId < v; });
+    auto it = std::lower_bound(table.begin(), table.end(), id, [](const StringEntry& e, int v) { return e.nId < v; });
     if (it == table.end() || it->nId != id) {
         return {};
     }
@@ -193,7 +205,9 @@ bool PrintfConversionsFit(std::string_view candidate, std::string_view reference
     return a == conversionKinds(reference) && a.find('?') == std::string::npos;
 }
 
-std::string LocalString(int id) { return LocalString(id, DefaultString(id)); }
+std::string LocalString(int id) {
+    return LocalString(id, DefaultString(id));
+}
 
 std::string LocalString(int id, std::string_view defaultText) {
     const std::shared_ptr<const Catalog> catalog = currentCatalog();
@@ -206,7 +220,9 @@ std::string LocalString(int id, std::string_view defaultText) {
     return std::string(defaultText);
 }
 
-std::string LocalFormatText(int id) { return LocalString(id); }
+std::string LocalFormatText(int id) {
+    return LocalString(id);
+}
 
 bool InitMultiLanguage(std::string_view appName, std::string_view languageName) {
     (void)appName;  // one catalog per language serves every program of the suite
@@ -231,7 +247,9 @@ bool InitMultiLanguage(std::string_view appName, int languageNumber) {
     return found;
 }
 
-int CurrentLanguage() { return g_nLanguage; }
+int CurrentLanguage() {
+    return g_nLanguage;
+}
 
 std::string CurrentLanguageName() {
     std::lock_guard lock(g_mutex);
@@ -293,12 +311,23 @@ std::string EscapeCatalogText(std::string_view text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '"': out += "\\\""; break;
-            default: out.push_back(c);
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '"':
+                out += "\\\"";
+                break;
+            default:
+                out.push_back(c);
         }
     }
     return out;
@@ -306,4 +335,6 @@ std::string EscapeCatalogText(std::string_view text) {
 
 }  // namespace tarvik
 
-extern "C" int __KestaLocal_GetCurrentLanguage() { return tarvik::CurrentLanguage(); }
+extern "C" int __KestaLocal_GetCurrentLanguage() {
+    return tarvik::CurrentLanguage();
+}

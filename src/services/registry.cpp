@@ -92,7 +92,9 @@ std::optional<std::string> rawValue(std::string_view keyPath, std::string_view v
     return found;
 }
 
-bool isBinary(std::string_view value) { return equalsIgnoreCase(value.substr(0, 4), "hex:"); }
+bool isBinary(std::string_view value) {
+    return equalsIgnoreCase(value.substr(0, 4), "hex:");
+}
 
 std::optional<std::string> parseHexBytes(std::string_view list) {
     std::string bytes;
@@ -136,7 +138,9 @@ std::filesystem::path GetLocalUserFolder() {
     return base / "KestaSoft";
 }
 
-std::filesystem::path RegistryFile() { return GetLocalUserFolder() / "registry.ini"; }
+std::filesystem::path RegistryFile() {
+    return GetLocalUserFolder() / "registry.ini";
+}
 
 std::optional<std::string> get_registry_strvalue(std::string_view keyPath, std::string_view valueName) {
     std::optional<std::string> value = rawValue(keyPath, valueName);

@@ -22,7 +22,7 @@ TEST(FileCrc, KnownFiles) {
 
     std::uint32_t crc = 1;
     EXPECT_TRUE(GetFileCrc(dir / "Check/Digits.TXT", crc));
-    EXPECT_EQ(crc, 0xCBF43926u);  // the CRC-32 check value of "123456789"
+    EXPECT_EQ(crc, 0xCBF43926u);                             // the CRC-32 check value of "123456789"
     EXPECT_TRUE(GetFileCrc(dir / "check/digits.txt", crc));  // found ignoring case
     EXPECT_EQ(crc, 0xCBF43926u);
     EXPECT_TRUE(GetFileCrc(dir / "empty.bin", crc));

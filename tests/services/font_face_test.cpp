@@ -40,7 +40,7 @@ TEST(FontFace, FilesThatAreNoTrueTypeFont) {
     dir.write("raster.fnt", std::string("\x00\x03", 2) + std::string(200, 'x'));  // a raster font's version 3.00
     dir.write("text.ttf", "not a font at all, just text with a font's extension");
     dir.write("empty.ttf", "");
-    dir.write("cut.ttf", font.substr(0, 64));                   // the signature, then nothing
+    dir.write("cut.ttf", font.substr(0, 64));  // the signature, then nothing
     dir.write("signature.ttf", std::string("true", 4) + std::string(60, '\0'));
     for (const char* name : {"raster.fnt", "text.ttf", "empty.ttf", "cut.ttf", "signature.ttf", "missing.ttf"}) {
         EXPECT_EQ(GetFontFaceName(dir / name), std::nullopt) << name;

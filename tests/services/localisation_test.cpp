@@ -36,9 +36,13 @@ TEST_F(LocalisationTest, GermanByDefault) {
     installAt(kShare);
     EXPECT_TRUE(InitMultiLanguage("Tarvik", "DEU"));
     EXPECT_EQ(CurrentLanguage(), 7);
-    EXPECT_EQ(LocalString(10068), "< Um das Fenster zu schliessen, dr\xC3\xBC" "cken Sie bitte die 'ESC' Taste ! >");
+    EXPECT_EQ(LocalString(10068),
+              "< Um das Fenster zu schliessen, dr\xC3\xBC"
+              "cken Sie bitte die 'ESC' Taste ! >");
     EXPECT_EQ(LocalFormat(10040, "/p/Project.Set"), "Die Datei '/p/Project.Set' \nwurde nicht gefunden !");
-    EXPECT_EQ(LocalFormat(10153, 1234L), "Gr\xC3\xB6\xC3\x9F" "e Datenpunkte : 1234 Byte");
+    EXPECT_EQ(LocalFormat(10153, 1234L),
+              "Gr\xC3\xB6\xC3\x9F"
+              "e Datenpunkte : 1234 Byte");
 }
 
 TEST_F(LocalisationTest, EnglishAfterInitMultiLanguageWithEnu) {
@@ -48,7 +52,8 @@ TEST_F(LocalisationTest, EnglishAfterInitMultiLanguageWithEnu) {
     EXPECT_EQ(__KestaLocal_GetCurrentLanguage(), 9);
     EXPECT_EQ(CurrentLanguageName(), "ENU");
     EXPECT_EQ(LocalString(10068), "< To close the window, please press the 'ESC' key ! >");
-    EXPECT_EQ(LocalFormat(10281, "/p/dev/Hardware"), "The file '/p/dev/Hardware\\Hardware.XML(.DAT)' \nwas not found !");
+    EXPECT_EQ(LocalFormat(10281, "/p/dev/Hardware"),
+              "The file '/p/dev/Hardware\\Hardware.XML(.DAT)' \nwas not found !");
     EXPECT_EQ(LocalFormat(10069, 0xBEEFu), "  ... Calculated checksum = BEEFh");
     // the two-argument form: the catalog text wins over the default passed in
     EXPECT_EQ(LocalString(10121, "... OK"), "... OK");
@@ -75,7 +80,7 @@ TEST_F(LocalisationTest, ByLanguageNumber) {
 }
 
 TEST(LanguageNames, NumbersAndNames) {
-    const std::map<std::string, int> cases = {{"DEU", 7}, {"ENU", 9}, {"ENG", 9}, {"FRA", 12}, {"ESP", 10},
+    const std::map<std::string, int> cases = {{"DEU", 7},  {"ENU", 9},  {"ENG", 9},  {"FRA", 12}, {"ESP", 10},
                                               {"ITA", 16}, {"NLD", 19}, {"PLK", 21}, {"xyz", 0}};
     for (const auto& [name, number] : cases) {
         EXPECT_EQ(LanguageNumberForName(name), number) << name;
@@ -90,13 +95,13 @@ TEST_F(LocalisationTest, CatalogTextWithWrongConversionsFallsBackToGerman) {
     installAt(install.path());
     install.write("lang/ENU.txt",
                   "\xEF\xBB\xBF# a catalog with faults\r\n"
-                  "10018\tThe ID entry '%s' is there twice\r\n"     // %s where the default has %d
-                  "10040\tFile '%s' and '%s' missing\r\n"           // one conversion too many
-                  "10076\tCould not create file\r\n"                // one conversion too few
-                  "10067\tLogical ID %u of %s %lu is double\r\n"    // fits (same kinds, same order)
-                  "10094\tText '%s' already has the ID '%d'\r\n"    // same kinds, other order
-                  "10110\t  ... end of resources \\q\r\n"           // unknown escape: line skipped
-                  "not a number\tx\r\n"                             // no ID: line skipped
+                  "10018\tThe ID entry '%s' is there twice\r\n"   // %s where the default has %d
+                  "10040\tFile '%s' and '%s' missing\r\n"         // one conversion too many
+                  "10076\tCould not create file\r\n"              // one conversion too few
+                  "10067\tLogical ID %u of %s %lu is double\r\n"  // fits (same kinds, same order)
+                  "10094\tText '%s' already has the ID '%d'\r\n"  // same kinds, other order
+                  "10110\t  ... end of resources \\q\r\n"         // unknown escape: line skipped
+                  "not a number\tx\r\n"                           // no ID: line skipped
                   "10131\tEnglish\r\n");
     int bad = -1;
     const auto entries = ReadCatalogFile(install.path() / "lang/ENU.txt", &bad);
@@ -105,8 +110,7 @@ TEST_F(LocalisationTest, CatalogTextWithWrongConversionsFallsBackToGerman) {
     EXPECT_EQ(bad, 2);
 
     EXPECT_TRUE(InitMultiLanguage("Tarvik", "ENU"));
-    EXPECT_EQ(LocalFormat(10018, 42),
-              "Der ID Eintrag '42' ist in der default Sprache mehrfach vorhanden !");
+    EXPECT_EQ(LocalFormat(10018, 42), "Der ID Eintrag '42' ist in der default Sprache mehrfach vorhanden !");
     EXPECT_EQ(LocalString(10018), DefaultString(10018));
     EXPECT_EQ(LocalFormat(10040, "a"), "Die Datei 'a' \nwurde nicht gefunden !");
     EXPECT_EQ(LocalFormat(10076, "/x.res"), "Konnte Datei /x.res nicht erzeugen");

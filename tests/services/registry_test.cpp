@@ -29,8 +29,8 @@ TEST_F(RegistryTest, LocalUserFolderFollowsXdgConfigHome) {
 TEST(RegistryFolder, UnsetEmptyOrRelativeXdgFallsBackToHomeConfig) {
     TempDir home;
     ScopedEnv h("HOME", home.path().string());
-    for (std::optional<std::string> value : {std::optional<std::string>{}, std::optional<std::string>{""},
-                                             std::optional<std::string>{"relative/dir"}}) {
+    for (std::optional<std::string> value :
+         {std::optional<std::string>{}, std::optional<std::string>{""}, std::optional<std::string>{"relative/dir"}}) {
         ScopedEnv x("XDG_CONFIG_HOME", value);
         EXPECT_EQ(GetLocalUserFolder(), home.path() / ".config" / "KestaSoft");
     }
@@ -51,9 +51,9 @@ TEST_F(RegistryTest, ValuesOfTheSuiteKeys) {
     EXPECT_EQ(GetRegistryKestaSoftString("path"), "/opt/kestasoft");
     EXPECT_EQ(GetRegistryKestaSoftString("DEVICE"), "/opt/kestasoft/Device Drivers");
     EXPECT_EQ(GetRegistryKestaGraphIIString("Language"), "ENU");
-    EXPECT_EQ(get_registry_strvalue("SOFTWARE\\morvin anlagensteuerungen GmbH\\KestaCANOPCDA\\Configuration",
-                                    "FileName"),
-              "/srv/opc/config.txt");
+    EXPECT_EQ(
+        get_registry_strvalue("SOFTWARE\\morvin anlagensteuerungen GmbH\\KestaCANOPCDA\\Configuration", "FileName"),
+        "/srv/opc/config.txt");
     // a string value is no binary value
     EXPECT_EQ(GetRegistryKestaGraphIIBin("Language"), std::nullopt);
 }
@@ -67,9 +67,9 @@ TEST_F(RegistryTest, AbsentValuesAreReportedAbsent) {
     EXPECT_EQ(GetRegistryKestaSoftString("DEVICE"), std::nullopt);  // only in another key
     EXPECT_EQ(GetRegistryKestaGraphIIString("Language"), std::nullopt);
     EXPECT_EQ(GetRegistryKestaGraphIIBin("Language"), std::nullopt);
-    EXPECT_EQ(get_registry_strvalue("SOFTWARE\\morvin anlagensteuerungen GmbH\\KestaCANOPCDA\\Configuration",
-                                    "FileName"),
-              std::nullopt);
+    EXPECT_EQ(
+        get_registry_strvalue("SOFTWARE\\morvin anlagensteuerungen GmbH\\KestaCANOPCDA\\Configuration", "FileName"),
+        std::nullopt);
     // the parent key does not answer for its sub-key, nor the sub-key for its parent
     EXPECT_EQ(get_registry_strvalue("SOFTWARE", "PATH"), std::nullopt);
 }
