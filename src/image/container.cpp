@@ -9,24 +9,42 @@ namespace tarvik {
 
 std::string_view ResTypeName(std::uint32_t nType) {
     switch (nType) {
-        case RES_TYPE_DRIVER: return "driver";
-        case RES_TYPE_DEVICE: return "device";
-        case RES_TYPE_DATAPOINT_TABLE: return "data point table";
-        case RES_TYPE_FONT: return "font";
-        case RES_TYPE_MULTILANGUAGE_ID_TABLE: return "multilanguage ID table";
-        case RES_TYPE_TEXT_TABLE: return "language text table";
-        case RES_TYPE_BITMAP: return "bitmap";
-        case RES_TYPE_MASK: return "mask";
-        case RES_TYPE_SYSTEM_INFO: return "system info";
-        case RES_TYPE_CALENDAR: return "calendar";
-        case RES_TYPE_LOGID_TABLE: return "logical ID table";
-        case RES_TYPE_MENU: return "menu";
-        case RES_TYPE_PALETTE: return "palette";
-        case RES_TYPE_ALARM_DEFINITIONS: return "alarm definitions";
-        case RES_TYPE_DEVICE_FONTS: return "device fonts";
-        case RES_TYPE_RECIPE_DEFINITIONS: return "recipe and data logger definitions";
-        case RES_TYPE_DATAPOINT_EXTENSION_TABLE: return "data point extension table";
-        default: return {};
+        case RES_TYPE_DRIVER:
+            return "driver";
+        case RES_TYPE_DEVICE:
+            return "device";
+        case RES_TYPE_DATAPOINT_TABLE:
+            return "data point table";
+        case RES_TYPE_FONT:
+            return "font";
+        case RES_TYPE_MULTILANGUAGE_ID_TABLE:
+            return "multilanguage ID table";
+        case RES_TYPE_TEXT_TABLE:
+            return "language text table";
+        case RES_TYPE_BITMAP:
+            return "bitmap";
+        case RES_TYPE_MASK:
+            return "mask";
+        case RES_TYPE_SYSTEM_INFO:
+            return "system info";
+        case RES_TYPE_CALENDAR:
+            return "calendar";
+        case RES_TYPE_LOGID_TABLE:
+            return "logical ID table";
+        case RES_TYPE_MENU:
+            return "menu";
+        case RES_TYPE_PALETTE:
+            return "palette";
+        case RES_TYPE_ALARM_DEFINITIONS:
+            return "alarm definitions";
+        case RES_TYPE_DEVICE_FONTS:
+            return "device fonts";
+        case RES_TYPE_RECIPE_DEFINITIONS:
+            return "recipe and data logger definitions";
+        case RES_TYPE_DATAPOINT_EXTENSION_TABLE:
+            return "data point extension table";
+        default:
+            return {};
     }
 }
 

@@ -74,7 +74,7 @@ inline constexpr std::size_t kSystemInfoLength = 600;    // the system info reco
 // The end marker (m_abEndMarker): 12 bytes 0xFF where the next record header would start.
 inline constexpr std::size_t kEndMarkerSize = 12;
 inline constexpr std::array<std::uint8_t, kEndMarkerSize> kEndMarker = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                                         0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+                                                                        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 // The trailer: the last three bytes of the image.
 inline constexpr std::string_view kTrailer = "EOR";
 // What the image holds beyond the sections: the end marker and the trailer.

@@ -89,8 +89,8 @@ std::string TrimLine(std::string_view line) {
 }
 
 void Decode(InspectedRecord& rec, std::span<const std::uint8_t> record, DecoderTable decoders) {
-    const auto it = std::find_if(decoders.begin(), decoders.end(),
-                                 [&](const SectionDecoder& d) { return d.nTyp == rec.hdr.nTyp; });
+    const auto it =
+        std::find_if(decoders.begin(), decoders.end(), [&](const SectionDecoder& d) { return d.nTyp == rec.hdr.nTyp; });
     if (it == decoders.end() || it->decode == nullptr) {
         return;
     }
@@ -100,8 +100,8 @@ void Decode(InspectedRecord& rec, std::span<const std::uint8_t> record, DecoderT
     try {
         it->decode(fields);
     } catch (const LeBoundsError& e) {
-        rec.decoding->astrProblems.push_back(fmt::format("record too short for the field at record offset {} ({} bytes)",
-                                                         e.offset(), record.size()));
+        rec.decoding->astrProblems.push_back(
+            fmt::format("record too short for the field at record offset {} ({} bytes)", e.offset(), record.size()));
     }
 }
 
@@ -159,10 +159,17 @@ void Walk(std::span<const std::uint8_t> file, DecoderTable decoders, ImageInspec
         }
         InspectedRecord rec{nPos, at.hdr, {}, {}};
         switch (at.eSlot) {
-            case ResSlot::ZeroLength: rec.strProblem = "length 0"; break;
-            case ResSlot::BadLength: rec.strProblem = "length shorter than the record header"; break;
-            case ResSlot::Outside: rec.strProblem = "reaches beyond the end of the file"; break;
-            default: break;
+            case ResSlot::ZeroLength:
+                rec.strProblem = "length 0";
+                break;
+            case ResSlot::BadLength:
+                rec.strProblem = "length shorter than the record header";
+                break;
+            case ResSlot::Outside:
+                rec.strProblem = "reaches beyond the end of the file";
+                break;
+            default:
+                break;
         }
         if (!rec.strProblem.empty()) {
             out.astrProblems.push_back(fmt::format("record at offset {}: {}", nPos, rec.strProblem));
@@ -174,8 +181,8 @@ void Walk(std::span<const std::uint8_t> file, DecoderTable decoders, ImageInspec
                 fmt::format("record at offset {}: length {} is not a multiple of 4", nPos, at.hdr.nLength));
         }
         if (at.hdr.nReserved != 0) {
-            out.astrWarnings.push_back(fmt::format("record at offset {}: reserved header field is {}", nPos,
-                                                   at.hdr.nReserved));
+            out.astrWarnings.push_back(
+                fmt::format("record at offset {}: reserved header field is {}", nPos, at.hdr.nReserved));
         }
         if (ResTypeName(at.hdr.nTyp).empty()) {
             out.astrWarnings.push_back(fmt::format("record at offset {}: unknown type code {}", nPos, at.hdr.nTyp));
@@ -213,14 +220,14 @@ void CheckLayout(std::span<const std::uint8_t> file, ImageInspection& out) {
     if (out.nEndMarker) {
         const std::size_t nFillStart = *out.nEndMarker + kEndMarkerSize;
         if (file.size() < kTrailer.size() || nFillStart > file.size() - kTrailer.size()) {
-            out.astrProblems.push_back(fmt::format("the end marker at offset {} overlaps the trailer", *out.nEndMarker));
+            out.astrProblems.push_back(
+                fmt::format("the end marker at offset {} overlaps the trailer", *out.nEndMarker));
         } else {
             const auto fill = file.subspan(nFillStart, file.size() - kTrailer.size() - nFillStart);
             const auto nOther = std::count_if(fill.begin(), fill.end(), [](std::uint8_t b) { return b != kImageFill; });
             if (nOther != 0) {
-                out.astrWarnings.push_back(
-                    fmt::format("{} of the {} bytes between the end marker and the trailer are not 0xFF", nOther,
-                                fill.size()));
+                out.astrWarnings.push_back(fmt::format(
+                    "{} of the {} bytes between the end marker and the trailer are not 0xFF", nOther, fill.size()));
             }
         }
     }
@@ -307,8 +314,11 @@ nlohmann::ordered_json InspectionJson(const ImageInspection& in, std::string_vie
     auto optional = [](const auto& v) { return v ? json(*v) : json(nullptr); };
     json records = json::array();
     for (const InspectedRecord& r : in.records) {
-        json rec = {{"offset", r.nOffset},      {"id", r.hdr.nResID},       {"type", r.hdr.nTyp},
-                    {"type_name", ResTypeName(r.hdr.nTyp)}, {"length", r.hdr.nLength}};
+        json rec = {{"offset", r.nOffset},
+                    {"id", r.hdr.nResID},
+                    {"type", r.hdr.nTyp},
+                    {"type_name", ResTypeName(r.hdr.nTyp)},
+                    {"length", r.hdr.nLength}};
         if (!r.strProblem.empty()) {
             rec["problem"] = r.strProblem;
         }

@@ -83,12 +83,12 @@ struct ImageInspection {
     std::optional<std::uint32_t> nStoredChecksum;
     std::optional<std::uint32_t> nComputedChecksum;  // over the file from offset 16 to its end
     std::vector<InspectedRecord> records;
-    std::optional<std::size_t> nEndMarker;           // offset of the end marker
-    bool bTrailer = false;                           // the last three bytes are "EOR"
-    bool bReaderAccepts = false;                     // res_InitContext accepts the image
-    std::vector<std::string> astrReader;             // the reader's diagnostic lines, without line feeds
-    std::vector<std::string> astrProblems;           // each one makes the image invalid
-    std::vector<std::string> astrWarnings;           // worth a look, but the image stays valid
+    std::optional<std::size_t> nEndMarker;  // offset of the end marker
+    bool bTrailer = false;                  // the last three bytes are "EOR"
+    bool bReaderAccepts = false;            // res_InitContext accepts the image
+    std::vector<std::string> astrReader;    // the reader's diagnostic lines, without line feeds
+    std::vector<std::string> astrProblems;  // each one makes the image invalid
+    std::vector<std::string> astrWarnings;  // worth a look, but the image stays valid
 
     bool valid() const { return astrProblems.empty(); }
 };

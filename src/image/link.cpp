@@ -14,15 +14,15 @@ namespace tarvik {
 namespace {
 
 struct MaskIndex {
-    const RES_CONTEXT* pContext = nullptr;
     std::unordered_map<std::uint32_t, ResRecord> masks;
 
     ResRecord find(std::uint32_t nMaskId) const {
         if (auto it = masks.find(nMaskId); it != masks.end()) {
             return it->second;
         }
-        // Not in the map: the reader's own lookup gives the same answer and writes its line.
-        return res_GetMaskByID(pContext, nMaskId);
+        // The map holds every mask the reader's walk reaches, so the lookup would fail as well.
+        ResDebugPrintf("res_GetMaskByID mask %d not found in resource !\n", static_cast<std::int32_t>(nMaskId));
+        return {};
     }
 };
 
@@ -54,7 +54,6 @@ void LinkImage(std::span<std::uint8_t> image) {
         return;
     }
     MaskIndex index;
-    index.pContext = &ctx;
     if (!ctx.pFirstMask.empty()) {
         RES_CONTEXT walk = ctx;
         for (ResRecord mask = res_WalkThroughResource(&walk, RES_TYPE_MASK, 1); !mask.empty();

@@ -30,7 +30,9 @@ std::size_t OffsetOf(std::span<const std::uint8_t> image, const std::uint8_t* p)
     return static_cast<std::size_t>(p - image.data());
 }
 
-std::uint16_t TypeOf(ResRecord rec) { return LeReader(rec).u16(4); }
+std::uint16_t TypeOf(ResRecord rec) {
+    return LeReader(rec).u16(4);
+}
 
 // A record searched from the image start; a missing one writes its line.
 ResRecord FindFromStart(const RES_CONTEXT& ctx, int nType, const char* pszMissing) {
@@ -155,7 +157,8 @@ int res_InitContext(std::span<std::uint8_t> image, RES_CONTEXT* pContext) {
 
     RES_CONTEXT& ctx = *pContext;
     ctx.pImage = image.first(nLength);
-    ctx.pLogIdTable = FindFromStart(ctx, RES_TYPE_LOGID_TABLE, "res_InitContext could not find LogIdTable in resource !\n");
+    ctx.pLogIdTable =
+        FindFromStart(ctx, RES_TYPE_LOGID_TABLE, "res_InitContext could not find LogIdTable in resource !\n");
     ctx.pMultiLanguageIdTable = FindFromStart(ctx, RES_TYPE_MULTILANGUAGE_ID_TABLE,
                                               "res_InitContext could not find Multilanguageidtable in resource !\n");
     ctx.nDefaultLanguage = 0;
@@ -177,15 +180,19 @@ int res_InitContext(std::span<std::uint8_t> image, RES_CONTEXT* pContext) {
         ResDebugPrintf("res_InitContext no systeminfo found in resource context !\n");
         return 0;
     }
-    ctx.pDataPoints = FindFromStart(ctx, RES_TYPE_DATAPOINT_TABLE, "res_InitContext no datapoints found in resource context !\n");
+    ctx.pDataPoints =
+        FindFromStart(ctx, RES_TYPE_DATAPOINT_TABLE, "res_InitContext no datapoints found in resource context !\n");
     ctx.pDataPointExtensions = FindFromStart(ctx, RES_TYPE_DATAPOINT_EXTENSION_TABLE,
                                              "res_InitContext no datapoints extensions found in resource context !\n");
     ctx.pActual = {};
     ctx.pFirstMask = FindFromStart(ctx, RES_TYPE_MASK, "res_InitContext no masks found in the resource context !\n");
-    ctx.pFirstBitmap = FindFromStart(ctx, RES_TYPE_BITMAP, "res_InitContext no bitmaps found in the resource context !\n");
+    ctx.pFirstBitmap =
+        FindFromStart(ctx, RES_TYPE_BITMAP, "res_InitContext no bitmaps found in the resource context !\n");
     ctx.pFirstFont = FindFromStart(ctx, RES_TYPE_FONT, "res_InitContext no fonts found in the resource context !\n");
-    ctx.pFirstDevice = FindFromStart(ctx, RES_TYPE_DEVICE, "res_InitContext no devices found in the resource context !\n");
-    ctx.pFirstDriver = FindFromStart(ctx, RES_TYPE_DRIVER, "res_InitContext no drivers found in the resource context !\n");
+    ctx.pFirstDevice =
+        FindFromStart(ctx, RES_TYPE_DEVICE, "res_InitContext no devices found in the resource context !\n");
+    ctx.pFirstDriver =
+        FindFromStart(ctx, RES_TYPE_DRIVER, "res_InitContext no drivers found in the resource context !\n");
 
     if (!ctx.pDefaultTextTable.empty()) {
         const LeReader t(ctx.pDefaultTextTable);
@@ -207,17 +214,39 @@ ResRecord res_WalkThroughResource(RES_CONTEXT* pContext, int nFilterType, int bF
     if (bFirst != 0) {
         ResRecord start;
         switch (nFilterType) {
-            case RES_TYPE_DRIVER: start = ctx.pFirstDriver; break;
-            case RES_TYPE_DEVICE: start = ctx.pFirstDevice; break;
-            case RES_TYPE_DATAPOINT_TABLE: start = ctx.pDataPoints; break;
-            case RES_TYPE_FONT: start = ctx.pFirstFont; break;
-            case RES_TYPE_MULTILANGUAGE_ID_TABLE: start = ctx.pMultiLanguageIdTable; break;
-            case RES_TYPE_TEXT_TABLE: start = ctx.pSelectedTextTable; break;
-            case RES_TYPE_BITMAP: start = ctx.pFirstBitmap; break;
-            case RES_TYPE_MASK: start = ctx.pFirstMask; break;
-            case RES_TYPE_SYSTEM_INFO: start = ctx.pSystemInfo; break;
-            case RES_TYPE_LOGID_TABLE: start = ctx.pLogIdTable; break;
-            case RES_TYPE_MENU: start = ctx.pMenuStart; break;
+            case RES_TYPE_DRIVER:
+                start = ctx.pFirstDriver;
+                break;
+            case RES_TYPE_DEVICE:
+                start = ctx.pFirstDevice;
+                break;
+            case RES_TYPE_DATAPOINT_TABLE:
+                start = ctx.pDataPoints;
+                break;
+            case RES_TYPE_FONT:
+                start = ctx.pFirstFont;
+                break;
+            case RES_TYPE_MULTILANGUAGE_ID_TABLE:
+                start = ctx.pMultiLanguageIdTable;
+                break;
+            case RES_TYPE_TEXT_TABLE:
+                start = ctx.pSelectedTextTable;
+                break;
+            case RES_TYPE_BITMAP:
+                start = ctx.pFirstBitmap;
+                break;
+            case RES_TYPE_MASK:
+                start = ctx.pFirstMask;
+                break;
+            case RES_TYPE_SYSTEM_INFO:
+                start = ctx.pSystemInfo;
+                break;
+            case RES_TYPE_LOGID_TABLE:
+                start = ctx.pLogIdTable;
+                break;
+            case RES_TYPE_MENU:
+                start = ctx.pMenuStart;
+                break;
             default:
                 ResDebugPrintf("res_WalkThroughResource undefined filter type %d !\n", nFilterType);
                 return {};
@@ -243,8 +272,8 @@ ResRecord res_WalkThroughResource(RES_CONTEXT* pContext, int nFilterType, int bF
         ResDebugPrintf("res_WalkThroughResource end of resource reached !\n");
         return {};
     }
-    const bool bSearchable = (nFilterType >= RES_TYPE_DRIVER && nFilterType <= RES_TYPE_SYSTEM_INFO) ||
-                             nFilterType == RES_TYPE_MENU;
+    const bool bSearchable =
+        (nFilterType >= RES_TYPE_DRIVER && nFilterType <= RES_TYPE_SYSTEM_INFO) || nFilterType == RES_TYPE_MENU;
     if (!bSearchable) {
         ResDebugPrintf("res_WalkThroughResource undefined filter type %d !\n", nFilterType);
         return {};

@@ -31,10 +31,10 @@ struct RES_CONTEXT {
     ResRecord pMultiLanguageIdTable;  // first record of type 5
     ResRecord pSelectedTextTable;     // the language text table in use
     std::uint8_t nSelectedLanguage = 0;
-    ResRecord pDefaultTextTable;      // the text table of the default language
-    std::string_view pszErrorText;    // "ERROR", returned by text lookups that fail
+    ResRecord pDefaultTextTable;        // the text table of the default language
+    std::string_view pszErrorText;      // "ERROR", returned by text lookups that fail
     std::uint8_t nDefaultLanguage = 0;  // the multilanguage ID table's byte at record offset 13
-    ResRecord pMenuStart;             // left as it was by the initialisation
+    ResRecord pMenuStart;               // left as it was by the initialisation
 };
 
 // Record offsets the reader relies on.

@@ -14,7 +14,9 @@ ResDebugSink& Sink() {
 
 }  // namespace
 
-ResDebugSink SetResDebugSink(ResDebugSink sink) { return std::exchange(Sink(), std::move(sink)); }
+ResDebugSink SetResDebugSink(ResDebugSink sink) {
+    return std::exchange(Sink(), std::move(sink));
+}
 
 void ResDebugToStderr(bool bEnable) {
     if (!bEnable) {
@@ -27,7 +29,9 @@ void ResDebugToStderr(bool bEnable) {
     };
 }
 
-bool ResDebugEnabled() { return static_cast<bool>(Sink()); }
+bool ResDebugEnabled() {
+    return static_cast<bool>(Sink());
+}
 
 void ResDebugWrite(std::string_view text) {
     if (Sink()) {
@@ -45,7 +49,9 @@ ResDebugCapture::ResDebugCapture(bool bEcho) {
     });
 }
 
-ResDebugCapture::~ResDebugCapture() { SetResDebugSink(std::move(m_previous)); }
+ResDebugCapture::~ResDebugCapture() {
+    SetResDebugSink(std::move(m_previous));
+}
 
 std::string ResDebugCapture::text() const {
     std::string all;

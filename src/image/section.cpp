@@ -21,10 +21,11 @@ SectionWriteResult WriteSection(CSectionGenerator& section, std::string_view str
     const std::size_t nSectionsEnd = image.size() >= kImageOverhead ? image.size() - kImageOverhead : 0;
     const std::uint32_t nSize = section.Size();
     if (nOffset > nSectionsEnd || nSize > nSectionsEnd - nOffset) {
-        return SectionWriteResult{nOffset, false,
-                                  fmt::format("internal error: section {} announces {} bytes at offset {}, but the "
-                                              "image has room for {} bytes there",
-                                              strName, nSize, nOffset, nOffset > nSectionsEnd ? 0 : nSectionsEnd - nOffset)};
+        return SectionWriteResult{
+            nOffset, false,
+            fmt::format("internal error: section {} announces {} bytes at offset {}, but the "
+                        "image has room for {} bytes there",
+                        strName, nSize, nOffset, nOffset > nSectionsEnd ? 0 : nSectionsEnd - nOffset)};
     }
     std::span<std::uint8_t> area = image.subspan(nOffset, nSize);
     if (nSize % 4 != 0 || nOffset % 4 != 0) {
@@ -47,9 +48,9 @@ SectionWriteResult WriteSection(CSectionGenerator& section, std::string_view str
                                   strName, nPos, nSize, nOffset));
     }
     if ((nPos - nOffset) % 4 != 0) {
-        return Broken(area, nOffset,
-                      fmt::format("internal error: section {} wrote {} bytes, not a multiple of 4", strName,
-                                  nPos - nOffset));
+        return Broken(
+            area, nOffset,
+            fmt::format("internal error: section {} wrote {} bytes, not a multiple of 4", strName, nPos - nOffset));
     }
     return SectionWriteResult{nPos, true, {}};
 }

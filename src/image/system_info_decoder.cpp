@@ -1,8 +1,8 @@
 // The system info record's fields in record order, one line per field; see system_info_decoder.h.
 #include "image/system_info_decoder.h"
 
-#include <array>
 #include <fmt/format.h>
+#include <array>
 
 namespace tarvik {
 namespace {
@@ -18,11 +18,16 @@ constexpr std::array<std::string_view, 6> kDeviceFlagNames = {
 
 std::string_view FirmwareClassNote(std::uint32_t v) {
     switch (v) {
-        case 2730: return "firmware below 1.54";
-        case 2810: return "firmware 1.54 to 2.09";
-        case 2840: return "firmware 2.10 to 2.19";
-        case 2910: return "firmware 2.20 and later";
-        default: return "unknown firmware class";
+        case 2730:
+            return "firmware below 1.54";
+        case 2810:
+            return "firmware 1.54 to 2.09";
+        case 2840:
+            return "firmware 2.10 to 2.19";
+        case 2910:
+            return "firmware 2.20 and later";
+        default:
+            return "unknown firmware class";
     }
 }
 

@@ -1,7 +1,7 @@
 // The container: record appending and padding, the image of a project without
 // sections, the checksum and its diagnostics.
-#include "image/checksum.h"
 #include "image/container.h"
+#include "image/checksum.h"
 #include "image/reader.h"
 #include "image/res_debug.h"
 #include "image_fixture.h"
@@ -47,13 +47,13 @@ TEST(ContainerTest, ThirteenBytePayloadMakesA28ByteRecordWithUnwrittenPadding) {
     const Bytes payload = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
     EXPECT_EQ(AppendRecord(w, 4, hdr, payload), 28u);
     const Bytes expected = {
-        0xFF, 0xFF, 0xFF, 0xFF,                          // before the record
-        0xCC, 0xCF, 0x6A, 0x00,                          // +0 resource ID 7000012
-        0x04, 0x00,                                      // +4 type code 4
-        0x00, 0x00,                                      // +6 reserved
-        0x1C, 0x00, 0x00, 0x00,                          // +8 length 28
-        1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13,       // +12 payload
-        0xFF, 0xFF, 0xFF,                                // +25 padding, left as it was
+        0xFF, 0xFF, 0xFF, 0xFF,                                 // before the record
+        0xCC, 0xCF, 0x6A, 0x00,                                 // +0 resource ID 7000012
+        0x04, 0x00,                                             // +4 type code 4
+        0x00, 0x00,                                             // +6 reserved
+        0x1C, 0x00, 0x00, 0x00,                                 // +8 length 28
+        1,    2,    3,    4,    5, 6, 7, 8, 9, 10, 11, 12, 13,  // +12 payload
+        0xFF, 0xFF, 0xFF,                                       // +25 padding, left as it was
     };
     EXPECT_EQ(image, expected);
 }

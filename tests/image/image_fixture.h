@@ -31,31 +31,31 @@ inline std::uint32_t ReferenceKermit(const std::uint8_t* data, std::size_t lengt
 inline Bytes SystemInfoPayload() {
     Bytes payload(588, 0);
     LeWriter w(payload);
-    const std::size_t p = 12;  // record offset of payload byte 0
-    w.u8(20 - p, 13);                                      // hour
-    w.u8(21 - p, 45);                                      // minute
-    w.u8(22 - p, 7);                                       // second
-    w.u16(24 - p, 2024);                                   // year
-    w.u8(26 - p, 5);                                       // month
-    w.u8(27 - p, 31);                                      // day
-    w.bytes(28 - p, std::string_view("Morvin Anlagensteuerungen GmbH"));  // manufacturer
+    const std::size_t p = 12;                                              // record offset of payload byte 0
+    w.u8(20 - p, 13);                                                      // hour
+    w.u8(21 - p, 45);                                                      // minute
+    w.u8(22 - p, 7);                                                       // second
+    w.u16(24 - p, 2024);                                                   // year
+    w.u8(26 - p, 5);                                                       // month
+    w.u8(27 - p, 31);                                                      // day
+    w.bytes(28 - p, std::string_view("Morvin Anlagensteuerungen GmbH"));   // manufacturer
     w.bytes(156 - p, std::string_view("/proj/dev/resource/resourc.res"));  // resource file
-    w.u32(416 - p, 201);                                   // fixed value
-    w.u32(420 - p, 2810);                                  // firmware class
-    w.u32(436 - p, 5000000);                               // first driver ID
-    w.u32(440 - p, 5000000);                               // last driver ID
-    w.u32(452 - p, 3000000);                               // first data point ID
-    w.u32(456 - p, 3000017);                               // last data point ID
-    w.u32(476 - p, 8000000);                               // first system ID
-    w.u32(480 - p, 8000000);                               // last system ID
-    w.u32(492 - p, 4000000);                               // first mask ID
-    w.u32(500 - p, 8000000);                               // counted range start
-    w.u32(504 - p, 8000001);                               // counted range end
-    w.bytes(556 - p, std::string_view("REMOTE-7"));       // remote type
-    w.u32(588 - p, 0x06);                                  // device flags: graphics, keys
-    w.u16(592 - p, 320);                                   // display value 1
-    w.u16(594 - p, 240);                                   // display value 2
-    w.u8(596 - p, 16);                                     // colour depth
+    w.u32(416 - p, 201);                                                   // fixed value
+    w.u32(420 - p, 2810);                                                  // firmware class
+    w.u32(436 - p, 5000000);                                               // first driver ID
+    w.u32(440 - p, 5000000);                                               // last driver ID
+    w.u32(452 - p, 3000000);                                               // first data point ID
+    w.u32(456 - p, 3000017);                                               // last data point ID
+    w.u32(476 - p, 8000000);                                               // first system ID
+    w.u32(480 - p, 8000000);                                               // last system ID
+    w.u32(492 - p, 4000000);                                               // first mask ID
+    w.u32(500 - p, 8000000);                                               // counted range start
+    w.u32(504 - p, 8000001);                                               // counted range end
+    w.bytes(556 - p, std::string_view("REMOTE-7"));                        // remote type
+    w.u32(588 - p, 0x06);                                                  // device flags: graphics, keys
+    w.u16(592 - p, 320);                                                   // display value 1
+    w.u16(594 - p, 240);                                                   // display value 2
+    w.u8(596 - p, 16);                                                     // colour depth
     return payload;
 }
 
@@ -86,7 +86,9 @@ inline Bytes BuildImage(const std::vector<TestRecord>& records, std::size_t nFil
     return image;
 }
 
-inline TestRecord SystemInfoRecord() { return {8000001, RES_TYPE_SYSTEM_INFO, SystemInfoPayload()}; }
+inline TestRecord SystemInfoRecord() {
+    return {8000001, RES_TYPE_SYSTEM_INFO, SystemInfoPayload()};
+}
 
 // A mask element: type byte, flags at +8, length at +12, `u32s` at their offsets.
 inline Bytes Element(std::uint8_t nTyp, std::uint32_t nFlags, std::uint32_t nLength,
@@ -112,6 +114,8 @@ inline Bytes MaskPayload(const std::vector<Bytes>& elements) {
     return payload;
 }
 
-inline std::uint32_t U32At(const Bytes& b, std::size_t offset) { return LeReader(b).u32(offset); }
+inline std::uint32_t U32At(const Bytes& b, std::size_t offset) {
+    return LeReader(b).u32(offset);
+}
 
 }  // namespace tarvik::test

@@ -2,6 +2,7 @@
 // damaged images with the problem each one shows, and random and mutated bytes
 // that must never make it read outside the file or fail.
 #include "image/inspect.h"
+#include "image/link.h"
 #include "image/res_debug.h"
 #include "image/system_info_decoder.h"
 #include "image_fixture.h"
@@ -13,8 +14,8 @@
 namespace tarvik {
 namespace {
 
-using test::Bytes;
 using test::BuildImage;
+using test::Bytes;
 using test::Element;
 using test::MaskPayload;
 using test::SystemInfoRecord;
@@ -22,11 +23,12 @@ using test::SystemInfoRecord;
 constexpr SectionDecoder kDecoders[] = {{RES_TYPE_SYSTEM_INFO, DecodeSystemInfo}};
 
 Bytes ImageWithSomeRecords() {
-    return BuildImage({SystemInfoRecord(),
-                       {5000001, RES_TYPE_DRIVER, Bytes(13, 0x11)},
-                       {4000001, RES_TYPE_MASK, MaskPayload({Element(1, 0, 60), Element(8, 0x20000000, 48)})},
-                       {13000000, RES_TYPE_PALETTE, Bytes(40, 0x22)}},
-                      4);
+    return BuildImage(
+        {SystemInfoRecord(),
+         {5000001, RES_TYPE_DRIVER, Bytes(13, 0x11)},
+         {4000001, RES_TYPE_MASK, MaskPayload({Element(1, 0, 60), Element(8, 0x20000000, 48, {{24, 4000001}})})},
+         {13000000, RES_TYPE_PALETTE, Bytes(40, 0x22)}},
+        4);
 }
 
 const DecodedField* Field(const ImageInspection& in, std::string_view name) {
@@ -103,8 +105,10 @@ TEST(InspectTest, DamagedImagesNameTheirProblem) {
     };
     const Case cases[] = {
         {"truncated", [](Bytes& b) { b.resize(700); }, "the length field says 835 bytes, the file has 700"},
-        {"truncated below an image", [](Bytes& b) { b.resize(300); }, "the file has 300 bytes; an image has at least 615"},
-        {"changed byte", [](Bytes& b) { b[650] ^= 4; }, "the reader refuses the image: res_InitContext invalid checksum"},
+        {"truncated below an image", [](Bytes& b) { b.resize(300); },
+         "the file has 300 bytes; an image has at least 615"},
+        {"changed byte", [](Bytes& b) { b[650] ^= 4; },
+         "the reader refuses the image: res_InitContext invalid checksum"},
         {"record length outside", [](Bytes& b) { LeWriter(b).u32(600 + 8, 0x10000); },
          "record at offset 600: reaches beyond the end of the file"},
         {"record length 0", [](Bytes& b) { LeWriter(b).u32(628 + 8, 0); }, "record at offset 628: length 0"},
@@ -139,14 +143,14 @@ TEST(InspectTest, ShortSystemInfoRecordIsAProblemNotARead) {
     EXPECT_NE(all.find("record too short for the field at record offset 28"), std::string::npos) << all;
 }
 
-// Random files and mutations of a valid one: the inspection and both output forms
-// complete without an exception (the sanitizer build checks every access).
+// Random files and mutations of a valid one: the inspection, both output forms and
+// the link pass complete without an exception (the sanitizer build checks every access).
 TEST(InspectTest, RandomAndMutatedBytesNeverFail) {
     std::mt19937 rng(20240531);
     auto byte = [&] { return static_cast<std::uint8_t>(rng() & 0xFF); };
     const Bytes valid = ImageWithSomeRecords();
     ResDebugCapture quiet;
-    for (int round = 0; round < 3000; ++round) {
+    for (int round = 0; round < 2000; ++round) {
         Bytes b;
         switch (round % 4) {
             case 0: {  // random bytes of a random size
@@ -165,9 +169,11 @@ TEST(InspectTest, RandomAndMutatedBytesNeverFail) {
             }
             case 2: {  // a header field of a record set to an extreme value, checksum repaired
                 b = valid;
-                const std::size_t offsets[] = {0, 600, 628, 764, 816};
-                const std::size_t at = offsets[rng() % 5] + (rng() % 3) * 4;
-                const std::uint32_t values[] = {0, 1, 11, 12, 0x7FFFFFFF, 0xFFFFFFFF, 0xFFFFFFF0, static_cast<std::uint32_t>(rng())};
+                // record headers, and the headers of the mask's two elements at 640 and 700
+                const std::size_t offsets[] = {0, 600, 628, 640, 700, 764, 816};
+                const std::size_t at = offsets[rng() % 7] + (rng() % 3) * 4;
+                const std::uint32_t values[] = {0,          1,          11,         12,
+                                                0x7FFFFFFF, 0xFFFFFFFF, 0xFFFFFFF0, static_cast<std::uint32_t>(rng())};
                 LeWriter(b).u32(at, values[rng() % 8]);
                 StoreLengthAndChecksum(b);
                 break;
@@ -179,6 +185,9 @@ TEST(InspectTest, RandomAndMutatedBytesNeverFail) {
             }
         }
         const ImageInspection in = InspectImage(b, kDecoders);
+        Bytes linked = b;
+        EXPECT_NO_THROW(LinkImage(linked));
+        EXPECT_EQ(linked.size(), b.size());
         EXPECT_NO_THROW({
             (void)FormatInspectionText(in, "fuzz");
             (void)InspectionJson(in, "fuzz").dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);

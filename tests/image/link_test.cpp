@@ -1,7 +1,7 @@
 // The link pass on hand-made images: key and touch key elements get the two
 // values of their follow-up mask's background; a missing target leaves them.
-#include "image/container.h"
 #include "image/link.h"
+#include "image/container.h"
 #include "image/reader.h"
 #include "image/res_debug.h"
 #include "image_fixture.h"
@@ -11,15 +11,17 @@
 namespace tarvik {
 namespace {
 
-using test::Bytes;
 using test::BuildImage;
+using test::Bytes;
 using test::Element;
 using test::MaskPayload;
 using test::SystemInfoRecord;
 using test::U32At;
 
 // A background element of 60 bytes whose u32 at offsets 52 and 56 are the mask's linked values.
-Bytes Background(std::uint32_t v1, std::uint32_t v2) { return Element(1, 0, 60, {{52, v1}, {56, v2}}); }
+Bytes Background(std::uint32_t v1, std::uint32_t v2) {
+    return Element(1, 0, 60, {{52, v1}, {56, v2}});
+}
 
 constexpr std::uint32_t kKeyFlag = 0x20000000;
 constexpr std::uint32_t kTouchFlag = 0x40000000;

@@ -1,8 +1,8 @@
 // The reader context: validation with its exact diagnostics, the lookups by
 // type, the walk and the mask element iteration.
+#include "image/reader.h"
 #include "image/checksum.h"
 #include "image/container.h"
-#include "image/reader.h"
 #include "image/res_debug.h"
 #include "image_fixture.h"
 
@@ -13,8 +13,8 @@
 namespace tarvik {
 namespace {
 
-using test::Bytes;
 using test::BuildImage;
+using test::Bytes;
 using test::Element;
 using test::MaskPayload;
 using test::SystemInfoRecord;
@@ -182,10 +182,9 @@ TEST(ReaderTest, WalkDiagnostics) {
     ResDebugCapture capture;
     EXPECT_TRUE(res_WalkThroughResource(&ctx, RES_TYPE_SYSTEM_INFO, 0).empty());
     EXPECT_TRUE(res_WalkThroughResource(&ctx, 11, 0).empty());
-    EXPECT_EQ(capture.lines(),
-              (std::vector<std::string>{"res_GetResByType resource type 9 not found in 600\n",
-                                        "res_WalkThroughResource end of resource reached !\n",
-                                        "res_WalkThroughResource undefined filter type 11 !\n"}));
+    EXPECT_EQ(capture.lines(), (std::vector<std::string>{"res_GetResByType resource type 9 not found in 600\n",
+                                                         "res_WalkThroughResource end of resource reached !\n",
+                                                         "res_WalkThroughResource undefined filter type 11 !\n"}));
 }
 
 TEST(ReaderTest, SearchStopsAtAZeroLengthAndAtARecordReachingOutside) {

@@ -1,8 +1,8 @@
 // The bounded write of a section: a section that keeps its announced size
 // writes in place; one that breaks it is reported and leaves nothing behind,
 // and no byte outside its announced bytes changes.
-#include "image/container.h"
 #include "image/section.h"
+#include "image/container.h"
 #include "image_fixture.h"
 
 #include <gtest/gtest.h>
@@ -70,7 +70,8 @@ TEST(SectionTest, SectionsThatBreakTheContractAreReportedAndLeaveOnlyFill) {
          "returned offset 0 outside its 28 bytes at offset 4"},
         {"announces an odd size", 27, [](LeWriter&, std::uint32_t n) { return n; }, "not a multiple of 4"},
         {"writes an odd amount", 28, [](LeWriter&, std::uint32_t n) { return n + 2; }, "wrote 2 bytes"},
-        {"announces more than fits", 32, WriteOneRecord, "announces 32 bytes at offset 4, but the image has room for 28"},
+        {"announces more than fits", 32, WriteOneRecord,
+         "announces 32 bytes at offset 4, but the image has room for 28"},
     };
     for (const Case& c : cases) {
         Bytes image(4 + 28 + kImageOverhead, kImageFill);

@@ -13,6 +13,8 @@ constexpr SectionDecoder kDecoders[] = {
 
 }  // namespace
 
-DecoderTable DumpDecoders() { return kDecoders; }
+DecoderTable DumpDecoders() {
+    return kDecoders;
+}
 
 }  // namespace tarvik
