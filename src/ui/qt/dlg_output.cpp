@@ -126,8 +126,12 @@ int CDlgOutput::RunGeneration(const std::function<int()>& generation) {
         // Key presses still queued belong to the run.
         Pump(true);
     }
-    if (result == 1 || !isVisible()) {
-        return result;  // set-up failure, or the user closed the window during the run
+    if (!isVisible()) {
+        return result;  // the user closed the window during the run
+    }
+    if (result == 1) {
+        done(QDialog::Rejected);  // set-up failure: its box has been shown, the process ends
+        return result;
     }
     if (m_log.ApplyAutoClose()) {
         accept();
