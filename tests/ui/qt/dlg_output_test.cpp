@@ -21,12 +21,14 @@
 namespace tarvik {
 namespace {
 
+// One application for the whole test program, kept until the process ends:
+// destroying it among the static destructors would outlive QtTest's devices.
 QApplication& App() {
     static int argc = 1;
     static char name[] = "ui_qt_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 class OutputWindowTest : public ::testing::Test {
