@@ -18,18 +18,38 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+// Fontconfig keeps its configuration cache until the process ends.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace tarvik {
 namespace {
 
-// One application for the whole test program, kept until the process ends:
-// destroying it among the static destructors would outlive QtTest's devices.
+// One application for the whole test program, destroyed after the last test
+// and before the static destructors run (QtTest's input devices hang on it).
+QApplication*& AppPointer() {
+    static QApplication* s_app = nullptr;
+    return s_app;
+}
+
 QApplication& App() {
     static int argc = 1;
     static char name[] = "ui_qt_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
+    if (AppPointer() == nullptr) {
+        AppPointer() = new QApplication(argc, argv);
+    }
+    return *AppPointer();
 }
+
+class QtEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override {
+        delete AppPointer();
+        AppPointer() = nullptr;
+    }
+};
+[[maybe_unused]] ::testing::Environment* const g_qtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 class OutputWindowTest : public ::testing::Test {
 protected:
