@@ -77,9 +77,9 @@ int main(int argc, char** argv) {
             QTimer::singleShot(300, &window, [&window, screenshot] {
                 // The window with a margin of the screen around it.
                 const int margin = 12;
-                QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(
-                    0, window.x() - margin, window.y() - margin, window.width() + 2 * margin,
-                    window.height() + 2 * margin);
+                QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, window.x() - margin, window.y() - margin,
+                                                                            window.width() + 2 * margin,
+                                                                            window.height() + 2 * margin);
                 if (shot.isNull()) {
                     shot = window.grab();
                 }
