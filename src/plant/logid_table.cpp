@@ -3,8 +3,10 @@
 #include "plant/logid_table.h"
 
 #include "app/tarvik_app.h"
+#include "image/container.h"
 #include "platform/le.h"
 #include "services/localisation.h"
+#include "ui/log_model.h"
 
 #include <algorithm>
 
@@ -15,10 +17,8 @@ namespace {
 // An undetermined logical ID: reported, never stored.
 constexpr std::uint16_t kUndeterminedLogID = 0xFFFF;
 
-void Report(const std::string& text, int code) {
-    (void)text;
-    (void)code;
-}
+// Both messages go to the log with an empty context and element ID 0.
+void Report(const std::string& text, int code) { AddMessage(text, code, "", 0); }
 
 }  // namespace
 
@@ -69,27 +69,27 @@ int CLogIDTableReader::Add(std::uint8_t kind, std::uint32_t projectNumber, std::
     return 1;
 }
 
-std::size_t CLogIDTableReader::Size() const {
+std::uint32_t CLogIDTableReader::Size() const {
     if (m_aTables.empty()) {
         return 0;
     }
-    std::size_t size = 16;
+    std::size_t size = 16;  // the record header and the number of tables
     for (const CLogIDTable& t : m_aTables) {
         size += t.Length();
     }
-    return size;
+    return static_cast<std::uint32_t>(size);
 }
 
-std::size_t CLogIDTableReader::Write(std::span<std::uint8_t> destination, std::size_t offset) const {
-    const std::size_t size = Size();
+std::uint32_t CLogIDTableReader::Write(LeWriter& w, std::uint32_t nOffset) {
+    const std::uint32_t size = Size();
     if (size == 0) {
-        return offset;
+        return nOffset;
     }
-    LeWriter w(destination.first(size));
-    w.u32(0, kRecordId);                                      // record ID
-    w.u16(4, kTypeCode);                                      // type code
-    w.u16(6, 0);                                              // reserved
-    w.u32(8, static_cast<std::uint32_t>(size));               // record length
+    RES_HEADER hdr;
+    hdr.nResID = kRecordId;
+    hdr.nTyp = kTypeCode;
+    hdr.nLength = size;
+    WriteResHeader(w, 0, hdr);                                // 0 record ID, 4 type code, 6 0, 8 record length
     w.u16(12, static_cast<std::uint16_t>(m_aTables.size()));  // number of tables
     w.u16(14, 0);                                             // reserved
     std::size_t t = 16;
@@ -107,7 +107,7 @@ std::size_t CLogIDTableReader::Write(std::span<std::uint8_t> destination, std::s
         }
         t += table.Length();
     }
-    return offset + size;
+    return nOffset + size;
 }
 
 }  // namespace tarvik

@@ -4,10 +4,12 @@
 // numbers, one table per kind.
 #pragma once
 
+#include "image/container.h"
+#include "image/section.h"
+
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -44,12 +46,12 @@ private:
 };
 
 // The section generator: the tables in the order in which their kinds were first registered.
-class CLogIDTableReader {
+class CLogIDTableReader : public CSectionGenerator {
 public:
     // The record ID of the section, fixed.
     static constexpr std::uint32_t kRecordId = 10000001;
     // The record type code of the section.
-    static constexpr std::uint16_t kTypeCode = 11;
+    static constexpr std::uint16_t kTypeCode = RES_TYPE_LOGID_TABLE;
 
     // Registers `logId` for the object `projectNumber` of `kind`: 1 when accepted
     // (also when nothing needs storing: project number or logical ID 0, or the
@@ -58,11 +60,13 @@ public:
     // decides what a refusal means for its object.
     int Add(std::uint8_t kind, std::uint32_t projectNumber, std::uint16_t logId);
 
+    // The table collects nothing of its own: the other sections register with it.
+    int Generate() override { return 1; }
     // Bytes the section will write: 16 + the table lengths, 0 without a table.
-    std::size_t Size() const;
-    // Writes the section at the start of `destination` (which holds at least
-    // Size bytes) and returns offset + Size; writes nothing without a table.
-    std::size_t Write(std::span<std::uint8_t> destination, std::size_t offset) const;
+    std::uint32_t Size() const override;
+    // Writes the section at offset 0 of `destination` and returns nOffset + Size;
+    // writes nothing without a table.
+    std::uint32_t Write(LeWriter& destination, std::uint32_t nOffset) override;
 
     const std::vector<CLogIDTable>& Tables() const { return m_aTables; }
 

@@ -3,6 +3,9 @@
 #include "plant/logid_table.h"
 
 #include "app/tarvik_app.h"
+#include "image/container.h"
+#include "image/section.h"
+#include "ui/log_model.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +19,15 @@ protected:
     void SetUp() override { theApp().Reset(); }
     void TearDown() override { theApp().Reset(); }
 
-    // The section as written into a buffer of 0xFF bytes with room to spare.
-    static std::vector<std::uint8_t> Written(const CLogIDTableReader& r, std::size_t spare = 8) {
-        std::vector<std::uint8_t> buf(r.Size() + spare, 0xFF);
-        EXPECT_EQ(r.Write(buf, 1000), 1000 + r.Size());
-        return buf;
+    // The section as the build step writes it at image offset 8, and the `spare`
+    // bytes after it, which must keep the fill value.
+    static std::vector<std::uint8_t> Written(CLogIDTableReader& r, std::size_t spare = 8) {
+        std::vector<std::uint8_t> image(8 + r.Size() + spare + kImageOverhead, kImageFill);
+        const SectionWriteResult result = WriteSection(r, "logical IDs", image, 8);
+        EXPECT_TRUE(result.bOk) << result.strError;
+        EXPECT_EQ(result.nPos, 8 + r.Size());
+        EXPECT_EQ(std::vector<std::uint8_t>(image.begin(), image.begin() + 8), std::vector<std::uint8_t>(8, 0xFF));
+        return std::vector<std::uint8_t>(image.begin() + 8, image.end() - kImageOverhead);
     }
 };
 
@@ -45,9 +52,26 @@ TEST_F(LogIDTableTest, AddFollowsItsFourRules) {
         {6, 30, 6, 1, "text with logical ID 6"},
         {7, 70000, 9, 1, "a bitmap above 65535"},
     };
+    LogCapture log;
     CLogIDTableReader r;
     for (const Case& c : cases) {
         EXPECT_EQ(r.Add(c.nKind, c.nProject, c.nLogID), c.nResult) << c.pszWhy;
+    }
+    const std::vector<std::string> expectedMessages = {
+        "RG0031: Die logische ID 5 von Datenpunkt 18 ist mehrmals vergeben!",
+        "RG0031: Die logische ID 5 von Datenpunkt 17 ist mehrmals vergeben!",
+        "RG0030: Die logische ID von Datenpunkt 19 ist unbestimmt!",
+        "RG0030: Die logische ID von Datenpunkt 20 ist unbestimmt!",
+    };
+    const std::vector<std::int32_t> expectedCodes = {31, 31, 30, 30};
+    ASSERT_EQ(log.MessageLines().size(), expectedMessages.size());
+    for (std::size_t i = 0; i < expectedMessages.size(); ++i) {
+        const MessageLine& line = log.MessageLines()[i];
+        EXPECT_EQ(line.strText, expectedMessages[i]);
+        ASSERT_TRUE(line.data.has_value());
+        EXPECT_EQ(line.data->m_nCode, expectedCodes[i]);
+        EXPECT_EQ(line.data->m_strContext, "");
+        EXPECT_EQ(line.data->m_nElementId, 0u);
     }
     ASSERT_EQ(r.Tables().size(), 3u);
     EXPECT_EQ(r.Tables()[0].m_nKind, 3);
@@ -59,6 +83,21 @@ TEST_F(LogIDTableTest, AddFollowsItsFourRules) {
     EXPECT_EQ(r.Tables()[1].m_aEntries.size(), 2u);
     EXPECT_EQ(r.Tables()[2].m_nKind, 7);
     EXPECT_EQ(r.Tables()[2].m_aEntries[0].m_nProjectNumber, 70000u);  // the section cuts it, not the table
+}
+
+TEST_F(LogIDTableTest, MessagesNameEachKindAndFullProjectNumbers) {
+    LogCapture log;
+    CLogIDTableReader r;
+    r.Add(4, 1, 0xFFFF);
+    r.Add(8, 4000000000u, 0xFFFF);
+    r.Add(12, 2, 0xFFFF);  // a kind without a name
+    r.Add(7, 70000, 3);
+    r.Add(7, 70001, 3);
+    ASSERT_EQ(log.MessageLines().size(), 4u);
+    EXPECT_EQ(log.MessageLines()[0].strText, "RG0030: Die logische ID von Font 1 ist unbestimmt!");
+    EXPECT_EQ(log.MessageLines()[1].strText, "RG0030: Die logische ID von Maske 4000000000 ist unbestimmt!");
+    EXPECT_EQ(log.MessageLines()[2].strText, "RG0030: Die logische ID von  2 ist unbestimmt!");
+    EXPECT_EQ(log.MessageLines()[3].strText, "RG0031: Die logische ID 3 von Bitmap 70001 ist mehrmals vergeben!");
 }
 
 TEST_F(LogIDTableTest, KindNamesComeFromTheStringTable) {
@@ -76,9 +115,8 @@ TEST_F(LogIDTableTest, NoRegistrationMeansNoSection) {
     r.Add(3, 5, 0);
     r.Add(3, 5, 0xFFFF);
     EXPECT_EQ(r.Size(), 0u);
-    std::vector<std::uint8_t> buf(4, 0xFF);
-    EXPECT_EQ(r.Write(buf, 200), 200u);
-    EXPECT_EQ(buf, std::vector<std::uint8_t>(4, 0xFF));
+    EXPECT_EQ(r.Generate(), 1);
+    EXPECT_EQ(Written(r, 4), std::vector<std::uint8_t>(4, 0xFF));
 }
 
 TEST_F(LogIDTableTest, SectionBytesOfASmallCase) {
