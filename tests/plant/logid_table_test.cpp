@@ -5,10 +5,14 @@
 #include "app/tarvik_app.h"
 #include "image/container.h"
 #include "image/section.h"
+#include "plant/logid_table_decoder.h"
 #include "ui/log_model.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 namespace tarvik {
@@ -188,6 +192,91 @@ TEST_F(LogIDTableTest, EveryLogicalIdOfAKindFitsOneTable) {
     const std::vector<std::uint8_t> bytes = Written(r, 0);
     EXPECT_EQ(bytes[16], 0xFE);  // number of entries 65534
     EXPECT_EQ(bytes[17], 0xFF);
+}
+
+// The inspector's decoding of a written section.
+RecordDecoding Decode(const std::vector<std::uint8_t>& record) {
+    RecordDecoding out;
+    LeReader reader(record);
+    RecordFields fields(reader, out);
+    try {
+        DecodeLogIDTable(fields);
+    } catch (const LeBoundsError&) {
+        out.astrProblems.push_back("outside");  // what the inspection makes of a read outside the record
+    }
+    return out;
+}
+
+TEST_F(LogIDTableTest, TheInspectorDecodesTheSection) {
+    CLogIDTableReader r;
+    r.Add(3, 17, 5);
+    r.Add(3, 70000, 6);
+    r.Add(8, 3, 2);
+    const RecordDecoding d = Decode(Written(r, 0));
+    EXPECT_TRUE(d.astrProblems.empty());
+    std::vector<std::string> lines;
+    for (const DecodedField& f : d.fields) {
+        lines.push_back(fmt::format("{} {} = {}", f.nOffset, f.strName, f.strText.empty() ? f.value.dump() : f.strText));
+    }
+    const std::vector<std::string> expected = {
+        "12 number of tables = 2",
+        "14 reserved = 0",
+        "16 table 1: number of entries = 2",
+        "18 table 1: kind = 3 (data points)",
+        "19 table 1: reserved = 0",
+        "20 table 1: ID offset = 3000000",
+        "24 table 1: table length = 20",
+        "28 table 1: entry 1: logical ID = 5",
+        "30 table 1: entry 1: project number = 17 (resource ID 3000017)",
+        "32 table 1: entry 2: logical ID = 6",
+        "34 table 1: entry 2: project number = 4464 (resource ID 3004464)",
+        "36 table 2: number of entries = 1",
+        "38 table 2: kind = 8 (masks)",
+        "39 table 2: reserved = 0",
+        "40 table 2: ID offset = 4000000",
+        "44 table 2: table length = 16",
+        "48 table 2: entry 1: logical ID = 2",
+        "50 table 2: entry 1: project number = 3 (resource ID 4000003)",
+    };
+    EXPECT_EQ(lines, expected);
+}
+
+TEST_F(LogIDTableTest, TheInspectorNamesDamageAndNeverLeavesTheRecord) {
+    CLogIDTableReader r;
+    r.Add(3, 17, 5);
+    r.Add(3, 18, 6);
+    r.Add(6, 1, 1);
+    const std::vector<std::uint8_t> good = Written(r, 0);
+    ASSERT_EQ(good.size(), 52u);
+    struct Case {
+        std::size_t nOffset;
+        std::uint8_t nValue;
+        const char* pszProblem;
+    };
+    const Case cases[] = {
+        {12, 3, "table 3 of 3 lies beyond the record"},
+        {12, 1, "16 bytes after the last table"},
+        {24, 0, "table 1: length 0 does not fit the record"},
+        {24, 0x18, "table 1: length 24 for 2 entries, not 20"},
+        {16, 1, "table 1: length 20 for 1 entries, not 16"},
+        {32, 5, "table 1, entry 2: logical ID 5 given twice"},
+        {28, 0, "table 1, entry 1: logical ID 0 is never stored"},
+        {0, 0x82, "record ID 10000002, not 10000001"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> bad = good;
+        bad[c.nOffset] = c.nValue;
+        const RecordDecoding d = Decode(bad);
+        EXPECT_NE(std::find(d.astrProblems.begin(), d.astrProblems.end(), c.pszProblem), d.astrProblems.end())
+            << c.pszProblem << " / " << (d.astrProblems.empty() ? "none" : d.astrProblems.front());
+    }
+    // Every cut of the record and every byte set to 0xFF: problems, never a read outside, always an end.
+    for (std::size_t n = 0; n < good.size(); ++n) {
+        EXPECT_FALSE(Decode(std::vector<std::uint8_t>(good.begin(), good.begin() + n)).astrProblems.empty()) << n;
+        std::vector<std::uint8_t> bad = good;
+        bad[n] = 0xFF;
+        Decode(bad);
+    }
 }
 
 }  // namespace
