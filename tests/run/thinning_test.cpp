@@ -1,9 +1,16 @@
-// The thinning of the project tables: the lists handed over and the marks they
-// leave in a real project database.
+// The thinning of the project tables: the lists handed over, the progress
+// lines, and the marks they leave in a real project database.
 #include "run/thinning.h"
+
+#include "app/tarvik_app.h"
+#include "services/project_model.h"
+#include "support/temp_dir.h"
+#include "ui/log_model.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace tarvik {
@@ -28,6 +35,106 @@ TEST(ThinningTest, UsedIdListsHoldEachIdOnceWithoutZeroAndEndWithZero) {
         }
         EXPECT_EQ(BuildUsedIdList(set), c.list);
     }
+}
+
+// A device with three bitmaps, two fonts, two menus and three texts (in two
+// languages), every one marked as used, in a real project database.
+class ThinningDbTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        theApp().Reset();
+        std::filesystem::create_directories(m_dir / "Dev");
+        m_model = CreateProjectModel();
+        ASSERT_EQ(m_model->SetDevicePath((m_dir / "Dev").string()), 1) << m_model->lastError();
+        ProjectData data;
+        data.bitmaps = {{1, "logo.bmp", 0, false}, {2, "pump.bmp", 0, false}, {3, "valve.bmp", 0, false}};
+        data.fonts = {{1, "small.fnt", 0, false}, {2, "big.fnt", 0, false}};
+        data.menus = {{5, "main.mnu", 0, false}, {6, "service.mnu", 0, false}};
+        for (std::uint32_t id : {10u, 11u, 12u}) {
+            ProjectText t;
+            t.nId = id;
+            t.mapTexts = {{1031, "Text " + std::to_string(id)}, {1033, "Text " + std::to_string(id) + " en"}};
+            data.texts.push_back(t);
+        }
+        ASSERT_EQ(m_model->ReplaceModel(data), 1) << m_model->lastError();
+    }
+    void TearDown() override { theApp().Reset(); }
+
+    // The marks of the table's IDs: 'U' unused, 'u' used, '-' no such entry.
+    std::string Marks(const char* table, std::initializer_list<std::uint32_t> ids) {
+        std::string marks;
+        for (std::uint32_t id : ids) {
+            const std::optional<bool> mark = m_model->GetUnusedMark(table, id);
+            marks += !mark ? '-' : *mark ? 'U' : 'u';
+        }
+        return marks;
+    }
+    void RunAllSteps() {
+        AdaptBitmapStatus(*m_model);
+        ThinFonts(*m_model);
+        ThinMenus(*m_model);
+        ThinTexts(*m_model);
+    }
+
+    test::TempDir m_dir;
+    std::unique_ptr<ProjectModel> m_model;
+};
+
+TEST_F(ThinningDbTest, UsedRowsStayUnmarkedUnusedRowsAreMarkedNothingIsDeleted) {
+    theApp().m_mapUsedBitmaps.Add(2);
+    theApp().m_mapUsedBitmaps.Add(0);  // a recorded 0 changes nothing
+    // no font used at all: the list is only the terminator
+    theApp().m_mapUsedMenus.Add(6);
+    theApp().m_mapUsedMenus.Add(99);  // an ID the project does not know
+    theApp().m_mapUsedTexts.Add(12);
+    theApp().m_mapUsedTexts.Add(11);
+
+    LogCapture log;
+    RunAllSteps();
+    EXPECT_EQ(log.ProgressLines(), (std::vector<std::string>{
+                                       "Bitmap Status anpassen :", "... OK",
+                                       "Ausdünnen der Fonts :", "... OK",
+                                       "Ausdünnen der Menüs :", "... OK",
+                                       "Ausdünnen der Texte :", "... OK",
+                                   }));
+    EXPECT_EQ(log.NumberedMessageCount(), 0u);
+
+    EXPECT_EQ(Marks("BITMAP", {1, 2, 3}), "UuU");
+    EXPECT_EQ(Marks("FONT", {1, 2}), "UU");
+    EXPECT_EQ(Marks("MENU", {5, 6, 99}), "Uu-");
+    EXPECT_EQ(Marks("TEXT", {10, 11, 12}), "Uuu");
+
+    const std::optional<ProjectData> after = m_model->ReadModel();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->bitmaps.size(), 3u);
+    EXPECT_EQ(after->fonts.size(), 2u);
+    EXPECT_EQ(after->menus.size(), 2u);
+    ASSERT_EQ(after->texts.size(), 3u);
+    for (const ProjectText& t : after->texts) {
+        EXPECT_EQ(t.mapTexts.size(), 2u) << t.nId;  // every language kept
+    }
+}
+
+TEST_F(ThinningDbTest, TheMarksFollowEachRun) {
+    theApp().m_mapUsedBitmaps.Add(1);
+    theApp().m_mapUsedFonts.Add(1);
+    theApp().m_mapUsedMenus.Add(5);
+    theApp().m_mapUsedTexts.Add(10);
+    RunAllSteps();
+    EXPECT_EQ(Marks("BITMAP", {1, 2, 3}) + Marks("FONT", {1, 2}) + Marks("MENU", {5, 6}) +
+                  Marks("TEXT", {10, 11, 12}),
+              "uUU" "uU" "uU" "uUU");
+
+    // The next run uses other objects: what it uses loses its mark, what it no longer uses gets one.
+    theApp().Reset();
+    theApp().m_mapUsedBitmaps.Add(3);
+    theApp().m_mapUsedFonts.Add(2);
+    theApp().m_mapUsedMenus.Add(6);
+    theApp().m_mapUsedTexts.Add(11);
+    RunAllSteps();
+    EXPECT_EQ(Marks("BITMAP", {1, 2, 3}) + Marks("FONT", {1, 2}) + Marks("MENU", {5, 6}) +
+                  Marks("TEXT", {10, 11, 12}),
+              "UUu" "Uu" "Uu" "UuU");
 }
 
 }  // namespace
