@@ -4,12 +4,11 @@
 
 #include "app/tarvik_app.h"
 #include "services/project_model.h"
-#include "support/temp_dir.h"
+#include "support/project_fixture.h"
 #include "ui/log_model.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,23 +40,7 @@ TEST(ThinningTest, UsedIdListsHoldEachIdOnceWithoutZeroAndEndWithZero) {
 // languages), every one marked as used, in a real project database.
 class ThinningDbTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        theApp().Reset();
-        std::filesystem::create_directories(m_dir / "Dev");
-        m_model = CreateProjectModel();
-        ASSERT_EQ(m_model->SetDevicePath((m_dir / "Dev").string()), 1) << m_model->lastError();
-        ProjectData data;
-        data.bitmaps = {{1, "logo.bmp", 0, false}, {2, "pump.bmp", 0, false}, {3, "valve.bmp", 0, false}};
-        data.fonts = {{1, "small.fnt", 0, false}, {2, "big.fnt", 0, false}};
-        data.menus = {{5, "main.mnu", 0, false}, {6, "service.mnu", 0, false}};
-        for (std::uint32_t id : {10u, 11u, 12u}) {
-            ProjectText t;
-            t.nId = id;
-            t.mapTexts = {{1031, "Text " + std::to_string(id)}, {1033, "Text " + std::to_string(id) + " en"}};
-            data.texts.push_back(t);
-        }
-        ASSERT_EQ(m_model->ReplaceModel(data), 1) << m_model->lastError();
-    }
+    void SetUp() override { theApp().Reset(); }
     void TearDown() override { theApp().Reset(); }
 
     // The marks of the table's IDs: 'U' unused, 'u' used, '-' no such entry.
@@ -76,8 +59,14 @@ protected:
         ThinTexts(*m_model);
     }
 
-    test::TempDir m_dir;
-    std::unique_ptr<ProjectModel> m_model;
+    test::ProjectFixture m_project{R"json({
+      "bitmaps": [{"id": 1, "file": "logo.bmp"}, {"id": 2, "file": "pump.bmp"}, {"id": 3, "file": "valve.bmp"}],
+      "fonts": [{"id": 1, "file": "small.fnt"}, {"id": 2, "file": "big.fnt"}],
+      "menus": [{"id": 5, "file": "main.mnu"}, {"id": 6, "file": "service.mnu"}],
+      "texts": [{"id": 10, "texts": {"1031": "zehn", "1033": "ten"}},
+                {"id": 11, "texts": {"1031": "elf", "1033": "eleven"}},
+                {"id": 12, "texts": {"1031": "zwölf", "1033": "twelve"}}]})json"};
+    ProjectModel* m_model = &m_project.model();
 };
 
 TEST_F(ThinningDbTest, UsedRowsStayUnmarkedUnusedRowsAreMarkedNothingIsDeleted) {
