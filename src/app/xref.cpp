@@ -6,6 +6,7 @@
 
 #include "app/tarvik_app.h"
 #include "platform/fs.h"
+#include "platform/text.h"
 
 #include <fmt/printf.h>
 
@@ -136,6 +137,16 @@ void RecordTextUse(std::string_view maskName, int elementNumber, std::uint32_t t
 void CloseCrossReferenceFiles() {
     FontXref().Close();
     TextXref().Close();
+}
+
+void AddDownloadFile(std::string_view path) { theApp().m_astrDownloadFiles.push_back(std::string(path) + "\n"); }
+
+void AddDownloadImageFile(std::string_view path) {
+    theApp().m_astrDownloadFiles.push_back(toLowerText(path) + "\n");
+}
+
+void AddDownloadFontFile(std::string_view path) {
+    theApp().m_astrDownloadFiles.push_back(std::string(path) + ";Fonts\n");
 }
 
 }  // namespace tarvik

@@ -1,6 +1,7 @@
 // The cross-reference files of the device folder: which mask element uses which
 // font (xref_fnt.txt) and which text (xref_txt.txt). Recording a use also marks
-// the font or text as used for the thinning of the project tables.
+// the font or text as used for the thinning of the project tables. And the
+// entries of the download list, in the forms the pipeline's download.txt expects.
 #pragma once
 
 #include <cstdint>
@@ -22,5 +23,13 @@ void RecordTextUse(std::string_view maskName, int elementNumber, std::uint32_t t
 // deletes the files of an earlier run. Recording after closing opens them again
 // (appending, as a new open would).
 void CloseCrossReferenceFiles();
+
+// Entries of the download list (m_astrDownloadFiles), appended in the order of the run:
+// the resource file (set-up) and keypad layout files, as "path\n";
+void AddDownloadFile(std::string_view path);
+// external image files of the bitmaps, as the lower-cased path and "\n";
+void AddDownloadImageFile(std::string_view path);
+// TrueType font files, as "path;Fonts\n" (the part after ";" is the entry's category).
+void AddDownloadFontFile(std::string_view path);
 
 }  // namespace tarvik

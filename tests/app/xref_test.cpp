@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace tarvik {
@@ -143,6 +144,19 @@ TEST_F(XrefTest, TheSameUseTwiceGivesTwoLinesAndOneMark) {
     RecordTextUse("M", 1, 7);
     EXPECT_EQ(readBytes(File("xref_txt.txt")), "Mask\tNo\tText-ID\r\nM\t1\t7\r\nM\t1\t7\r\n");
     EXPECT_EQ(theApp().m_mapUsedTexts.Count(), 1u);
+}
+
+TEST_F(XrefTest, DownloadEntriesTakeTheFormOfTheirKind) {
+    AddDownloadFile("/Proj/Dev/Resource/Resourc.res");
+    AddDownloadImageFile("/Proj/Dev/Bitmaps/Pumpe_GRÜN.GIF");
+    AddDownloadFile("/Proj/Dev/Keys/Keypad.xml");
+    AddDownloadFontFile("/Proj/Dev/Fonts/Arial.ttf");
+    EXPECT_EQ(theApp().m_astrDownloadFiles, (std::vector<std::string>{
+                                                "/Proj/Dev/Resource/Resourc.res\n",
+                                                "/proj/dev/bitmaps/pumpe_grün.gif\n",
+                                                "/Proj/Dev/Keys/Keypad.xml\n",
+                                                "/Proj/Dev/Fonts/Arial.ttf;Fonts\n",
+                                            }));
 }
 
 }  // namespace
