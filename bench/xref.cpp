@@ -1,8 +1,8 @@
 // What recording tens of thousands of font and text uses costs: the files kept
 // open for the run (RecordTextUse) against opening and closing the file through
 // the path resolver for every line, as a literal reading of the original does.
-#include "app/tarvik_app.h"
 #include "app/xref.h"
+#include "app/tarvik_app.h"
 #include "platform/fs.h"
 
 #include <benchmark/benchmark.h>

@@ -10,12 +10,12 @@
 
 #include <fmt/printf.h>
 
-#include <cerrno>
 #include <fcntl.h>
-#include <filesystem>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <filesystem>
+#include <string>
 
 namespace tarvik {
 
@@ -139,7 +139,9 @@ void CloseCrossReferenceFiles() {
     TextXref().Close();
 }
 
-void AddDownloadFile(std::string_view path) { theApp().m_astrDownloadFiles.push_back(std::string(path) + "\n"); }
+void AddDownloadFile(std::string_view path) {
+    theApp().m_astrDownloadFiles.push_back(std::string(path) + "\n");
+}
 
 void AddDownloadImageFile(std::string_view path) {
     theApp().m_astrDownloadFiles.push_back(toLowerText(path) + "\n");

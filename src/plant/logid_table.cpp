@@ -18,7 +18,9 @@ namespace {
 constexpr std::uint16_t kUndeterminedLogID = 0xFFFF;
 
 // Both messages go to the log with an empty context and element ID 0.
-void Report(const std::string& text, int code) { AddMessage(text, code, "", 0); }
+void Report(const std::string& text, int code) {
+    AddMessage(text, code, "", 0);
+}
 
 }  // namespace
 
@@ -51,8 +53,8 @@ int CLogIDTableReader::Add(std::uint8_t kind, std::uint32_t projectNumber, std::
         Report(LocalFormat(10064, LogIDKindName(kind), static_cast<unsigned long>(projectNumber)), 30);
         return 1;
     }
-    auto table = std::find_if(m_aTables.begin(), m_aTables.end(),
-                              [kind](const CLogIDTable& t) { return t.m_nKind == kind; });
+    auto table =
+        std::find_if(m_aTables.begin(), m_aTables.end(), [kind](const CLogIDTable& t) { return t.m_nKind == kind; });
     if (table == m_aTables.end()) {
         m_aTables.emplace_back(kind);
         m_aTables.back().Append(logId, projectNumber);
@@ -101,7 +103,7 @@ std::uint32_t CLogIDTableReader::Write(LeWriter& w, std::uint32_t nOffset) {
         w.u32(t + 8, static_cast<std::uint32_t>(table.Length()));           // table length
         std::size_t e = t + 12;
         for (const CLogIDTableEntry& entry : table.m_aEntries) {
-            w.u16(e + 0, entry.m_nLogID);                                          // logical ID
+            w.u16(e + 0, entry.m_nLogID);                                               // logical ID
             w.u16(e + 2, static_cast<std::uint16_t>(entry.m_nProjectNumber & 0xFFFF));  // project number, low 16 bits
             e += 4;
         }

@@ -4,8 +4,8 @@
 
 #include "plant/logid_table.h"
 
-#include <bitset>
 #include <fmt/format.h>
+#include <bitset>
 
 namespace tarvik {
 
@@ -14,12 +14,18 @@ namespace {
 // The objects a kind stands for, as the inspector names them.
 std::string_view KindObjects(std::uint32_t nKind) {
     switch (nKind) {
-        case 3: return "data points";
-        case 4: return "fonts";
-        case 6: return "texts";
-        case 7: return "bitmaps";
-        case 8: return "masks";
-        default: return "unknown kind";
+        case 3:
+            return "data points";
+        case 4:
+            return "fonts";
+        case 6:
+            return "texts";
+        case 7:
+            return "bitmaps";
+        case 8:
+            return "masks";
+        default:
+            return "unknown kind";
     }
 }
 

@@ -36,10 +36,18 @@ void RunStep(const ThinningStep& step, ProjectModel& model) {
 
 }  // namespace
 
-void AdaptBitmapStatus(ProjectModel& model) { RunStep(kBitmaps, model); }
-void ThinFonts(ProjectModel& model) { RunStep(kFonts, model); }
-void ThinMenus(ProjectModel& model) { RunStep(kMenus, model); }
-void ThinTexts(ProjectModel& model) { RunStep(kTexts, model); }
+void AdaptBitmapStatus(ProjectModel& model) {
+    RunStep(kBitmaps, model);
+}
+void ThinFonts(ProjectModel& model) {
+    RunStep(kFonts, model);
+}
+void ThinMenus(ProjectModel& model) {
+    RunStep(kMenus, model);
+}
+void ThinTexts(ProjectModel& model) {
+    RunStep(kTexts, model);
+}
 
 std::vector<std::uint32_t> BuildUsedIdList(const CIdSet& used) {
     std::vector<std::uint32_t> list;
