@@ -3,12 +3,14 @@
 #include "decoders.h"
 
 #include "image/system_info_decoder.h"
+#include "plant/logid_table_decoder.h"
 
 namespace tarvik {
 namespace {
 
 constexpr SectionDecoder kDecoders[] = {
     {RES_TYPE_SYSTEM_INFO, DecodeSystemInfo},
+    {RES_TYPE_LOGID_TABLE, DecodeLogIDTable},
 };
 
 }  // namespace
