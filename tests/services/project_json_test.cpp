@@ -88,3 +88,20 @@ TEST(ProjectJsonTest, AFailedImportLeavesTheOldModelUntouched) {
 
 }  // namespace
 }  // namespace tarvik
+
+namespace tarvik {
+namespace {
+
+TEST(ProjectJsonTest, TheDocumentedExampleImports) {
+    const std::string doc = test::readBytes(std::filesystem::path(TARVIK_SOURCE_DIR) / "docs" / "project-model.md");
+    const std::size_t start = doc.find("```json\n");
+    ASSERT_NE(start, std::string::npos);
+    const std::size_t end = doc.find("```", start + 8);
+    std::string error;
+    const auto data = ProjectFromJson(doc.substr(start + 8, end - start - 8), &error);
+    ASSERT_TRUE(data) << error;
+    EXPECT_EQ(data->maskElements.size(), 2u);
+}
+
+}  // namespace
+}  // namespace tarvik
