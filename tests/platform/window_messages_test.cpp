@@ -1,0 +1,155 @@
+// Window messages over local datagram sockets: the datagram layout, the socket
+// names, and post, send and "no such window" between real sockets.
+#include "platform/window_messages.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace tarvik {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Each test gets its own runtime folder.
+class WindowMessagesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* old = std::getenv("XDG_RUNTIME_DIR");
+        m_hadOld = old != nullptr;
+        if (m_hadOld) {
+            m_old = old;
+        }
+        setenv("XDG_RUNTIME_DIR", m_dir.path().c_str(), 1);
+    }
+    void TearDown() override {
+        if (m_hadOld) {
+            setenv("XDG_RUNTIME_DIR", m_old.c_str(), 1);
+        } else {
+            unsetenv("XDG_RUNTIME_DIR");
+        }
+    }
+    test::TempDir m_dir;
+    bool m_hadOld = false;
+    std::string m_old;
+};
+
+TEST(WindowMessageDatagram, LayoutIsNumberWParamLParamThenText) {
+    const std::string bytes = EncodeWindowMessage({0xBD0, 0x1122334455667788ULL, 0x0102030405060708ULL, "C:/r.res"});
+    const std::string expected =
+        std::string("\xD0\x0B\x00\x00", 4) +                  // 0  u32 message number 0xBD0
+        std::string("\x88\x77\x66\x55\x44\x33\x22\x11", 8) +  // 4  u64 wParam
+        std::string("\x08\x07\x06\x05\x04\x03\x02\x01", 8) +  // 12 u64 lParam
+        "C:/r.res";                                           // 20 the buffer's text
+    EXPECT_EQ(bytes, expected);
+    const std::optional<WindowMessage> back = DecodeWindowMessage(bytes);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->nMessage, 0xBD0u);
+    EXPECT_EQ(back->wParam, 0x1122334455667788ULL);
+    EXPECT_EQ(back->lParam, 0x0102030405060708ULL);
+    EXPECT_EQ(back->strText, "C:/r.res");
+    EXPECT_FALSE(DecodeWindowMessage(std::string(19, '\0')));
+}
+
+TEST_F(WindowMessagesTest, SocketNamesByClassAndTitle) {
+    EXPECT_EQ(WindowSocketPath(WindowOfClass("Pindrax")), m_dir.path() / "KestaSoft" / "class.Pindrax");
+    EXPECT_EQ(WindowSocketPath(WindowTitled("ZOVA32")), m_dir.path() / "KestaSoft" / "title.ZOVA32");
+    EXPECT_EQ(WindowSocketPath(WindowTitled("a/b 100%")).filename(), "title.a%2Fb 100%25");
+    // A title too long for a socket path is cut and ends with its hash; two such titles differ.
+    const std::string longTitle(300, 'M');
+    const std::filesystem::path one = WindowSocketPath(WindowTitled(longTitle));
+    const std::filesystem::path two = WindowSocketPath(WindowTitled(longTitle + "x"));
+    EXPECT_LT(one.native().size(), sizeof(sockaddr_un{}.sun_path));
+    EXPECT_NE(one, two);
+    EXPECT_NE(one.filename().native().find('~'), std::string::npos);
+}
+
+TEST_F(WindowMessagesTest, NobodyListeningIsNoSuchWindow) {
+    const WindowAddress window = WindowOfClass("Pindrax");
+    EXPECT_FALSE(WindowExists(window));
+    EXPECT_EQ(PostWindowMessage(window, {0x42A, 1, 1, {}}).status, SendStatus::NoSuchWindow);
+    EXPECT_EQ(SendWindowMessage(window, {0x42A, 1, 1, {}}, 200ms).status, SendStatus::NoSuchWindow);
+
+    // A socket file left behind by a program that ended: still no window.
+    std::filesystem::create_directories(WindowMessageFolder());
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const std::string path = WindowSocketPath(window).native();
+        std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        ::close(fd);
+    }
+    ASSERT_TRUE(std::filesystem::exists(WindowSocketPath(window)));
+    EXPECT_FALSE(WindowExists(window));
+    EXPECT_EQ(PostWindowMessage(window, {0x42A, 1, 1, {}}).status, SendStatus::NoSuchWindow);
+    // A listener takes the stale name over.
+    WindowMessageListener listener(window);
+    EXPECT_TRUE(listener.IsListening()) << listener.Error();
+    EXPECT_TRUE(WindowExists(window));
+}
+
+TEST_F(WindowMessagesTest, PostedMessageArrivesWithoutReplyAddress) {
+    WindowMessageListener listener(WindowTitled("Mask1 [dev - Proj] - Orbelle - Tessaly"));
+    ASSERT_TRUE(listener.IsListening()) << listener.Error();
+    EXPECT_EQ(PostWindowMessage(WindowTitled("Mask1 [dev - Proj] - Orbelle - Tessaly"), {0x401, 0, 1500, {}}).status,
+              SendStatus::Delivered);
+    const auto received = listener.Receive(1s);
+    ASSERT_TRUE(received);
+    EXPECT_EQ(received->message.nMessage, 0x401u);
+    EXPECT_EQ(received->message.wParam, 0u);
+    EXPECT_EQ(received->message.lParam, 1500u);
+    EXPECT_TRUE(received->strReplyTo.empty());
+    EXPECT_FALSE(listener.Reply(*received, 1));
+}
+
+TEST_F(WindowMessagesTest, SentMessageGetsTheAnswer) {
+    WindowMessageListener listener(WindowTitled("ZOVA32"));
+    ASSERT_TRUE(listener.IsListening()) << listener.Error();
+    std::thread receiver([&listener] {
+        const auto received = listener.Receive(5s);
+        if (received) {
+            listener.Reply(*received, received->message.strText == "/p/dev/resource/resourc.res" ? 7 : 9);
+        }
+    });
+    const SendResult result = SendWindowMessage(WindowTitled("ZOVA32"), {0xBD0, 0, 0, "/p/dev/resource/resourc.res"}, 5s);
+    receiver.join();
+    EXPECT_EQ(result.status, SendStatus::Delivered);
+    EXPECT_EQ(result.nResult, 7u);
+    // The sender's reply socket is gone again.
+    for (const auto& entry : std::filesystem::directory_iterator(WindowMessageFolder())) {
+        EXPECT_EQ(entry.path().filename().native().rfind("reply.", 0), std::string::npos) << entry.path();
+    }
+}
+
+TEST_F(WindowMessagesTest, UnansweredSendTimesOut) {
+    WindowMessageListener listener(WindowOfClass("Pindrax"));
+    ASSERT_TRUE(listener.IsListening()) << listener.Error();
+    const SendResult result = SendWindowMessage(WindowOfClass("Pindrax"), {0x42A, 1, 1, {}}, 100ms);
+    EXPECT_EQ(result.status, SendStatus::TimedOut);
+    // The message itself did arrive.
+    const auto received = listener.Receive(1s);
+    ASSERT_TRUE(received);
+    EXPECT_EQ(received->message.nMessage, 0x42Au);
+}
+
+TEST_F(WindowMessagesTest, SecondListenerOnALiveNameFails) {
+    WindowMessageListener first(WindowOfClass("Pindrax"));
+    ASSERT_TRUE(first.IsListening());
+    WindowMessageListener second(WindowOfClass("Pindrax"));
+    EXPECT_FALSE(second.IsListening());
+    EXPECT_FALSE(second.Error().empty());
+    EXPECT_TRUE(first.IsListening());
+    EXPECT_TRUE(WindowExists(WindowOfClass("Pindrax")));
+}
+
+}  // namespace
+}  // namespace tarvik

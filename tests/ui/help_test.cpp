@@ -1,0 +1,161 @@
+// Help on messages: the topic table, the F1 rule, the help opener over real
+// pages of an installation folder, and the pages the installation ships.
+#include "ui/help.h"
+
+#include "support/temp_dir.h"
+#include "ui/message_box.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvik {
+namespace {
+
+TEST(HelpTopics, TableIsSearchedFromTheStartAndEndsWithMinusOne) {
+    const std::span<const HelpTopic> table = HelpTopicTable();
+    ASSERT_FALSE(table.empty());
+    EXPECT_EQ(table.back().nCode, -1);
+    const struct {
+        int code;
+        std::optional<std::uint32_t> context;
+    } cases[] = {
+        {1, 917}, {5, 921}, {9, 926}, {13, 931}, {29, 950}, {31, 964}, {32, 962}, {40, 961}, {41, 0xFFFFFFFF},
+        {-1, std::nullopt}, {0, std::nullopt}, {42, std::nullopt}, {1999, std::nullopt}, {1500, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(HelpTopicForCode(c.code), c.context) << c.code;
+    }
+}
+
+// A log whose selected entry has the code (or no data at all).
+struct F1Case {
+    const char* name;
+    std::optional<int> code;  // nothing: an entry without data
+    bool focusOnMessages;
+    F1Action::Kind kind;
+    std::uint32_t context;
+    bool defaultHandling;
+};
+
+TEST(F1Rule, OpensTheTopicOfTheSelectedMessage) {
+    const F1Case cases[] = {
+        {"code 5", 5, true, F1Action::Kind::OpenHelp, 921, false},
+        {"code 41", 41, true, F1Action::Kind::OpenHelp, 0xFFFFFFFF, false},
+        {"code 1999", 1999, true, F1Action::Kind::NoHelpBox, 0, false},
+        {"code 9999", 9999, true, F1Action::Kind::NoHelpBox, 0, false},
+        {"hint line, code -1", -1, true, F1Action::Kind::OpenHelp, 562, true},
+        {"code not in the table", 1500, true, F1Action::Kind::OpenHelp, 562, true},
+        {"entry without data", std::nullopt, true, F1Action::Kind::OpenHelp, 562, true},
+        {"focus on the progress list", 5, false, F1Action::Kind::OpenHelp, 562, true},
+    };
+    for (const F1Case& c : cases) {
+        LogModel log;
+        if (c.code) {
+            log.AddMessage("text", *c.code, "Mask", 1);
+        } else {
+            log.AddMessageLine("condition", std::nullopt);
+        }
+        const F1Action action = F1Rule(log, c.focusOnMessages);
+        EXPECT_EQ(action.kind, c.kind) << c.name;
+        if (c.kind == F1Action::Kind::OpenHelp) {
+            EXPECT_EQ(action.nContext, c.context) << c.name;
+        }
+        EXPECT_EQ(action.bDefaultHandling, c.defaultHandling) << c.name;
+    }
+    LogModel empty;
+    EXPECT_EQ(F1Rule(empty, true).nContext, kGeneralHelpTopic);
+    LogModel unselected;
+    unselected.AddMessage("text", 5, "", 0);
+    unselected.SelectMessage(std::nullopt);
+    EXPECT_EQ(F1Rule(unselected, true).nContext, kGeneralHelpTopic);
+}
+
+class HelpOpenerTest : public ::testing::Test {
+protected:
+    HelpOpener Opener(const std::string& language = "1031") {
+        HelpSettings settings;
+        settings.installFolder = [this] { return m_folder; };
+        settings.strLanguageCode = language;
+        settings.openUrl = [this](const std::string& url) {
+            m_opened.push_back(url);
+            return true;
+        };
+        return HelpOpener(settings);
+    }
+    test::TempDir m_dir;
+    std::string m_folder = m_dir.path().string();
+    std::vector<std::string> m_opened;
+};
+
+TEST_F(HelpOpenerTest, F1OpensThePageOfTheContextOrTheNoHelpBox) {
+    m_dir.write("Help/Tarvik_1031/921.html", "<html>5</html>");
+    m_dir.write("Help/Tarvik_1031/562.html", "<html>general</html>");
+    std::vector<std::pair<std::string, MessageIcon>> boxes;
+    const ScopedMessageBoxHandler capture([&](const std::string& text, MessageIcon icon) { boxes.emplace_back(text, icon); });
+    const HelpOpener help = Opener();
+
+    LogModel log;
+    log.AddMessage("DLL", 5, "", 0);
+    HandleF1(log, true, help);
+    ASSERT_EQ(m_opened.size(), 1u);
+    EXPECT_EQ(m_opened[0], "file://" + (m_dir.path() / "Help/Tarvik_1031/921.html").string());
+
+    HandleF1(log, false, help);  // the progress list has the focus
+    ASSERT_EQ(m_opened.size(), 2u);
+    EXPECT_EQ(m_opened[1], "file://" + (m_dir.path() / "Help/Tarvik_1031/562.html").string());
+    EXPECT_TRUE(boxes.empty());
+
+    log.AddMessage("Maske", 1999, "Start", 3);
+    HandleF1(log, true, help);
+    EXPECT_EQ(m_opened.size(), 2u);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].first, "Für die Meldungen 1999 und 9999 gibt es keine Hilfe.");
+    EXPECT_EQ(boxes[0].second, MessageIcon::None);
+}
+
+TEST_F(HelpOpenerTest, MissingPageOrFolderDoesNothing) {
+    m_dir.write("Help/Tarvik_1033/921.html", "<html>en</html>");
+    EXPECT_FALSE(Opener("1031").WinHelp(921));  // only the English page exists
+    EXPECT_TRUE(Opener("1033").WinHelp(921));
+    EXPECT_FALSE(Opener("1033").WinHelp(0xFFFFFFFF));
+    m_folder.clear();  // the registry value cannot be read
+    EXPECT_FALSE(Opener("1033").WinHelp(921));
+    EXPECT_EQ(m_opened.size(), 1u);
+}
+
+TEST_F(HelpOpenerTest, PagesAreFoundIgnoringCaseAndContentsOpensTheMainPage) {
+    m_dir.write("help/tarvik_1031/950.HTML", "<html>29</html>");
+    m_dir.write("help/Tarvik.html", "<html>contents</html>");
+    const HelpOpener help = Opener();
+    ASSERT_TRUE(help.PageFor(HELP_CONTEXT, 950));
+    EXPECT_EQ(*help.PageFor(HELP_CONTEXT, 950), m_dir.path() / "help/tarvik_1031/950.HTML");
+    EXPECT_EQ(*help.PageFor(HELP_CONTENTS, 0), m_dir.path() / "help/Tarvik.html");
+    EXPECT_EQ(*help.PageFor(HELP_FINDER, 0), m_dir.path() / "help/Tarvik.html");
+}
+
+TEST(HelpLanguage, CodeOfTheLanguageName) {
+    EXPECT_EQ(HelpLanguageCode("DEU"), "1031");
+    EXPECT_EQ(HelpLanguageCode("ENU"), "1033");
+    EXPECT_EQ(HelpLanguageCode("deu"), "1033");
+    EXPECT_EQ(HelpLanguageCode(""), "1033");
+    EXPECT_EQ(FileUrl("/a b/ü.html"), "file:///a%20b/%C3%BC.html");
+}
+
+// The installation ships a page for every message code the system emits, in both languages.
+TEST(ShippedHelp, EveryCodeInUseHasItsPage) {
+    const int codesInUse[] = {1,  2,  3,  4,  5,  6,  7,  8,  10, 11, 13, 14, 15, 18, 19, 20, 21,
+                              22, 26, 27, 28, 29, 30, 31, 33, 34, 35, 36, 37, 38, 39, 40};
+    HelpSettings settings;
+    settings.installFolder = [] { return std::string(TARVIK_SOURCE_DIR "/share"); };
+    for (const char* language : {"1031", "1033"}) {
+        settings.strLanguageCode = language;
+        const HelpOpener help(settings);
+        for (const int code : codesInUse) {
+            EXPECT_TRUE(help.PageFor(HELP_CONTEXT, *HelpTopicForMessage(code))) << "code " << code << " " << language;
+        }
+        EXPECT_TRUE(help.PageFor(HELP_CONTEXT, kGeneralHelpTopic)) << language;
+    }
+    EXPECT_TRUE(HelpOpener(settings).PageFor(HELP_CONTENTS, 0));
+}
+
+}  // namespace
+}  // namespace tarvik

@@ -1,0 +1,308 @@
+// The output window on Qt's offscreen platform: lines in their lists, the
+// tabs, the horizontal extent, Escape, F1 and the double-click, and the run
+// with its auto-close rule.
+#include "ui/qt/dlg_output.h"
+
+#include "services/localisation.h"
+#include "support/temp_dir.h"
+#include "ui/launch_support.h"
+#include "ui/message_box.h"
+#include "ui/qt/front_end.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace tarvik {
+namespace {
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "ui_qt_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    return app;
+}
+
+class OutputWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { App(); }
+
+    FrontEndSettings Settings() {
+        FrontEndSettings settings;
+        settings.strHeader = "Tarvik  V0.1.0";
+        settings.help.installFolder = [this] { return m_dir.path().string(); };
+        settings.help.openUrl = [this](const std::string& url) {
+            m_opened.push_back(url);
+            return true;
+        };
+        settings.editorEnvironment = [this] {
+            return EditorEnvironment{"Proj", "/home/u/plant/panel1", "/home/u/plant/panel1/Device.Set",
+                                     m_install.string()};
+        };
+        return settings;
+    }
+    static QStringList Rows(const QListWidget* list) {
+        QStringList rows;
+        for (int i = 0; i < list->count(); ++i) {
+            rows << list->item(i)->text();
+        }
+        return rows;
+    }
+    // Lets pending layout and paint events run.
+    // Calls `action` once the window waits for the user after the run (the Escape hint is shown).
+    static void WhenWaitingForTheUser(CDlgOutput& window, std::function<void()> action) {
+        auto* timer = new QTimer(&window);
+        QObject::connect(timer, &QTimer::timeout, &window, [&window, timer, action = std::move(action)] {
+            const QListWidget* progress = window.ProgressList();
+            if (progress->count() > 0 &&
+                progress->item(progress->count() - 1)->text().toStdString() == LocalString(10068) &&
+                QApplication::activeModalWidget() == &window) {
+                timer->stop();
+                action();
+            }
+        });
+        timer->start(5);
+    }
+    static void Settle() {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+        }
+    }
+
+    test::TempDir m_dir;
+    test::ScopedEnv m_runtime{"XDG_RUNTIME_DIR", m_dir.path().string()};
+    std::filesystem::path m_install = m_dir / "missing-installation";
+    std::vector<std::string> m_opened;
+    std::vector<std::string> m_boxes;
+    ScopedMessageBoxHandler m_capture{[this](const std::string& text, MessageIcon) { m_boxes.push_back(text); }};
+};
+
+TEST_F(OutputWindowTest, LinesAppearInTheirLists) {
+    CDlgOutput window(Settings());
+    window.show();
+    {
+        const ScopedLog installed(window.Log());
+        AddProgressLine("  ... Datenpunkte");
+        AddSizeLine("Größe Datenpunkte : 24 Byte");
+        AddMessage("Konnte Datei /p/r.res nicht erzeugen", 29);
+        AddMessage("Maske 'Start'", 1999, "Start", 3);
+    }
+    EXPECT_EQ(Rows(window.ProgressList()), QStringList{"  ... Datenpunkte"});
+    EXPECT_EQ(Rows(window.SizeList()), QStringList{"Größe Datenpunkte : 24 Byte"});
+    EXPECT_EQ(Rows(window.MessageList()),
+              (QStringList{"RG0029: Konnte Datei /p/r.res nicht erzeugen", "RG1999: Maske 'Start'"}));
+    EXPECT_EQ(window.MessageList()->currentRow(), 1);  // the last line is selected
+    EXPECT_EQ(window.Header()->text(), "Tarvik  V0.1.0");
+    EXPECT_FALSE(window.windowIcon().isNull());
+    EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
+}
+
+TEST_F(OutputWindowTest, TabsAreImagesOnlyAndSwitchTheLists) {
+    CDlgOutput window(Settings());
+    window.show();
+    Settle();
+    QTabWidget* tabs = window.Tabs();
+    ASSERT_EQ(tabs->count(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(tabs->tabText(i).isEmpty());
+        EXPECT_FALSE(tabs->tabIcon(i).isNull());
+    }
+    EXPECT_TRUE(window.MessageList()->isVisible());
+    EXPECT_FALSE(window.SizeList()->isVisible());
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(1).center());
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_FALSE(window.MessageList()->isVisible());
+    EXPECT_TRUE(window.SizeList()->isVisible());
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(0).center());
+    EXPECT_TRUE(window.MessageList()->isVisible());
+    EXPECT_FALSE(window.SizeList()->isVisible());
+}
+
+TEST_F(OutputWindowTest, HorizontalExtentGrowsWithALongLineAndNeverShrinks) {
+    CDlgOutput window(Settings());
+    window.show();
+    const ScopedLog installed(window.Log());
+    for (LogListBox* list : {window.MessageList(), window.SizeList()}) {
+        window.Tabs()->setCurrentWidget(list);
+        const auto add = [&](const std::string& text) {
+            if (list == window.MessageList()) {
+                AddMessage(text, 5);
+            } else {
+                AddSizeLine(text);
+            }
+            Settle();
+        };
+        add("short");
+        const int shortExtent = list->HorizontalExtent();
+        EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+        add("Die Funktion Device_GetConvertFunctionIDs ist in der DLL /opt/kestasoft/drivers/"
+            "EIN_SEHR_LANGER_TREIBERNAME_DER_NICHT_IN_DIE_LISTE_PASST.DLL unbekannt !");
+        const int longExtent = list->HorizontalExtent();
+        const int longMaximum = list->horizontalScrollBar()->maximum();
+        EXPECT_GT(longExtent, shortExtent);
+        EXPECT_GT(longExtent, list->viewport()->width());
+        EXPECT_GT(longMaximum, 0);
+        add("short again");
+        EXPECT_EQ(list->HorizontalExtent(), longExtent);
+        EXPECT_EQ(list->horizontalScrollBar()->maximum(), longMaximum);
+    }
+    // The progress list never scrolls horizontally.
+    EXPECT_EQ(window.ProgressList()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+}
+
+TEST_F(OutputWindowTest, EscapeClosesTheWindow) {
+    CDlgOutput window(Settings());
+    window.show();
+    Settle();
+    window.MessageList()->setFocus();
+    QTest::keyClick(window.MessageList(), Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.result(), QDialog::Rejected);
+}
+
+TEST_F(OutputWindowTest, F1ReachesTheHelpOpener) {
+    m_dir.write("Help/Tarvik_1031/921.html", "<html>5</html>");
+    m_dir.write("Help/Tarvik_1031/562.html", "<html>general</html>");
+    CDlgOutput window(Settings());
+    window.show();
+    window.activateWindow();
+    window.Log().AddMessage("Die Funktion ... unbekannt !", 5, "", 0);
+    window.Log().AddMessage("Maske 'Start'", 1999, "Start", 3);
+    Settle();
+
+    window.MessageList()->setCurrentRow(0);
+    window.MessageList()->setFocus();
+    QTest::keyClick(window.MessageList(), Qt::Key_F1);
+    ASSERT_EQ(m_opened.size(), 1u);
+    EXPECT_EQ(m_opened[0], "file://" + (m_dir.path() / "Help/Tarvik_1031/921.html").string());
+
+    window.ProgressList()->setFocus();
+    QTest::keyClick(window.ProgressList(), Qt::Key_F1);
+    ASSERT_EQ(m_opened.size(), 2u);
+    EXPECT_EQ(m_opened[1], "file://" + (m_dir.path() / "Help/Tarvik_1031/562.html").string());
+
+    window.MessageList()->setFocus();
+    window.MessageList()->setCurrentRow(1);
+    QTest::keyClick(window.MessageList(), Qt::Key_F1);
+    EXPECT_EQ(m_opened.size(), 2u);
+    EXPECT_EQ(m_boxes, std::vector<std::string>{LocalString(10187)});
+}
+
+TEST_F(OutputWindowTest, DoubleClickOnAMessageReachesTheLauncher) {
+    m_install = test::MakeInstallFolder(m_dir, "inst");
+    CDlgOutput window(Settings());
+    window.show();
+    window.Log().AddMessage("Maske 'Start', Text 12", 1500, "Start", 44);
+    window.Log().AddMessage("Konnte Datei /p/r.res nicht erzeugen", 29, "", 0);
+    Settle();
+    QListWidget* list = window.MessageList();
+
+    // On code 29: nothing.
+    const QRect second = list->visualItemRect(list->item(1));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second.center());
+    Settle();
+    EXPECT_FALSE(std::filesystem::exists(m_install / "Orbelle" / "Tessaly.args"));
+
+    const QRect first = list->visualItemRect(list->item(0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, first.center());
+    const auto recorded = test::WaitForRecordedArgs(m_install / "Orbelle" / "Tessaly");
+    ASSERT_TRUE(recorded);
+    const std::vector<std::string> arguments(recorded->begin() + 1, recorded->end());
+    EXPECT_EQ(arguments, (std::vector<std::string>{"/L", "Start", "/F", "/home/u/plant/panel1", "/P",
+                                                   "panel1 - Proj", "/E", "44"}));
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(OutputWindowTest, CleanRunClosesByItself) {
+    CDlgOutput window(Settings());
+    const int result = window.RunGeneration([] {
+        AddProgressLine("  ... Datei '/p/r.res' erzeugt");
+        return 0;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.result(), QDialog::Accepted);
+    EXPECT_EQ(Rows(window.ProgressList()), QStringList{"  ... Datei '/p/r.res' erzeugt"});
+    EXPECT_EQ(CurrentLog(), nullptr);
+}
+
+TEST_F(OutputWindowTest, RunWithAMessageStaysOpenWithTheEscapeHint) {
+    CDlgOutput window(Settings());
+    WhenWaitingForTheUser(window, [&window] {
+        EXPECT_TRUE(window.isVisible());
+        QTest::keyClick(window.MessageList(), Qt::Key_Escape);
+    });
+    const int result = window.RunGeneration([] {
+        AddMessage("Konnte Datei /p/r.res nicht erzeugen", 29);
+        AddFinalLines();
+        return 2;
+    });
+    EXPECT_EQ(result, 2);
+    EXPECT_FALSE(window.isVisible());
+    const QStringList progress = Rows(window.ProgressList());
+    ASSERT_EQ(progress.size(), 2);
+    EXPECT_EQ(progress[0], "");
+    EXPECT_EQ(progress[1].toStdString(), LocalString(10068));
+    EXPECT_EQ(Rows(window.MessageList()).last().toStdString(), LocalString(10098));
+}
+
+TEST_F(OutputWindowTest, KeyPressedDuringACleanRunKeepsTheWindowOpen) {
+    CDlgOutput window(Settings());
+    bool stayedOpen = false;
+    WhenWaitingForTheUser(window, [&] {
+        stayedOpen = window.isVisible();
+        window.reject();
+    });
+    const int result = window.RunGeneration([&window] {
+        AddProgressLine("  ... Systeminfo");
+        QTest::keyClick(window.ProgressList(), Qt::Key_Space);  // the user presses a key during the run
+        PumpMessages();
+        AddProgressLine("  ... Datei '/p/r.res' erzeugt");
+        return 0;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(window.Log().KeyPressed());
+    EXPECT_EQ(window.ProgressList()->item(window.ProgressList()->count() - 1)->text().toStdString(),
+              LocalString(10068));
+}
+
+TEST_F(OutputWindowTest, SetUpFailureEndsAtOnce) {
+    CDlgOutput window(Settings());
+    const int result = window.RunGeneration([] {
+        ShowMessageBox("Ungültige Pfadangabe !", MessageIcon::Exclamation);
+        return 1;
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(m_boxes, std::vector<std::string>{"Ungültige Pfadangabe !"});
+}
+
+TEST_F(OutputWindowTest, FrontEndSelection) {
+    ToolOptions options;
+    {
+        test::ScopedEnv display("DISPLAY", ":99");
+        test::ScopedEnv wayland("WAYLAND_DISPLAY", "");
+        EXPECT_FALSE(UsesConsole(options));
+        options.bConsole = true;
+        EXPECT_TRUE(UsesConsole(options));
+        options.bConsole = false;
+    }
+    test::ScopedEnv display("DISPLAY", "");
+    test::ScopedEnv wayland("WAYLAND_DISPLAY", "");
+    EXPECT_TRUE(UsesConsole(options));
+    options.bWindow = true;
+    EXPECT_FALSE(UsesConsole(options));
+}
+
+}  // namespace
+}  // namespace tarvik
