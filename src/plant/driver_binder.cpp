@@ -7,6 +7,7 @@
 #include "platform/text.h"
 #include "plant/plant_log.h"
 #include "services/localisation.h"
+#include "services/registry.h"
 
 #include <dlfcn.h>
 
@@ -28,7 +29,7 @@ bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
 
 }  // namespace
 
-DataPointInfoFields ReadDataPointInfoFields(const DataPointInfo& info) {
+DataPointInfoFields ReadDataPointInfoFields(const DataPointInfoBytes& info) {
     const LeReader r(std::span<const std::uint8_t>(info.data(), info.size()));
     DataPointInfoFields f;
     f.strDllName = r.fixedText(280, 9);   // name of the device's driver plug-in
@@ -46,7 +47,7 @@ CDriverBinder::CDriverBinder(std::optional<std::string> driverFolder) {
     }
 }
 
-std::optional<std::string> CDriverBinder::DriverFolderFromSettings() { return std::nullopt; }
+std::optional<std::string> CDriverBinder::DriverFolderFromSettings() { return GetRegistryKestaSoftString("DEVICE"); }
 
 CDriverBinder::~CDriverBinder() {
     for (auto& [name, module] : m_modules) {
@@ -127,7 +128,7 @@ bool CDriverBinder::DriverStep(const std::string& name, int deviceNumber, Datapo
     di.cbSize = sizeof(TarvikDriverInfo);
     di.pszUnitText = unitText;
     di.cbUnitText = kUnitTextSize;
-    DataPointInfo info{};
+    DataPointInfoBytes info{};
     LeWriter(std::span<std::uint8_t>(info.data(), info.size())).u32(0, kDataPointInfoSize);
     if ((m_pDataPointInfoEx == nullptr && m_pDataPointInfo == nullptr) || m_pGetConvertFunctionIDs == nullptr) {
         return false;  // nothing bound: the caller skips the data point after Bind's message

@@ -19,9 +19,9 @@ namespace tarvik {
 
 // The data point information of the project data services (776 bytes, first u32 = 776).
 inline constexpr std::size_t kDataPointInfoSize = 776;
-using DataPointInfo = std::array<std::uint8_t, kDataPointInfoSize>;
+using DataPointInfoBytes = std::array<std::uint8_t, kDataPointInfoSize>;
 // Fills the information of the data point of the name; false when the project has none.
-using DataPointInfoSource = std::function<bool(const std::string& name, DataPointInfo& info)>;
+using DataPointInfoSource = std::function<bool(const std::string& name, DataPointInfoBytes& info)>;
 
 // The fields of the data point information that are passed to the driver.
 struct DataPointInfoFields {
@@ -30,7 +30,7 @@ struct DataPointInfoFields {
     std::string strNode;     // 689
     std::string strTextB;    // 700
 };
-DataPointInfoFields ReadDataPointInfoFields(const DataPointInfo& info);
+DataPointInfoFields ReadDataPointInfoFields(const DataPointInfoBytes& info);
 
 class CDriverBinder {
 public:

@@ -21,9 +21,9 @@ protected:
     void SetUp() override { ClearLog(); }
 
     // A binder over the plug-in folder whose information source knows `infos`.
-    std::unique_ptr<CDriverBinder> Binder(std::map<std::string, DataPointInfo> infos = {}) {
+    std::unique_ptr<CDriverBinder> Binder(std::map<std::string, DataPointInfoBytes> infos = {}) {
         auto binder = std::make_unique<CDriverBinder>(test::DriverBinDir());
-        binder->SetInfoSource([infos = std::move(infos)](const std::string& name, DataPointInfo& info) {
+        binder->SetInfoSource([infos = std::move(infos)](const std::string& name, DataPointInfoBytes& info) {
             const auto it = infos.find(name);
             if (it == infos.end()) {
                 return false;

@@ -5,9 +5,9 @@
 
 namespace tarvik::test {
 
-DataPointInfo MakeDataPointInfo(std::string_view dll, std::string_view textA, std::string_view node,
+DataPointInfoBytes MakeDataPointInfo(std::string_view dll, std::string_view textA, std::string_view node,
                                 std::string_view textB) {
-    DataPointInfo info{};
+    DataPointInfoBytes info{};
     LeWriter w(std::span<std::uint8_t>(info.data(), info.size()));
     w.u32(0, 776);
     w.fixedText(280, 9, dll);

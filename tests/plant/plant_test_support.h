@@ -27,7 +27,7 @@ inline std::vector<std::string> LoggedBoxes() { return plant_log_capture::Boxes(
 inline void ClearLog() { plant_log_capture::Clear(); }
 
 // The 776-byte data point information with the fields the driver receives.
-DataPointInfo MakeDataPointInfo(std::string_view dll, std::string_view textA, std::string_view node,
+DataPointInfoBytes MakeDataPointInfo(std::string_view dll, std::string_view textA, std::string_view node,
                                 std::string_view textB);
 
 }  // namespace tarvik::test
