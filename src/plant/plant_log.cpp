@@ -1,12 +1,13 @@
 // Forwards the plant sections' lines to the message log; see plant_log.h.
 #include "plant/plant_log.h"
 
-#include "plant/plant_log_capture.h"
+#include "ui/log_model.h"
+#include "ui/message_box.h"
 
 namespace tarvik {
 
-void PlantMessage(std::string_view text, int code) { plant_log_capture::Messages().push_back({code, std::string(text)}); }
-void PlantProgress(std::string_view text) { plant_log_capture::Progress().emplace_back(text); }
-void PlantMessageBox(std::string_view text) { plant_log_capture::Boxes().emplace_back(text); }
+void PlantMessage(std::string_view text, int code) { AddMessage(text, code, {}, 0); }
+void PlantProgress(std::string_view text) { AddProgressLine(text); }
+void PlantMessageBox(std::string_view text) { ShowMessageBox(std::string(text), MessageIcon::Exclamation); }
 
 }  // namespace tarvik

@@ -12,13 +12,13 @@
 namespace tarvik {
 namespace {
 
-using test::ClearLog;
-using test::LoggedMessages;
 using Messages = std::vector<std::pair<int, std::string>>;
 
 class DriverBinderTest : public ::testing::Test {
 protected:
-    void SetUp() override { ClearLog(); }
+    test::PlantLog log;
+    void ClearLog() { log.Clear(); }
+    auto LoggedMessages() const { return log.Messages(); }
 
     // A binder over the plug-in folder whose information source knows `infos`.
     std::unique_ptr<CDriverBinder> Binder(std::map<std::string, DataPointInfoBytes> infos = {}) {

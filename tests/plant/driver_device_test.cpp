@@ -30,10 +30,8 @@ std::string TextAt(const std::vector<std::uint8_t>& b, std::size_t offset, std::
 
 class PlantSectionTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        theApp().Reset();
-        test::ClearLog();
-    }
+    void SetUp() override { theApp().Reset(); }
+    test::PlantLog log;
 };
 
 TEST_F(PlantSectionTest, DriverRecordsCarryTheThreeTextsCut) {
@@ -62,7 +60,7 @@ TEST_F(PlantSectionTest, DriverRecordsCarryTheThreeTextsCut) {
     EXPECT_EQ(TextAt(b, 326, 256), "a=1");
     EXPECT_EQ(b[584], 0xFF);  // nothing beyond the announced size
     EXPECT_EQ(drivers.Drivers()[1].m_strName, std::string(31, 'n'));
-    EXPECT_EQ(test::LoggedProgress(),
+    EXPECT_EQ(log.Progress(),
               (std::vector<std::string>{"Generierte Driver :", "  ... (5000003) Feldbus",
                                         "  ... (5000012) " + std::string(31, 'n')}));
 }
@@ -111,7 +109,7 @@ TEST_F(PlantSectionTest, DeviceDriverIdTextsAndCut) {
     EXPECT_EQ(r.u32(8), 12u + 1052u);  // 26 + 1023 + 3 = 1052
     EXPECT_EQ(devices.GetAt(0).m_strTypeName, "NOVA_Q9 P");
     EXPECT_EQ(devices.GetAt(0).Folder(), "b");
-    EXPECT_EQ(test::LoggedProgress().back(), "  ... (6000002) NOVA_Q9 P");
+    EXPECT_EQ(log.Progress().back(), "  ... (6000002) NOVA_Q9 P");
 }
 
 TEST_F(PlantSectionTest, GsdModuleBytes) {

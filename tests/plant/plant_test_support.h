@@ -3,9 +3,10 @@
 #pragma once
 
 #include "plant/driver_binder.h"
-#include "plant/plant_log_capture.h"
+#include "ui/log_model.h"
+#include "ui/message_box.h"
 
-#include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,20 +15,32 @@ namespace tarvik::test {
 
 inline std::string DriverBinDir() { return TARVIK_BINARY_DIR "/drivers/bin"; }
 
-// The numbered messages logged since the last ClearLog(), as (code, text).
-inline std::vector<std::pair<int, std::string>> LoggedMessages() {
-    std::vector<std::pair<int, std::string>> out;
-    for (const auto& m : plant_log_capture::Messages()) {
-        out.emplace_back(m.nCode, m.strText);
+// Captures the log and the message boxes from construction (or the last Clear()) on.
+class PlantLog {
+public:
+    PlantLog()
+        : m_boxes(std::make_shared<std::vector<std::string>>()),
+          m_handler([boxes = m_boxes](const std::string& text, MessageIcon) { boxes->push_back(text); }) {
+        Clear();
     }
-    return out;
-}
-inline std::vector<std::string> LoggedProgress() { return plant_log_capture::Progress(); }
-inline std::vector<std::string> LoggedBoxes() { return plant_log_capture::Boxes(); }
-inline void ClearLog() { plant_log_capture::Clear(); }
+    void Clear() {
+        m_capture.reset();
+        m_capture = std::make_unique<LogCapture>();
+        m_boxes->clear();
+    }
+    // The numbered messages as (code, text without the "RG%04d: " prefix).
+    std::vector<std::pair<int, std::string>> Messages() const;
+    const std::vector<std::string>& Progress() const { return m_capture->ProgressLines(); }
+    const std::vector<std::string>& Boxes() const { return *m_boxes; }
+
+private:
+    std::unique_ptr<LogCapture> m_capture;
+    std::shared_ptr<std::vector<std::string>> m_boxes;
+    ScopedMessageBoxHandler m_handler;
+};
 
 // The 776-byte data point information with the fields the driver receives.
 DataPointInfoBytes MakeDataPointInfo(std::string_view dll, std::string_view textA, std::string_view node,
-                                std::string_view textB);
+                                     std::string_view textB);
 
 }  // namespace tarvik::test
