@@ -25,26 +25,6 @@ namespace {
 
 constexpr int kMaxModules = 35;
 
-// A decimal number as the C library's atoi reads it (leading blanks, a sign, digits);
-// 0 when there is none, clamped instead of overflowing.
-int DecimalPrefix(std::string_view text) {
-    std::string_view t = trimLeft(text);
-    bool negative = false;
-    if (!t.empty() && (t[0] == '+' || t[0] == '-')) {
-        negative = t[0] == '-';
-        t.remove_prefix(1);
-    }
-    long long v = 0;
-    for (char c : t) {
-        if (c < '0' || c > '9') {
-            break;
-        }
-        v = std::min<long long>(v * 10 + (c - '0'), 2147483648LL);
-    }
-    v = negative ? -v : v;
-    return static_cast<int>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
-}
-
 // The module byte text of a GSD slave: the two characters after every "0x" behind the
 // first "|" of each module value of the node's module section.
 std::string GsdModuleBytes(std::string_view node, std::string_view rawParameters) {
@@ -58,9 +38,8 @@ std::string GsdModuleBytes(std::string_view node, std::string_view rawParameters
         return {};
     }
     const int n = node.empty() ? 0 : DecimalPrefix(node.substr(1));
-    auto value = [&](const std::string& section, int k) {
-        return ReadSettingString(gsdSet, section, fmt::sprintf("Module%d", k), "");
-    };
+    const PlantIniFile ini = PlantIniFile::Load(gsdSet);
+    auto value = [&](const std::string& section, int k) { return ini.Get(section, fmt::sprintf("Module%d", k), ""); };
     std::string section = fmt::sprintf("Module%d", n);
     if (value(section, 0).empty()) {
         section = fmt::sprintf("S%d", n);
