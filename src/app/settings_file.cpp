@@ -1,0 +1,468 @@
+// Settings files with the semantics of the original platform's profile files:
+// section and key names ignore case, the first occurrence wins, values are
+// trimmed and lose one pair of enclosing quotes. Every operation reads the file
+// afresh; a write changes one line (or adds one) and replaces the file whole.
+#include "app/settings_file.h"
+
+#include "platform/fs.h"
+#include "platform/text.h"
+
+#include <fmt/printf.h>
+
+#include <charconv>
+#include <mutex>
+#include <optional>
+
+namespace tarvik {
+
+namespace {
+
+std::mutex& folderMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::string& folderValue() {
+    static std::string folder;
+    return folder;
+}
+
+// The longest value GetString returns, as the platform's buffer of 260.
+constexpr std::size_t kMaxValueChars = 259;
+
+// One line of the file: its text and its line end ("", "\n", "\r\n" or "\r").
+struct Line {
+    std::string text;
+    std::string eol;
+};
+
+enum class LineKind { Blank, Comment, Header, Pair, Bare };
+
+struct Parsed {
+    LineKind kind = LineKind::Blank;
+    std::string_view name;   // Header: the section name; Pair/Bare: the key
+    std::string_view value;  // Pair: the value, trimmed
+};
+
+Parsed parseLine(std::string_view text) {
+    Parsed p;
+    const std::string_view t = trim(text);
+    if (t.empty()) {
+        return p;
+    }
+    if (t.front() == ';') {
+        p.kind = LineKind::Comment;
+        return p;
+    }
+    if (t.front() == '[') {
+        p.kind = LineKind::Header;
+        const std::size_t close = t.rfind(']');
+        p.name = trim(t.substr(1, close == std::string_view::npos || close == 0 ? std::string_view::npos : close - 1));
+        return p;
+    }
+    const std::size_t eq = t.find('=');
+    if (eq == std::string_view::npos) {
+        p.kind = LineKind::Bare;
+        p.name = t;
+        return p;
+    }
+    p.kind = LineKind::Pair;
+    p.name = trim(t.substr(0, eq));
+    p.value = trim(t.substr(eq + 1));
+    return p;
+}
+
+bool isValidUtf8(std::string_view bytes) {
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        const std::size_t start = pos;
+        if (decodeUtf8(bytes, pos) == 0xFFFD && bytes.substr(start, 3) != "\xEF\xBF\xBD") {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A settings file in memory: its lines as they are on disk, and how its text
+// is encoded (UTF-8, or the code page of files from older tools).
+class IniText {
+public:
+    explicit IniText(std::string_view bytes) {
+        if (bytes.starts_with("\xEF\xBB\xBF")) {
+            m_strBom = "\xEF\xBB\xBF";
+            bytes.remove_prefix(3);
+        }
+        m_bCodePage = !isValidUtf8(bytes);
+        std::size_t pos = 0;
+        while (pos < bytes.size()) {
+            const std::size_t end = bytes.find_first_of("\r\n", pos);
+            Line line;
+            if (end == std::string_view::npos) {
+                line.text.assign(bytes.substr(pos));
+                pos = bytes.size();
+            } else {
+                line.text.assign(bytes.substr(pos, end - pos));
+                const std::size_t eolLen = bytes.substr(end, 2) == "\r\n" ? 2 : 1;
+                line.eol.assign(bytes.substr(end, eolLen));
+                pos = end + eolLen;
+            }
+            m_lines.push_back(std::move(line));
+        }
+    }
+
+    std::vector<Line>& lines() { return m_lines; }
+
+    // Text of the file to UTF-8 and back.
+    std::string decode(std::string_view raw) const {
+        return m_bCodePage ? CodePage::active().toUtf8(raw) : std::string(raw);
+    }
+    std::string encode(std::string_view utf8) const {
+        return m_bCodePage ? CodePage::active().fromUtf8(utf8) : std::string(utf8);
+    }
+
+    // The line end of new lines: that of the file's first line end, else "\n".
+    std::string eol() const {
+        for (const Line& l : m_lines) {
+            if (!l.eol.empty()) {
+                return l.eol;
+            }
+        }
+        return "\n";
+    }
+
+    // The lines of the first section of that name: [begin, end), after its header.
+    struct Range {
+        std::size_t header;
+        std::size_t begin;
+        std::size_t end;
+    };
+    std::optional<Range> findSection(std::string_view section) const {
+        for (std::size_t i = 0; i < m_lines.size(); ++i) {
+            const Parsed p = parseLine(m_lines[i].text);
+            if (p.kind == LineKind::Header && equalsIgnoreCase(decode(p.name), section)) {
+                std::size_t end = i + 1;
+                while (end < m_lines.size() && parseLine(m_lines[end].text).kind != LineKind::Header) {
+                    ++end;
+                }
+                return Range{i, i + 1, end};
+            }
+        }
+        return std::nullopt;
+    }
+
+    // The first line of the range that sets `key`.
+    std::optional<std::size_t> findKey(const Range& r, std::string_view key) const {
+        for (std::size_t i = r.begin; i < r.end; ++i) {
+            const Parsed p = parseLine(m_lines[i].text);
+            if (p.kind == LineKind::Pair && equalsIgnoreCase(decode(p.name), key)) {
+                return i;
+            }
+        }
+        return std::nullopt;
+    }
+
+    std::string bytes() const {
+        std::string out = m_strBom;
+        for (const Line& l : m_lines) {
+            out += l.text;
+            out += l.eol;
+        }
+        return out;
+    }
+
+private:
+    std::string m_strBom;
+    bool m_bCodePage = false;
+    std::vector<Line> m_lines;
+};
+
+// One pair of enclosing single or double quotes is dropped, as the platform's
+// profile reader does.
+std::string_view unquote(std::string_view v) {
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
+        return v.substr(1, v.size() - 2);
+    }
+    return v;
+}
+
+// Leading decimal digits after an optional sign; the low 32 bits of a longer number.
+std::int32_t parseDecimal(std::string_view s) {
+    s = trimLeft(s);
+    bool negative = false;
+    if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    std::uint32_t v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') {
+            break;
+        }
+        v = v * 10u + static_cast<std::uint32_t>(c - '0');
+    }
+    if (negative) {
+        v = 0u - v;
+    }
+    return static_cast<std::int32_t>(v);
+}
+
+// Leading hexadecimal digits; the low 32 bits of a longer number, 0 for none.
+std::uint32_t parseHexDigits(std::string_view s) {
+    std::uint32_t v = 0;
+    for (char c : s) {
+        int d = 0;
+        if (c >= '0' && c <= '9') {
+            d = c - '0';
+        } else if (c >= 'a' && c <= 'f') {
+            d = c - 'a' + 10;
+        } else if (c >= 'A' && c <= 'F') {
+            d = c - 'A' + 10;
+        } else {
+            break;
+        }
+        v = (v << 4) | static_cast<std::uint32_t>(d);
+    }
+    return v;
+}
+
+// The number at the start of the text, as "%f" reads it; 0 when there is none.
+float parseFloat(std::string_view s) {
+    s = trimLeft(s);
+    if (s.starts_with('+')) {
+        s.remove_prefix(1);
+    }
+    float v = 0.0f;
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (r.ec != std::errc()) {
+        return 0.0f;
+    }
+    return v;
+}
+
+bool hasLineBreak(std::string_view s) {
+    return s.find_first_of("\r\n") != std::string_view::npos;
+}
+
+}  // namespace
+
+void SetLocalSettingsFolder(std::string_view folder) {
+    std::lock_guard lock(folderMutex());
+    folderValue().assign(folder);
+}
+
+std::string LocalSettingsFolder() {
+    std::lock_guard lock(folderMutex());
+    return folderValue();
+}
+
+// ---- SettingsSection --------------------------------------------------------
+
+bool SettingsSection::Add(std::string key, std::string value) {
+    auto [it, added] = m_index.try_emplace(foldCase(key), m_entries.size());
+    if (!added) {
+        return false;
+    }
+    m_entries.push_back(Entry{std::move(key), std::move(value)});
+    return true;
+}
+
+const std::string* SettingsSection::Lookup(std::string_view key) const {
+    auto it = m_index.find(foldCase(key));
+    return it == m_index.end() ? nullptr : &m_entries[it->second].strValue;
+}
+
+void SettingsSection::Clear() {
+    m_entries.clear();
+    m_index.clear();
+}
+
+// ---- CSettingsFile ------------------------------------------------------------
+
+namespace {
+
+// The value of a key as the platform's profile reader returns it: trimmed,
+// unquoted; nothing when the file, the section or the key is missing.
+std::optional<std::string> readValue(const std::string& path, std::string_view section, std::string_view key) {
+    if (path.empty()) {
+        return std::nullopt;
+    }
+    auto bytes = FileSystem::instance().readFile(path);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    IniText ini(*bytes);
+    auto range = ini.findSection(section);
+    if (!range) {
+        return std::nullopt;
+    }
+    auto at = ini.findKey(*range, key);
+    if (!at) {
+        return std::nullopt;
+    }
+    return ini.decode(unquote(parseLine(ini.lines()[*at].text).value));
+}
+
+}  // namespace
+
+CSettingsFile::CSettingsFile(std::string_view path) {
+    if (!path.empty()) {
+        m_strPath.assign(path);
+        return;
+    }
+    m_bDefaultFile = true;
+    std::string folder = LocalSettingsFolder();
+    if (folder.empty()) {
+        return;  // no folder known: reads give the defaults, writes fail
+    }
+    if (folder.back() != '/') {
+        folder += '/';
+    }
+    m_strPath = folder + "Tarvik" + ".SET";
+}
+
+std::string CSettingsFile::GetString(std::string_view section, std::string_view key, std::string_view def,
+                                     bool writeBack) {
+    const std::optional<std::string> value = readValue(m_strPath, section, key);
+    const std::string result = cutToChars(value ? std::string_view(*value) : def, kMaxValueChars);
+    if (writeBack && result == def) {
+        WriteString(section, key, def);
+    }
+    return result;
+}
+
+bool CSettingsFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+    // Names and values that would change the shape of the file are refused.
+    const std::string_view k = trim(key);
+    if (m_strPath.empty() || hasLineBreak(section) || section.find(']') != std::string_view::npos ||
+        hasLineBreak(key) || k.empty() || k != key || key.find('=') != std::string_view::npos || key.front() == '[' ||
+        key.front() == ';' || hasLineBreak(value)) {
+        return false;
+    }
+
+    FileSystem& fs = FileSystem::instance();
+    std::optional<std::string> bytes = fs.readFile(m_strPath);
+    if (!bytes) {
+        if (fs.exists(m_strPath)) {
+            return false;  // there but unreadable: never overwrite it
+        }
+        bytes.emplace();
+    }
+    IniText ini(*bytes);
+    std::vector<Line>& lines = ini.lines();
+    const std::string eol = ini.eol();
+
+    if (auto range = ini.findSection(section)) {
+        if (auto at = ini.findKey(*range, key)) {
+            Line& line = lines[*at];
+            if (ini.decode(unquote(parseLine(line.text).value)) == value) {
+                return true;  // the file holds that value already
+            }
+            // Keep the key as written and the blanks around "=".
+            std::size_t valueStart = line.text.find('=') + 1;
+            while (valueStart < line.text.size() && (line.text[valueStart] == ' ' || line.text[valueStart] == '\t')) {
+                ++valueStart;
+            }
+            line.text = line.text.substr(0, valueStart) + ini.encode(value);
+        } else {
+            // After the section's last line that is not blank.
+            std::size_t insert = range->end;
+            while (insert > range->begin && parseLine(lines[insert - 1].text).kind == LineKind::Blank) {
+                --insert;
+            }
+            if (lines[insert - 1].eol.empty()) {
+                lines[insert - 1].eol = eol;
+            }
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insert),
+                         Line{ini.encode(std::string(key) + "=" + std::string(value)), eol});
+        }
+    } else {
+        if (!lines.empty() && lines.back().eol.empty()) {
+            lines.back().eol = eol;
+        }
+        lines.push_back(Line{ini.encode("[" + std::string(section) + "]"), eol});
+        lines.push_back(Line{ini.encode(std::string(key) + "=" + std::string(value)), eol});
+    }
+
+    if (m_bDefaultFile) {
+        const std::string folder = std::filesystem::path(m_strPath).parent_path().string();
+        if (!fs.createDirectories(folder)) {
+            return false;
+        }
+    }
+    return fs.replaceFile(m_strPath, ini.bytes());
+}
+
+std::int32_t CSettingsFile::GetInt(std::string_view section, std::string_view key, std::int32_t def, bool writeBack) {
+    const std::optional<std::string> value = readValue(m_strPath, section, key);
+    const std::int32_t result = value && !value->empty() ? parseDecimal(*value) : def;
+    if (writeBack && result == def) {
+        WriteInt(section, key, def);
+    }
+    return result;
+}
+
+bool CSettingsFile::WriteInt(std::string_view section, std::string_view key, std::int32_t value) {
+    return WriteString(section, key, fmt::sprintf("%d", value));
+}
+
+float CSettingsFile::GetFloat(std::string_view section, std::string_view key, float def, bool writeBack) {
+    const std::string text = GetString(section, key, "#", false);
+    if (text == "#") {
+        if (writeBack) {
+            WriteFloat(section, key, def);
+        }
+        return def;
+    }
+    return parseFloat(text);
+}
+
+bool CSettingsFile::WriteFloat(std::string_view section, std::string_view key, float value) {
+    return WriteString(section, key, fmt::sprintf("%f", value));
+}
+
+std::uint32_t CSettingsFile::GetHex(std::string_view section, std::string_view key, std::uint32_t def, bool writeBack) {
+    const std::string text = GetString(section, key, "#", false);
+    if (text != "#" && text.size() >= 3) {
+        if (!text.starts_with("0x")) {
+            return def;
+        }
+        return parseHexDigits(std::string_view(text).substr(2));
+    }
+    if (writeBack) {
+        WriteHex(section, key, def);
+    }
+    return def;
+}
+
+bool CSettingsFile::WriteHex(std::string_view section, std::string_view key, std::uint32_t value) {
+    return WriteString(section, key, fmt::sprintf("0x%X", value));
+}
+
+bool CSettingsFile::ReadSection(std::string_view section, SettingsSection& map) {
+    map.Clear();
+    if (m_strPath.empty()) {
+        return true;
+    }
+    auto bytes = FileSystem::instance().readFile(m_strPath);
+    if (!bytes) {
+        return true;
+    }
+    IniText ini(*bytes);
+    auto range = ini.findSection(section);
+    if (!range) {
+        return true;
+    }
+    for (std::size_t i = range->begin; i < range->end; ++i) {
+        const Parsed p = parseLine(ini.lines()[i].text);
+        if (p.kind == LineKind::Bare) {
+            map.Clear();
+            return false;
+        }
+        if (p.kind == LineKind::Pair) {
+            map.Add(ini.decode(p.name), ini.decode(p.value));
+        }
+    }
+    return true;
+}
+
+}  // namespace tarvik

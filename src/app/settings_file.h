@@ -1,0 +1,85 @@
+// INI-style settings files (Project.Set, Device.Set, Tarvik.SET, ...): typed
+// reads with defaults that can be written back, and writes that change only the
+// one line they concern and replace the file atomically.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace tarvik {
+
+// The user's local settings folder, filled once at start; the default settings
+// file lies in it.
+void SetLocalSettingsFolder(std::string_view folder);
+std::string LocalSettingsFolder();
+
+// The key=value pairs of one section in the order of the file. Keys compare
+// ignoring case; of two equal keys the first is kept.
+class SettingsSection {
+public:
+    struct Entry {
+        std::string strKey;
+        std::string strValue;
+    };
+
+    // Adds the pair unless the key is there already; false when it was.
+    bool Add(std::string key, std::string value);
+    // The value of `key` (ignoring case), or nullptr.
+    const std::string* Lookup(std::string_view key) const;
+    void Clear();
+
+    bool empty() const { return m_entries.empty(); }
+    std::size_t size() const { return m_entries.size(); }
+    const Entry& operator[](std::size_t i) const { return m_entries[i]; }
+    std::vector<Entry>::const_iterator begin() const { return m_entries.begin(); }
+    std::vector<Entry>::const_iterator end() const { return m_entries.end(); }
+
+private:
+    std::vector<Entry> m_entries;
+    std::unordered_map<std::string, std::size_t> m_index;  // folded key -> entry
+};
+
+class CSettingsFile {
+public:
+    // An empty path selects the tool's own file, Tarvik.SET in the local
+    // settings folder.
+    explicit CSettingsFile(std::string_view path = {});
+
+    const std::string& GetPath() const { return m_strPath; }
+
+    // The value (at most 259 characters), or `def` when the key is missing;
+    // with `writeBack`, a result equal to `def` is written to the file.
+    std::string GetString(std::string_view section, std::string_view key, std::string_view def, bool writeBack);
+    bool WriteString(std::string_view section, std::string_view key, std::string_view value);
+
+    // Leading decimal digits (after an optional sign), 0 for a value that is not
+    // a number, `def` for a missing key or an empty value; with `writeBack`, a
+    // result equal to `def` is written as "%d".
+    std::int32_t GetInt(std::string_view section, std::string_view key, std::int32_t def, bool writeBack);
+    bool WriteInt(std::string_view section, std::string_view key, std::int32_t value);
+
+    // The value read as "%f" (0 when it is not a number); `def` for a missing
+    // key, which `writeBack` writes as "%f".
+    float GetFloat(std::string_view section, std::string_view key, float def, bool writeBack);
+    bool WriteFloat(std::string_view section, std::string_view key, float value);
+
+    // A value "0x" followed by hexadecimal digits; a value of 3 or more
+    // characters that does not start with "0x" gives `def` and is left alone; a
+    // missing key or a shorter value gives `def`, written back as "0x%X".
+    std::uint32_t GetHex(std::string_view section, std::string_view key, std::uint32_t def, bool writeBack);
+    bool WriteHex(std::string_view section, std::string_view key, std::uint32_t value);
+
+    // Every key=value line of the section, in file order. A line without "="
+    // empties the map and gives false; a missing section gives an empty map.
+    bool ReadSection(std::string_view section, SettingsSection& map);
+
+private:
+    std::string m_strPath;
+    bool m_bDefaultFile = false;
+};
+
+}  // namespace tarvik

@@ -1,0 +1,390 @@
+// Settings files on real files: reads with the profile-file rules (case,
+// first occurrence, trimming, quotes, any line end), write-back of defaults,
+// writes that keep every other line, atomic replacement, the default file.
+#include "app/settings_file.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <csignal>
+#include <string>
+
+namespace tarvik {
+namespace {
+
+using test::readBytes;
+using test::TempDir;
+
+TEST(SettingsFileTest, GetIntWritesTheMissingDefaultIntoItsSection) {
+    TempDir dir;
+    const auto file = dir.write("Device.Set",
+                                "; device settings\n"
+                                "[Config]\n"
+                                "FWVersion=154\n"
+                                "[Resource Offset]\n"
+                                "Text=2000000\n"
+                                "\n"
+                                "[Other]\n"
+                                "A=1\n");
+    CSettingsFile set(file.string());
+    const std::string after =
+        "; device settings\n"
+        "[Config]\n"
+        "FWVersion=154\n"
+        "[Resource Offset]\n"
+        "Text=2000000\n"
+        "Bitmap=1000000\n"
+        "\n"
+        "[Other]\n"
+        "A=1\n";
+    EXPECT_EQ(set.GetInt("Resource Offset", "Bitmap", 1000000, true), 1000000);
+    EXPECT_EQ(readBytes(file), after);
+
+    // The same call again finds the line and leaves the file as it is.
+    EXPECT_EQ(set.GetInt("Resource Offset", "Bitmap", 1000000, true), 1000000);
+    EXPECT_EQ(readBytes(file), after);
+}
+
+TEST(SettingsFileTest, AValueEqualToTheDefaultIsRewrittenInPlace) {
+    TempDir dir;
+    const std::string before =
+        "[Resource Offset]\n"
+        "  ; offsets of the resource kinds\n"
+        "Bitmap=1000000\n"
+        "text = 01000\n"
+        "Mask=4000001\n";
+    const auto file = dir.write("Device.Set", before);
+    struct stat st0 {};
+    ::stat(file.c_str(), &st0);
+
+    CSettingsFile set(file.string());
+    // Already the default text: nothing is written at all.
+    EXPECT_EQ(set.GetInt("resource offset", "BITMAP", 1000000, true), 1000000);
+    struct stat st1 {};
+    ::stat(file.c_str(), &st1);
+    EXPECT_EQ(st1.st_ino, st0.st_ino);
+    EXPECT_EQ(readBytes(file), before);
+
+    // Equal by value, not by text: the line becomes the default, spelt as the file spells its key.
+    EXPECT_EQ(set.GetInt("Resource Offset", "Text", 1000, true), 1000);
+    // A non-default value is kept and not rewritten.
+    EXPECT_EQ(set.GetInt("Resource Offset", "Mask", 4000000, true), 4000001);
+    EXPECT_EQ(readBytes(file),
+              "[Resource Offset]\n"
+              "  ; offsets of the resource kinds\n"
+              "Bitmap=1000000\n"
+              "text = 1000\n"
+              "Mask=4000001\n");
+}
+
+TEST(SettingsFileTest, CrLfFilesKeepTheirLineEnds) {
+    TempDir dir;
+    const auto file = dir.write("Device.Set", "[Config]\r\nType=CAN_W2\r\n[Resource Offset]\r\nText=7\r\n");
+    CSettingsFile set(file.string());
+    EXPECT_EQ(set.GetString("Config", "Type", "", false), "CAN_W2");  // no CR in the value
+    EXPECT_EQ(set.GetInt("Resource Offset", "Text", 0, false), 7);
+    EXPECT_TRUE(set.WriteInt("Resource Offset", "Text", 8));
+    EXPECT_TRUE(set.WriteString("Config", "RemoteType", "T40"));
+    EXPECT_TRUE(set.WriteString("New", "Key", "v"));
+    EXPECT_EQ(readBytes(file),
+              "[Config]\r\nType=CAN_W2\r\nRemoteType=T40\r\n[Resource Offset]\r\nText=8\r\n[New]\r\nKey=v\r\n");
+}
+
+TEST(SettingsFileTest, ProfileReadingRules) {
+    TempDir dir;
+    const auto file = dir.write("Project.Set",
+                                "Orphan=outside any section\n"
+                                "[config]\r\n"
+                                "  Name  =  Plant 1  \n"
+                                "Name=second\n"
+                                "Quoted=\"  padded  \"\r"
+                                "Single='x'\n"
+                                "Half=\"open\n"
+                                "Mixed=\"a'\n"
+                                "Empty=\n"
+                                "; Commented=1\n"
+                                "Bare line\n"
+                                "[ Config ]\n"
+                                "Later=1\n"
+                                "[Second]\r"
+                                "Name=other\r");
+    CSettingsFile set(file.string());
+    const struct {
+        const char* section;
+        const char* key;
+        const char* expected;
+    } cases[] = {
+        {"Config", "Name", "Plant 1"},  // trimmed; the first of two wins; names ignore case
+        {"CONFIG", "name", "Plant 1"},
+        {"Config", "Quoted", "  padded  "},  // one pair of quotes goes, and the blanks
+                                             // inside stay
+        {"Config", "Single", "x"},
+        {"Config", "Half", "\"open"},
+        {"Config", "Mixed", "\"a'"},
+        {"Config", "Empty", ""},
+        {"Config", "Commented", "-"},
+        {"Config", "Bare line", "-"},
+        {"Config", "Later", "-"},  // a second section of the same name is not read
+        {"Config", "Orphan", "-"},
+        {"Second", "Name", "other"},  // lone CR line ends
+        {"Missing", "Name", "-"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(set.GetString(c.section, c.key, "-", false), c.expected) << c.section << "/" << c.key;
+    }
+}
+
+TEST(SettingsFileTest, GetIntReadsLeadingDigits) {
+    TempDir dir;
+    const auto file = dir.write("a.set",
+                                "[S]\nPlain=154\nTail=12abc\nWord=abc\nNeg=-5\nPlus=+7\nEmpty=\n"
+                                "Quoted=\"42\"\nHex=0x10\nHuge=4294967295\n");
+    CSettingsFile set(file.string());
+    const struct {
+        const char* key;
+        std::int32_t expected;
+    } cases[] = {
+        {"Plain", 154}, {"Tail", 12},   {"Word", 0}, {"Neg", -5},  {"Plus", 7},
+        {"Empty", 99},  {"Quoted", 42}, {"Hex", 0},  {"Huge", -1}, {"Missing", 99},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(set.GetInt("S", c.key, 99, false), c.expected) << c.key;
+    }
+}
+
+TEST(SettingsFileTest, GetHex) {
+    const struct {
+        const char* line;  // the key's line in the file, or nothing
+        std::uint32_t result;
+        const char* lineAfter;  // the line after the call with write-back
+    } cases[] = {
+        {"Color=0x1A", 26, "Color=0x1A"},
+        {"Color=0x1a", 26, "Color=0x1a"},
+        {"Color=0xFFFFFFFF", 0xFFFFFFFF, "Color=0xFFFFFFFF"},
+        {"Color=1AB", 0xABC, "Color=1AB"},    // no "0x": the default, file unchanged
+        {"Color=1A", 0xABC, "Color=0xABC"},   // shorter than 3 characters: written back
+        {"Color=0X1A", 0xABC, "Color=0X1A"},  // capital X is not the prefix
+        {"Color=0x", 0xABC, "Color=0xABC"},   // too short: the default written back
+        {"Color=7", 0xABC, "Color=0xABC"},
+        {"Color=0xZZ", 0, "Color=0xZZ"},
+        {"", 0xABC, "Color=0xABC"},  // missing
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const auto file = dir.write("a.set", std::string("[S]\n") + c.line + (*c.line ? "\n" : "") + "Next=1\n");
+        CSettingsFile set(file.string());
+        EXPECT_EQ(set.GetHex("S", "Color", 0xABC, false), c.result) << c.line;
+        EXPECT_EQ(set.GetHex("S", "Color", 0xABC, true), c.result) << c.line;
+        const std::string after = readBytes(file);
+        const std::string expected = *c.line ? std::string("[S]\n") + c.lineAfter + "\nNext=1\n"
+                                             : std::string("[S]\nNext=1\n") + c.lineAfter + "\n";
+        EXPECT_EQ(after, expected) << c.line;
+    }
+}
+
+TEST(SettingsFileTest, GetFloat) {
+    TempDir dir;
+    const auto file = dir.write("a.set", "[S]\nRatio=1.25\nWord=abc\nMarker=#\nLead= -3.5e1x\n");
+    CSettingsFile set(file.string());
+    EXPECT_FLOAT_EQ(set.GetFloat("S", "Ratio", 2.5f, true), 1.25f);
+    EXPECT_FLOAT_EQ(set.GetFloat("S", "Word", 2.5f, true), 0.0f);
+    EXPECT_FLOAT_EQ(set.GetFloat("S", "Lead", 2.5f, true), -35.0f);
+    EXPECT_FLOAT_EQ(set.GetFloat("S", "Marker", 2.5f, false), 2.5f);  // the marker reads as missing
+    EXPECT_EQ(readBytes(file), "[S]\nRatio=1.25\nWord=abc\nMarker=#\nLead= -3.5e1x\n");
+    EXPECT_FLOAT_EQ(set.GetFloat("S", "Missing", 2.5f, true), 2.5f);
+    EXPECT_EQ(readBytes(file), "[S]\nRatio=1.25\nWord=abc\nMarker=#\nLead= -3.5e1x\nMissing=2.500000\n");
+}
+
+TEST(SettingsFileTest, GetStringWriteBackAndLength) {
+    TempDir dir;
+    const std::string longValue(300, 'v');
+    const auto file = dir.write("a.set", "[S]\nLong=" + longValue + "\nName=Default\n");
+    CSettingsFile set(file.string());
+    EXPECT_EQ(set.GetString("S", "Long", "", false), std::string(259, 'v'));
+    EXPECT_EQ(set.GetString("S", "Name", "Default", true), "Default");
+    EXPECT_EQ(set.GetString("S", "Added", "Default", true), "Default");
+    EXPECT_EQ(set.GetString("S", "NoWrite", "Default", false), "Default");
+    EXPECT_EQ(readBytes(file), "[S]\nLong=" + longValue + "\nName=Default\nAdded=Default\n");
+}
+
+TEST(SettingsFileTest, MissingFileReadsEmptyAndIsCreatedOnFirstWrite) {
+    TempDir dir;
+    const auto file = dir / "Device.Set";
+    CSettingsFile set(file.string());
+    EXPECT_EQ(set.GetInt("Config", "FWVersion", 0, false), 0);
+    EXPECT_EQ(set.GetString("Config", "Type", "", false), "");
+    SettingsSection map;
+    EXPECT_TRUE(set.ReadSection("Config", map));
+    EXPECT_TRUE(map.empty());
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    EXPECT_EQ(set.GetInt("Resource Offset", "Bitmap", 1000000, true), 1000000);
+    EXPECT_EQ(set.GetInt("Resource Offset", "Text", 2000000, true), 2000000);
+    EXPECT_EQ(readBytes(file), "[Resource Offset]\nBitmap=1000000\nText=2000000\n");
+}
+
+TEST(SettingsFileTest, FileNamesIgnoreCase) {
+    TempDir dir;
+    const auto real = dir.write("Dev/device.set", "[Config]\nFWVersion=160\n");
+    CSettingsFile set((dir / "dev/Device.Set").string());
+    EXPECT_EQ(set.GetInt("Config", "FWVersion", 0, false), 160);
+    EXPECT_TRUE(set.WriteInt("Config", "FWVersion", 161));
+    EXPECT_EQ(readBytes(real), "[Config]\nFWVersion=161\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "dev"));
+}
+
+TEST(SettingsFileTest, WritesKeepEveryOtherLine) {
+    TempDir dir;
+    const auto file = dir.write("a.set",
+                                "\xEF\xBB\xBF; header comment\n"
+                                "[A]\n"
+                                "Key = \"old\"   \n"
+                                "Unknown=1\n"
+                                "\n"
+                                "\n"
+                                "[B]\n"
+                                "x=1");  // no line end at the end
+    CSettingsFile set(file.string());
+    EXPECT_TRUE(set.WriteString("a", "KEY", "new"));
+    EXPECT_TRUE(set.WriteString("A", "Added", "2"));
+    EXPECT_TRUE(set.WriteString("B", "y", "3"));
+    EXPECT_EQ(readBytes(file),
+              "\xEF\xBB\xBF; header comment\n"
+              "[A]\n"
+              "Key = new\n"
+              "Unknown=1\n"
+              "Added=2\n"
+              "\n"
+              "\n"
+              "[B]\n"
+              "x=1\n"
+              "y=3\n");
+    EXPECT_EQ(set.GetString("A", "Key", "", false), "new");
+}
+
+TEST(SettingsFileTest, WritesThatWouldChangeTheFilesShapeAreRefused) {
+    TempDir dir;
+    const std::string before = "[S]\nA=1\n";
+    const auto file = dir.write("a.set", before);
+    CSettingsFile set(file.string());
+    EXPECT_FALSE(set.WriteString("S", "A", "1\n[Evil]\nB=2"));
+    EXPECT_FALSE(set.WriteString("S", "A=B", "1"));
+    EXPECT_FALSE(set.WriteString("S", "", "1"));
+    EXPECT_FALSE(set.WriteString("S", " A", "1"));
+    EXPECT_FALSE(set.WriteString("S", "[T]", "1"));
+    EXPECT_FALSE(set.WriteString("S]x", "A", "1"));
+    EXPECT_FALSE(set.WriteString("S\r\n", "A", "1"));
+    EXPECT_EQ(readBytes(file), before);
+}
+
+TEST(SettingsFileTest, AFailedWriteLeavesTheFileAsItWas) {
+    TempDir dir;
+    const std::string before = "[S]\nA=" + std::string(4000, 'a') + "\n";
+    const auto file = dir.write("a.set", before);
+    CSettingsFile set(file.string());
+
+    // Files may not grow beyond 1000 bytes while we write.
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = set.WriteString("S", "B", "2");
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(readBytes(file), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()),
+              1);  // no temporary file left behind
+
+    // A path whose parent is a file, and a folder where the file should be.
+    dir.write("plain", "x");
+    EXPECT_FALSE(CSettingsFile((dir / "plain/a.set").string()).WriteString("S", "A", "1"));
+    std::filesystem::create_directory(dir / "folder.set");
+    EXPECT_FALSE(CSettingsFile((dir / "folder.set").string()).WriteString("S", "A", "1"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "folder.set"));
+}
+
+TEST(SettingsFileTest, ReadSection) {
+    TempDir dir;
+    const auto file = dir.write("a.set",
+                                "[Keys]\r\n"
+                                "Zeta = last letter \r\n"
+                                "; comment\r\n"
+                                "Alpha=\"quoted\"\r\n"
+                                "\r\n"
+                                "empty=\r\n"
+                                "a=x=y\r\n"
+                                "ZETA=again\r\n"
+                                "[Broken]\n"
+                                "k=v\n"
+                                "no equals sign\n"
+                                "[Empty]\n");
+    CSettingsFile set(file.string());
+    SettingsSection map;
+    ASSERT_TRUE(set.ReadSection("keys", map));
+    ASSERT_EQ(map.size(), 4u);
+    EXPECT_EQ(map[0].strKey, "Zeta");
+    EXPECT_EQ(map[0].strValue, "last letter");
+    EXPECT_EQ(map[1].strKey, "Alpha");
+    EXPECT_EQ(map[1].strValue, "\"quoted\"");  // the section's text as it stands
+    EXPECT_EQ(map[2].strKey, "empty");
+    EXPECT_EQ(map[2].strValue, "");
+    EXPECT_EQ(map[3].strKey, "a");
+    EXPECT_EQ(map[3].strValue, "x=y");  // split at the first "="
+    ASSERT_TRUE(map.Lookup("zeta"));
+    EXPECT_EQ(*map.Lookup("zeta"), "last letter");  // the first of two
+    EXPECT_FALSE(map.Lookup("missing"));
+
+    EXPECT_FALSE(set.ReadSection("Broken", map));
+    EXPECT_TRUE(map.empty());
+
+    ASSERT_TRUE(set.ReadSection("Keys", map));
+    EXPECT_TRUE(set.ReadSection("Empty", map));
+    EXPECT_TRUE(map.empty());
+    ASSERT_TRUE(set.ReadSection("Keys", map));
+    EXPECT_TRUE(set.ReadSection("Missing", map));
+    EXPECT_TRUE(map.empty());
+}
+
+TEST(SettingsFileTest, FilesInTheCodePageOfOlderTools) {
+    TempDir dir;
+    // Windows-1252 bytes: "Müller" and a euro sign, not valid UTF-8.
+    const auto file = dir.write("Project.Set", "[Config]\nName=M\xFCller\nPrice=5 \x80\n");
+    CSettingsFile set(file.string());
+    EXPECT_EQ(set.GetString("Config", "Name", "", false), "M\xC3\xBCller");
+    EXPECT_EQ(set.GetString("Config", "Price", "", false), "5 \xE2\x82\xAC");
+    EXPECT_TRUE(set.WriteString("Config", "City", "K\xC3\xB6ln"));
+    EXPECT_EQ(readBytes(file), "[Config]\nName=M\xFCller\nPrice=5 \x80\nCity=K\xF6ln\n");
+}
+
+TEST(SettingsFileTest, TheDefaultFileLiesInTheLocalSettingsFolder) {
+    TempDir dir;
+    const std::string saved = LocalSettingsFolder();
+    SetLocalSettingsFolder((dir / "KestaSoft/").string());
+    {
+        CSettingsFile set("");
+        EXPECT_EQ(set.GetPath(), (dir / "KestaSoft/Tarvik.SET").string());
+        EXPECT_EQ(set.GetInt("Defaults", "Width", 80, false), 80);
+        EXPECT_EQ(set.GetInt("Defaults", "Width", 80, true), 80);  // the folder is made on the first write
+        EXPECT_EQ(readBytes(dir / "KestaSoft/Tarvik.SET"), "[Defaults]\nWidth=80\n");
+    }
+    SetLocalSettingsFolder((dir / "KestaSoft").string());
+    EXPECT_EQ(CSettingsFile().GetPath(), (dir / "KestaSoft/Tarvik.SET").string());
+    EXPECT_EQ(CSettingsFile().GetInt("defaults", "width", 0, false), 80);
+
+    // No folder known: defaults only, and nothing is written anywhere.
+    SetLocalSettingsFolder("");
+    CSettingsFile none;
+    EXPECT_EQ(none.GetString("S", "K", "d", true), "d");
+    EXPECT_FALSE(none.WriteString("S", "K", "v"));
+    SetLocalSettingsFolder(saved);
+}
+
+}  // namespace
+}  // namespace tarvik
