@@ -12,6 +12,7 @@
 #include "plant/plant_settings.h"
 #include "services/atodb4.h"
 #include "services/localisation.h"
+#include "services/project_model.h"
 
 #include <fmt/printf.h>
 
@@ -264,6 +265,45 @@ int CDatapointReader::Generate(const CDeviceReader& devices, const DataPointSour
     }
     m_SelfDefined.Clear();
     return 1;
+}
+
+int CDatapointReader::Generate(const CDeviceReader& devices, ProjectModel& project) {
+    DataPointSource source;
+    auto record = std::make_shared<DataPointRecord>();
+    source.getDataPoint = [&project, record](int first, DataPointFields& f) {
+        const int result = project.GetDataPoint(first, *record);
+        if (result != kDelivered) {
+            return result;
+        }
+        const DataPointRecord& r = *record;
+        f.nNumber = r.number();
+        f.strName = r.name();
+        f.strDescription = r.description();
+        f.cSelfDefined = r.selfDefinedMarker();
+        f.strDefinition = r.definitionText();
+        f.nType = r.dataType();
+        f.nDevice = r.deviceNumber();
+        f.strEValue = r.eValue();
+        f.strSigMin = r.sigMin();
+        f.strSigMax = r.sigMax();
+        f.strMeasMin = r.measMin();
+        f.strMeasMax = r.measMax();
+        f.strUnit = r.unit();
+        f.nAccessType = r.accessType();
+        f.nElementCount = r.elementCount();
+        f.nLogicalId = r.logicalId();
+        return result;
+    };
+    source.getInfo = [&project](const std::string& name, DataPointInfoBytes& bytes) {
+        DataPointInfo info;
+        info.setU32(0, DataPointInfo::kExpectedSize);
+        if (project.GetDataPointInfoEx(name, info) != 0) {
+            return false;
+        }
+        bytes = info.bytes;
+        return true;
+    };
+    return Generate(devices, source);
 }
 
 std::size_t CDatapointReader::ExtensionCount() const {

@@ -20,6 +20,7 @@
 namespace tarvik {
 
 class CDeviceReader;
+class ProjectModel;
 class CLogIDTableReader;
 
 // A data point as the project delivers it (the data point structure's fields).
@@ -80,6 +81,8 @@ public:
     // Reads every data point through the binder; 1 on completion, 0 when it stopped
     // at an invalid data point.
     int Generate(const CDeviceReader& devices, const DataPointSource& source);
+    // The same over the project's data point table.
+    int Generate(const CDeviceReader& devices, ProjectModel& project);
 
     std::size_t Size() const;
     std::size_t Write(std::span<std::uint8_t> destination, std::size_t offset) const;

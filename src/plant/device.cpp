@@ -11,6 +11,7 @@
 #include "plant/plant_record.h"
 #include "plant/plant_settings.h"
 #include "services/localisation.h"
+#include "services/project_model.h"
 #include "services/registry.h"
 
 #include <fmt/printf.h>
@@ -133,6 +134,17 @@ std::string ProcessDeviceParameters(std::string_view node, std::string_view rawP
         result = SymbolFileProjectId(ParameterField(rawParameters, 0)) + ";" + result;
     }
     return result;
+}
+
+int CDeviceReader::Generate(ProjectModel& project) {
+    Begin();
+    DeviceRecord r;
+    std::array<std::uint8_t, 400> parameters{};
+    for (int first = 1; project.GetDevice(first, r, parameters) == kDelivered; first = 0) {
+        parameters.back() = 0;
+        AddDevice({r.number(), r.name(), r.typeText(), r.driverNumber(), r.nodeText(), FixedTextToUtf8(parameters)});
+    }
+    return Result();
 }
 
 void CDeviceReader::Begin() {

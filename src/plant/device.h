@@ -13,6 +13,8 @@
 
 namespace tarvik {
 
+class ProjectModel;
+
 // A device as the project delivers it (the device structure and its parameter text).
 struct DeviceFields {
     std::int16_t nNumber = 0;        // 12
@@ -55,6 +57,8 @@ public:
 
     explicit CDeviceReader(const std::array<std::uint8_t, 12>& hdrTemplate) : m_HdrTemplate(hdrTemplate) {}
 
+    // Reads every device of the project: 1 when at least one was read, else 0.
+    int Generate(ProjectModel& project);
     void Begin();
     void AddDevice(const DeviceFields& device);
     int Result() const { return m_aDevices.empty() ? 0 : 1; }

@@ -8,6 +8,7 @@
 #include "plant/plant_log.h"
 #include "plant/plant_record.h"
 #include "services/localisation.h"
+#include "services/project_model.h"
 
 #include <fmt/printf.h>
 
@@ -24,6 +25,15 @@ void FillDriverPayload(LeWriter& w, const DriverFields& d) {
 }
 
 }  // namespace
+
+int CDriverReader::Generate(ProjectModel& project) {
+    Begin();
+    DriverRecord r;
+    for (int first = 1; project.GetDriver(first, r) == kDelivered; first = 0) {
+        AddDriver({r.name(), r.typeText(), r.secondText(), r.parameterText(), r.number()});
+    }
+    return Result();
+}
 
 void CDriverReader::Begin() {
     PlantProgress(LocalString(10060));

@@ -11,6 +11,8 @@
 
 namespace tarvik {
 
+class ProjectModel;
+
 // A driver as the project delivers it (the driver structure's fields).
 struct DriverFields {
     std::string strName;        // 12
@@ -36,6 +38,8 @@ public:
 
     explicit CDriverReader(const std::array<std::uint8_t, 12>& hdrTemplate) : m_HdrTemplate(hdrTemplate) {}
 
+    // Reads every driver of the project: 1 when at least one was read, else 0.
+    int Generate(ProjectModel& project);
     // Starts a generation: the progress line and an empty list.
     void Begin();
     // Adds one driver delivered by the project, with its progress line.

@@ -1,51 +1,40 @@
-// Interim INI reads for the plant sections (sections and keys ignoring case, the
-// first occurrence wins, LF and CR LF alike); see plant_settings.h.
+// The plant sections' settings reads; see plant_settings.h.
 #include "plant/plant_settings.h"
 
-#include "platform/fs.h"
 #include "platform/text.h"
+
+#include <fmt/printf.h>
 
 #include <algorithm>
 #include <cstdint>
 
 namespace tarvik {
 
-PlantIniFile PlantIniFile::Load(const std::string& file) {
-    PlantIniFile ini;
-    const auto bytes = FileSystem::instance().readFile(file);
-    if (!bytes) {
-        return ini;
-    }
-    std::string_view rest = *bytes;
-    std::string section;
-    bool inSection = false;
-    while (!rest.empty()) {
-        const std::size_t eol = rest.find('\n');
-        std::string_view line = trim(rest.substr(0, eol));
-        rest = eol == std::string_view::npos ? std::string_view() : rest.substr(eol + 1);
-        if (line.empty() || line[0] == ';') {
-            continue;
-        }
-        if (line.front() == '[') {
-            const std::size_t close = line.find(']');
-            inSection = close != std::string_view::npos;
-            if (inSection) {
-                section = foldCase(trim(line.substr(1, close - 1)));
-            }
-            continue;
-        }
-        const std::size_t eq = line.find('=');
-        if (inSection && eq != std::string_view::npos) {
-            ini.m_values.emplace(std::make_pair(section, foldCase(trim(line.substr(0, eq)))),
-                                 std::string(trim(line.substr(eq + 1))));
-        }
-    }
-    return ini;
+std::string PlantIniFile::Get(std::string_view section, std::string_view key, std::string_view defaultValue) const {
+    return m_file.GetString(section, key, defaultValue, false);
 }
 
-std::string PlantIniFile::Get(std::string_view section, std::string_view key, std::string_view defaultValue) const {
-    const auto it = m_values.find(std::make_pair(foldCase(section), foldCase(key)));
-    return it == m_values.end() ? std::string(defaultValue) : it->second;
+std::vector<std::string> PlantIniFile::NumberedValues(std::string_view section, std::string_view format) const {
+    std::vector<std::string> values;
+    SettingsSection map;
+    const bool whole = m_file.ReadSection(section, map);
+    for (int i = 0;; ++i) {
+        const std::string key = fmt::sprintf(std::string(format), i);
+        if (whole) {
+            const std::string* v = map.Lookup(key);
+            if (v == nullptr) {
+                break;
+            }
+            values.push_back(*v);
+        } else {  // a damaged section: key by key, as a profile read does
+            const std::string v = m_file.GetString(section, key, "\x01", false);
+            if (v == "\x01") {
+                break;
+            }
+            values.push_back(v);
+        }
+    }
+    return values;
 }
 
 std::string ReadSettingString(const std::string& file, std::string_view section, std::string_view key,

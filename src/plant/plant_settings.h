@@ -1,23 +1,27 @@
 // The plant sections' reads of INI-style settings files (gsd.set, datpkt.set,
-// Device.Set): a file parsed once, then the value of a key of a section or the
-// default; and the decimal reading of numbers in those values.
+// Device.Set) through CSettingsFile, never writing defaults back; and the decimal
+// reading of numbers in those values.
 #pragma once
 
-#include <map>
+#include "app/settings_file.h"
+
 #include <string>
 #include <string_view>
-#include <utility>
+#include <vector>
 
 namespace tarvik {
 
 class PlantIniFile {
 public:
-    // The file as it is on disk; an unreadable or missing file has no values.
-    static PlantIniFile Load(const std::string& file);
+    // A missing or unreadable file has no values.
+    static PlantIniFile Load(const std::string& file) { return PlantIniFile(file); }
     std::string Get(std::string_view section, std::string_view key, std::string_view defaultValue) const;
+    // The values of the keys prefix0, prefix1, ... of a section up to the first missing one.
+    std::vector<std::string> NumberedValues(std::string_view section, std::string_view format) const;
 
 private:
-    std::map<std::pair<std::string, std::string>, std::string> m_values;  // (folded section, folded key)
+    explicit PlantIniFile(const std::string& file) : m_file(file) {}
+    mutable CSettingsFile m_file;
 };
 
 std::string ReadSettingString(const std::string& file, std::string_view section, std::string_view key,

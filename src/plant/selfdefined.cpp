@@ -154,15 +154,14 @@ void CSelfDefinedDatapoints::ReadDevice(std::int16_t deviceNumber, const std::st
     }
     const PlantIniFile ini = PlantIniFile::Load((std::filesystem::path(folder) / "datpkt.set").string());
     ClearOccupancy();
-    for (int i = 0;; ++i) {
-        const std::string value = ini.Get(kGlobalSection, fmt::sprintf("ADR.%d", i), kEndValue);
+    // Each section up to its first missing key, or the first value "#" (the missing key's default).
+    for (const std::string& value : ini.NumberedValues(kGlobalSection, "ADR.%d")) {
         if (value == kEndValue) {
             break;
         }
         Add(table, value);
     }
-    for (int i = 0;; ++i) {
-        const std::string value = ini.Get(kLocalSection, fmt::sprintf("ADR.%d", i), kEndValue);
+    for (const std::string& value : ini.NumberedValues(kLocalSection, "ADR.%d")) {
         if (value == kEndValue) {
             break;
         }
