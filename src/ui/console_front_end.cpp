@@ -1,0 +1,64 @@
+// The console front-end; see console_front_end.h.
+#include "ui/console_front_end.h"
+
+#include "ui/help.h"
+
+#include <nlohmann/json.hpp>
+
+namespace tarvik {
+
+namespace {
+// Texts come from projects and catalogs: never let a stray byte stop the output.
+std::string Dump(const nlohmann::json& j) { return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
+}  // namespace
+
+std::string MessageJson(const MessageLine& line) {
+    nlohmann::json j;
+    const CErrData data = line.data.value_or(CErrData{});
+    j["code"] = data.m_nCode;
+    // The line is "RG%04d: " and the text; the text alone follows the prefix.
+    const std::size_t colon = line.strText.find(": ");
+    j["text"] = colon == std::string::npos ? line.strText : line.strText.substr(colon + 2);
+    j["line"] = line.strText;
+    j["context"] = data.m_strContext;
+    j["elementId"] = data.m_nElementId;
+    const std::optional<std::uint32_t> topic = HelpTopicForMessage(data.m_nCode);
+    j["helpTopic"] = topic ? nlohmann::json(*topic) : nlohmann::json(nullptr);
+    return Dump(j);
+}
+
+void ConsoleView::Write(std::FILE* stream, const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+void ConsoleView::ProgressLineAdded(const std::string& text) { Write(m_pOut, text); }
+
+void ConsoleView::SizeLineAdded(const std::string& text) { Write(m_pOut, text); }
+
+void ConsoleView::MessageLineAdded(const MessageLine& line, bool numbered, bool /*selected*/) {
+    if (!numbered) {
+        return;  // the window's hints: nothing to press or click here
+    }
+    Write(m_pErr, m_bJson ? MessageJson(line) : line.strText);
+}
+
+void ConsoleView::MessageBox(const std::string& text, MessageIcon icon) {
+    if (m_bJson) {
+        Write(m_pErr, Dump({{"messageBox", text}, {"icon", MessageIconName(icon)}}));
+    } else {
+        Write(m_pErr, "tarvik: " + text);
+    }
+}
+
+int RunConsoleFrontEnd(bool json, const std::function<int()>& generation, std::FILE* out, std::FILE* err) {
+    LogModel log;
+    ConsoleView view(json, out, err);
+    log.SetView(&view);
+    const ScopedLog installed(log);
+    const ScopedMessageBoxHandler boxes([&view](const std::string& text, MessageIcon icon) { view.MessageBox(text, icon); });
+    return generation ? generation() : 0;
+}
+
+}  // namespace tarvik

@@ -1,0 +1,40 @@
+// The console front-end: without a display, or with --console. Progress and
+// size lines go to standard output, numbered messages ("RG%04d: %s") to
+// standard error; with --json each numbered message is one JSON object per
+// line on standard error instead (code, text, line, context, element ID, help
+// topic). The window's hint lines (F1, double-click, Escape) are not shown.
+#pragma once
+
+#include "ui/log_model.h"
+#include "ui/message_box.h"
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+namespace tarvik {
+
+class ConsoleView : public LogView {
+public:
+    ConsoleView(bool json, std::FILE* out, std::FILE* err) : m_bJson(json), m_pOut(out), m_pErr(err) {}
+    void ProgressLineAdded(const std::string& text) override;
+    void SizeLineAdded(const std::string& text) override;
+    void MessageLineAdded(const MessageLine& line, bool numbered, bool selected) override;
+    // A message box: its text on standard error (a JSON object with --json), no waiting.
+    void MessageBox(const std::string& text, MessageIcon icon);
+
+private:
+    void Write(std::FILE* stream, const std::string& line);
+    bool m_bJson;
+    std::FILE* m_pOut;
+    std::FILE* m_pErr;
+};
+
+// The JSON object of a numbered message, one line without its line feed.
+std::string MessageJson(const MessageLine& line);
+
+// Runs the generation with the console front-end; returns the generation's exit code.
+int RunConsoleFrontEnd(bool json, const std::function<int()>& generation, std::FILE* out = stdout,
+                       std::FILE* err = stderr);
+
+}  // namespace tarvik

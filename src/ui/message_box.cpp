@@ -1,0 +1,50 @@
+// The message box facility; see message_box.h.
+#include "ui/message_box.h"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+
+namespace tarvik {
+
+namespace {
+MessageBoxHandler& CurrentHandler() {
+    static MessageBoxHandler s_handler;
+    return s_handler;
+}
+}  // namespace
+
+void ShowMessageBox(const std::string& text, MessageIcon icon) {
+    if (const MessageBoxHandler& handler = CurrentHandler()) {
+        handler(text, icon);
+    } else {
+        WriteMessageBoxToStderr(text, icon);
+    }
+}
+
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
+    MessageBoxHandler previous = std::move(CurrentHandler());
+    CurrentHandler() = std::move(handler);
+    return previous;
+}
+
+void WriteMessageBoxToStderr(const std::string& text, MessageIcon /*icon*/) {
+    fmt::print(stderr, "tarvik: {}\n", text);
+    std::fflush(stderr);
+}
+
+std::string_view MessageIconName(MessageIcon icon) {
+    switch (icon) {
+        case MessageIcon::None:
+            return "none";
+        case MessageIcon::Information:
+            return "information";
+        case MessageIcon::Exclamation:
+            return "exclamation";
+        case MessageIcon::Error:
+            return "error";
+    }
+    return "none";
+}
+
+}  // namespace tarvik

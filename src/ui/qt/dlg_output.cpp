@@ -1,0 +1,223 @@
+// The output window; see dlg_output.h.
+#include "ui/qt/dlg_output.h"
+
+#include "ui/qt/pictures.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
+
+namespace tarvik {
+
+namespace {
+// The window's size and places, in dialog units.
+constexpr int kWidth = 397;
+constexpr int kHeight = 225;
+// The queue is pumped before a line unless the last pump is more recent than this.
+constexpr std::chrono::milliseconds kPumpInterval{10};
+
+QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+}  // namespace
+
+LogListBox::LogListBox(bool horizontalScroll, QWidget* parent)
+    : QListWidget(parent), m_bHorizontalScroll(horizontalScroll) {
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setHorizontalScrollBarPolicy(horizontalScroll ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setTextElideMode(horizontalScroll ? Qt::ElideNone : Qt::ElideRight);
+    setUniformItemSizes(false);
+}
+
+void LogListBox::AddLine(const QString& text, bool select) {
+    auto* item = new QListWidgetItem(text, this);
+    if (m_bHorizontalScroll) {
+        // The text extent of the whole line; the list's extent only ever widens.
+        const int width = fontMetrics().horizontalAdvance(text) + 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 6;
+        if (width > m_nHorizontalExtent) {
+            m_nHorizontalExtent = width;
+        }
+        item->setSizeHint(QSize(m_nHorizontalExtent, fontMetrics().height() + 2));
+    }
+    if (select) {
+        setCurrentItem(item);
+        scrollToItem(item);
+    }
+}
+
+CDlgOutput::CDlgOutput(FrontEndSettings settings, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_settings(std::move(settings)), m_help(m_settings.help) {
+    m_log.SetView(this);
+    setObjectName("CDlgOutput");
+    setModal(true);
+    setWindowTitle("Tarvik");
+    setWindowIcon(ToolIcon());
+
+    // Dialog base units of the window's font, as the dialog manager measures them.
+    const QFontMetrics fm(font());
+    const int letters = fm.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    m_dBaseX = (letters / 26 + 1) / 2;
+    m_dBaseY = fm.height();
+
+    m_pHeader = new QLabel(FromUtf8(m_settings.strHeader), this);  // 1006
+    m_pHeader->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_pHeader->setGeometry(DialogRect(7, 6, 383, 24));
+    QFont headerFont = m_pHeader->font();
+    headerFont.setBold(true);
+    m_pHeader->setFont(headerFont);
+
+    m_pProgress = new LogListBox(false, this);  // 1001
+    m_pProgress->setObjectName("ProgressList");
+    m_pProgress->setGeometry(DialogRect(7, 30, 383, 86));
+
+    m_pTabs = new QTabWidget(this);  // 1003
+    m_pTabs->setGeometry(DialogRect(7, 120, 383, 98));
+    m_pTabs->setIconSize(QSize(kTabPictureWidth, kTabPictureHeight));
+    m_pMessages = new LogListBox(true);  // 1004
+    m_pMessages->setObjectName("MessageList");
+    m_pSizes = new LogListBox(true);  // 1005
+    m_pSizes->setObjectName("SizeList");
+    m_pTabs->addTab(m_pMessages, QIcon(TabPicture(0)), QString());
+    m_pTabs->addTab(m_pSizes, QIcon(TabPicture(1)), QString());
+    m_pTabs->setTabToolTip(0, tr("Meldungen"));
+    m_pTabs->setTabToolTip(1, tr("Größen"));
+    m_pTabs->setCurrentIndex(0);
+
+    setFixedSize(DialogRect(0, 0, kWidth, kHeight).size());
+
+    connect(m_pMessages, &QListWidget::currentRowChanged, this, [this](int row) {
+        m_log.SelectMessage(row >= 0 ? std::optional<std::size_t>(std::size_t(row)) : std::nullopt);
+    });
+    connect(m_pMessages, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) { MessageDoubleClicked(); });
+
+    // Every key press of the application passes here, whichever child has the focus.
+    qApp->installEventFilter(this);
+}
+
+CDlgOutput::~CDlgOutput() {
+    qApp->removeEventFilter(this);
+    m_log.SetView(nullptr);
+}
+
+QRect CDlgOutput::DialogRect(int x, int y, int width, int height) const {
+    const auto px = [this](int dlu) { return int(dlu * m_dBaseX / 4 + 0.5); };
+    const auto py = [this](int dlu) { return int(dlu * m_dBaseY / 8 + 0.5); };
+    return QRect(px(x), py(y), px(width), py(height));
+}
+
+int CDlgOutput::RunGeneration(const std::function<int()>& generation) {
+    // Centred on the screen.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+    show();
+    Pump(true);
+    int result = 0;
+    {
+        const ScopedLog installed(m_log);
+        result = generation ? generation() : 0;
+        // Key presses still queued belong to the run.
+        Pump(true);
+    }
+    if (result == 1 || !isVisible()) {
+        return result;  // set-up failure, or the user closed the window during the run
+    }
+    if (m_log.ApplyAutoClose()) {
+        accept();
+        return result;
+    }
+    exec();
+    return result;
+}
+
+void CDlgOutput::ProgressLineAdded(const std::string& text) { m_pProgress->AddLine(FromUtf8(text), true); }
+
+void CDlgOutput::SizeLineAdded(const std::string& text) { m_pSizes->AddLine(FromUtf8(text), true); }
+
+void CDlgOutput::MessageLineAdded(const MessageLine& line, bool /*numbered*/, bool selected) {
+    m_pMessages->AddLine(FromUtf8(line.strText), selected);
+}
+
+void CDlgOutput::Pump(bool untilEmpty) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!untilEmpty && now - m_lastPump < kPumpInterval) {
+        return;
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    m_lastPump = std::chrono::steady_clock::now();
+}
+
+bool CDlgOutput::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) {
+        return QDialog::eventFilter(watched, event);
+    }
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || (widget != this && !isAncestorOf(widget))) {
+        return QDialog::eventFilter(watched, event);
+    }
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (modal != nullptr && modal != this) {
+        return QDialog::eventFilter(watched, event);  // a box of ours is open: its keys are its own
+    }
+    m_log.SetKeyPressed();
+    if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
+        HandleF1(m_log, focusWidget() == m_pMessages, m_help);
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CDlgOutput::MessageDoubleClicked() { HandleDoubleClick(m_log, m_settings.editorEnvironment); }
+
+void CDlgOutput::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        setCursor(Qt::SizeAllCursor);
+        grabMouse();
+        m_bCaptured = true;
+        m_bDragging = true;
+        m_ptDragStart = event->globalPosition().toPoint();
+        event->accept();
+        return;
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void CDlgOutput::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint position = event->globalPosition().toPoint();
+    if ((event->buttons() & Qt::LeftButton) != 0) {
+        if (m_bDragging && position != m_ptDragStart) {
+            move(pos() + (position - m_ptDragStart));
+            m_ptDragStart = position;
+        }
+    } else {
+        EndDragging();
+    }
+    event->accept();
+}
+
+void CDlgOutput::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        EndDragging();
+        event->accept();
+        return;
+    }
+    QDialog::mouseReleaseEvent(event);
+}
+
+void CDlgOutput::EndDragging() {
+    if (m_bCaptured) {
+        releaseMouse();
+        m_bCaptured = false;
+    }
+    unsetCursor();
+    m_bDragging = false;
+}
+
+}  // namespace tarvik
