@@ -1,0 +1,18 @@
+// The inspector's record decoders, one row per record type that has one.
+// A section adds its row here together with its decoder.
+#include "decoders.h"
+
+#include "image/system_info_decoder.h"
+
+namespace tarvik {
+namespace {
+
+constexpr SectionDecoder kDecoders[] = {
+    {RES_TYPE_SYSTEM_INFO, DecodeSystemInfo},
+};
+
+}  // namespace
+
+DecoderTable DumpDecoders() { return kDecoders; }
+
+}  // namespace tarvik
