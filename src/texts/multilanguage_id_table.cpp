@@ -218,14 +218,14 @@ std::uint32_t CMultilanguageidtableReader::Size() const {
 void CMultilanguageidtableReader::WriteIdTableHeader(LeWriter& w, std::uint32_t recordLength) const {
     RES_HEADER hdr = m_Header;
     hdr.nLength = recordLength;
-    WriteResHeader(w, 0, hdr);  // 0: record header, type 5
-    w.u8(12, m_nLanguages);     // 12: number of languages
-    w.u8(13, 0);                // 13: language index of the default language
-    w.u16(14, 0);               // 14: reserved
-    w.u32(16, m_nFirstId);      // 16: first ID
-    w.u32(20, m_nLastId);       // 20: last ID
-    w.u16(24, m_nRows);         // 24: number of rows, closing row included
-    w.u16(26, m_nRowSize);      // 26: row size
+    WriteResHeader(w, 0, hdr);              // 0: record header, type 5
+    w.u8(12, m_nLanguages);                 // 12: number of languages
+    w.u8(13, 0);                            // 13: language index of the default language
+    w.u16(14, m_bUnicodeResource ? 1 : 0);  // 14: reserved; the text encoding for the inspector
+    w.u32(16, m_nFirstId);                  // 16: first ID
+    w.u32(20, m_nLastId);                   // 20: last ID
+    w.u16(24, m_nRows);                     // 24: number of rows, closing row included
+    w.u16(26, m_nRowSize);                  // 26: row size
 }
 
 std::uint32_t CMultilanguageidtableReader::Write(LeWriter& destination, std::uint32_t nOffset) {

@@ -163,7 +163,7 @@ TEST_F(IdTableTest, OtherLanguagesUnicode) {
     Expect e;
     // 3 distinct IDs + closing row, 20 bytes each.
     e.u32(8000001).u16(5).u16(0).u32(28 + 4 * 20);
-    e.u8(4).u8(0).u16(0).u32(2000001).u32(2000003).u16(4).u16(20);
+    e.u8(4).u8(0).u16(1).u32(2000001).u32(2000003).u16(4).u16(20);
     e.u32(2000001).u32(0).u32(0).u32(0).u32(0);
     e.u32(2000002).u32(0xFFFFFFFF).u32(8).u32(0xFFFFFFFF).u32(0xFFFFFFFF);
     e.u32(2000003).u32(6).u32(0xFFFFFFFF).u32(0xFFFFFFFF).u32(0xFFFFFFFF);

@@ -3,12 +3,15 @@
 #include "decoders.h"
 
 #include "image/system_info_decoder.h"
+#include "texts/multilanguage_decoder.h"
 
 namespace tarvik {
 namespace {
 
 constexpr SectionDecoder kDecoders[] = {
     {RES_TYPE_SYSTEM_INFO, DecodeSystemInfo},
+    {RES_TYPE_MULTILANGUAGE_ID_TABLE, DecodeMultilanguageIdTable},
+    {RES_TYPE_TEXT_TABLE, DecodeLanguageTextTable},
 };
 
 }  // namespace
