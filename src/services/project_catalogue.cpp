@@ -1,0 +1,601 @@
+// The element field catalogue and the packing of mask element structures; see
+// project_catalogue.h. Each type's table lists its fields in offset order.
+#include "services/project_catalogue.h"
+
+#include "platform/text.h"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <unordered_map>
+
+namespace tarvik {
+namespace {
+
+using K = FieldKind;
+
+// Offset 0x00: the mask name, 30 characters, blank-padded (written apart).
+constexpr CatalogueField kCommon[] = {
+    {"maskName", 0x00, K::U8, 30},  // char[30], blank-padded
+    {"field", 0x20, K::I16},        // field number within the mask
+    {"id", 0x2c, K::U32},           // mask ID (background) or element ID
+    {"type", 0x30, K::U32},         // element type
+    {"x", 0x34, K::U16},
+    {"y", 0x36, K::U16},
+    {"userType", 0x38, K::U8},
+    {"logicalId", 0x3a, K::U16},    // logical ID of the mask
+    {"kind", 0x44, K::U32},         // kind or function of the element
+};
+
+// Type 0: the background of a mask.
+constexpr CatalogueField kBackground[] = {
+    {"width", 0x48, K::U16},
+    {"height", 0x4a, K::U16},
+    {"wholeHeight", 0x4c, K::U16},
+    {"passwordLevel", 0x4e, K::U8},
+    {"bitmap", 0x50, K::U32},
+    {"bgColor", 0x54, K::U32},
+    {"caption", 0x58, K::U32},
+    {"switch5c", 0x5c, K::U16},
+    {"switch5e", 0x5e, K::U16},
+    {"switch60", 0x60, K::U16},
+    {"switch62", 0x62, K::U16},
+    {"switch64", 0x64, K::U16},
+    {"titleFgColor", 0x68, K::U32},
+    {"titleBgColor", 0x6c, K::U32},
+    {"titleFont", 0x70, K::U32},
+    {"selector", 0x74, K::U32},
+    {"offsetDataPoint", 0x78, K::U32},
+    {"moduleDataPoint", 0x7c, K::U32},
+    {"menu", 0x80, K::U32},
+    {"operableDataPoint", 0x84, K::U32},
+    {"field88", 0x88, K::U16},
+    {"parameterSwitch", 0x8a, K::U16},
+    {"parameter", 0x8c, K::U16},
+    {"trueTypeParameter", 0x8e, K::U8},
+    {"switch90", 0x90, K::U16},
+    {"switch92", 0x92, K::U16},
+    {"baseMask", 0x94, K::I32},
+};
+
+// Type 2: display field (kind 4: static text).
+constexpr CatalogueField kDisplayField[] = {
+    {"subKind", 0x48, K::U32},
+    {"width", 0x4c, K::U16},
+    {"selector", 0x50, K::U32},
+    {"dataPoint", 0x54, K::U32},
+    {"text1", 0x58, K::U32},
+    {"text2", 0x5c, K::U32},
+    {"pollTime", 0x60, K::U32},
+    {"prePrecision", 0x64, K::U16},
+    {"postPrecision", 0x66, K::U16},
+    {"switch68", 0x68, K::U16},
+    {"switch6a", 0x6a, K::U16},
+    {"fgColor", 0x6c, K::U32},
+    {"bgColor", 0x70, K::U32},
+    {"fontScaleFactor", 0x74, K::U32},
+    {"font", 0x78, K::U32},
+    {"exceptionDataPoints", 0x7c, K::U32, 5},
+    {"fgColors", 0x90, K::U32, 5},
+    {"bgColors", 0xa4, K::U32, 5},
+    {"errorText", 0xb8, K::U32},
+    {"switchBc", 0xbc, K::U16},
+    {"switchBe", 0xbe, K::U16},
+    {"switchC0", 0xc0, K::U16},
+    {"parameterSwitch", 0xc2, K::U16},
+    {"parameter", 0xc4, K::U16},
+    {"bitsC8", 0xc8, K::U32},
+    {"switchCc", 0xcc, K::U16},
+    {"height", 0xce, K::U16},
+    {"switchD0", 0xd0, K::U16},
+    {"visibilityPasswordLevel", 0xd2, K::U16},
+    {"visibilityDataPoint", 0xd4, K::U32},
+    {"fieldD8", 0xd8, K::U16},
+    {"visibilityParameterSwitch", 0xda, K::U16},
+    {"visibilityParameter", 0xdc, K::U16},
+    {"formatText", 0xe0, K::U32},
+    {"fontStyle0", 0xe4, K::U16},
+    {"fontStyle1", 0xe6, K::U16},
+};
+
+// Type 3: input field.
+constexpr CatalogueField kInputField[] = {
+    {"dataPoint", 0x48, K::U32},
+    {"width", 0x4c, K::U16},
+    {"selector", 0x50, K::U32},
+    {"passwordLevel", 0x54, K::U16},
+    {"switch56", 0x56, K::U16},
+    {"unitWidth", 0x58, K::U16},
+    {"eepromSwitch", 0x5a, K::U16},
+    {"eepromAddress", 0x5c, K::I32},
+    {"switch60", 0x60, K::U16},
+    {"pollTime", 0x64, K::U32},
+    {"prePrecision", 0x68, K::U16},
+    {"postPrecision", 0x6a, K::U16},
+    {"fgColor", 0x6c, K::U32},
+    {"bgColor", 0x70, K::U32},
+    {"focusFgColor", 0x74, K::U32},
+    {"focusBgColor", 0x78, K::U32},
+    {"unitColor", 0x7c, K::U32},
+    {"fontScaleFactor", 0x80, K::U32},
+    {"font", 0x84, K::U32},
+    {"switch88", 0x88, K::U16},
+    {"switch8a", 0x8a, K::U16},
+    {"switch8e", 0x8e, K::U16},
+    {"switch90", 0x90, K::U16},
+    {"keyIncrement", 0x92, K::U8},
+    {"keyDecrement", 0x94, K::U8},
+    {"switch96", 0x96, K::U16},
+    {"parameterSwitch", 0x98, K::U16},
+    {"parameter", 0x9a, K::U16},
+    {"bits9c", 0x9c, K::U32},
+    {"visibilityPasswordLevel", 0xa0, K::U16},
+    {"visibilityDataPoint", 0xa4, K::U32},
+    {"fieldA8", 0xa8, K::U16},
+    {"visibilityParameterSwitch", 0xaa, K::U16},
+    {"visibilityParameter", 0xac, K::U16},
+    {"operableDataPoint", 0xb0, K::U32},
+    {"fieldB4", 0xb4, K::U16},
+    {"operableParameterSwitch", 0xb6, K::U16},
+    {"operableParameter", 0xb8, K::U16},
+    {"formatText", 0xbc, K::U32},
+    {"fontStyle0", 0xc0, K::U16},
+    {"fontStyle1", 0xc2, K::U16},
+    {"parameterC4", 0xc4, K::U16},
+};
+
+// Type 4: key (the function is the common `kind` at 0x44).
+constexpr CatalogueField kKey[] = {
+    {"keyCode", 0x4a, K::U16},
+    {"functionCode", 0x4c, K::U8},
+    {"followUpMask", 0x50, K::U32},
+    {"dataPoint", 0x60, K::U32},
+    {"functionDataPoint", 0x70, K::U32},
+};
+
+// Type 13: list.
+constexpr CatalogueField kList[] = {
+    {"font", 0x58, K::U32},
+    {"columnTexts", 0x64, K::U32, 10},
+    {"columnSet", 0x9c, K::U32},
+    {"operableDataPoint", 0xa8, K::U32},
+    {"visibilityDataPoint", 0xb4, K::U32},
+    {"dateFormat", 0xc4, K::U32},
+    {"timeFormat", 0xc8, K::U32},
+    {"filterStateDataPoint", 0xe0, K::U32},
+    {"filterClassDataPoint", 0xe4, K::U32},
+};
+
+const ElementTypeInfo kTypes[] = {
+    {0, "background", kBackground},
+    {1, "bitmap", {}},
+    {2, "displayField", kDisplayField},
+    {3, "inputField", kInputField},
+    {4, "key", kKey},
+    {5, "barGraph", {}},
+    {6, "ignored", {}},
+    {7, "colourAutomation", {}},
+    {8, "unsupported", {}},
+    {9, "softKey", {}},
+    {10, "dataLogger", {}},
+    {11, "comboBox", {}},
+    {12, "touchKey", {}},
+    {13, "list", kList},
+    {14, "rectangle", {}},
+    {15, "line", {}},
+    {16, "listBox", {}},
+};
+
+// Per type: field name -> field, for the fast path.
+const std::unordered_map<std::string_view, const CatalogueField*>& FieldIndex(std::uint32_t code) {
+    static const auto indexes = [] {
+        std::vector<std::unordered_map<std::string_view, const CatalogueField*>> v(std::size(kTypes));
+        for (std::size_t t = 0; t < std::size(kTypes); ++t) {
+            for (const CatalogueField& f : kTypes[t].fields) {
+                v[t].emplace(f.pszName, &f);
+            }
+        }
+        return v;
+    }();
+    static const std::unordered_map<std::string_view, const CatalogueField*> empty;
+    return code < indexes.size() ? indexes[code] : empty;
+}
+
+void WriteValue(LeWriter& w, std::size_t offset, FieldKind kind, std::int64_t v) {
+    switch (kind) {
+        case K::U8:
+        case K::I8: w.u8(offset, static_cast<std::uint8_t>(v)); break;
+        case K::U16:
+        case K::I16: w.u16(offset, static_cast<std::uint16_t>(v)); break;
+        case K::U32:
+        case K::I32: w.u32(offset, static_cast<std::uint32_t>(v)); break;
+    }
+}
+
+std::int64_t ReadValue(const LeReader& r, std::size_t offset, FieldKind kind) {
+    switch (kind) {
+        case K::U8: return r.u8(offset);
+        case K::I8: return static_cast<std::int8_t>(r.u8(offset));
+        case K::U16: return r.u16(offset);
+        case K::I16: return r.i16(offset);
+        case K::U32: return r.u32(offset);
+        case K::I32: return r.i32(offset);
+    }
+    return 0;
+}
+
+void WriteField(LeWriter& w, const CatalogueField& f, std::span<const std::int64_t> values) {
+    const std::size_t width = FieldWidth(f.kind);
+    for (std::size_t i = 0; i < values.size() && i < f.nCount; ++i) {
+        WriteValue(w, f.nOffset + i * width, f.kind, values[i]);
+    }
+}
+
+// A small reader of the stored field text: {"name":int,"name":[int,...]}.
+class FieldTextReader {
+public:
+    explicit FieldTextReader(std::string_view text) : m_text(text) {}
+
+    template <typename OnField>
+    bool read(OnField&& onField, std::string* error) {
+        std::vector<std::int64_t> values;
+        skip();
+        if (!eat('{')) {
+            return fail(error, "'{' expected");
+        }
+        skip();
+        if (eat('}')) {
+            return atEnd(error);
+        }
+        for (;;) {
+            std::string_view name;
+            if (!readName(name)) {
+                return fail(error, "field name expected");
+            }
+            skip();
+            if (!eat(':')) {
+                return fail(error, "':' expected");
+            }
+            skip();
+            values.clear();
+            if (eat('[')) {
+                skip();
+                if (!eat(']')) {
+                    for (;;) {
+                        std::int64_t v = 0;
+                        if (!readInt(v)) {
+                            return fail(error, "integer expected");
+                        }
+                        values.push_back(v);
+                        skip();
+                        if (eat(']')) {
+                            break;
+                        }
+                        if (!eat(',')) {
+                            return fail(error, "',' or ']' expected");
+                        }
+                        skip();
+                    }
+                }
+            } else {
+                std::int64_t v = 0;
+                if (!readInt(v)) {
+                    return fail(error, "integer expected");
+                }
+                values.push_back(v);
+            }
+            onField(name, std::span<const std::int64_t>(values));
+            skip();
+            if (eat('}')) {
+                return atEnd(error);
+            }
+            if (!eat(',')) {
+                return fail(error, "',' or '}' expected");
+            }
+            skip();
+        }
+    }
+
+private:
+    void skip() {
+        while (m_pos < m_text.size() && (m_text[m_pos] == ' ' || m_text[m_pos] == '\n' || m_text[m_pos] == '\t' ||
+                                         m_text[m_pos] == '\r')) {
+            ++m_pos;
+        }
+    }
+    bool eat(char c) {
+        if (m_pos < m_text.size() && m_text[m_pos] == c) {
+            ++m_pos;
+            return true;
+        }
+        return false;
+    }
+    bool readName(std::string_view& name) {
+        if (!eat('"')) {
+            return false;
+        }
+        const std::size_t start = m_pos;
+        while (m_pos < m_text.size() && m_text[m_pos] != '"') {
+            if (m_text[m_pos] == '\\') {
+                return false;  // field names never need escapes
+            }
+            ++m_pos;
+        }
+        if (m_pos >= m_text.size()) {
+            return false;
+        }
+        name = m_text.substr(start, m_pos - start);
+        ++m_pos;
+        return true;
+    }
+    bool readInt(std::int64_t& v) {
+        const char* begin = m_text.data() + m_pos;
+        const char* end = m_text.data() + m_text.size();
+        const auto [ptr, ec] = std::from_chars(begin, end, v);
+        if (ec != std::errc() || ptr == begin) {
+            return false;
+        }
+        m_pos += static_cast<std::size_t>(ptr - begin);
+        return m_pos >= m_text.size() || (m_text[m_pos] != '.' && m_text[m_pos] != 'e' && m_text[m_pos] != 'E');
+    }
+    bool atEnd(std::string* error) {
+        skip();
+        return m_pos == m_text.size() || fail(error, "text after the object");
+    }
+    bool fail(std::string* error, std::string_view what) {
+        if (error) {
+            *error = fmt::format("{} at position {}", what, m_pos);
+        }
+        return false;
+    }
+
+    std::string_view m_text;
+    std::size_t m_pos = 0;
+};
+
+}  // namespace
+
+std::size_t FieldWidth(FieldKind kind) {
+    switch (kind) {
+        case K::U8:
+        case K::I8: return 1;
+        case K::U16:
+        case K::I16: return 2;
+        case K::U32:
+        case K::I32: return 4;
+    }
+    return 0;
+}
+
+const char* FieldKindName(FieldKind kind) {
+    switch (kind) {
+        case K::U8: return "u8";
+        case K::I8: return "i8";
+        case K::U16: return "u16";
+        case K::I16: return "i16";
+        case K::U32: return "u32";
+        case K::I32: return "i32";
+    }
+    return "?";
+}
+
+bool FieldValueFits(FieldKind kind, std::int64_t v) {
+    switch (kind) {
+        case K::U8: return v >= 0 && v <= 0xFF;
+        case K::I8: return v >= -128 && v <= 127;
+        case K::U16: return v >= 0 && v <= 0xFFFF;
+        case K::I16: return v >= -32768 && v <= 32767;
+        case K::U32: return v >= 0 && v <= 0xFFFFFFFFLL;
+        case K::I32: return v >= INT32_MIN && v <= INT32_MAX;
+    }
+    return false;
+}
+
+std::span<const CatalogueField> CommonMaskFields() { return kCommon; }
+std::span<const ElementTypeInfo> ElementTypes() { return kTypes; }
+
+const ElementTypeInfo* FindElementType(std::uint32_t code) {
+    return code < std::size(kTypes) ? &kTypes[code] : nullptr;
+}
+
+const ElementTypeInfo* FindElementType(std::string_view name) {
+    for (const ElementTypeInfo& t : kTypes) {
+        if (name == t.pszName) {
+            return &t;
+        }
+    }
+    return nullptr;
+}
+
+const CatalogueField* FindField(std::uint32_t typeCode, std::string_view name) {
+    const auto& index = FieldIndex(typeCode);
+    const auto it = index.find(name);
+    return it == index.end() ? nullptr : it->second;
+}
+
+bool CheckCatalogue(std::string* error) {
+    for (const ElementTypeInfo& t : kTypes) {
+        std::vector<bool> taken(MaskStructure::kSize, false);
+        auto take = [&](const CatalogueField& f) {
+            const std::size_t width = FieldWidth(f.kind) * f.nCount;
+            if (f.nOffset + width > MaskStructure::kSize) {
+                if (error) *error = fmt::format("{}.{} lies outside the structure", t.pszName, f.pszName);
+                return false;
+            }
+            for (std::size_t b = f.nOffset; b < f.nOffset + width; ++b) {
+                if (taken[b]) {
+                    if (error) *error = fmt::format("{}.{} overlaps another field at 0x{:x}", t.pszName, f.pszName, b);
+                    return false;
+                }
+                taken[b] = true;
+            }
+            return true;
+        };
+        for (const CatalogueField& f : kCommon) {
+            if (!take(f)) return false;
+        }
+        for (const CatalogueField& f : t.fields) {
+            if (!take(f)) return false;
+        }
+    }
+    return true;
+}
+
+void PackMaskStructure(const ProjectMaskElement& e, MaskStructure& out) {
+    out.clear();
+    LeWriter w = out.writer();
+    for (const auto& [offset, bytes] : e.unnamed) {  // bytes no field names, as they were
+        if (offset < MaskStructure::kSize) {
+            w.bytes(offset, std::span<const std::uint8_t>(bytes).first(
+                                std::min(bytes.size(), MaskStructure::kSize - offset)));
+        }
+    }
+    std::string name = CodePage::active().fromUtf8(cutToChars(e.strMask, ProjectLimits::kMaskName));
+    name.resize(ProjectLimits::kMaskName, ' ');
+    w.bytes(0x00, name);             // mask name, blank-padded
+    w.i16(0x20, e.nField);           // field number
+    w.u32(0x2c, e.nId);              // project ID
+    w.u32(0x30, e.nType);            // element type
+    w.u16(0x34, e.nX);               // X position
+    w.u16(0x36, e.nY);               // Y position
+    w.u8(0x38, e.nUserType);         // user type
+    w.u16(0x3a, e.nLogicalId);       // logical ID
+    w.u32(0x44, e.nKind);            // kind or function
+    for (const auto& [fieldName, values] : e.fields) {
+        if (const CatalogueField* f = FindField(e.nType, fieldName)) {
+            WriteField(w, *f, values);
+        }
+    }
+}
+
+ProjectMaskElement UnpackMaskStructure(const MaskStructure& s) {
+    ProjectMaskElement e;
+    const LeReader r = s.reader();
+    e.strMask = s.maskName();
+    e.nField = s.fieldNumber();
+    e.nId = s.projectId();
+    e.nType = s.elementType();
+    e.nX = s.x();
+    e.nY = s.y();
+    e.nUserType = s.userType();
+    e.nLogicalId = s.logicalId();
+    e.nKind = s.kind();
+
+    // What the named fields reproduce; every other byte that differs goes to `unnamed`.
+    MaskStructure named;
+    PackMaskStructure(e, named);
+    if (const ElementTypeInfo* t = FindElementType(e.nType)) {
+        LeWriter w = named.writer();
+        for (const CatalogueField& f : t->fields) {
+            std::vector<std::int64_t> values(f.nCount);
+            bool any = false;
+            for (std::size_t i = 0; i < f.nCount; ++i) {
+                values[i] = ReadValue(r, f.nOffset + i * FieldWidth(f.kind), f.kind);
+                any = any || values[i] != 0;
+            }
+            if (any) {
+                WriteField(w, f, values);
+                e.fields.emplace(f.pszName, std::move(values));
+            }
+        }
+    }
+    for (std::size_t b = ProjectLimits::kMaskName; b < MaskStructure::kSize;) {  // the name is whole
+        if (s.bytes[b] == named.bytes[b]) {
+            ++b;
+            continue;
+        }
+        const std::size_t start = b;
+        while (b < MaskStructure::kSize && s.bytes[b] != named.bytes[b]) {
+            ++b;
+        }
+        e.unnamed.emplace(static_cast<std::uint16_t>(start),
+                          std::vector<std::uint8_t>(s.bytes.begin() + static_cast<std::ptrdiff_t>(start),
+                                                    s.bytes.begin() + static_cast<std::ptrdiff_t>(b)));
+    }
+    return e;
+}
+
+std::string EncodeFieldsText(std::uint32_t typeCode,
+                             const std::map<std::string, std::vector<std::int64_t>>& fields) {
+    std::string out = "{";
+    auto put = [&](std::string_view name, const std::vector<std::int64_t>& values) {
+        bool any = false;
+        for (std::int64_t v : values) any = any || v != 0;
+        if (!any) return;
+        if (out.size() > 1) out += ',';
+        out += '"';
+        out += name;
+        out += "\":";
+        if (values.size() == 1) {
+            out += std::to_string(values[0]);
+        } else {
+            out += '[';
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                if (i) out += ',';
+                out += std::to_string(values[i]);
+            }
+            out += ']';
+        }
+    };
+    // Catalogue order first, then any name the catalogue does not know (kept, never dropped).
+    if (const ElementTypeInfo* t = FindElementType(typeCode)) {
+        for (const CatalogueField& f : t->fields) {
+            if (const auto it = fields.find(f.pszName); it != fields.end()) put(it->first, it->second);
+        }
+    }
+    for (const auto& [name, values] : fields) {
+        if (!FindField(typeCode, name)) put(name, values);
+    }
+    out += '}';
+    return out;
+}
+
+bool DecodeFieldsText(std::string_view text, std::map<std::string, std::vector<std::int64_t>>& out,
+                      std::string* error) {
+    out.clear();
+    FieldTextReader reader(text);
+    return reader.read(
+        [&](std::string_view name, std::span<const std::int64_t> values) {
+            out[std::string(name)] = std::vector<std::int64_t>(values.begin(), values.end());
+        },
+        error);
+}
+
+bool PackFieldsText(std::string_view text, std::uint32_t typeCode, LeWriter& w, int* unknown, std::string* error) {
+    const auto& index = FieldIndex(typeCode);
+    FieldTextReader reader(text);
+    return reader.read(
+        [&](std::string_view name, std::span<const std::int64_t> values) {
+            const auto it = index.find(name);
+            if (it == index.end()) {
+                if (unknown) ++*unknown;
+                return;
+            }
+            WriteField(w, *it->second, values);
+        },
+        error);
+}
+
+std::optional<std::string> CheckElementFields(const ProjectMaskElement& e) {
+    for (const auto& [name, values] : e.fields) {
+        const CatalogueField* f = FindField(e.nType, name);
+        if (!f) {
+            const ElementTypeInfo* t = FindElementType(e.nType);
+            return fmt::format("{}: no such field of element type {}", name,
+                               t ? std::string(t->pszName) : std::to_string(e.nType));
+        }
+        if (values.size() != f->nCount) {
+            return fmt::format("{}: {} value(s) expected, {} given", name, f->nCount, values.size());
+        }
+        for (std::int64_t v : values) {
+            if (!FieldValueFits(f->kind, v)) {
+                return fmt::format("{}: {} does not fit a {} field", name, v, FieldKindName(f->kind));
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace tarvik

@@ -1,0 +1,1552 @@
+// The project model over the device's SQLite project database: schema and
+// migrations, transactions (dbank_open/dbank_close brackets, otherwise one per
+// change), the enumerations in keyset batches, and the record packing on
+// delivery. Every value reaches SQLite as a bound parameter.
+#include "services/project_model.h"
+
+#include "platform/fs.h"
+#include "platform/text.h"
+#include "services/project_catalogue.h"
+#include "services/project_json.h"
+
+#include <fmt/format.h>
+#include <fmt/printf.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <stdexcept>
+#include <unordered_map>
+
+namespace tarvik {
+
+std::string MskFldKey(std::string_view maskName, int fieldNumber) {
+    return fmt::sprintf("%-30.30s%3d", std::string(maskName), fieldNumber);
+}
+
+namespace {
+
+constexpr int kSchemaVersion = 1;
+constexpr std::int32_t kApplicationId = 0x54505244;  // "TPRD": a project database of this system
+constexpr int kBatch = 1024;
+
+// Schema steps: kMigrations[v] brings a database from version v to v + 1.
+const char* const kMigrations[] = {
+    // 0 -> 1: the first schema.
+    R"sql(
+CREATE TABLE project_info (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;
+CREATE TABLE drivers (
+  number INTEGER PRIMARY KEY, name TEXT NOT NULL DEFAULT '', type TEXT NOT NULL DEFAULT '',
+  second TEXT NOT NULL DEFAULT '', parameters TEXT NOT NULL DEFAULT '', dll TEXT NOT NULL DEFAULT '');
+CREATE TABLE devices (
+  number INTEGER PRIMARY KEY, name TEXT NOT NULL DEFAULT '', type TEXT NOT NULL DEFAULT '',
+  driver INTEGER NOT NULL DEFAULT -1, node TEXT NOT NULL DEFAULT '', parameters TEXT NOT NULL DEFAULT '');
+CREATE TABLE data_points (
+  id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE, description TEXT NOT NULL DEFAULT '',
+  self_defined INTEGER NOT NULL DEFAULT 0, definition TEXT NOT NULL DEFAULT '', type INTEGER NOT NULL DEFAULT 0,
+  device INTEGER NOT NULL DEFAULT 0, e_value TEXT NOT NULL DEFAULT '', sig_min TEXT NOT NULL DEFAULT '',
+  sig_max TEXT NOT NULL DEFAULT '', meas_min TEXT NOT NULL DEFAULT '', meas_max TEXT NOT NULL DEFAULT '',
+  unit TEXT NOT NULL DEFAULT '', access_type INTEGER NOT NULL DEFAULT 0, element_count INTEGER NOT NULL DEFAULT 1,
+  logical_id INTEGER NOT NULL DEFAULT 0, arg_a TEXT NOT NULL DEFAULT '', arg_b TEXT NOT NULL DEFAULT '',
+  properties INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE texts (
+  language INTEGER NOT NULL, id INTEGER NOT NULL, text TEXT NOT NULL, logical_id INTEGER NOT NULL DEFAULT 0,
+  unused INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (language, id)) WITHOUT ROWID;
+CREATE INDEX texts_by_id ON texts (id);
+CREATE TABLE bitmaps (id INTEGER PRIMARY KEY, file TEXT NOT NULL, logical_id INTEGER NOT NULL DEFAULT 0,
+  unused INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE fonts (id INTEGER PRIMARY KEY, file TEXT NOT NULL, logical_id INTEGER NOT NULL DEFAULT 0,
+  unused INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE menus (id INTEGER PRIMARY KEY, file TEXT NOT NULL, logical_id INTEGER NOT NULL DEFAULT 0,
+  unused INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE calendars (id INTEGER PRIMARY KEY, name TEXT NOT NULL DEFAULT '', in_use INTEGER NOT NULL DEFAULT 1);
+CREATE TABLE calendar_actions (
+  calendar INTEGER NOT NULL, position INTEGER NOT NULL, kind INTEGER NOT NULL, table_no INTEGER NOT NULL,
+  params BLOB NOT NULL, PRIMARY KEY (calendar, position)) WITHOUT ROWID;
+CREATE TABLE calendar_tables (
+  calendar INTEGER NOT NULL, table_no INTEGER NOT NULL, entries BLOB NOT NULL,
+  PRIMARY KEY (calendar, table_no)) WITHOUT ROWID;
+CREATE TABLE mask_fields (
+  row INTEGER PRIMARY KEY, mask_name TEXT NOT NULL, field_no INTEGER NOT NULL, element_id INTEGER NOT NULL,
+  element_type INTEGER NOT NULL, x INTEGER NOT NULL DEFAULT 0, y INTEGER NOT NULL DEFAULT 0,
+  user_type INTEGER NOT NULL DEFAULT 0, logical_id INTEGER NOT NULL DEFAULT 0, kind INTEGER NOT NULL DEFAULT 0,
+  fields TEXT NOT NULL DEFAULT '{}', unnamed BLOB, UNIQUE (mask_name, field_no));
+CREATE UNIQUE INDEX masks_by_id ON mask_fields (element_id) WHERE field_no = 0;
+)sql",
+};
+static_assert(std::size(kMigrations) == kSchemaVersion);
+
+// The built-in formats: ID and text, entered into the default language.
+struct BuiltinText {
+    std::uint32_t nId;
+    const char* pszText;
+};
+constexpr BuiltinText kDateFormats[] = {
+    {32775, "DD.MM.YYYY"},  // 0x8007: default of a date data point (type 0x400)
+    {32776, "DD.MM."},      // 0x8008: short list date (bit 5 of the column set)
+    {32777, "DD.MM.YY"},    // 0x8009: list date
+    {32778, "YYYY-MM-DD"},  // 0x800A
+    {32779, "MM/DD/YYYY"},  // 0x800B
+    {32780, "DD/MM/YYYY"},  // 0x800C
+};
+constexpr BuiltinText kTimeFormats[] = {
+    {32785, "HH:MM:SS"},     // 0x8011: default of a time data point (type 0x200) and of the list
+    {32786, "HH:MM"},        // 0x8012
+    {32787, "HH:MM:SS.mmm"}, // 0x8013
+    {32788, "hh:MM:SS AP"},  // 0x8014: 12-hour clock
+};
+
+struct DbError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// One column value of a fetched row.
+struct Value {
+    std::int64_t i = 0;
+    std::string s;  // text or blob bytes
+    bool isText = false;
+};
+using Row = std::vector<Value>;
+
+// An enumeration: rows fetched in batches by their key, so that no statement
+// stays open between two calls (changes made meanwhile never upset it).
+struct Cursor {
+    std::vector<Row> rows;
+    std::size_t pos = 0;
+    bool bExhausted = true;
+    Row lastKey;
+};
+
+struct EnumSpec {
+    const char* pszFirst;  // with :limit (and :lang where needed)
+    const char* pszNext;   // with :k1 (:k2) for the key of the last row
+    int nKeys;             // leading key columns
+};
+
+const EnumSpec kDrivers = {
+    "SELECT number, name, type, second, parameters, dll FROM drivers ORDER BY number LIMIT :limit",
+    "SELECT number, name, type, second, parameters, dll FROM drivers WHERE number > :k1 ORDER BY number LIMIT :limit",
+    1};
+const EnumSpec kDevices = {
+    "SELECT number, name, type, driver, node, parameters FROM devices ORDER BY number LIMIT :limit",
+    "SELECT number, name, type, driver, node, parameters FROM devices WHERE number > :k1 ORDER BY number "
+    "LIMIT :limit",
+    1};
+#define TARVIK_DP_COLUMNS                                                                                      \
+    "id, name, description, self_defined, definition, type, device, e_value, sig_min, sig_max, meas_min, "   \
+    "meas_max, unit, access_type, element_count, logical_id, arg_a, arg_b, properties"
+const EnumSpec kDataPoints = {
+    "SELECT " TARVIK_DP_COLUMNS " FROM data_points ORDER BY id LIMIT :limit",
+    "SELECT " TARVIK_DP_COLUMNS " FROM data_points WHERE id > :k1 ORDER BY id LIMIT :limit", 1};
+const EnumSpec kDefaultTexts = {
+    "SELECT id, language, text, logical_id FROM texts WHERE language = :lang ORDER BY id LIMIT :limit",
+    "SELECT id, language, text, logical_id FROM texts WHERE language = :lang AND id > :k1 ORDER BY id "
+    "LIMIT :limit",
+    1};
+const EnumSpec kOtherTexts = {
+    "SELECT language, id, text, logical_id FROM texts WHERE language <> :lang ORDER BY language, id LIMIT :limit",
+    "SELECT language, id, text, logical_id FROM texts WHERE language <> :lang AND (language, id) > (:k1, :k2) "
+    "ORDER BY language, id LIMIT :limit",
+    2};
+#define TARVIK_FILE_ENUM(table)                                                                               \
+    EnumSpec {                                                                                                \
+        "SELECT id, file, logical_id, unused FROM " table " ORDER BY id LIMIT :limit",                        \
+            "SELECT id, file, logical_id, unused FROM " table " WHERE id > :k1 ORDER BY id LIMIT :limit", 1 \
+    }
+const EnumSpec kFonts = TARVIK_FILE_ENUM("fonts");
+const EnumSpec kBitmaps = TARVIK_FILE_ENUM("bitmaps");
+const EnumSpec kMenus = TARVIK_FILE_ENUM("menus");
+const EnumSpec kCalendars = {
+    "SELECT id, name, in_use FROM calendars ORDER BY id LIMIT :limit",
+    "SELECT id, name, in_use FROM calendars WHERE id > :k1 ORDER BY id LIMIT :limit", 1};
+#define TARVIK_MASK_COLUMNS \
+    "mask_name, field_no, element_id, element_type, x, y, user_type, logical_id, kind, fields, unnamed, row"
+const EnumSpec kMaskElements = {
+    "SELECT " TARVIK_MASK_COLUMNS " FROM mask_fields ORDER BY mask_name, field_no LIMIT :limit",
+    "SELECT " TARVIK_MASK_COLUMNS " FROM mask_fields WHERE (mask_name, field_no) > (:k1, :k2) "
+    "ORDER BY mask_name, field_no LIMIT :limit",
+    2};
+
+class ProjectDb final : public ProjectModel {
+public:
+    ~ProjectDb() override { close(); }
+
+    const std::string& lastError() const override { return m_strError; }
+
+    // --- set-up ------------------------------------------------------------
+    int SetDevicePath(std::string_view deviceFolder) override {
+        close();
+        m_strError.clear();
+        FileSystem& fs = FileSystem::instance();
+        const auto folder = fs.resolve(std::filesystem::path(std::string(deviceFolder)));
+        if (!folder || !fs.isDirectory(*folder)) {
+            return fail0(fmt::format("The device folder '{}' does not exist.", deviceFolder));
+        }
+        m_folder = *folder;
+        const auto file = fs.resolve(m_folder / std::string(kProjectDatabaseFile));
+        m_dbPath = file ? *file : m_folder / std::string(kProjectDatabaseFile);
+        m_bSelected = true;
+        if (!file) {
+            return 1;  // an empty model; the database comes with the first change
+        }
+        try {
+            openExisting();
+            return 1;
+        } catch (const DbError& e) {
+            closeDb();
+            m_bSelected = false;
+            return fail0(e.what());
+        }
+    }
+
+    // --- masks ---------------------------------------------------------------
+    int GetMaskCount() override {
+        return guard(0, [&] { return static_cast<int>(masks().size()); });
+    }
+
+    int GetMaskByIndex(int index, MaskStructure& mask) override {
+        return guard(-1, [&] {
+            const auto& list = masks();
+            if (index < 0 || static_cast<std::size_t>(index) >= list.size()) {
+                return -1;
+            }
+            packMaskRow(list[static_cast<std::size_t>(index)], mask);
+            return 0;
+        });
+    }
+
+    int GetMaskByID(std::uint32_t id, MaskStructure& mask) override {
+        return guard(-1, [&] {
+            if (!m_db) return -1;
+            sqlite3_stmt* st = stmt("SELECT " TARVIK_MASK_COLUMNS " FROM mask_fields WHERE field_no = 0 AND "
+                                    "element_id = :k1");
+            bindInt(st, ":k1", id);
+            Row row;
+            if (!fetchOne(st, row)) return -1;
+            packMaskRow(row, mask);
+            return 0;
+        });
+    }
+
+    int GetMaskElementCount(std::string_view maskName) override {
+        return guard(0, [&] {
+            m_maskCache.bValid = false;  // a new mask: read it afresh
+            const auto& rows = maskRows(maskName);
+            return rows.empty() ? 0 : static_cast<int>(rows.size()) - 1;
+        });
+    }
+
+    int GetMaskElementByIndex(int index, std::string_view maskName, MaskStructure& element) override {
+        return guard(kNoElement, [&] {
+            const auto& rows = maskRows(maskName);
+            if (index < 0 || static_cast<std::size_t>(index) >= rows.size()) {
+                return kNoElement;
+            }
+            const Row& row = rows[static_cast<std::size_t>(index)];
+            if ((index == 0) != (row[1].i == 0)) {
+                return kNoElement;  // a mask without background: nothing at index 0
+            }
+            packMaskRow(row, element);
+            return kDelivered;
+        });
+    }
+
+    int GetMaskElement(int first, MaskStructure& element) override {
+        return guard(kNoElement, [&] {
+            const Row* row = next(m_curMask, kMaskElements, first != 0);
+            if (!row) return kNoElement;
+            packMaskRow(*row, element);
+            return kDelivered;
+        });
+    }
+
+    // --- data points, devices, drivers ---------------------------------------
+    int GetDataPoint(int first, DataPointRecord& record) override {
+        return guard(kNoMore, [&] {
+            const Row* row = next(m_curDataPoints, kDataPoints, first != 0);
+            if (!row) return kNoMore;
+            PackDataPoint(dataPointOf(*row), record);
+            return kDelivered;
+        });
+    }
+
+    int GetDataPointInfoEx(std::string_view name, DataPointInfo& info) override {
+        return guard(1, [&] {
+            if (info.size() != DataPointInfo::kExpectedSize || !m_db) return 1;
+            sqlite3_stmt* st = stmt("SELECT " TARVIK_DP_COLUMNS " FROM data_points WHERE name = :k1");
+            bindText(st, ":k1", name);
+            Row row;
+            if (!fetchOne(st, row)) return 1;
+            const ProjectDataPoint p = dataPointOf(row);
+            std::optional<ProjectDevice> device = deviceByNumber(p.nDevice);
+            std::optional<ProjectDriver> driver;
+            if (device) driver = driverByNumber(device->nDriver);
+            PackDataPointInfo(p, device ? &*device : nullptr, driver ? &*driver : nullptr, info);
+            return 0;
+        });
+    }
+
+    std::uint16_t GetDataPointType(std::uint32_t dataPointId) override {
+        return static_cast<std::uint16_t>(guard(0, [&] {
+            const auto p = dataPointById(dataPointId);
+            return p ? static_cast<int>(p->nType) : 0;
+        }));
+    }
+
+    int GetDPFields(std::uint32_t dataPointId, DPFields& fields) override {
+        return guard(0, [&] {
+            const auto p = dataPointById(dataPointId);
+            if (!p) return 0;
+            PackDPFields(*p, fields);
+            return 1;
+        });
+    }
+
+    int GetDevice(int first, DeviceRecord& device, std::span<std::uint8_t> parameters) override {
+        return guard(kNoMore, [&] {
+            const Row* row = next(m_curDevices, kDevices, first != 0);
+            if (!row) return kNoMore;
+            const ProjectDevice d = deviceOf(*row);
+            PackDevice(d, device);
+            if (!parameters.empty()) {
+                LeWriter w(parameters);
+                PutFixedText(w, 0, parameters.size(), d.strParameters);
+            }
+            return kDelivered;
+        });
+    }
+
+    int GetDriver(int first, DriverRecord& driver) override {
+        return guard(kNoMore, [&] {
+            const Row* row = next(m_curDrivers, kDrivers, first != 0);
+            if (!row) return kNoMore;
+            PackDriver(driverOf(*row), driver);
+            return kDelivered;
+        });
+    }
+
+    // --- texts -------------------------------------------------------------
+    int GetDefaultLangText(int first, LangTextRecord& text) override {
+        return guard(kNoMore, [&] {
+            const Row* row = next(m_curDefaultTexts, kDefaultTexts, first != 0);
+            if (!row) return kNoMore;
+            PackLangText(static_cast<std::uint32_t>((*row)[0].i), static_cast<std::uint16_t>((*row)[1].i),
+                         (*row)[2].s, static_cast<std::uint16_t>((*row)[3].i), text);
+            return kDelivered;
+        });
+    }
+
+    int GetLangText(int first, LangTextRecord& text) override {
+        return guard(kNoMore, [&] {
+            const Row* row = next(m_curOtherTexts, kOtherTexts, first != 0);
+            if (!row) return kNoMore;
+            PackLangText(static_cast<std::uint32_t>((*row)[1].i), static_cast<std::uint16_t>((*row)[0].i),
+                         (*row)[2].s, static_cast<std::uint16_t>((*row)[3].i), text);
+            return kDelivered;
+        });
+    }
+
+    // --- fonts, bitmaps, menus, calendars ------------------------------------
+    int UsrGetFont(int first, FontRecord& font) override { return nextFile(m_curFonts, kFonts, first, font); }
+    int GetBitmapStruktur(int first, BitmapRecord& bitmap) override {
+        return nextFile(m_curBitmaps, kBitmaps, first, bitmap);
+    }
+    int GetMenuStructure(int first, MenuRecord& menu) override { return nextFile(m_curMenus, kMenus, first, menu); }
+
+    int IsTrueTypeFont(std::uint32_t fontId) override {
+        return guard(0, [&] {
+            if (!m_db) return 0;
+            sqlite3_stmt* st = stmt("SELECT file FROM fonts WHERE id = :k1");
+            bindInt(st, ":k1", fontId);
+            Row row;
+            if (!fetchOne(st, row)) return 0;
+            const std::string_view file = trim(row[0].s);
+            const bool raster = file.size() >= 4 && equalsIgnoreCase(file.substr(file.size() - 4), ".fnt");
+            return raster ? 0 : 1;
+        });
+    }
+
+    int GetKalenderStruktur(int first, std::uint32_t& id, std::span<std::uint8_t> name,
+                            CalendarStructure& calendar) override {
+        return guard(kNoMore, [&] {
+            const Row* row = next(m_curCalendars, kCalendars, first != 0);
+            if (!row) return kNoMore;
+            const ProjectCalendar c = calendarOf(*row);
+            id = c.nId;
+            if (!name.empty()) {
+                LeWriter w(name);
+                PutFixedText(w, 0, name.size(), c.strName);
+            }
+            PackCalendar(c, calendar);
+            return kDelivered;
+        });
+    }
+
+    // --- thinning marks ---------------------------------------------------------
+    int UpdateBitmapDBF(std::span<const std::uint32_t> ids) override { return mark("bitmaps", ids); }
+    int UpdateFontDBF(std::span<const std::uint32_t> ids) override { return mark("fonts", ids); }
+    int UpdateTextDBF(std::span<const std::uint32_t> ids) override { return mark("texts", ids); }
+    int UpdateMenuDBF(std::span<const std::uint32_t> ids) override { return mark("menus", ids); }
+
+    int default_dateformats_add() override { return addBuiltins(kDateFormats); }
+    int default_timeformats_add() override { return addBuiltins(kTimeFormats); }
+
+    // --- direct table access ------------------------------------------------------
+    int dbank_open() override {
+        if (!m_bSelected) return fail0("No device is selected.");
+        ++m_nBracket;
+        return 1;
+    }
+
+    int dbank_close() override {
+        if (m_nBracket == 0) return fail0("dbank_close without dbank_open.");
+        if (--m_nBracket > 0 || !m_bInTx) return 1;
+        m_bInTx = false;
+        try {
+            exec("COMMIT");
+            return 1;
+        } catch (const DbError& e) {
+            rollbackQuietly();
+            return fail0(e.what());
+        }
+    }
+
+    int db_open(std::string_view table, DbHandle& handle, int, int) override {
+        handle = DbHandle{};
+        if (!m_bSelected) return fail0("No device is selected.");
+        if (equalsIgnoreCase(table, "MSKFLD")) {
+            handle.table = DbHandle::Table::MaskFields;
+        } else if (equalsIgnoreCase(table, "BITMAP")) {
+            handle.table = DbHandle::Table::Bitmaps;
+        } else {
+            return fail0(fmt::format("There is no table '{}'.", table));
+        }
+        return 1;
+    }
+
+    int db_close(DbHandle& handle) override {
+        const bool wasOpen = handle.table != DbHandle::Table::None;
+        handle = DbHandle{};
+        return wasOpen ? 1 : 0;
+    }
+
+    int msk_fld_select(DbHandle& handle, MaskStructure& row, int mode, int, std::string_view index,
+                       std::string_view key) override {
+        return guard(0, [&] {
+            handle.nCurrentRow = -1;
+            if (handle.table != DbHandle::Table::MaskFields || mode != 2 || !m_db) return 0;
+            Row found;
+            if (equalsIgnoreCase(index, "MSK_ID")) {
+                std::uint32_t id = 0;
+                if (!parseUnsigned(trim(key), id)) return 0;
+                sqlite3_stmt* st = stmt("SELECT " TARVIK_MASK_COLUMNS " FROM mask_fields WHERE field_no = 0 AND "
+                                        "element_id = :k1");
+                bindInt(st, ":k1", id);
+                if (!fetchOne(st, found)) return 0;
+            } else if (equalsIgnoreCase(index, "MSK_FLD")) {
+                if (!selectByFieldKey(key, found)) return 0;
+            } else {
+                return 0;
+            }
+            handle.nCurrentRow = found[11].i;
+            packMaskRow(found, row);
+            return 1;
+        });
+    }
+
+    int msk_fld_update(DbHandle& handle, const MaskStructure& element) override {
+        if (handle.table != DbHandle::Table::MaskFields) return fail0("MSKFLD is not open.");
+        const ProjectMaskElement e = UnpackMaskStructure(element);
+        return change([&] {
+            sqlite3_stmt* st = stmt(
+                "UPDATE mask_fields SET element_id = :id, element_type = :type, x = :x, y = :y, user_type = :ut, "
+                "logical_id = :lid, kind = :kind, fields = :fields, unnamed = :unnamed "
+                "WHERE mask_name = :name AND field_no = :field");
+            bindMaskElement(st, e);
+            stepDone(st);
+            return sqlite3_changes(m_db) == 1;
+        });
+    }
+
+    int msk_fld_delete(DbHandle& handle, int, int, std::string_view) override {
+        if (handle.table != DbHandle::Table::MaskFields || handle.nCurrentRow < 0) {
+            return fail0("No current MSKFLD row to delete.");
+        }
+        const std::int64_t row = handle.nCurrentRow;
+        handle.nCurrentRow = -1;
+        return change([&] {
+            sqlite3_stmt* st = stmt("DELETE FROM mask_fields WHERE row = :k1");
+            bindInt(st, ":k1", row);
+            stepDone(st);
+            return sqlite3_changes(m_db) == 1;
+        });
+    }
+
+    int datpkt_open(DatPktContext& context) override {
+        context.bOpen = m_bSelected;
+        return m_bSelected ? 1 : fail0("No device is selected.");
+    }
+
+    int datpkt_select(DatPktContext& context, int mode, int, std::string_view index) override {
+        return guard(0, [&] {
+            context.record.clear();
+            std::uint32_t id = 0;
+            if (!context.bOpen || mode != 2 || !equalsIgnoreCase(index, "ID") || !m_db) return 0;
+            if (!parseUnsigned(trim(context.key), id)) return 0;
+            const auto p = dataPointById(id);
+            if (!p) return 0;
+            LeWriter w = context.record.writer();
+            w.u32(0, p->nId);                       // project data point ID
+            PutFixedText(w, 96, 32, p->strName);    // name
+            return 1;
+        });
+    }
+
+    int bitmap_select(DbHandle& handle, BitmapRecord& row, int mode, int, std::string_view index,
+                      std::string_view key) override {
+        return guard(0, [&] {
+            handle.nCurrentRow = -1;
+            if (handle.table != DbHandle::Table::Bitmaps || !m_db) return 0;
+            if (!equalsIgnoreCase(index, "-ID") && !equalsIgnoreCase(index, "ID")) return 0;
+            std::uint32_t id = 0;
+            if (!parseUnsigned(trim(key), id)) return 0;
+            sqlite3_stmt* st = nullptr;
+            if (mode == 2) {
+                st = stmt("SELECT id, file, logical_id, unused FROM bitmaps WHERE id = :k1");
+            } else if (mode == 5) {
+                st = stmt("SELECT id, file, logical_id, unused FROM bitmaps WHERE id >= :k1 ORDER BY id LIMIT 1");
+            } else {
+                return 0;
+            }
+            bindInt(st, ":k1", id);
+            Row found;
+            if (!fetchOne(st, found)) return 0;
+            handle.nCurrentRow = found[0].i;
+            handle.nCurrentId = static_cast<std::uint32_t>(found[0].i);
+            PackFileRecord(fileEntryOf(found), row);
+            return 1;
+        });
+    }
+
+    int bitmap_delete_current(DbHandle& handle) override {
+        if (handle.table != DbHandle::Table::Bitmaps || handle.nCurrentRow < 0) {
+            return fail0("No current BITMAP row to delete.");
+        }
+        const std::int64_t id = handle.nCurrentRow;
+        handle.nCurrentRow = -1;
+        return change([&] {
+            sqlite3_stmt* st = stmt("DELETE FROM bitmaps WHERE id = :k1");
+            bindInt(st, ":k1", id);
+            stepDone(st);
+            return sqlite3_changes(m_db) == 1;
+        });
+    }
+
+    int bitmap_add2(std::uint32_t id, std::string_view fileName) override {
+        if (utf8Length(fileName) > ProjectLimits::kFileName || trim(fileName).empty()) {
+            return fail0(fmt::format("Bad bitmap file name '{}'.", fileName));
+        }
+        return change([&] {
+            sqlite3_stmt* st = stmt("INSERT OR IGNORE INTO bitmaps (id, file) VALUES (:k1, :file)");
+            bindInt(st, ":k1", id);
+            bindText(st, ":file", fileName);
+            stepDone(st);
+            return sqlite3_changes(m_db) == 1;
+        });
+    }
+
+    std::int32_t font_add(std::string_view fileName) override {
+        if (utf8Length(fileName) > ProjectLimits::kFileName || trim(fileName).empty()) {
+            fail0(fmt::format("Bad font file name '{}'.", fileName));
+            return -1;
+        }
+        std::int64_t result = -1;
+        const int ok = change([&] {
+            // An entry of the same file (ignoring case) keeps its ID.
+            sqlite3_stmt* all = stmt("SELECT id, file FROM fonts ORDER BY id");
+            Row row;
+            std::vector<std::int64_t> taken;
+            while (fetchNext(all, row)) {
+                if (equalsIgnoreCase(trim(row[1].s), trim(fileName))) {
+                    sqlite3_reset(all);
+                    result = row[0].i;
+                    return true;
+                }
+                taken.push_back(row[0].i);
+            }
+            std::int64_t id = kGeneratedFontFirst;
+            for (std::int64_t t : taken) {
+                if (t == id) ++id;
+            }
+            if (id > kGeneratedFontLast) return false;
+            sqlite3_stmt* st = stmt("INSERT INTO fonts (id, file) VALUES (:k1, :file)");
+            bindInt(st, ":k1", id);
+            bindText(st, ":file", fileName);
+            stepDone(st);
+            result = id;
+            return true;
+        });
+        return ok ? static_cast<std::int32_t>(result) : -1;
+    }
+
+    int wtext_add_string2(std::uint32_t id, std::u16string_view text) override {
+        if (text.size() > ProjectLimits::kTextUnits) return fail0("Text longer than 260 characters.");
+        const std::string utf8 = utf16ToUtf8(text);
+        return change([&] {
+            insertText(id, utf8, /*orIgnore=*/true);
+            return true;
+        });
+    }
+
+    std::uint32_t wtext_add_string(std::u16string_view text) override {
+        if (text.size() > ProjectLimits::kTextUnits) {
+            fail0("Text longer than 260 characters.");
+            return 0;
+        }
+        const std::string utf8 = utf16ToUtf8(text);
+        std::int64_t id = 0;
+        const int ok = change([&] {
+            id = lowestFreeTextId();
+            if (id > 0xFFFFFFFELL) return false;
+            insertText(static_cast<std::uint32_t>(id), utf8, false);
+            return true;
+        });
+        return ok ? static_cast<std::uint32_t>(id) : 0;
+    }
+
+    int db_create_dbf(std::string_view path) override {
+        if (!m_bSelected) return fail0("No device is selected.");
+        const std::string p(path);
+        const std::size_t cut = p.find_last_of("/\\");
+        const std::string name = cut == std::string::npos ? p : p.substr(cut + 1);
+        const std::string folder = cut == std::string::npos ? std::string() : p.substr(0, cut);
+        static const char* const kKnown[] = {"MENU", "BITMAP", "FONT", "TEXT", "MSKFLD", "DATPKT"};
+        const bool known = std::any_of(std::begin(kKnown), std::end(kKnown),
+                                       [&](const char* k) { return equalsIgnoreCase(name, k); });
+        const auto resolved = FileSystem::instance().resolve(std::filesystem::path(folder));
+        if (!known || !resolved || std::filesystem::weakly_canonical(*resolved) !=
+                                       std::filesystem::weakly_canonical(m_folder)) {
+            return fail0(fmt::format("'{}' is no table of the device's project database.", path));
+        }
+        return change([] { return true; });  // the tables come with the schema
+    }
+
+    // --- the whole model ------------------------------------------------------
+    int ReplaceModel(const ProjectData& data) override {
+        if (const auto fault = ValidateProject(data)) return fail0(*fault);
+        return change([&] {
+            writeModel(data);
+            return true;
+        });
+    }
+
+    std::optional<ProjectData> ReadModel() override {
+        try {
+            return readModel();
+        } catch (const DbError& e) {
+            m_strError = e.what();
+            return std::nullopt;
+        }
+    }
+
+    std::optional<bool> GetUnusedMark(std::string_view table, std::uint32_t id) override {
+        try {
+            if (!m_db) return std::nullopt;
+            const char* sql = nullptr;
+            if (equalsIgnoreCase(table, "BITMAP")) sql = "SELECT unused FROM bitmaps WHERE id = :k1";
+            if (equalsIgnoreCase(table, "FONT")) sql = "SELECT unused FROM fonts WHERE id = :k1";
+            if (equalsIgnoreCase(table, "MENU")) sql = "SELECT unused FROM menus WHERE id = :k1";
+            if (equalsIgnoreCase(table, "TEXT")) sql = "SELECT max(unused) FROM texts WHERE id = :k1 HAVING count(*) > 0";
+            if (!sql) return std::nullopt;
+            sqlite3_stmt* st = stmt(sql);
+            bindInt(st, ":k1", id);
+            Row row;
+            if (!fetchOne(st, row)) return std::nullopt;
+            return row[0].i != 0;
+        } catch (const DbError& e) {
+            m_strError = e.what();
+            return std::nullopt;
+        }
+    }
+
+    std::vector<std::string> Check() override {
+        std::vector<std::string> faults;
+        if (!m_bSelected) {
+            faults.push_back("No device is selected.");
+            return faults;
+        }
+        if (!m_db) return faults;  // no database: an empty model
+        try {
+            sqlite3_stmt* st = stmt("PRAGMA integrity_check");
+            Row row;
+            while (fetchNext(st, row)) {
+                if (row[0].s != "ok") faults.push_back("integrity: " + row[0].s);
+            }
+            sqlite3_stmt* fields = stmt("SELECT mask_name, field_no, element_type, fields FROM mask_fields");
+            while (fetchNext(fields, row)) {
+                std::map<std::string, std::vector<std::int64_t>> decoded;
+                std::string error;
+                if (!DecodeFieldsText(row[3].s, decoded, &error)) {
+                    faults.push_back(fmt::format("mask '{}' field {}: damaged field text ({})", row[0].s, row[1].i,
+                                                 error));
+                }
+            }
+            sqlite3_stmt* orphans = stmt(
+                "SELECT DISTINCT mask_name FROM mask_fields m WHERE NOT EXISTS (SELECT 1 FROM mask_fields b "
+                "WHERE b.mask_name = m.mask_name AND b.field_no = 0) ORDER BY mask_name");
+            while (fetchNext(orphans, row)) {
+                faults.push_back(fmt::format("mask '{}' has elements but no background", row[0].s));
+            }
+            const ProjectData data = readModel();
+            if (const auto fault = ValidateProject(data)) faults.push_back(*fault);
+        } catch (const DbError& e) {
+            faults.push_back(e.what());
+        }
+        return faults;
+    }
+
+private:
+    // --- errors -----------------------------------------------------------------
+    int fail0(std::string message) {
+        m_strError = std::move(message);
+        return 0;
+    }
+
+    template <typename F>
+    int guard(int failure, F&& f) {
+        try {
+            return f();
+        } catch (const DbError& e) {
+            m_strError = e.what();
+            return failure;
+        } catch (const LeBoundsError& e) {
+            m_strError = e.what();
+            return failure;
+        }
+    }
+
+    [[noreturn]] void throwDb(std::string_view what) {
+        throw DbError(fmt::format("Project database '{}': {} ({})", m_dbPath.string(), what,
+                                  m_db ? sqlite3_errmsg(m_db) : "not open"));
+    }
+
+    // --- connection -----------------------------------------------------------
+    void openExisting() {
+        if (sqlite3_open_v2(m_dbPath.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+            SQLITE_OK) {
+            throwDb("cannot be opened");
+        }
+        sqlite3_busy_timeout(m_db, 5000);
+        std::int64_t appId = 0, version = 0, tables = 0;
+        try {
+            appId = pragmaInt("PRAGMA application_id");
+            version = pragmaInt("PRAGMA user_version");
+            tables = pragmaInt("SELECT count(*) FROM sqlite_master");
+        } catch (const DbError&) {
+            throw DbError(fmt::format("'{}' is damaged or is not a project database ({}).", m_dbPath.string(),
+                                      sqlite3_errmsg(m_db)));
+        }
+        const bool fresh = appId == 0 && version == 0 && tables == 0;
+        if (appId != kApplicationId && !fresh) {
+            throw DbError(fmt::format("'{}' is not a project database of this system.", m_dbPath.string()));
+        }
+        if (version > kSchemaVersion) {
+            throw DbError(fmt::format(
+                "The project database '{}' has schema version {}; this program reads versions up to {}.",
+                m_dbPath.string(), version, kSchemaVersion));
+        }
+        setUpConnection();
+        if (version < kSchemaVersion) migrate(version);
+    }
+
+    void create() {
+        FileSystem::instance().invalidate();
+        if (sqlite3_open_v2(m_dbPath.c_str(), &m_db,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+            throwDb("cannot be created");
+        }
+        sqlite3_busy_timeout(m_db, 5000);
+        setUpConnection();
+        migrate(pragmaInt("PRAGMA user_version"));
+    }
+
+    void setUpConnection() {
+        exec("PRAGMA journal_mode = WAL");
+        exec("PRAGMA synchronous = FULL");
+    }
+
+    void migrate(std::int64_t from) {
+        exec("BEGIN IMMEDIATE");
+        try {
+            for (std::int64_t v = from; v < kSchemaVersion; ++v) {
+                exec(kMigrations[v]);
+            }
+            exec(fmt::format("PRAGMA application_id = {}", kApplicationId));
+            exec(fmt::format("PRAGMA user_version = {}", kSchemaVersion));
+            exec("COMMIT");
+        } catch (...) {
+            rollbackQuietly();
+            throw;
+        }
+    }
+
+    void ensureDb() {
+        if (!m_bSelected) throw DbError("No device is selected.");
+        if (!m_db) create();
+    }
+
+    void closeDb() {
+        for (auto& [sql, st] : m_stmts) sqlite3_finalize(st);
+        m_stmts.clear();
+        if (m_db) sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+
+    void close() {
+        if (m_bInTx) {
+            try {
+                exec("COMMIT");  // an unclosed bracket: what it changed is kept
+            } catch (const DbError&) {
+                rollbackQuietly();
+            }
+        }
+        m_bInTx = false;
+        m_nBracket = 0;
+        closeDb();
+        m_bSelected = false;
+        m_masks.bValid = false;
+        m_maskCache.bValid = false;
+        for (Cursor* c : {&m_curMask, &m_curDataPoints, &m_curDevices, &m_curDrivers, &m_curDefaultTexts,
+                          &m_curOtherTexts, &m_curFonts, &m_curBitmaps, &m_curMenus, &m_curCalendars}) {
+            *c = Cursor{};
+        }
+    }
+
+    void rollbackQuietly() {
+        if (m_db && !sqlite3_get_autocommit(m_db)) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+
+    // One change: atomic by itself, inside the bracket's transaction when one is open.
+    template <typename F>
+    int change(F&& f) {
+        try {
+            ensureDb();
+            bool own = false;
+            if (m_nBracket > 0) {
+                if (!m_bInTx) {
+                    exec("BEGIN IMMEDIATE");
+                    m_bInTx = true;
+                }
+            } else {
+                exec("BEGIN IMMEDIATE");
+                own = true;
+            }
+            exec("SAVEPOINT change");
+            bool ok = false;
+            try {
+                ok = f();
+            } catch (...) {
+                exec("ROLLBACK TO change");
+                exec("RELEASE change");
+                if (own) rollbackQuietly();
+                ++m_nChanges;
+                throw;
+            }
+            if (!ok) exec("ROLLBACK TO change");
+            exec("RELEASE change");
+            if (own) {
+                if (ok) {
+                    exec("COMMIT");
+                } else {
+                    exec("ROLLBACK");
+                }
+            }
+            ++m_nChanges;
+            if (!ok && m_strError.empty()) m_strError = "The change was refused.";
+            return ok ? 1 : 0;
+        } catch (const DbError& e) {
+            if (m_nBracket == 0) rollbackQuietly();
+            return fail0(e.what());
+        } catch (const LeBoundsError& e) {
+            if (m_nBracket == 0) rollbackQuietly();
+            return fail0(e.what());
+        }
+    }
+
+    // --- statements -------------------------------------------------------------
+    void exec(const std::string& sql) {
+        char* msg = nullptr;
+        if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &msg) != SQLITE_OK) {
+            const std::string text = msg ? msg : "error";
+            sqlite3_free(msg);
+            throwDb(text);
+        }
+    }
+
+    std::int64_t pragmaInt(const char* sql) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql, -1, &st, nullptr) != SQLITE_OK) throwDb("cannot read");
+        const int rc = sqlite3_step(st);
+        const std::int64_t v = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+        sqlite3_finalize(st);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) throwDb("cannot read");
+        return v;
+    }
+
+    sqlite3_stmt* stmt(const char* sql) {
+        if (!m_db) throw DbError("no database");
+        auto it = m_stmts.find(sql);
+        if (it != m_stmts.end()) {
+            sqlite3_reset(it->second);
+            sqlite3_clear_bindings(it->second);
+            return it->second;
+        }
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
+            throwDb("cannot prepare a statement");
+        }
+        m_stmts.emplace(sql, st);
+        return st;
+    }
+
+    void bindInt(sqlite3_stmt* st, const char* name, std::int64_t v) {
+        const int i = sqlite3_bind_parameter_index(st, name);
+        if (i > 0) sqlite3_bind_int64(st, i, v);
+    }
+    void bindText(sqlite3_stmt* st, const char* name, std::string_view v) {
+        const int i = sqlite3_bind_parameter_index(st, name);
+        if (i > 0) sqlite3_bind_text(st, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    }
+    void bindBlob(sqlite3_stmt* st, const char* name, std::span<const std::uint8_t> v) {
+        const int i = sqlite3_bind_parameter_index(st, name);
+        if (i <= 0) return;
+        if (v.empty()) {
+            sqlite3_bind_null(st, i);
+        } else {
+            sqlite3_bind_blob(st, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        }
+    }
+    void bindValue(sqlite3_stmt* st, const char* name, const Value& v) {
+        const int i = sqlite3_bind_parameter_index(st, name);
+        if (i <= 0) return;
+        if (v.isText) {
+            sqlite3_bind_text(st, i, v.s.data(), static_cast<int>(v.s.size()), SQLITE_TRANSIENT);
+        } else {
+            sqlite3_bind_int64(st, i, v.i);
+        }
+    }
+
+    void stepDone(sqlite3_stmt* st) {
+        const int rc = sqlite3_step(st);
+        sqlite3_reset(st);
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW) throwDb("cannot write");
+    }
+
+    static void readRow(sqlite3_stmt* st, Row& row) {
+        const int n = sqlite3_column_count(st);
+        row.resize(static_cast<std::size_t>(n));
+        for (int c = 0; c < n; ++c) {
+            Value& v = row[static_cast<std::size_t>(c)];
+            switch (sqlite3_column_type(st, c)) {
+                case SQLITE_INTEGER:
+                    v.i = sqlite3_column_int64(st, c);
+                    v.s.clear();
+                    v.isText = false;
+                    break;
+                case SQLITE_NULL:
+                    v.i = 0;
+                    v.s.clear();
+                    v.isText = false;
+                    break;
+                default: {
+                    const auto* p = static_cast<const char*>(sqlite3_column_blob(st, c));
+                    v.s.assign(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(st, c)));
+                    v.i = 0;
+                    v.isText = true;
+                }
+            }
+        }
+    }
+
+    bool fetchNext(sqlite3_stmt* st, Row& row) {
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) {
+            readRow(st, row);
+            return true;
+        }
+        sqlite3_reset(st);
+        if (rc != SQLITE_DONE) throwDb("cannot read");
+        return false;
+    }
+
+    bool fetchOne(sqlite3_stmt* st, Row& row) {
+        const bool got = fetchNext(st, row);
+        sqlite3_reset(st);
+        return got;
+    }
+
+    void fillBatch(Cursor& c, const EnumSpec& spec, bool first) {
+        c.rows.clear();
+        c.pos = 0;
+        sqlite3_stmt* st = stmt(first ? spec.pszFirst : spec.pszNext);
+        bindInt(st, ":limit", kBatch);
+        bindInt(st, ":lang", m_nDefaultLanguage);
+        if (!first) {
+            bindValue(st, ":k1", c.lastKey[0]);
+            if (spec.nKeys > 1) bindValue(st, ":k2", c.lastKey[1]);
+        }
+        Row row;
+        while (fetchNext(st, row)) c.rows.push_back(row);
+        c.bExhausted = c.rows.size() < static_cast<std::size_t>(kBatch);
+        if (!c.rows.empty()) {
+            c.lastKey.assign(c.rows.back().begin(), c.rows.back().begin() + spec.nKeys);
+        }
+    }
+
+    const Row* next(Cursor& c, const EnumSpec& spec, bool first) {
+        if (first) {
+            c = Cursor{};
+            if (!m_db) return nullptr;
+            m_nDefaultLanguage = defaultLanguage();
+            fillBatch(c, spec, true);
+        } else if (c.pos >= c.rows.size()) {
+            if (c.bExhausted || !m_db) return nullptr;
+            fillBatch(c, spec, false);
+        }
+        if (c.pos >= c.rows.size()) {
+            c.bExhausted = true;
+            return nullptr;
+        }
+        return &c.rows[c.pos++];
+    }
+
+    template <typename Record>
+    int nextFile(Cursor& c, const EnumSpec& spec, int first, Record& out) {
+        return guard(kNoMore, [&] {
+            const Row* row = next(c, spec, first != 0);
+            if (!row) return kNoMore;
+            PackFileRecord(fileEntryOf(*row), out);
+            return kDelivered;
+        });
+    }
+
+    static bool parseUnsigned(std::string_view s, std::uint32_t& v) {
+        const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+        return ec == std::errc() && ptr == s.data() + s.size() && !s.empty();
+    }
+
+    // --- rows to values ---------------------------------------------------------
+    std::uint16_t defaultLanguage() {
+        if (!m_db) return 1031;
+        sqlite3_stmt* st = stmt("SELECT value FROM project_info WHERE key = 'defaultLanguage'");
+        Row row;
+        if (!fetchOne(st, row)) return 1031;
+        return static_cast<std::uint16_t>(row[0].i);
+    }
+
+    static ProjectDriver driverOf(const Row& r) {
+        ProjectDriver d;
+        d.nNumber = static_cast<std::int16_t>(r[0].i);
+        d.strName = r[1].s;
+        d.strType = r[2].s;
+        d.strSecond = r[3].s;
+        d.strParameters = r[4].s;
+        d.strDll = r[5].s;
+        return d;
+    }
+
+    static ProjectDevice deviceOf(const Row& r) {
+        ProjectDevice d;
+        d.nNumber = static_cast<std::int16_t>(r[0].i);
+        d.strName = r[1].s;
+        d.strType = r[2].s;
+        d.nDriver = static_cast<std::int16_t>(r[3].i);
+        d.strNode = r[4].s;
+        d.strParameters = r[5].s;
+        return d;
+    }
+
+    static ProjectDataPoint dataPointOf(const Row& r) {
+        ProjectDataPoint p;
+        p.nId = static_cast<std::uint32_t>(r[0].i);
+        p.strName = r[1].s;
+        p.strDescription = r[2].s;
+        p.bSelfDefined = r[3].i != 0;
+        p.strDefinition = r[4].s;
+        p.nType = static_cast<std::uint16_t>(r[5].i);
+        p.nDevice = static_cast<std::int16_t>(r[6].i);
+        p.strEValue = r[7].s;
+        p.strSigMin = r[8].s;
+        p.strSigMax = r[9].s;
+        p.strMeasMin = r[10].s;
+        p.strMeasMax = r[11].s;
+        p.strUnit = r[12].s;
+        p.nAccessType = static_cast<std::uint16_t>(r[13].i);
+        p.nElementCount = static_cast<std::uint16_t>(r[14].i);
+        p.nLogicalId = static_cast<std::uint16_t>(r[15].i);
+        p.strArgA = r[16].s;
+        p.strArgB = r[17].s;
+        p.nProperties = static_cast<std::uint16_t>(r[18].i);
+        return p;
+    }
+
+    static ProjectFileEntry fileEntryOf(const Row& r) {
+        ProjectFileEntry e;
+        e.nId = static_cast<std::uint32_t>(r[0].i);
+        e.strFile = r[1].s;
+        e.nLogicalId = static_cast<std::uint16_t>(r[2].i);
+        e.bUnused = r[3].i != 0;
+        return e;
+    }
+
+    ProjectCalendar calendarOf(const Row& r) {
+        ProjectCalendar c;
+        c.nId = static_cast<std::uint32_t>(r[0].i);
+        c.strName = r[1].s;
+        c.bInUse = r[2].i != 0;
+        sqlite3_stmt* st = stmt("SELECT kind, table_no, params FROM calendar_actions WHERE calendar = :k1 "
+                                "ORDER BY position");
+        bindInt(st, ":k1", c.nId);
+        Row row;
+        while (fetchNext(st, row)) {
+            ProjectCalendarAction a;
+            a.nKind = static_cast<std::uint8_t>(row[0].i);
+            a.nTable = static_cast<std::uint8_t>(row[1].i);
+            std::copy_n(row[2].s.begin(), std::min(row[2].s.size(), a.abParams.size()), a.abParams.begin());
+            c.actions.push_back(a);
+        }
+        st = stmt("SELECT table_no, entries FROM calendar_tables WHERE calendar = :k1 ORDER BY table_no");
+        bindInt(st, ":k1", c.nId);
+        while (fetchNext(st, row)) {
+            ProjectSwitchTimes t;
+            t.nTable = static_cast<std::uint8_t>(row[0].i);
+            for (std::size_t b = 0; b < row[1].s.size() && b < 32; ++b) {
+                t.aEntries[b / 4][b % 4] = static_cast<std::uint8_t>(row[1].s[b]);
+            }
+            c.tables.push_back(t);
+        }
+        return c;
+    }
+
+    std::optional<ProjectDataPoint> dataPointById(std::uint32_t id) {
+        if (!m_db) return std::nullopt;
+        sqlite3_stmt* st = stmt("SELECT " TARVIK_DP_COLUMNS " FROM data_points WHERE id = :k1");
+        bindInt(st, ":k1", id);
+        Row row;
+        if (!fetchOne(st, row)) return std::nullopt;
+        return dataPointOf(row);
+    }
+
+    std::optional<ProjectDevice> deviceByNumber(std::int16_t number) {
+        sqlite3_stmt* st = stmt("SELECT number, name, type, driver, node, parameters FROM devices WHERE number = :k1");
+        bindInt(st, ":k1", number);
+        Row row;
+        if (!fetchOne(st, row)) return std::nullopt;
+        return deviceOf(row);
+    }
+
+    std::optional<ProjectDriver> driverByNumber(std::int16_t number) {
+        sqlite3_stmt* st =
+            stmt("SELECT number, name, type, second, parameters, dll FROM drivers WHERE number = :k1");
+        bindInt(st, ":k1", number);
+        Row row;
+        if (!fetchOne(st, row)) return std::nullopt;
+        return driverOf(row);
+    }
+
+    // --- mask rows --------------------------------------------------------------
+    // Columns: mask_name, field_no, element_id, element_type, x, y, user_type,
+    // logical_id, kind, fields, unnamed, row.
+    void packMaskRow(const Row& r, MaskStructure& out) {
+        out.clear();
+        LeWriter w = out.writer();
+        const std::string& unnamed = r[10].s;
+        if (unnamed.size() == MaskStructure::kSize) {
+            w.bytes(0, unnamed);  // bytes no field names, as they were
+        }
+        std::string name = CodePage::active().fromUtf8(cutToChars(r[0].s, ProjectLimits::kMaskName));
+        name.resize(ProjectLimits::kMaskName, ' ');
+        w.bytes(0x00, name);                                    // mask name, blank-padded
+        w.i16(0x20, static_cast<std::int16_t>(r[1].i));         // field number
+        w.u32(0x2c, static_cast<std::uint32_t>(r[2].i));        // project ID
+        w.u32(0x30, static_cast<std::uint32_t>(r[3].i));        // element type
+        w.u16(0x34, static_cast<std::uint16_t>(r[4].i));        // X position
+        w.u16(0x36, static_cast<std::uint16_t>(r[5].i));        // Y position
+        w.u8(0x38, static_cast<std::uint8_t>(r[6].i));          // user type
+        w.u16(0x3a, static_cast<std::uint16_t>(r[7].i));        // logical ID
+        w.u32(0x44, static_cast<std::uint32_t>(r[8].i));        // kind or function
+        std::string error;
+        if (!PackFieldsText(r[9].s, static_cast<std::uint32_t>(r[3].i), w, nullptr, &error)) {
+            m_strError = fmt::format("mask '{}' field {}: damaged field text ({})", r[0].s, r[1].i, error);
+        }
+    }
+
+    static std::vector<std::uint8_t> unnamedBlob(const ProjectMaskElement& e) {
+        if (e.unnamed.empty()) return {};
+        std::vector<std::uint8_t> blob(MaskStructure::kSize, 0);
+        for (const auto& [offset, bytes] : e.unnamed) {
+            for (std::size_t i = 0; i < bytes.size() && offset + i < blob.size(); ++i) blob[offset + i] = bytes[i];
+        }
+        return blob;
+    }
+
+    static std::map<std::uint16_t, std::vector<std::uint8_t>> unnamedRuns(const std::string& blob) {
+        std::map<std::uint16_t, std::vector<std::uint8_t>> runs;
+        for (std::size_t b = 0; b < blob.size();) {
+            if (blob[b] == 0) {
+                ++b;
+                continue;
+            }
+            const std::size_t start = b;
+            while (b < blob.size() && blob[b] != 0) ++b;
+            runs.emplace(static_cast<std::uint16_t>(start),
+                         std::vector<std::uint8_t>(blob.begin() + static_cast<std::ptrdiff_t>(start),
+                                                   blob.begin() + static_cast<std::ptrdiff_t>(b)));
+        }
+        return runs;
+    }
+
+    void bindMaskElement(sqlite3_stmt* st, const ProjectMaskElement& e) {
+        bindText(st, ":name", e.strMask);
+        bindInt(st, ":field", e.nField);
+        bindInt(st, ":id", e.nId);
+        bindInt(st, ":type", e.nType);
+        bindInt(st, ":x", e.nX);
+        bindInt(st, ":y", e.nY);
+        bindInt(st, ":ut", e.nUserType);
+        bindInt(st, ":lid", e.nLogicalId);
+        bindInt(st, ":kind", e.nKind);
+        bindText(st, ":fields", EncodeFieldsText(e.nType, e.fields));
+        bindBlob(st, ":unnamed", unnamedBlob(e));
+    }
+
+    bool stale(std::uint64_t changes, std::int64_t dataVersion) {
+        return changes != m_nChanges || dataVersion != pragmaInt("PRAGMA data_version");
+    }
+
+    struct MaskList {
+        bool bValid = false;
+        std::uint64_t nChanges = 0;
+        std::int64_t nDataVersion = 0;
+        std::vector<Row> rows;
+    };
+
+    const std::vector<Row>& masks() {
+        if (!m_db) {
+            m_masks = MaskList{};
+            return m_masks.rows;
+        }
+        if (m_masks.bValid && !stale(m_masks.nChanges, m_masks.nDataVersion)) return m_masks.rows;
+        m_masks = MaskList{};
+        m_masks.nChanges = m_nChanges;
+        m_masks.nDataVersion = pragmaInt("PRAGMA data_version");
+        sqlite3_stmt* st = stmt("SELECT " TARVIK_MASK_COLUMNS " FROM mask_fields WHERE field_no = 0 ORDER BY mask_name");
+        Row row;
+        while (fetchNext(st, row)) m_masks.rows.push_back(row);
+        m_masks.bValid = true;
+        return m_masks.rows;
+    }
+
+    struct MaskCache {
+        bool bValid = false;
+        std::string strName;
+        std::uint64_t nChanges = 0;
+        std::vector<Row> rows;
+    };
+
+    const std::vector<Row>& maskRows(std::string_view maskName) {
+        const std::string name(trimRight(maskName));
+        if (m_maskCache.bValid && m_maskCache.strName == name && m_maskCache.nChanges == m_nChanges) {
+            return m_maskCache.rows;
+        }
+        m_maskCache = MaskCache{};
+        m_maskCache.strName = name;
+        m_maskCache.nChanges = m_nChanges;
+        if (m_db) {
+            sqlite3_stmt* st =
+                stmt("SELECT " TARVIK_MASK_COLUMNS " FROM mask_fields WHERE mask_name = :k1 ORDER BY field_no");
+            bindText(st, ":k1", name);
+            Row row;
+            while (fetchNext(st, row)) m_maskCache.rows.push_back(row);
+        }
+        m_maskCache.bValid = true;
+        return m_maskCache.rows;
+    }
+
+    // "%-30.30s%3d": the first 30 bytes are the (cut, blank-padded) name, the rest the field number.
+    bool selectByFieldKey(std::string_view key, Row& found) {
+        if (key.size() < 4) return false;
+        const std::size_t split = key.size() >= 33 ? 30 : key.size() - 3;
+        const std::string_view namePart = trimRight(key.substr(0, split));
+        const std::string_view numberPart = trim(key.substr(split));
+        int field = 0;
+        const auto [ptr, ec] = std::from_chars(numberPart.data(), numberPart.data() + numberPart.size(), field);
+        if (ec != std::errc() || ptr != numberPart.data() + numberPart.size()) return false;
+        sqlite3_stmt* st = stmt("SELECT " TARVIK_MASK_COLUMNS " FROM mask_fields WHERE mask_name = :k1 AND "
+                                "field_no = :k2");
+        bindText(st, ":k1", namePart);
+        bindInt(st, ":k2", field);
+        if (fetchOne(st, found)) return true;
+        if (split != 30) return false;
+        // A name of more than 30 bytes was cut by the key: compare the cut names.
+        sqlite3_stmt* all = stmt("SELECT " TARVIK_MASK_COLUMNS " FROM mask_fields WHERE field_no = :k2 "
+                                 "ORDER BY mask_name");
+        bindInt(all, ":k2", field);
+        Row row;
+        while (fetchNext(all, row)) {
+            if (trimRight(std::string_view(row[0].s).substr(0, std::min<std::size_t>(30, row[0].s.size()))) ==
+                namePart) {
+                sqlite3_reset(all);
+                found = row;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // --- changes ------------------------------------------------------------------
+    int mark(const char* table, std::span<const std::uint32_t> ids) {
+        return change([&] {
+            const std::string all = fmt::format("UPDATE {} SET unused = 1", table);
+            exec(all);
+            const std::string one = fmt::format("UPDATE {} SET unused = 0 WHERE id = :k1", table);
+            sqlite3_stmt* st = stmt(one.c_str());
+            for (std::uint32_t id : ids) {
+                if (id == 0) break;  // the list ends with 0
+                sqlite3_reset(st);
+                bindInt(st, ":k1", id);
+                stepDone(st);
+            }
+            return true;
+        });
+    }
+
+    template <std::size_t N>
+    int addBuiltins(const BuiltinText (&texts)[N]) {
+        return change([&] {
+            for (const BuiltinText& t : texts) insertText(t.nId, t.pszText, true);
+            return true;
+        });
+    }
+
+    void insertText(std::uint32_t id, std::string_view utf8, bool orIgnore) {
+        sqlite3_stmt* st = stmt(orIgnore ? "INSERT OR IGNORE INTO texts (language, id, text) VALUES (:lang, :k1, :t)"
+                                         : "INSERT INTO texts (language, id, text) VALUES (:lang, :k1, :t)");
+        bindInt(st, ":lang", defaultLanguage());
+        bindInt(st, ":k1", id);
+        bindText(st, ":t", utf8);
+        stepDone(st);
+    }
+
+    std::int64_t lowestFreeTextId() {
+        sqlite3_stmt* st = stmt("SELECT DISTINCT id FROM texts WHERE id >= :k1 ORDER BY id");
+        bindInt(st, ":k1", kGeneratedTextFirst);
+        std::int64_t id = kGeneratedTextFirst;
+        Row row;
+        while (fetchNext(st, row)) {
+            if (row[0].i != id) {
+                sqlite3_reset(st);
+                break;
+            }
+            ++id;
+        }
+        return id;
+    }
+
+    void writeModel(const ProjectData& d) {
+        for (const char* t : {"project_info", "drivers", "devices", "data_points", "texts", "bitmaps", "fonts", "menus",
+                              "calendars", "calendar_actions", "calendar_tables", "mask_fields"}) {
+            exec(fmt::format("DELETE FROM {}", t));
+        }
+        sqlite3_stmt* st = stmt("INSERT INTO project_info (key, value) VALUES ('defaultLanguage', :k1)");
+        bindInt(st, ":k1", d.nDefaultLanguage);
+        stepDone(st);
+        for (const ProjectDriver& x : d.drivers) {
+            st = stmt("INSERT INTO drivers (number, name, type, second, parameters, dll) VALUES "
+                      "(:n, :name, :type, :second, :params, :dll)");
+            bindInt(st, ":n", x.nNumber);
+            bindText(st, ":name", x.strName);
+            bindText(st, ":type", x.strType);
+            bindText(st, ":second", x.strSecond);
+            bindText(st, ":params", x.strParameters);
+            bindText(st, ":dll", x.strDll);
+            stepDone(st);
+        }
+        for (const ProjectDevice& x : d.devices) {
+            st = stmt("INSERT INTO devices (number, name, type, driver, node, parameters) VALUES "
+                      "(:n, :name, :type, :driver, :node, :params)");
+            bindInt(st, ":n", x.nNumber);
+            bindText(st, ":name", x.strName);
+            bindText(st, ":type", x.strType);
+            bindInt(st, ":driver", x.nDriver);
+            bindText(st, ":node", x.strNode);
+            bindText(st, ":params", x.strParameters);
+            stepDone(st);
+        }
+        for (const ProjectDataPoint& p : d.dataPoints) {
+            st = stmt("INSERT INTO data_points (" TARVIK_DP_COLUMNS ") VALUES (:id, :name, :descr, :self, :def, "
+                      ":type, :device, :ev, :smin, :smax, :mmin, :mmax, :unit, :access, :count, :lid, :a, :b, "
+                      ":props)");
+            bindInt(st, ":id", p.nId);
+            bindText(st, ":name", p.strName);
+            bindText(st, ":descr", p.strDescription);
+            bindInt(st, ":self", p.bSelfDefined ? 1 : 0);
+            bindText(st, ":def", p.strDefinition);
+            bindInt(st, ":type", p.nType);
+            bindInt(st, ":device", p.nDevice);
+            bindText(st, ":ev", p.strEValue);
+            bindText(st, ":smin", p.strSigMin);
+            bindText(st, ":smax", p.strSigMax);
+            bindText(st, ":mmin", p.strMeasMin);
+            bindText(st, ":mmax", p.strMeasMax);
+            bindText(st, ":unit", p.strUnit);
+            bindInt(st, ":access", p.nAccessType);
+            bindInt(st, ":count", p.nElementCount);
+            bindInt(st, ":lid", p.nLogicalId);
+            bindText(st, ":a", p.strArgA);
+            bindText(st, ":b", p.strArgB);
+            bindInt(st, ":props", p.nProperties);
+            stepDone(st);
+        }
+        for (const ProjectText& t : d.texts) {
+            for (const auto& [language, text] : t.mapTexts) {
+                st = stmt("INSERT INTO texts (language, id, text, logical_id, unused) VALUES "
+                          "(:lang2, :id, :t, :lid, :unused)");
+                bindInt(st, ":lang2", language);
+                bindInt(st, ":id", t.nId);
+                bindText(st, ":t", text);
+                bindInt(st, ":lid", t.nLogicalId);
+                bindInt(st, ":unused", t.bUnused ? 1 : 0);
+                stepDone(st);
+            }
+        }
+        auto files = [&](const char* sql, const std::vector<ProjectFileEntry>& list) {
+            for (const ProjectFileEntry& e : list) {
+                sqlite3_stmt* s = stmt(sql);
+                bindInt(s, ":id", e.nId);
+                bindText(s, ":file", e.strFile);
+                bindInt(s, ":lid", e.nLogicalId);
+                bindInt(s, ":unused", e.bUnused ? 1 : 0);
+                stepDone(s);
+            }
+        };
+        files("INSERT INTO bitmaps (id, file, logical_id, unused) VALUES (:id, :file, :lid, :unused)", d.bitmaps);
+        files("INSERT INTO fonts (id, file, logical_id, unused) VALUES (:id, :file, :lid, :unused)", d.fonts);
+        files("INSERT INTO menus (id, file, logical_id, unused) VALUES (:id, :file, :lid, :unused)", d.menus);
+        for (const ProjectCalendar& c : d.calendars) {
+            st = stmt("INSERT INTO calendars (id, name, in_use) VALUES (:id, :name, :use)");
+            bindInt(st, ":id", c.nId);
+            bindText(st, ":name", c.strName);
+            bindInt(st, ":use", c.bInUse ? 1 : 0);
+            stepDone(st);
+            for (std::size_t i = 0; i < c.actions.size(); ++i) {
+                const ProjectCalendarAction& a = c.actions[i];
+                st = stmt("INSERT INTO calendar_actions (calendar, position, kind, table_no, params) VALUES "
+                          "(:id, :pos, :kind, :table, :params)");
+                bindInt(st, ":id", c.nId);
+                bindInt(st, ":pos", static_cast<std::int64_t>(i));
+                bindInt(st, ":kind", a.nKind);
+                bindInt(st, ":table", a.nTable);
+                const int idx = sqlite3_bind_parameter_index(st, ":params");
+                sqlite3_bind_blob(st, idx, a.abParams.data(), static_cast<int>(a.abParams.size()), SQLITE_TRANSIENT);
+                stepDone(st);
+            }
+            for (const ProjectSwitchTimes& t : c.tables) {
+                std::array<std::uint8_t, 32> entries{};
+                for (std::size_t e = 0; e < 8; ++e) std::copy_n(t.aEntries[e].begin(), 4, entries.begin() + 4 * e);
+                st = stmt("INSERT INTO calendar_tables (calendar, table_no, entries) VALUES (:id, :table, :entries)");
+                bindInt(st, ":id", c.nId);
+                bindInt(st, ":table", t.nTable);
+                const int idx = sqlite3_bind_parameter_index(st, ":entries");
+                sqlite3_bind_blob(st, idx, entries.data(), static_cast<int>(entries.size()), SQLITE_TRANSIENT);
+                stepDone(st);
+            }
+        }
+        for (const ProjectMaskElement& e : d.maskElements) {
+            st = stmt("INSERT INTO mask_fields (mask_name, field_no, element_id, element_type, x, y, user_type, "
+                      "logical_id, kind, fields, unnamed) VALUES (:name, :field, :id, :type, :x, :y, :ut, :lid, "
+                      ":kind, :fields, :unnamed)");
+            bindMaskElement(st, e);
+            stepDone(st);
+        }
+    }
+
+    ProjectData readModel() {
+        ProjectData d;
+        if (!m_db) return d;
+        d.nDefaultLanguage = defaultLanguage();
+        Row row;
+        sqlite3_stmt* st = stmt("SELECT number, name, type, second, parameters, dll FROM drivers ORDER BY number");
+        while (fetchNext(st, row)) d.drivers.push_back(driverOf(row));
+        st = stmt("SELECT number, name, type, driver, node, parameters FROM devices ORDER BY number");
+        while (fetchNext(st, row)) d.devices.push_back(deviceOf(row));
+        st = stmt("SELECT " TARVIK_DP_COLUMNS " FROM data_points ORDER BY id");
+        while (fetchNext(st, row)) d.dataPoints.push_back(dataPointOf(row));
+        st = stmt("SELECT id, language, text, logical_id, unused FROM texts ORDER BY id, language");
+        while (fetchNext(st, row)) {
+            const auto id = static_cast<std::uint32_t>(row[0].i);
+            if (d.texts.empty() || d.texts.back().nId != id) {
+                ProjectText t;
+                t.nId = id;
+                t.nLogicalId = static_cast<std::uint16_t>(row[3].i);
+                d.texts.push_back(t);
+            }
+            ProjectText& t = d.texts.back();
+            t.mapTexts[static_cast<std::uint16_t>(row[1].i)] = row[2].s;
+            t.bUnused = t.bUnused || row[4].i != 0;
+        }
+        st = stmt("SELECT id, file, logical_id, unused FROM bitmaps ORDER BY id");
+        while (fetchNext(st, row)) d.bitmaps.push_back(fileEntryOf(row));
+        st = stmt("SELECT id, file, logical_id, unused FROM fonts ORDER BY id");
+        while (fetchNext(st, row)) d.fonts.push_back(fileEntryOf(row));
+        st = stmt("SELECT id, file, logical_id, unused FROM menus ORDER BY id");
+        while (fetchNext(st, row)) d.menus.push_back(fileEntryOf(row));
+        std::vector<Row> calendars;
+        st = stmt("SELECT id, name, in_use FROM calendars ORDER BY id");
+        while (fetchNext(st, row)) calendars.push_back(row);
+        for (const Row& c : calendars) d.calendars.push_back(calendarOf(c));
+        st = stmt("SELECT " TARVIK_MASK_COLUMNS " FROM mask_fields ORDER BY mask_name, field_no");
+        while (fetchNext(st, row)) {
+            ProjectMaskElement e;
+            e.strMask = row[0].s;
+            e.nField = static_cast<std::int16_t>(row[1].i);
+            e.nId = static_cast<std::uint32_t>(row[2].i);
+            e.nType = static_cast<std::uint32_t>(row[3].i);
+            e.nX = static_cast<std::uint16_t>(row[4].i);
+            e.nY = static_cast<std::uint16_t>(row[5].i);
+            e.nUserType = static_cast<std::uint8_t>(row[6].i);
+            e.nLogicalId = static_cast<std::uint16_t>(row[7].i);
+            e.nKind = static_cast<std::uint32_t>(row[8].i);
+            std::string error;
+            if (!DecodeFieldsText(row[9].s, e.fields, &error)) {
+                throw DbError(fmt::format("mask '{}' field {}: damaged field text ({})", e.strMask, e.nField, error));
+            }
+            e.unnamed = unnamedRuns(row[10].s);
+            d.maskElements.push_back(std::move(e));
+        }
+        return d;
+    }
+
+    // --- state ----------------------------------------------------------------------
+    std::string m_strError;
+    bool m_bSelected = false;
+    std::filesystem::path m_folder;
+    std::filesystem::path m_dbPath;
+    sqlite3* m_db = nullptr;
+    std::unordered_map<std::string, sqlite3_stmt*> m_stmts;
+    int m_nBracket = 0;
+    bool m_bInTx = false;
+    std::uint64_t m_nChanges = 0;
+    std::uint16_t m_nDefaultLanguage = 1031;
+    MaskList m_masks;
+    MaskCache m_maskCache;
+    Cursor m_curMask, m_curDataPoints, m_curDevices, m_curDrivers, m_curDefaultTexts, m_curOtherTexts, m_curFonts,
+        m_curBitmaps, m_curMenus, m_curCalendars;
+};
+
+}  // namespace
+
+std::unique_ptr<ProjectModel> CreateProjectModel() { return std::make_unique<ProjectDb>(); }
+
+}  // namespace tarvik

@@ -1,0 +1,28 @@
+// The JSON project format: the whole model of one device with named fields,
+// for version control, the example project and the test fixtures. Reading
+// validates everything and names the first bad value by its JSON path.
+#pragma once
+
+#include "services/project_types.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarvik {
+
+inline constexpr std::string_view kProjectJsonFormat = "tarvik-project";
+inline constexpr int kProjectJsonVersion = 1;
+
+// Parses and validates a JSON project text. On failure: nothing, and `error`
+// holds "<JSON path>: <reason>" (for example "$.dataPoints[2].name: ...").
+std::optional<ProjectData> ProjectFromJson(std::string_view json, std::string* error);
+// The JSON text of a model (deterministic: same model, same text).
+std::string ProjectToJson(const ProjectData& data);
+
+// The checks import applies after parsing: lengths that the delivered
+// structures can carry, value ranges, unique keys, the field catalogue.
+// The first fault as "<JSON path>: <reason>", nothing when the model is sound.
+std::optional<std::string> ValidateProject(const ProjectData& data);
+
+}  // namespace tarvik

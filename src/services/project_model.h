@@ -1,0 +1,163 @@
+// The project data services: the one interface through which the generator
+// reads and changes a device's project model (masks and their elements, data
+// points, devices, drivers, texts, fonts, bitmaps, menus, calendars) and the
+// direct table access around it. The operations keep the suite's names and
+// result conventions; the implementation lies over the device's project
+// database (project_db.cpp, docs/project-model.md).
+#pragma once
+
+#include "services/project_records.h"
+#include "services/project_types.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvik {
+
+// File name of the project database inside the device folder (found ignoring case).
+inline constexpr std::string_view kProjectDatabaseFile = "project.db";
+
+// Reserved project ID ranges (see docs/project-model.md).
+inline constexpr std::uint32_t kBuiltinTextFirst = 0x8000;    // fixed built-in texts and formats
+inline constexpr std::uint32_t kGeneratedTextFirst = 0x8100;  // texts of wtext_add_string
+inline constexpr std::uint32_t kGeneratedFontFirst = 0x8000;  // fonts of font_add
+inline constexpr std::uint32_t kGeneratedFontLast = 999998;   // 999999 is the device's default font
+
+// Results of the enumerations and mask reads.
+inline constexpr int kDelivered = 0;
+inline constexpr int kNoMore = 1;       // GetDataPoint, GetDriver, ... : nothing (more) to deliver
+inline constexpr int kNoElement = 2;    // GetMaskElement, GetMaskElementByIndex: nothing there
+
+// A table opened by db_open: which table and which row is current.
+struct DbHandle {
+    enum class Table { None, MaskFields, Bitmaps } table = Table::None;
+    std::int64_t nCurrentRow = -1;  // row last selected, -1 for none
+    std::uint32_t nCurrentId = 0;   // the current row's project ID (bitmaps)
+};
+
+// Builds the "%-30.30s%3d" key of the mask field index "MSK_FLD".
+std::string MskFldKey(std::string_view maskName, int fieldNumber);
+
+class ProjectModel {
+public:
+    virtual ~ProjectModel() = default;
+
+    // What went wrong last (a clear message naming the file), empty when nothing did.
+    virtual const std::string& lastError() const = 0;
+
+    // --- the project model ------------------------------------------------
+    // Selects the device (its folder); all later calls refer to it. 1 when the
+    // device's project can be used (also when it has no database yet: the
+    // model is then empty and the database is created on the first change),
+    // 0 for a missing folder, a file that is not a project database of ours,
+    // or one of a newer schema version (lastError() says which).
+    virtual int SetDevicePath(std::string_view deviceFolder) = 0;
+
+    virtual int GetMaskCount() = 0;
+    // Fills the mask at index 0 .. count - 1 (masks in name order); 0, or -1 outside.
+    virtual int GetMaskByIndex(int index, MaskStructure& mask) = 0;
+    // Fills the mask with that project ID; 0, or -1 when there is no such mask.
+    virtual int GetMaskByID(std::uint32_t id, MaskStructure& mask) = 0;
+    // Elements of the mask without the background; 0 for an unknown mask.
+    virtual int GetMaskElementCount(std::string_view maskName) = 0;
+    // Index 0 is the background, 1 .. count the elements in field-number order; 2 = nothing there.
+    virtual int GetMaskElementByIndex(int index, std::string_view maskName, MaskStructure& element) = 0;
+    // Every element of the project (backgrounds included) by mask name, then field number; 0, 2 at the end.
+    virtual int GetMaskElement(int first, MaskStructure& element) = 0;
+
+    // Data points by ascending ID; 0 while delivered, 1 at the end.
+    virtual int GetDataPoint(int first, DataPointRecord& record) = 0;
+    // 0 on success (info's size must be 776), 1 for an unknown name or a wrong size.
+    virtual int GetDataPointInfoEx(std::string_view name, DataPointInfo& info) = 0;
+    // The data point's type code; 0 for an unknown data point.
+    virtual std::uint16_t GetDataPointType(std::uint32_t dataPointId) = 0;
+    // Non-zero on success.
+    virtual int GetDPFields(std::uint32_t dataPointId, DPFields& fields) = 0;
+
+    // Devices by ascending number; the parameter text goes into `parameters`
+    // (zero-terminated, at most its size - 1 characters). 0 while delivered, 1 at the end.
+    virtual int GetDevice(int first, DeviceRecord& device, std::span<std::uint8_t> parameters) = 0;
+    // Drivers by ascending number; 0 while delivered, 1 at the end.
+    virtual int GetDriver(int first, DriverRecord& driver) = 0;
+
+    // Texts of the default language by ascending ID; 0 while delivered, 1 at the end.
+    virtual int GetDefaultLangText(int first, LangTextRecord& text) = 0;
+    // Texts of every other language: by ascending language code, then ascending ID.
+    virtual int GetLangText(int first, LangTextRecord& text) = 0;
+
+    // Fonts, bitmaps and menus by ascending ID; 0 while delivered, 1 at the end.
+    virtual int UsrGetFont(int first, FontRecord& font) = 0;
+    // Non-zero when the project font is a TrueType font: its file name does not end in ".fnt".
+    virtual int IsTrueTypeFont(std::uint32_t fontId) = 0;
+    virtual int GetBitmapStruktur(int first, BitmapRecord& bitmap) = 0;
+    virtual int GetMenuStructure(int first, MenuRecord& menu) = 0;
+    // Calendars by ascending ID: the ID, the name into `name` (zero-terminated) and the structure.
+    virtual int GetKalenderStruktur(int first, std::uint32_t& id, std::span<std::uint8_t> name,
+                                    CalendarStructure& calendar) = 0;
+
+    // Thinning marks: every entry whose ID is not in the zero-terminated list
+    // is marked unused, every listed one cleared; nothing is deleted. 1 on success.
+    virtual int UpdateBitmapDBF(std::span<const std::uint32_t> ids) = 0;
+    virtual int UpdateFontDBF(std::span<const std::uint32_t> ids) = 0;
+    virtual int UpdateTextDBF(std::span<const std::uint32_t> ids) = 0;
+    virtual int UpdateMenuDBF(std::span<const std::uint32_t> ids) = 0;
+
+    // Enter the built-in date and time format texts (kept when already there). 1 on success.
+    virtual int default_dateformats_add() = 0;
+    virtual int default_timeformats_add() = 0;
+
+    // --- direct table access -----------------------------------------------
+    // Bracket a group of changes: one transaction from dbank_open to dbank_close (brackets nest).
+    virtual int dbank_open() = 0;
+    virtual int dbank_close() = 0;
+    // Opens "MSKFLD" or "BITMAP" (ignoring case); non-zero when open.
+    virtual int db_open(std::string_view table, DbHandle& handle, int mode, int flags) = 0;
+    virtual int db_close(DbHandle& handle) = 0;
+    // Mode 2: the row whose key equals `key` in index "MSK_ID" ("%10lu" of a mask ID,
+    // backgrounds only) or "MSK_FLD" (MskFldKey); non-zero = found and current.
+    virtual int msk_fld_select(DbHandle& handle, MaskStructure& row, int mode, int flags, std::string_view index,
+                               std::string_view key) = 0;
+    // Writes the structure back into the row of its mask name and field number; 0 = failure.
+    virtual int msk_fld_update(DbHandle& handle, const MaskStructure& element) = 0;
+    // Deletes the current row; non-zero on success.
+    virtual int msk_fld_delete(DbHandle& handle, int mode, int flags, std::string_view index) = 0;
+    // The data point table; non-zero = open / found (name in the context's record area).
+    virtual int datpkt_open(DatPktContext& context) = 0;
+    virtual int datpkt_select(DatPktContext& context, int mode, int flags, std::string_view index) = 0;
+    // Mode 2: the bitmap with ID = key; mode 5: the first bitmap with ID >= key
+    // (index "-ID" or "ID"); non-zero = delivered and current.
+    virtual int bitmap_select(DbHandle& handle, BitmapRecord& row, int mode, int flags, std::string_view index,
+                              std::string_view key) = 0;
+    virtual int bitmap_delete_current(DbHandle& handle) = 0;
+    // Adds a bitmap with that ID; 1, or 0 when the ID is taken (nothing changes).
+    virtual int bitmap_add2(std::uint32_t id, std::string_view fileName) = 0;
+    // Enters a font file; its project ID (an existing entry of the same file
+    // name keeps its ID), or -1 on failure.
+    virtual std::int32_t font_add(std::string_view fileName) = 0;
+    // Enters a text of the default language with a fixed ID (kept when there); 1 on success.
+    virtual int wtext_add_string2(std::uint32_t id, std::u16string_view text) = 0;
+    // Enters a new text of the default language; its new project ID, 0 on failure.
+    virtual std::uint32_t wtext_add_string(std::u16string_view text) = 0;
+    // Makes sure the table that `path` names exists (device folder + "MENU"); 0 = failure.
+    virtual int db_create_dbf(std::string_view path) = 0;
+
+    // --- the whole model (import, export, check) -------------------------------
+    // Replaces the whole model in one transaction; 1, or 0 with nothing changed.
+    virtual int ReplaceModel(const ProjectData& data) = 0;
+    virtual std::optional<ProjectData> ReadModel() = 0;
+    // The thinning mark of a bitmap, font or menu ("BITMAP", "FONT", "MENU")
+    // or text ("TEXT"); nothing for an unknown entry.
+    virtual std::optional<bool> GetUnusedMark(std::string_view table, std::uint32_t id) = 0;
+    // Consistency of the database: an empty list when it is sound.
+    virtual std::vector<std::string> Check() = 0;
+};
+
+// The SQLite-backed project model (no device selected yet).
+std::unique_ptr<ProjectModel> CreateProjectModel();
+
+}  // namespace tarvik

@@ -1,0 +1,135 @@
+// The layouts of the records the project data services deliver, one function
+// per record in field order; see project_records.h.
+#include "services/project_records.h"
+
+#include "platform/text.h"
+
+#include <algorithm>
+
+namespace tarvik {
+
+std::string FixedTextToUtf8(std::span<const std::uint8_t> field) {
+    const auto end = std::find(field.begin(), field.end(), std::uint8_t{0});
+    const std::string_view bytes(reinterpret_cast<const char*>(field.data()),
+                                 static_cast<std::size_t>(end - field.begin()));
+    return CodePage::active().toUtf8(bytes);
+}
+
+void PutFixedText(LeWriter& w, std::size_t offset, std::size_t size, std::string_view utf8) {
+    w.fixedText(offset, size, CodePage::active().fromUtf8(cutToChars(utf8, size - 1)));
+}
+
+void PackDriver(const ProjectDriver& d, DriverRecord& out) {
+    out.clear();
+    LeWriter w = out.writer();
+    PutFixedText(w, 12, 31, d.strName);         // name
+    PutFixedText(w, 43, 9, d.strType);          // driver type text
+    PutFixedText(w, 52, 11, d.strSecond);       // second driver text
+    PutFixedText(w, 63, 257, d.strParameters);  // driver parameter text
+    w.i16(320, d.nNumber);                      // driver number
+}
+
+void PackDevice(const ProjectDevice& d, DeviceRecord& out) {
+    out.clear();
+    LeWriter w = out.writer();
+    w.i16(12, d.nNumber);                // device number
+    PutFixedText(w, 14, 49, d.strName);  // device name
+    PutFixedText(w, 63, 41, d.strType);  // device type text
+    w.i16(104, d.nDriver);               // driver number, -1 for none
+    PutFixedText(w, 106, 32, d.strNode); // node address text
+}
+
+void PackDataPoint(const ProjectDataPoint& p, DataPointRecord& out) {
+    out.clear();
+    LeWriter w = out.writer();
+    w.u32(12, p.nId);                          // project data point number
+    PutFixedText(w, 16, 31, p.strName);        // name
+    PutFixedText(w, 47, 49, p.strDescription); // Description
+    w.u8(96, p.bSelfDefined ? '8' : 0);        // self-defined marker
+    PutFixedText(w, 98, 48, p.strDefinition);  // definition text of the self-defined data point
+    w.u16(146, p.nType);                       // data type code
+    w.i16(148, p.nDevice);                     // device number
+    PutFixedText(w, 167, 17, p.strEValue);     // eValue text
+    PutFixedText(w, 184, 17, p.strSigMin);     // SigMin text
+    PutFixedText(w, 201, 17, p.strSigMax);     // SigMax text
+    PutFixedText(w, 218, 17, p.strMeasMin);    // MeasMin text
+    PutFixedText(w, 235, 17, p.strMeasMax);    // MeasMax text
+    PutFixedText(w, 252, 22, p.strUnit);       // Unit text
+    w.u16(274, p.nAccessType);                 // AccessType
+    w.u16(280, p.nElementCount);               // element count
+    w.u16(484, p.nLogicalId);                  // logical ID
+}
+
+void PackDataPointInfo(const ProjectDataPoint& p, const ProjectDevice* device, const ProjectDriver* driver,
+                       DataPointInfo& out) {
+    out.clear();
+    LeWriter w = out.writer();
+    w.u32(0, DataPointInfo::kExpectedSize);                   // size, 776
+    w.u32(4, p.nId);                                          // information proper: project data point number
+    PutFixedText(w, 8, 32, p.strName);                        //   data point name
+    w.u16(40, p.nType);                                       //   data type code
+    w.i16(42, p.nDevice);                                     //   device number
+    w.u16(44, p.nAccessType);                                 //   access type
+    w.u16(46, p.nElementCount);                               //   element count
+    PutFixedText(w, 280, 9, driver ? driver->strDll : "");    // driver plug-in base name of the device's driver
+    PutFixedText(w, 289, 400, p.strArgA);                     // driver argument text A
+    PutFixedText(w, 689, 11, device ? device->strNode : "");  // node of the data point's device
+    PutFixedText(w, 700, 76, p.strArgB);                      // driver argument text B
+}
+
+void PackDPFields(const ProjectDataPoint& p, DPFields& out) {
+    out.clear();
+    LeWriter w = out.writer();
+    w.u16(0, p.nType);                  // data point type code
+    PutFixedText(w, 2, 32, p.strName);  // name
+    w.u32(36, p.nId);                   // project data point number
+    w.u16(202, p.nProperties);          // property bits
+}
+
+std::string LangTextRecord::text() const { return utf16ToUtf8(textW()); }
+
+void PackLangText(std::uint32_t id, std::uint16_t language, std::string_view utf8, std::uint16_t logicalId,
+                  LangTextRecord& out) {
+    out.clear();
+    LeWriter w = out.writer();
+    w.u32(0, id);                                                               // project text ID
+    w.u16(4, language);                                                         // language code
+    w.bytes(6, utf16ToLeBytes(cutToUnits(utf8ToUtf16(utf8), ProjectLimits::kTextUnits)));  // UTF-16 text
+    w.u16(528, logicalId);                                                      // logical ID
+}
+
+void PackFileRecord(const ProjectFileEntry& e, FileRecord& out) {
+    out.clear();
+    LeWriter w = out.writer();
+    w.u32(0, e.nId);                     // project ID
+    PutFixedText(w, 4, 272, e.strFile);  // file name with extension
+    w.u16(276, e.nLogicalId);            // logical ID
+}
+
+void PackCalendar(const ProjectCalendar& c, CalendarStructure& out) {
+    out.clear();
+    LeWriter w = out.writer();
+    const std::size_t actions = std::min(c.actions.size(), ProjectLimits::kCalendarActions);
+    w.u8(0, static_cast<std::uint8_t>(actions));  // number of actions
+    w.u8(2, c.bInUse ? 1 : 0);                    // in-use byte
+    for (std::size_t i = 0; i < actions; ++i) {   // actions at 4 + 8 i
+        const ProjectCalendarAction& a = c.actions[i];
+        w.u8(out.actionOffset(i) + 0, a.nKind);   //   kind
+        w.u8(out.actionOffset(i) + 1, a.nTable);  //   switching-time table number
+        w.bytes(out.actionOffset(i) + 2, a.abParams);  // parameters
+    }
+    for (const ProjectSwitchTimes& t : c.tables) {  // switching-time tables at 404 + 32 k
+        if (t.nTable >= ProjectLimits::kCalendarTables) {
+            continue;
+        }
+        for (std::size_t e = 0; e < t.aEntries.size(); ++e) {
+            w.bytes(out.tableOffset(t.nTable) + 4 * e, t.aEntries[e]);
+        }
+    }
+}
+
+std::string MaskStructure::maskName() const {
+    return std::string(trimRight(FixedTextToUtf8(reader().bytes(0, ProjectLimits::kMaskName))));
+}
+
+}  // namespace tarvik
