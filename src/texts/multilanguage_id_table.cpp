@@ -6,6 +6,7 @@
 #include "plant/logid_table.h"
 #include "platform/text.h"
 #include "services/localisation.h"
+#include "services/project_model.h"
 #include "ui/log_model.h"
 
 #include <fmt/printf.h>
@@ -53,22 +54,47 @@ std::u16string PrepareText(std::u16string_view raw) {
     return out;
 }
 
-CMultilanguageidtableReader::CMultilanguageidtableReader(CLogIDTableReader& logIds, bool unicodeResource)
-    : m_LogIds(logIds), m_bUnicodeResource(unicodeResource) {}
+CMultilanguageidtableReader::CMultilanguageidtableReader(ProjectModel& project, CLogIDTableReader& logIds,
+                                                         bool unicodeResource)
+    : m_Project(project), m_LogIds(logIds), m_bUnicodeResource(unicodeResource) {}
 
 CMultilanguageidtableReader::~CMultilanguageidtableReader() = default;
 
 // ---- Generate ------------------------------------------------------------
 
 int CMultilanguageidtableReader::Generate() {
-    std::vector<LangText> defaultTexts;
-    std::vector<LangText> otherTexts;
-    // TODO(db): read through the project data services.
-    return Generate(defaultTexts, otherTexts);
+    // The record that the project data services fill, one text at a time.
+    auto fromProject = [](auto get) {
+        return [get](bool first, LangText& text) {
+            LangTextRecord record;
+            if (get(first ? 1 : 0, record) != kDelivered) {
+                return false;
+            }
+            text = LangText{record.textId(), record.language(), record.textW(), record.logicalId()};
+            return true;
+        };
+    };
+    ProjectModel& project = m_Project;
+    return Run(fromProject([&project](int first, LangTextRecord& r) { return project.GetDefaultLangText(first, r); }),
+               fromProject([&project](int first, LangTextRecord& r) { return project.GetLangText(first, r); }));
 }
 
 int CMultilanguageidtableReader::Generate(const std::vector<LangText>& defaultTexts,
                                           const std::vector<LangText>& otherTexts) {
+    auto fromVector = [](const std::vector<LangText>& texts) {
+        return [&texts, next = std::size_t{0}](bool first, LangText& text) mutable {
+            next = first ? 0 : next;
+            if (next >= texts.size()) {
+                return false;
+            }
+            text = texts[next++];
+            return true;
+        };
+    };
+    return Run(fromVector(defaultTexts), fromVector(otherTexts));
+}
+
+int CMultilanguageidtableReader::Run(const TextSource& defaultTexts, const TextSource& otherTexts) {
     m_nTextOffset = theApp().Offset(ResKind::Text);
     m_abTemplate = theApp().m_HdrTemplate;
     m_nResourceId = theApp().NextSystemId();
@@ -77,20 +103,21 @@ int CMultilanguageidtableReader::Generate(const std::vector<LangText>& defaultTe
     m_Header.nTyp = RES_TYPE_MULTILANGUAGE_ID_TABLE;
     AddProgressLine(LocalString(10139));
 
-    if (defaultTexts.empty()) {
+    LangText text;
+    if (!defaultTexts(true, text)) {
         AddProgressLine(LocalString(10004));
         return 0;
     }
 
     // Default language: every text goes into table 0, whatever language code it carries.
-    StartTable(defaultTexts.front().wLanguage);
-    for (const LangText& text : defaultTexts) {
+    StartTable(text.wLanguage);
+    do {
         AddDefaultText(text);
-    }
+    } while (defaultTexts(false, text));
 
-    // Other languages: a new table at each change of the language code.
-    for (const LangText& text : otherTexts) {
-        if (m_aTables.size() == 1 || text.wLanguage != m_wCurrentLanguage) {
+    // Other languages: a new table at the first text and at each change of the language code.
+    for (bool first = true; otherTexts(first, text); first = false) {
+        if (first || text.wLanguage != m_wCurrentLanguage) {
             StartTable(text.wLanguage);
         }
         AddOtherText(text);

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@
 namespace tarvik {
 
 class CLogIDTableReader;
+class ProjectModel;
 
 // A text as the project delivers it: project text ID (without the text ID
 // offset), language code, the text and its logical ID.
@@ -49,8 +51,9 @@ public:
     static constexpr std::size_t kMaxIds = 65534;      // rows (IDs + closing row) are counted in 16 bits
     static constexpr std::size_t kMaxTextUnits = 255;
 
-    // `logIds` receives the logical IDs of the default-language texts; it is not owned.
-    CMultilanguageidtableReader(CLogIDTableReader& logIds, bool unicodeResource);
+    // The texts come from `project` (the device selected); `logIds` receives the
+    // logical IDs of the default-language texts. Neither is owned.
+    CMultilanguageidtableReader(ProjectModel& project, CLogIDTableReader& logIds, bool unicodeResource);
     ~CMultilanguageidtableReader() override;
 
     // The font generator's font-name map, handed over by the pipeline before Generate.
@@ -60,8 +63,8 @@ public:
     // languages) into the tables. 1 when the section was built, 0 when the
     // project has no default-language text (the section is then empty).
     int Generate() override;
-    // The same with texts at hand instead of the project's (the project reader
-    // feeds Generate through it; in project order, default language first).
+    // The same with the texts at hand instead of the project's, in the order
+    // the project delivers them (each language by ascending ID).
     int Generate(const std::vector<LangText>& defaultTexts, const std::vector<LangText>& otherTexts);
 
     // The section: ID table record and text tables; 0 when nothing is written.
@@ -79,7 +82,9 @@ public:
     std::uint32_t ResourceId() const { return m_nResourceId; }
 
 private:
-    struct Header;
+    // Delivers the next text into its argument; false when there is none (more).
+    using TextSource = std::function<bool(bool first, LangText& text)>;
+    int Run(const TextSource& defaultTexts, const TextSource& otherTexts);
 
     // One text through preparation into the current table; `defaultLanguage`
     // adds the character check, the duplicate check and the logical ID.
@@ -96,6 +101,7 @@ private:
     bool WritesNothing() const;
     void WriteIdTableHeader(LeWriter& w, std::uint32_t recordLength) const;
 
+    ProjectModel& m_Project;
     CLogIDTableReader& m_LogIds;
     bool m_bUnicodeResource;
     FontNameMap m_mapFontNames;

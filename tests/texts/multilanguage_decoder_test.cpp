@@ -7,6 +7,7 @@
 #include "image/image_fixture.h"
 #include "plant/logid_table.h"
 #include "platform/text.h"
+#include "services/project_model.h"
 #include "texts/multilanguage_id_table.h"
 #include "ui/log_model.h"
 
@@ -79,11 +80,12 @@ protected:
     }
     LogCapture m_log;
     CLogIDTableReader m_logIds;
+    std::unique_ptr<ProjectModel> m_project = CreateProjectModel();
 };
 
 TEST_P(DecoderTest, EveryRowWithItsTextsInEveryLanguage) {
     const bool unicode = GetParam();
-    CMultilanguageidtableReader reader(m_logIds, unicode);
+    CMultilanguageidtableReader reader(*m_project, m_logIds, unicode);
     ASSERT_EQ(
         reader.Generate({{1, 0x0407, u"Grüße", 0}, {2, 0x0407, u"Zeile 1\\nZeile 2", 0}, {3, 0x0407, u"", 0}},
                         {{1, 0x0409, u"Greetings", 0}, {3, 0x0409, u"empty in German", 0}, {1, 0x040C, u"Salut", 0}}),
@@ -124,7 +126,8 @@ TEST(DecoderDamage, OffsetOffATextAndUnsortedRows) {
     theApp().Reset();
     LogCapture log;
     CLogIDTableReader logIds;
-    CMultilanguageidtableReader reader(logIds, false);
+    const auto project = CreateProjectModel();
+    CMultilanguageidtableReader reader(*project, logIds, false);
     ASSERT_EQ(reader.Generate({{1, 0x0407, u"abc", 0}, {2, 0x0407, u"de", 0}}, {}), 1);
     std::vector<test::TestRecord> records = SectionRecords(reader);
     LeWriter w(records[0].payload);
@@ -146,7 +149,8 @@ TEST(DecoderDamage, TextTableWithoutIdTable) {
     theApp().Reset();
     LogCapture log;
     CLogIDTableReader logIds;
-    CMultilanguageidtableReader reader(logIds, false);
+    const auto project = CreateProjectModel();
+    CMultilanguageidtableReader reader(*project, logIds, false);
     ASSERT_EQ(reader.Generate({{1, 0x0407, u"abc", 0}}, {}), 1);
     std::vector<test::TestRecord> records = SectionRecords(reader);
     records.erase(records.begin());  // drop the ID table

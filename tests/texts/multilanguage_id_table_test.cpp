@@ -5,6 +5,7 @@
 #include "app/tarvik_app.h"
 #include "plant/logid_table.h"
 #include "platform/text.h"
+#include "services/project_model.h"
 #include "ui/log_model.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,7 @@ protected:
 
     LogCapture m_log;
     CLogIDTableReader m_logIds;
+    std::unique_ptr<ProjectModel> m_project = CreateProjectModel();
 };
 
 TEST(PrepareText, CutAndEscapes) {
@@ -119,7 +121,7 @@ TEST(PrepareText, CutKeepsSurrogatePairsWhole) {
 }
 
 TEST_F(IdTableTest, DefaultLanguageOnlyWholeSection) {
-    CMultilanguageidtableReader reader(m_logIds, false);
+    CMultilanguageidtableReader reader(*m_project, m_logIds, false);
     ASSERT_EQ(reader.Generate({T(1, 0x0407, u"Ein"), T(2, 0x0407, u"T\u00FCr")}, {}), 1);
 
     Expect e;
@@ -146,7 +148,7 @@ TEST_F(IdTableTest, DefaultLanguageOnlyWholeSection) {
 // second English run is a language of its own), rows for IDs of one language
 // only, 0xFFFFFFFF where a language lacks the text.
 TEST_F(IdTableTest, OtherLanguagesUnicode) {
-    CMultilanguageidtableReader reader(m_logIds, true);
+    CMultilanguageidtableReader reader(*m_project, m_logIds, true);
     ASSERT_EQ(reader.Generate(
                   {T(1, 0x0407, u"Ja"), T(3, 0x0407, u"Nur deutsch")},
                   {T(1, 0x0409, u"Yes"), T(2, 0x0409, u"Only English"), T(1, 0x040C, u"Oui"), T(1, 0x0409, u"Yeah")}),
@@ -188,7 +190,7 @@ TEST_F(IdTableTest, OtherLanguagesUnicode) {
 }
 
 TEST_F(IdTableTest, RepeatedDefaultIdOneRowMessage15EachTime) {
-    CMultilanguageidtableReader reader(m_logIds, false);
+    CMultilanguageidtableReader reader(*m_project, m_logIds, false);
     ASSERT_EQ(reader.Generate({T(4, 0x0407, u"a"), T(4, 0x0407, u"b"), T(4, 0x0407, u"c")}, {}), 1);
     EXPECT_EQ(reader.IdList(), std::vector<std::uint32_t>{2000004});
     // Each repetition: the table's RG0020, then message 15.
@@ -203,7 +205,7 @@ TEST_F(IdTableTest, RepeatedDefaultIdOneRowMessage15EachTime) {
 }
 
 TEST_F(IdTableTest, EuroSignIn8BitMode) {
-    CMultilanguageidtableReader reader(m_logIds, false);
+    CMultilanguageidtableReader reader(*m_project, m_logIds, false);
     ASSERT_EQ(reader.Generate({T(1, 0x0407, u"5 \u20AC")}, {T(1, 0x0409, u"\u20AC 5")}), 1);
     EXPECT_EQ(Codes(), std::vector<int>{37});
     EXPECT_EQ(m_log.MessageLines()[0].strText, "RG0037: Der Text ID Eintrag '2000001' enthält Unicode-Zeichnen!");
@@ -215,13 +217,13 @@ TEST_F(IdTableTest, EuroSignIn8BitMode) {
 }
 
 TEST_F(IdTableTest, CharacterCheckOnlyIn8BitMode) {
-    CMultilanguageidtableReader reader(m_logIds, true);
+    CMultilanguageidtableReader reader(*m_project, m_logIds, true);
     ASSERT_EQ(reader.Generate({T(1, 0x0407, u"5 \u20AC")}, {}), 1);
     EXPECT_TRUE(m_log.MessageLines().empty());
 }
 
 TEST_F(IdTableTest, NoDefaultTextNoSection) {
-    CMultilanguageidtableReader reader(m_logIds, false);
+    CMultilanguageidtableReader reader(*m_project, m_logIds, false);
     EXPECT_EQ(reader.Generate({}, {T(1, 0x0409, u"Yes")}), 0);
     EXPECT_EQ(reader.Size(), 0u);
     Bytes none;
@@ -235,7 +237,7 @@ TEST_F(IdTableTest, NoDefaultTextNoSection) {
 }
 
 TEST_F(IdTableTest, IdsZeroAndAllBitsNeverGetARow) {
-    CMultilanguageidtableReader reader(m_logIds, false);
+    CMultilanguageidtableReader reader(*m_project, m_logIds, false);
     const std::uint32_t toZero = 0u - 2000000u;  // + offset wraps to 0
     const std::uint32_t toAllBits = toZero - 1;  // + offset is 0xFFFFFFFF
     ASSERT_EQ(
@@ -246,7 +248,7 @@ TEST_F(IdTableTest, IdsZeroAndAllBitsNeverGetARow) {
 }
 
 TEST_F(IdTableTest, LogicalIdsOfDefaultTextsOnly) {
-    CMultilanguageidtableReader reader(m_logIds, false);
+    CMultilanguageidtableReader reader(*m_project, m_logIds, false);
     ASSERT_EQ(reader.Generate({T(1, 0x0407, u"a", 11), T(2, 0x0407, u"b", 12), T(3, 0x0407, u"c", 0)},
                               {T(4, 0x0409, u"d", 14)}),
               1);
@@ -261,7 +263,7 @@ TEST_F(IdTableTest, LogicalIdsOfDefaultTextsOnly) {
 }
 
 TEST_F(IdTableTest, TextExistsAndSortedIds) {
-    CMultilanguageidtableReader reader(m_logIds, false);
+    CMultilanguageidtableReader reader(*m_project, m_logIds, false);
     ASSERT_EQ(reader.Generate({T(5, 0x0407, u"a"), T(7, 0x0407, u"b")}, {T(9, 0x0409, u"c"), T(1, 0x0409, u"d")}), 1);
     EXPECT_EQ(reader.IdList(), (std::vector<std::uint32_t>{2000001, 2000005, 2000007, 2000009}));
     EXPECT_TRUE(reader.TextExists(1));
@@ -273,7 +275,7 @@ TEST_F(IdTableTest, TextExistsAndSortedIds) {
 // The panel rejects IDs outside [first, last]: the bounds cover the rows, also
 // those of texts that only another language has.
 TEST_F(IdTableTest, BoundsCoverEveryRow) {
-    CMultilanguageidtableReader reader(m_logIds, false);
+    CMultilanguageidtableReader reader(*m_project, m_logIds, false);
     ASSERT_EQ(reader.Generate({T(5, 0x0407, u"a"), T(7, 0x0407, u"b")}, {T(9, 0x0409, u"c"), T(1, 0x0409, u"d")}), 1);
     const Bytes out = Written(reader);
     LeReader r(out);
@@ -286,7 +288,7 @@ TEST_F(IdTableTest, MoreThan255LanguagesReported) {
     for (std::uint16_t lang = 1; lang <= 256; ++lang) {  // 256 other languages: 257 tables
         others.push_back(T(1, lang, u"x"));
     }
-    CMultilanguageidtableReader reader(m_logIds, false);
+    CMultilanguageidtableReader reader(*m_project, m_logIds, false);
     ASSERT_EQ(reader.Generate({T(1, 0x0407, u"a")}, others), 1);
     EXPECT_EQ(Codes(), std::vector<int>{9999});
     const Bytes out = Written(reader);
@@ -309,7 +311,7 @@ TEST_F(IdTableTest, MoreThan65534IdsReported) {
     for (std::uint32_t id = 1; id <= 65535; ++id) {
         texts.push_back(T(id, 0x0407, u"t"));
     }
-    CMultilanguageidtableReader reader(m_logIds, false);
+    CMultilanguageidtableReader reader(*m_project, m_logIds, false);
     ASSERT_EQ(reader.Generate(texts, {}), 1);
     EXPECT_EQ(Codes(), std::vector<int>{9999});
     EXPECT_EQ(reader.IdList().size(), 65534u);
