@@ -86,8 +86,8 @@ private:
     using TextSource = std::function<bool(bool first, LangText& text)>;
     int Run(const TextSource& defaultTexts, const TextSource& otherTexts);
 
-    // One text through preparation into the current table; `defaultLanguage`
-    // adds the character check, the duplicate check and the logical ID.
+    // One text through preparation into its table; the default language adds
+    // the character check, the duplicate check and the logical ID.
     void AddDefaultText(const LangText& text);
     void AddOtherText(const LangText& text);
     void StartTable(std::uint16_t languageCode);
