@@ -3,6 +3,7 @@
 // environment select (the console or the output window).
 #include "app/options.h"
 #include "app/tarvik_app.h"
+#include "run/pipeline.h"
 #include "ui/log_model.h"
 #include "ui/qt/front_end.h"
 
@@ -15,15 +16,10 @@
 
 namespace {
 
-// The run inside the front-end: the set-up of the project environment first;
-// a failure has shown its box and ends the process with exit code 1.
-int Generation(const std::string& commandLine) {
-    if (!tarvik::theApp().SetUpProject(commandLine)) {
-        return 1;
-    }
-    // The generation pipeline (RunGeneration) follows the set-up here.
-    return 0;
-}
+// The run inside the front-end: the set-up of the project environment first
+// (a failure has shown its box and ends the process with exit code 1), then
+// the whole generation; its result is the process's exit code.
+int Generation(const std::string& commandLine) { return tarvik::RunGeneration(commandLine); }
 
 }  // namespace
 

@@ -1,0 +1,473 @@
+// The generation run, top to bottom in the order it happens: set-up, the
+// generators, collect, plan, build, finish, write, notify, side outputs,
+// final lines. See pipeline.h.
+#include "run/pipeline.h"
+
+#include "app/command_line.h"
+#include "app/fixed_field.h"
+#include "app/settings_file.h"
+#include "app/tarvik_app.h"
+#include "app/xref.h"
+#include "image/container.h"
+#include "image/link.h"
+#include "plant/datapoint.h"
+#include "plant/device.h"
+#include "plant/driver.h"
+#include "plant/info_reader.h"
+#include "plant/logid_table.h"
+#include "platform/fs.h"
+#include "platform/text.h"
+#include "platform/window_messages.h"
+#include "run/pending_section.h"
+#include "run/thinning.h"
+#include "services/file_crc.h"
+#include "services/localisation.h"
+#include "services/project_model.h"
+#include "texts/multilanguage_id_table.h"
+#include "ui/log_model.h"
+
+#include <fmt/format.h>
+#include <fmt/printf.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdint>
+#include <limits>
+
+namespace tarvik {
+
+namespace {
+
+const std::string kHyphenLine(60, '-');
+
+// String IDs of the run's own lines.
+constexpr int kBuildImageLine = 10100;     // "Erzeuge Image im Speicher"
+constexpr int kEndOfResourcesLine = 10110;  // "  ... Resourcen Ende"
+constexpr int kChecksumLine = 10069;       // "  ... Errechnete Checksumme = %Xh"
+constexpr int kImageKbLine = 10297;        // "  ... Errechnete Große = %dKb"
+constexpr int kTooLargeLine = 10135;       // " Ressourcendatei zu groß! "
+constexpr int kWriteImageLine = 10072;     // "  ... Schreibe Image in Datei"
+constexpr int kCannotCreateFile = 10076;   // "Konnte Datei %s nicht erzeugen"
+constexpr int kFileCreatedLine = 10081;    // "  ... Datei '%s' erzeugt"
+constexpr int kFileSizeLine = 10088;       // "Größe der Datei : %d Byte"
+constexpr int kOpcCreatedLine = 10230;     // "  ... OPC-Datei '%s' erzeugt"
+constexpr int kOpcFailed = 10234;          // "  ... Fehler beim Erzeugen OPC-Datei '%s'!"
+
+constexpr std::int32_t kCannotCreateCode = 29;
+constexpr std::int32_t kGeneralCode = 1999;
+constexpr std::int32_t kInternalErrorCode = 9999;
+
+constexpr std::chrono::milliseconds kZova32Timeout{1000};
+
+std::string JoinPath(std::string_view folder, std::string_view name) {
+    std::string path(folder);
+    path += kPathSeparator;
+    path += name;
+    return path;
+}
+
+// The plant's readers write through a span: the bounded writer's span is
+// exactly the bytes the section announced, so a write beyond them still throws.
+template <class Reader>
+class SpanWriteSection final : public CSectionGenerator {
+public:
+    explicit SpanWriteSection(Reader& reader) : m_reader(reader) {}
+    int Generate() override { return 1; }  // the run calls the reader's own Generate
+    std::uint32_t Size() const override { return Clamp(m_reader.Size()); }
+    std::uint32_t Write(LeWriter& destination, std::uint32_t nOffset) override {
+        return Clamp(m_reader.Write(destination.span(), nOffset));
+    }
+
+private:
+    static std::uint32_t Clamp(std::size_t n) {
+        return static_cast<std::uint32_t>(std::min<std::size_t>(n, std::numeric_limits<std::uint32_t>::max()));
+    }
+    Reader& m_reader;
+};
+
+// The section generators of one run, constructed in this order, destroyed at its end.
+class CGenerationRun {
+public:
+    explicit CGenerationRun(CTarvikApp& app)
+        : m_app(app),
+          m_Devices(app.m_HdrTemplate),
+          m_Drivers(app.m_HdrTemplate),
+          m_Datapoints(app.m_HdrTemplate, &m_LogIds),
+          m_Texts(app.Project(), m_LogIds, app.m_bUnicodeResource) {}
+
+    // Step 2: every generator collects, in this order; false when the mask compiler stopped the run.
+    bool Collect() {
+        ProjectModel& project = m_app.Project();
+        m_Drivers.Generate(project);                   // 1: drivers
+        m_Devices.Generate(project);                   // 2: devices
+        m_Datapoints.Generate(m_Devices, project);     // 3: data points, given the devices
+        m_SystemInfo.Generate();                       // 4: system info
+        m_Bitmaps.Generate();                          // 5: bitmaps
+        CreateSystemMasks();                           // 6: built-in system masks and texts
+        m_Fonts.Generate();                            // 7: fonts
+        m_DeviceFonts.Generate();                      // 8: device fonts, given the fonts
+        m_Texts.SetFontNames(FontNames());             // 9: texts, given the fonts' font-name map
+        m_Texts.Generate();
+        m_DefaultComponents.Generate();                // 10: default components
+        if (!CompileMasks()) {                         // 11: all masks
+            return false;
+        }
+        if (m_app.m_nFWVersion >= 154) {
+            m_RecipeDefinitions.Generate();            // 12: recipe and data logger definitions
+        }
+        AdaptBitmapStatus(project);                    // 13: "Bitmap Status anpassen"
+        ApplyUsedBitmaps();                            // 14: bitmaps apply m_mapUsedBitmaps
+        GeneratePalette();                             // 15: image palette from the bitmaps
+        m_Menus.Generate();                            // 16: menus
+        m_AlarmDefinitions.Generate();                 // 17: alarm definitions
+        m_Calendar.Generate();                         // 18: calendar
+        m_SystemInfo.Complete();                       // 19: the late fields of the system info
+        return true;
+    }
+
+    // Step 3, after the plan: fonts, menus, texts.
+    void ThinTables() {
+        ThinFonts(m_app.Project());
+        ThinMenus(m_app.Project());
+        ThinTexts(m_app.Project());
+    }
+
+    // Step 4: the sections in write order with their lines.
+    std::vector<BuildSlot> WriteOrder() {
+        return {
+            {&m_SystemInfo, "system info", 10111, 10150},
+            {&m_DriverSection, "drivers", 10123, 10151},
+            {&m_DeviceSection, "devices", 10136, 10152},
+            {&m_DatapointSection, "data points", 10001, 10153},
+            {&m_DefaultComponents, m_DefaultComponents.Name(), 10015, 10154},
+            {&m_Texts, "multilanguage tables", 10028, 10155},
+            {&m_Masks, m_Masks.Name(), 10073, 10156},
+            {&m_RecipeDefinitions, m_RecipeDefinitions.Name(), 10258, 10260},
+            {&m_Fonts, m_Fonts.Name(), 10077, 10157},
+            {&m_DeviceFonts, m_DeviceFonts.Name(), 10262, 10265},
+            {&m_Menus, m_Menus.Name(), 10203, 10206},
+            {&m_AlarmDefinitions, m_AlarmDefinitions.Name(), 10216, 10219},
+            {&m_Calendar, m_Calendar.Name(), 10082, 10158},
+            {&m_LogIds, "logical IDs", 10089, 10159},
+            {&m_Bitmaps, m_Bitmaps.Name(), 10099, 10149},
+            {&m_Palette, m_Palette.Name(), 10222, 10226},
+        };
+    }
+
+    std::uint32_t HighestDataPointId() const { return m_Datapoints.HighestDataPointId(); }
+
+private:
+    // The steps of sections still pending: each becomes the section's own call.
+    // The mask compiler's built-in system masks and texts.
+    void CreateSystemMasks() {}
+    // The mask compiler, given the fonts, the bitmaps, the texts and the string list; 0 stops the run.
+    bool CompileMasks() { return m_Masks.Generate() != 0; }
+    // The bitmaps drop what m_mapUsedBitmaps does not hold.
+    void ApplyUsedBitmaps() {}
+    // The image palette from the bitmap generator.
+    void GeneratePalette() { m_Palette.Generate(); }
+    // The font generator's font names, for the texts.
+    FontNameMap FontNames() const { return {}; }
+
+    CTarvikApp& m_app;
+    CLogIDTableReader m_LogIds;
+    CDeviceReader m_Devices;
+    CDriverReader m_Drivers;
+    CDatapointReader m_Datapoints;
+    CPendingSection m_DefaultComponents{"default components"};  // CMSKDefaultReader
+    CPendingSection m_Masks{"masks"};                           // CMaskReader
+    CPendingSection m_Bitmaps{"bitmaps"};
+    CPendingSection m_Fonts{"fonts"};
+    CPendingSection m_Palette{"palette"};
+    CPendingSection m_Menus{"menus"};                        // CResMenuReader
+    CPendingSection m_AlarmDefinitions{"alarm definitions"};  // CResAlarmDefReader
+    CPendingSection m_Calendar{"calendar"};
+    CMultilanguageidtableReader m_Texts;
+    CInfoReader m_SystemInfo;
+    CPendingSection m_DeviceFonts{"device fonts"};              // CLangFontReader
+    CPendingSection m_RecipeDefinitions{"recipe definitions"};  // CRecipeDefinitionsReader
+    std::vector<std::string> m_astrMaskCompilerStrings;         // handed to the mask compiler
+
+    SpanWriteSection<CDriverReader> m_DriverSection{m_Drivers};
+    SpanWriteSection<CDeviceReader> m_DeviceSection{m_Devices};
+    SpanWriteSection<CDatapointReader> m_DatapointSection{m_Datapoints};
+};
+
+// Step 1, after the set-up: the palette file into m_aPalette. The palette
+// section brings the reading of Palette.pal; until then no palette is loaded.
+void LoadPaletteFile(CTarvikApp& /*app*/) {}
+
+// The end of step 4: the highest data point ID generated, into the system info record.
+void StoreHighestDataPointId(std::span<std::uint8_t> image, std::uint32_t nHighestId) {
+    if (image.size() >= CInfoReader::kRecordLength) {
+        LeWriter(image).u32(CInfoReader::kLastDataPointIdOffset, nHighestId);
+    }
+}
+
+// The end of step 7: the lines that follow the write, also after a failed one.
+void AddFileCreatedLines(const std::string& strResFile, std::uint32_t nImageSize) {
+    AddProgressLine(kHyphenLine);
+    AddProgressLine(LocalFormat(kFileCreatedLine, strResFile));
+    AddSizeLine(LocalFormat(kFileSizeLine, static_cast<int>(nImageSize)));
+}
+
+// What the OPC export did with the file.
+enum class OpcExport {
+    NotBuilt,  // no export yet: the file is not touched and nothing is reported
+    Written,
+    Failed,
+};
+
+// The OPC configuration export (deletes the file and lets the OPC generator
+// produce it) comes with its own task; until then a qualifying device gets no file.
+OpcExport ExportOpcConfiguration(const std::string& /*file*/) { return OpcExport::NotBuilt; }
+
+// Step 8: the OPC configuration file of a qualifying device.
+void WriteOpcConfiguration(const CTarvikApp& app) {
+    const std::optional<std::string> file = OpcConfigurationFile(app);
+    if (!file) {
+        return;
+    }
+    switch (ExportOpcConfiguration(*file)) {
+        case OpcExport::NotBuilt:
+            break;
+        case OpcExport::Written:
+            AddProgressLine(LocalFormat(kOpcCreatedLine, *file));
+            break;
+        case OpcExport::Failed:
+            FileSystem::instance().removeFile(*file);
+            AddMessage(LocalFormat(kOpcFailed, *file), kGeneralCode, {}, 0);
+            break;
+    }
+}
+
+// Step 9 and the end of the run: the final hint lines, the cross-reference files closed.
+int EndRun(bool bWritten) {
+    AddFinalLines();
+    CloseCrossReferenceFiles();
+    if (!bWritten) {
+        return kExitNoImage;
+    }
+    return NumberedMessageCount() == 0 ? kExitImageWritten : kExitWrittenWithMessages;
+}
+
+}  // namespace
+
+int RunGeneration(const std::string& commandLine) {
+    CTarvikApp& app = theApp();
+    if (!app.SetUpProject(commandLine)) {  // step 1: set-up; the failure has shown its box
+        return kExitSetUpFailed;
+    }
+    LoadPaletteFile(app);
+    CGenerationRun run(app);
+
+    if (!run.Collect()) {  // step 2
+        return EndRun(false);
+    }
+
+    const std::optional<std::uint32_t> nImageSize = PlanImageSize(run.WriteOrder());  // step 3
+    if (!nImageSize) {
+        return EndRun(false);
+    }
+    run.ThinTables();
+
+    std::vector<std::uint8_t> image = BuildImage(run.WriteOrder(), *nImageSize);  // step 4
+    StoreHighestDataPointId(image, run.HighestDataPointId());
+
+    FinishImage(image, app.m_strResFile, app.m_nMaxResourceKB);  // step 5
+
+    const bool bWritten = WriteImageFile(app.m_strResFile, image);  // step 6
+    image = {};
+
+    NotifySuite(bWritten, app.m_strResFile);  // step 7
+    AddFileCreatedLines(app.m_strResFile, *nImageSize);
+
+    WriteOpcConfiguration(app);  // step 8
+    WriteDownloadList(app);
+
+    return EndRun(bWritten);  // step 9
+}
+
+std::optional<std::uint32_t> PlanImageSize(std::span<const BuildSlot> slots) {
+    std::uint64_t nSum = kImageOverhead;
+    for (const BuildSlot& slot : slots) {
+        nSum += slot.pSection->Size();
+    }
+    if (nSum > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
+        AddMessage(fmt::format("internal error: the sections announce {} bytes, more than an image can hold", nSum),
+                   kInternalErrorCode, {}, 0);
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(nSum);
+}
+
+std::vector<std::uint8_t> BuildImage(std::span<const BuildSlot> slots, std::uint32_t nImageSize) {
+    AddProgressLine(kHyphenLine);
+    AddProgressLine(LocalString(kBuildImageLine));
+    std::vector<std::uint8_t> image(std::max<std::uint32_t>(nImageSize, kImageOverhead), kImageFill);
+    std::uint32_t nPos = 0;
+    std::uint32_t nPrevPos = 0;
+    for (const BuildSlot& slot : slots) {
+        AddProgressLine(LocalString(slot.nProgressLineId));
+        const SectionWriteResult result = WriteSection(*slot.pSection, slot.strName, image, nPos);
+        if (!result.bOk) {
+            AddMessage(result.strError, kInternalErrorCode, {}, 0);
+        }
+        nPos = result.nPos;
+        AddSizeLine(LocalFormat(slot.nSizeLineId, static_cast<long>(nPos - nPrevPos)));
+        nPrevPos = nPos;
+    }
+    AddProgressLine(LocalString(kEndOfResourcesLine));
+    LeWriter w(image);
+    WriteEndMarker(w, nPos);  // WriteSection keeps nPos within the image less its last 15 bytes
+    WriteTrailer(w);
+    return image;
+}
+
+std::uint32_t FinishImage(std::span<std::uint8_t> image, const std::string& strResFile,
+                          std::uint32_t nMaxResourceKB) {
+    std::uint32_t nChecksum = 0;
+    if (image.size() >= CInfoReader::kRecordLength) {
+        LeWriter w(image);
+        CopyFixedField(w, CInfoReader::kResourceFileOffset, strResFile, CInfoReader::kResourceFileSize, true);
+        StoreLengthAndChecksum(image);
+        LinkImage(image);
+        nChecksum = StoreLengthAndChecksum(image);  // the link pass changed bytes
+    }
+    const std::size_t nImageSize = image.size();
+    AddProgressLine(LocalFormat(kChecksumLine, nChecksum));
+    AddProgressLine(LocalFormat(kImageKbLine, static_cast<int>(nImageSize / 1024)));
+    if (nImageSize > static_cast<std::uint64_t>(nMaxResourceKB) * 1024) {
+        AddProgressLine(LocalString(kTooLargeLine));  // a warning: the image is written all the same
+    }
+    AddProgressLine(kHyphenLine);
+    return nChecksum;
+}
+
+bool WriteImageFile(const std::string& strResFile, std::span<const std::uint8_t> image) {
+    AddProgressLine(LocalString(kWriteImageLine));
+    const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
+    if (!FileSystem::instance().replaceFile(strResFile, bytes)) {
+        AddMessage(LocalFormat(kCannotCreateFile, strResFile), kCannotCreateCode, {}, 0);
+        return false;
+    }
+    return true;
+}
+
+void NotifySuite(bool bWritten, const std::string& strResFile) {
+    PumpMessages();
+    const WindowAddress pindrax = WindowOfClass("Pindrax");
+    if (WindowExists(pindrax)) {
+        const std::uint64_t written = bWritten ? 1 : 0;
+        SendWindowMessage(pindrax, WindowMessage{kPindraxMessage, written, written, {}});
+    }
+    const WindowAddress zova32 = WindowTitled("ZOVA32");
+    if (WindowExists(zova32)) {
+        // The buffer's text travels in place of its address; the answer is not used.
+        SendWindowMessage(zova32, WindowMessage{kZova32Message, 0, 0, strResFile}, kZova32Timeout);
+    }
+}
+
+bool NetworkParaQualifies(std::string_view networkPara) {
+    const std::size_t bar = networkPara.find('|');
+    if (bar == std::string_view::npos) {
+        return false;
+    }
+    // The positions of the first four commas after the bar.
+    std::size_t commas[4] = {};
+    std::size_t from = bar + 1;
+    for (std::size_t& comma : commas) {
+        comma = networkPara.find(',', from);
+        if (comma == std::string_view::npos) {
+            return false;
+        }
+        from = comma + 1;
+    }
+    if (commas[2] == commas[1] + 1) {
+        return false;  // nothing between the second and the third comma
+    }
+    // After the fourth comma a hexadecimal number as "%X" reads it, and not 0.
+    std::string_view rest = trimLeft(networkPara.substr(commas[3] + 1));
+    if (!rest.empty() && (rest.front() == '+' || rest.front() == '-')) {
+        rest.remove_prefix(1);
+    }
+    if (rest.size() > 2 && rest[0] == '0' && (rest[1] == 'x' || rest[1] == 'X') &&
+        std::isxdigit(static_cast<unsigned char>(rest[2]))) {
+        rest.remove_prefix(2);
+    }
+    bool nonZero = false;
+    for (const char c : rest) {
+        if (!std::isxdigit(static_cast<unsigned char>(c))) {
+            break;
+        }
+        nonZero = nonZero || c != '0';
+    }
+    return nonZero;
+}
+
+std::optional<std::string> OpcConfigurationFile(const CTarvikApp& app) {
+    CSettingsFile deviceSet(app.m_strDeviceSet);
+    const std::string type = deviceSet.GetString("Config", "Type", "", false);
+    const bool qualifies =
+        app.m_bCapability1 || app.m_bCapability2 || equalsIgnoreCase(std::string_view(type).substr(0, 7), "NOVA_Q9");
+    if (!qualifies) {
+        return std::nullopt;
+    }
+    if (!equalsIgnoreCase(deviceSet.GetString("Connection", "Network", "", false), "CAN_QRB7")) {
+        return std::nullopt;
+    }
+    if (!NetworkParaQualifies(deviceSet.GetString("Connection", "NetworkPara", "", false))) {
+        return std::nullopt;
+    }
+    return JoinPath(JoinPath(app.m_strDevicePath, "resource"), "KestaCanOPC.txt");
+}
+
+std::string DownloadListPath(const std::string& strResFile) {
+    const std::size_t last = strResFile.rfind(kPathSeparator);
+    if (last == std::string::npos) {
+        return {};
+    }
+    return strResFile.substr(0, last + 1) + "download.txt";
+}
+
+DownloadEntry PrepareDownloadEntry(std::string_view entry, std::string_view devicePath) {
+    DownloadEntry result;
+    result.strLineEntry = std::string(trim(toLowerText(entry)));
+    // The position of the first ";" is taken in the trimmed entry, so that
+    // white space before the path cannot shift it.
+    const std::size_t semicolon = result.strLineEntry.find(';');
+    result.strFile = result.strLineEntry.substr(0, semicolon);
+    const std::string device = toLowerText(devicePath);
+    if (!device.empty()) {
+        std::string replaced;
+        std::size_t from = 0;
+        for (std::size_t at; (at = result.strLineEntry.find(device, from)) != std::string::npos;
+             from = at + device.size()) {
+            replaced.append(result.strLineEntry, from, at - from);
+            replaced += "$$$DEVICEPATH$$$";
+        }
+        replaced.append(result.strLineEntry, from);
+        result.strLineEntry = std::move(replaced);
+    }
+    return result;
+}
+
+void WriteDownloadList(const CTarvikApp& app) {
+    const std::string path = DownloadListPath(app.m_strResFile);
+    if (path.empty()) {
+        return;
+    }
+    std::string text;
+    for (const std::string& entry : app.m_astrDownloadFiles) {
+        const DownloadEntry prepared = PrepareDownloadEntry(entry, app.m_strDevicePath);
+        std::uint32_t nCrc = 0;
+        GetFileCrc(prepared.strFile, nCrc);  // a missing file leaves 0
+        text += fmt::sprintf("%s;%.10u\n", prepared.strLineEntry, nCrc);
+    }
+    if (!FileSystem::instance().replaceFile(path, text)) {
+        AddMessage(LocalFormat(kCannotCreateFile, path), kCannotCreateCode, {}, 0);
+    }
+}
+
+}  // namespace tarvik
