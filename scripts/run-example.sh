@@ -1,6 +1,34 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the main job on the bundled example.
+# Installs what is missing, builds, and runs the main job on the bundled example:
+# the example project is copied to a temporary folder, its device's model is
+# imported from JSON, tarvik compiles the device's resource image, and the
+# inspector validates and prints the image.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
 bash scripts/build.sh
-./build/src/tarvik --help
+
+project=Kesselhaus
+device=Panel1
+work=$(mktemp -d "${TMPDIR:-/tmp}/tarvik-example-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# The suite's settings: the installation folder (help, language catalogs) and the
+# folder of the device driver plug-ins, in a settings folder of the run's own.
+mkdir -p "$work/config/KestaSoft" "$work/run"
+printf '[SOFTWARE\\KestaSoft]\nPATH=%s\nDEVICE=%s\n' "$root/share" "$root/build/drivers/bin" \
+  >"$work/config/KestaSoft/registry.ini"
+export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
+
+cp -r "examples/$project" "$work/"
+./build/tools/tarvik-project/tarvik-project import "$work/$project/$device/project.json" "$work/$project/$device"
+
+status=0
+./build/src/tarvik --console -f "$work/$project/$device/resource/resourc.res" || status=$?
+if [ "$status" -ne 0 ] && [ "$status" -ne 2 ]; then
+  echo "run-example: tarvik ended with exit code $status" >&2
+  exit "$status"
+fi
+echo
+./build/tools/tarvik-dump/tarvik-dump "$work/$project/$device/resource/resourc.res"
+exit "$status"
