@@ -1,0 +1,601 @@
+// The generation run over real projects in temporary folders: the image of a
+// project without sections byte by byte, the lines of the build, the bounded
+// section writes, the too-large warning, a failing write, the notifications to
+// two listening programs, the OPC condition and the download list.
+#include "app/tarvik_app.h"
+#include "image/container.h"
+#include "image/reader.h"
+#include "platform/le.h"
+#include "platform/window_messages.h"
+#include "run/pipeline.h"
+#include "services/project_json.h"
+#include "services/project_model.h"
+#include "services/scoped_env.h"
+#include "support/project_fixture.h"
+#include "support/temp_dir.h"
+#include "ui/log_model.h"
+#include "ui/message_box.h"
+
+#include <gtest/gtest.h>
+#include <fmt/format.h>
+#include <zlib.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <thread>
+
+namespace tarvik {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string kHyphens(60, '-');
+
+constexpr std::string_view kPanelHardware = R"(<?xml version="1.0" encoding="UTF-8"?>
+<Hardware schema="1" type="T">
+  <Identification text="T/320"/>
+  <MaxResourceSize kb="64"/>
+  <Display graphic="yes" width="320" height="240" colorDepth="8"/>
+  <Property name="NumKeys" value="4"/>
+</Hardware>
+)";
+
+// CRC-16/KERMIT bit by bit, as the checksum's definition gives it: the test's own reference.
+std::uint32_t Kermit(std::span<const std::uint8_t> bytes) {
+    std::uint16_t crc = 0;
+    for (const std::uint8_t b : bytes) {
+        crc ^= b;
+        for (int i = 0; i < 8; ++i) {
+            crc = (crc & 1) != 0 ? static_cast<std::uint16_t>((crc >> 1) ^ 0x8408) : static_cast<std::uint16_t>(crc >> 1);
+        }
+    }
+    return crc;
+}
+
+std::vector<std::uint8_t> ReadImage(const fs::path& file) {
+    const std::string bytes = test::readBytes(file);
+    return {bytes.begin(), bytes.end()};
+}
+
+// The numbered messages of a log as (code, text).
+std::vector<std::pair<int, std::string>> Messages(const LogModel& log) {
+    std::vector<std::pair<int, std::string>> out;
+    for (const MessageLine& line : log.MessageLines()) {
+        if (line.data && line.data->m_nCode >= 0) {
+            out.emplace_back(line.data->m_nCode, line.strText.substr(std::min<std::size_t>(8, line.strText.size())));
+        }
+    }
+    return out;
+}
+
+// A program of the suite listening under a window class or title: receives one
+// message in a thread of its own and answers it.
+class SuiteWindow {
+public:
+    explicit SuiteWindow(const WindowAddress& address) : m_listener(address) {
+        m_thread = std::thread([this] {
+            if (auto received = m_listener.Receive(5s)) {
+                m_message = received->message;
+                m_listener.Reply(*received, 0);
+            }
+        });
+    }
+    ~SuiteWindow() {
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+    }
+    bool Listening() const { return m_listener.IsListening(); }
+    std::optional<WindowMessage> Received() {
+        m_thread.join();
+        return m_message;
+    }
+
+private:
+    WindowMessageListener m_listener;
+    std::optional<WindowMessage> m_message;
+    std::thread m_thread;
+};
+
+// A project folder with Project.Set, a device folder "Panel1" with Device.Set,
+// Hardware/Hardware.xml and its database from JSON; the suite's settings and
+// the window-message folder in temporary folders of their own.
+class RunProject {
+public:
+    explicit RunProject(std::string_view json, std::string_view deviceSet = "[Config]\nFWVersion=220\n",
+                        std::string_view hardware = kPanelHardware)
+        : m_configEnv("XDG_CONFIG_HOME", (m_env / "config").string()),
+          m_runtimeEnv("XDG_RUNTIME_DIR", (m_env / "run").string()),
+          m_epochEnv("SOURCE_DATE_EPOCH", "1700000000"),
+          m_fixture(json, "Panel1"),
+          m_boxes([this](const std::string& text, MessageIcon) { m_astrBoxes.push_back(text); }) {
+        m_env.write("config/KestaSoft/registry.ini",
+                    "[SOFTWARE\\KestaSoft]\nDEVICE=" TARVIK_BINARY_DIR "/drivers/bin\n");
+        fs::create_directories(m_env / "run");
+        m_fixture.dir().write("Project/Project.Set", "[Config]\nName=Plant\n");
+        m_fixture.dir().write("Project/Panel1/Device.Set", deviceSet);
+        m_fixture.dir().write("Project/Panel1/Hardware/Hardware.xml", hardware);
+        theApp().Reset();
+    }
+    ~RunProject() { theApp().Reset(); }
+
+    fs::path DeviceFolder() const { return m_fixture.deviceFolder(); }
+    // The resource file as the suite names it; set-up creates the folder "Resource".
+    std::string ResFile() const { return (m_fixture.deviceFolder() / "resource" / "resourc.res").string(); }
+    fs::path ResourceFolder() const { return m_fixture.deviceFolder() / "Resource"; }
+    fs::path ImageFile() const { return ResourceFolder() / "resourc.res"; }
+
+    int Run() {
+        theApp().Reset();
+        return RunGeneration("-f" + ResFile());
+    }
+
+    LogCapture log;
+    std::vector<std::string> m_astrBoxes;
+
+private:
+    test::TempDir m_env;
+    test::ScopedEnv m_configEnv;
+    test::ScopedEnv m_runtimeEnv;
+    test::ScopedEnv m_epochEnv;
+    test::ProjectFixture m_fixture;
+    ScopedMessageBoxHandler m_boxes;
+};
+
+TEST(PipelineTest, ProjectWithoutSectionsGivesThe615ByteImage) {
+    RunProject project("{}");
+    ASSERT_EQ(project.Run(), kExitImageWritten);
+    EXPECT_TRUE(project.m_astrBoxes.empty());
+    EXPECT_TRUE(project.log.MessageLines().empty());
+
+    const std::vector<std::uint8_t> image = ReadImage(project.ImageFile());
+    ASSERT_EQ(image.size(), 615u);
+    const LeReader r{std::span<const std::uint8_t>(image)};
+    // The system info record: header, length and checksum, resource file, highest data point ID.
+    EXPECT_EQ(r.u32(0), 8000001u);
+    EXPECT_EQ(r.u16(4), 9u);
+    EXPECT_EQ(r.u16(6), 0u);
+    EXPECT_EQ(r.u32(8), 600u);
+    EXPECT_EQ(r.u32(16), 615u);
+    const std::uint32_t crc = Kermit(std::span<const std::uint8_t>(image).subspan(16));
+    EXPECT_EQ(r.u32(12), crc);
+    EXPECT_EQ(r.fixedText(156, 260), project.ResFile());
+    EXPECT_EQ(r.u32(456), 0u);  // no data point generated
+    EXPECT_EQ(r.u32(420), 2910u);
+    EXPECT_EQ(r.u32(500), 8000000u);
+    EXPECT_EQ(r.u32(504), 8000002u);  // the record's own ID and the one the texts draw for their ID table
+    EXPECT_EQ(r.u32(588), 0x06u);  // graphics, keys
+    EXPECT_EQ(r.u16(592), 320u);
+    // The end marker, no fill left between it and the trailer, "EOR".
+    for (std::size_t i = 600; i < 612; ++i) {
+        EXPECT_EQ(image[i], 0xFF) << i;
+    }
+    EXPECT_EQ(std::string(image.begin() + 612, image.end()), "EOR");
+
+    std::vector<std::uint8_t> copy = image;
+    RES_CONTEXT context;
+    EXPECT_EQ(res_InitContext(copy, &context), 1);
+
+    // The size lines of every section, empty ones with 0, then the file.
+    const std::vector<std::string> sizes = {
+        "Größe Systeminfo : 600 Byte",      "Größe Driver : 0 Byte",
+        "Größe Device : 0 Byte",            "Größe Datenpunkte : 0 Byte",
+        "Größe Default Elemente : 0 Byte",  "Größe Multisprachen : 0 Byte",
+        "Größe Masken : 0 Byte",            "Größe Rezeptdefinitionen : 0 Byte",
+        "Größe Fonts : 0 Byte",             "Größe Device Fonts : 0 Byte",
+        "Größe Menüs : 0 Byte",             "Größe Alarmdefinitionen : 0 Byte",
+        "Größe Kalender : 0 Byte",          "Größe Logische IDs : 0 Byte",
+        "Größe Bitmaps : 0 Byte",           "Größe Palette : 0 Byte",
+        "Größe der Datei : 615 Byte",
+    };
+    EXPECT_EQ(project.log.SizeLines(), sizes);
+
+    // The progress lines from the build on, in the order of the run.
+    const std::vector<std::string> tail = {
+        kHyphens,
+        "Erzeuge Image im Speicher",
+        "  ... Systeminfo",
+        "  ... Driver",
+        "  ... Device",
+        "  ... Datenpunkte",
+        "  ... Default Elemente",
+        "  ... Multisprachen",
+        "  ... Masken",
+        "  ... Rezeptdefinitionen",
+        "  ... Fonts",
+        "  ... Device Fonts",
+        "  ... Menüs",
+        "  ... Alarmdefinitionen",
+        "  ... Kalender",
+        "  ... Logische IDs",
+        "  ... Bitmaps",
+        "  ... Palette",
+        "  ... Resourcen Ende",
+        fmt::format("  ... Errechnete Checksumme = {:X}h", crc),
+        "  ... Errechnete Große = 0Kb",
+        kHyphens,
+        "  ... Schreibe Image in Datei",
+        kHyphens,
+        "  ... Datei '" + project.ResFile() + "' erzeugt",
+    };
+    const std::vector<std::string>& progress = project.log.ProgressLines();
+    ASSERT_GE(progress.size(), tail.size());
+    EXPECT_EQ(std::vector<std::string>(progress.end() - static_cast<std::ptrdiff_t>(tail.size()), progress.end()),
+              tail);
+    // The thinning of fonts, menus and texts runs after the plan, before the build.
+    const auto fonts = std::find(progress.begin(), progress.end(), "Ausdünnen der Fonts :");
+    const auto build = std::find(progress.begin(), progress.end(), "Erzeuge Image im Speicher");
+    EXPECT_LT(fonts, build);
+}
+
+TEST(PipelineTest, TheRunIsReproducibleAndOverwritesTheLastImage) {
+    RunProject project("{}");
+    ASSERT_EQ(project.Run(), kExitImageWritten);
+    const std::vector<std::uint8_t> first = ReadImage(project.ImageFile());
+    ASSERT_EQ(project.Run(), kExitImageWritten);
+    EXPECT_EQ(ReadImage(project.ImageFile()), first);
+    // No temporary file of the atomic write stays behind.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(project.ResourceFolder())) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"download.txt", "resourc.res"}));
+}
+
+TEST(PipelineTest, MessagesOfSectionsDoNotStopTheRun) {
+    RunProject project(R"json({
+      "drivers": [{"number": 1, "name": "Gone", "type": "X", "dll": "NOSUCH"}],
+      "devices": [{"number": 2, "name": "PLC", "type": "X", "driver": 1, "node": "2"}],
+      "dataPoints": [{"id": 1, "name": "Temp", "type": 16, "device": 2, "argA": "D1", "argB": "WORD"}]
+    })json");
+    EXPECT_EQ(project.Run(), kExitWrittenWithMessages);
+    EXPECT_TRUE(fs::exists(project.ImageFile()));
+    const auto messages = Messages(project.log);
+    ASSERT_FALSE(messages.empty());
+    // The F1 hint closes the list; no code 1000-1999, so no double-click hint.
+    const std::vector<MessageLine>& lines = project.log.MessageLines();
+    EXPECT_EQ(lines.back().strText, "<Markieren Sie den Fehler und drücken Sie F1 für Hilfe>");
+    ASSERT_TRUE(lines.back().data.has_value());
+    EXPECT_EQ(lines.back().data->m_nCode, -1);
+    EXPECT_EQ(lines.size(), messages.size() + 1);
+}
+
+TEST(PipelineTest, SetUpFailureEndsWithExitCode1AndWritesNothing) {
+    RunProject project("{}");
+    fs::remove(project.DeviceFolder() / "Device.Set");
+    EXPECT_EQ(project.Run(), kExitSetUpFailed);
+    ASSERT_EQ(project.m_astrBoxes.size(), 1u);
+    EXPECT_FALSE(fs::exists(project.ImageFile()));
+    const auto& progress = project.log.ProgressLines();
+    EXPECT_EQ(std::find(progress.begin(), progress.end(), "Erzeuge Image im Speicher"), progress.end());
+}
+
+// A section that announces 4 bytes and writes 8.
+class GreedySection : public CSectionGenerator {
+public:
+    int Generate() override { return 1; }
+    std::uint32_t Size() const override { return 4; }
+    std::uint32_t Write(LeWriter& destination, std::uint32_t nOffset) override {
+        destination.u32(0, 0x11111111);
+        destination.u32(4, 0x22222222);
+        return nOffset + 8;
+    }
+};
+
+// A section of one 16-byte record.
+class SmallSection : public CSectionGenerator {
+public:
+    int Generate() override { return 1; }
+    std::uint32_t Size() const override { return 16; }
+    std::uint32_t Write(LeWriter& destination, std::uint32_t nOffset) override {
+        destination.u32(0, 77);   // resource ID
+        destination.u16(4, 1);    // type
+        destination.u16(6, 0);
+        destination.u32(8, 16);   // length
+        destination.u32(12, 0xABCD);
+        return nOffset + 16;
+    }
+};
+
+TEST(PipelineTest, ASectionWritingPastItsSizeIsOurErrorAndLeavesNothing) {
+    LogCapture log;
+    SmallSection first;
+    GreedySection greedy;
+    SmallSection last;
+    const BuildSlot slots[] = {
+        {&first, "first", 10111, 10150},
+        {&greedy, "greedy", 10123, 10151},
+        {&last, "last", 10136, 10152},
+    };
+    const std::optional<std::uint32_t> size = PlanImageSize(slots);
+    ASSERT_EQ(size, std::optional<std::uint32_t>(16 + 4 + 16 + 15));
+    const std::vector<std::uint8_t> image = BuildImage(slots, *size);
+    ASSERT_EQ(image.size(), 51u);
+    const auto messages = Messages(log);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].first, 9999);
+    EXPECT_NE(messages[0].second.find("internal error: section greedy"), std::string::npos) << messages[0].second;
+    const LeReader r{std::span<const std::uint8_t>(image)};
+    EXPECT_EQ(r.u32(0), 77u);
+    EXPECT_EQ(r.u32(16), 77u);  // the next section starts where the greedy one did
+    for (std::size_t i = 32; i < 48; ++i) {
+        EXPECT_EQ(image[i], 0xFF) << i;  // its 4 bytes and the end marker
+    }
+    EXPECT_EQ(std::string(image.end() - 3, image.end()), "EOR");
+    EXPECT_EQ(log.SizeLines(),
+              (std::vector<std::string>{"Größe Systeminfo : 16 Byte", "Größe Driver : 0 Byte", "Größe Device : 16 Byte"}));
+}
+
+TEST(PipelineTest, TooLargeWarningAboveTheDevicesLimit) {
+    const struct {
+        std::size_t nImageSize;
+        std::uint32_t nMaxKB;
+        bool bWarning;
+    } cases[] = {{1024, 1, false}, {1025, 1, true}, {2048, 2, false}, {3000, 2, true}, {615, 1, false}};
+    for (const auto& c : cases) {
+        LogCapture log;
+        std::vector<std::uint8_t> image(c.nImageSize, 0xFF);
+        FinishImage(image, "/p/d/resource/resourc.res", c.nMaxKB);
+        const auto& lines = log.ProgressLines();
+        const bool warned = std::find(lines.begin(), lines.end(), " Ressourcendatei zu groß! ") != lines.end();
+        EXPECT_EQ(warned, c.bWarning) << c.nImageSize << " " << c.nMaxKB;
+        EXPECT_EQ(lines.back(), kHyphens);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), fmt::format("  ... Errechnete Große = {}Kb", c.nImageSize / 1024)),
+                  lines.end());
+        EXPECT_EQ(LeReader(std::span<const std::uint8_t>(image)).u32(16), c.nImageSize);
+    }
+}
+
+// Lowers the largest file the process may write, with SIGXFSZ ignored, so that a
+// write fails with EFBIG (a real failure also for root).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+TEST(PipelineTest, FailedWriteGivesRG0029AndKeepsThePreviousImage) {
+    test::TempDir dir;
+    const fs::path file = dir.write("Resource/resourc.res", "the previous image");
+    LogCapture log;
+    const std::vector<std::uint8_t> image(615, 0x5A);
+    {
+        FileSizeLimit limit(100);
+        EXPECT_FALSE(WriteImageFile(file.string(), image));
+    }
+    EXPECT_EQ(test::readBytes(file), "the previous image");
+    const auto messages = Messages(log);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], std::make_pair(29, "Konnte Datei " + file.string() + " nicht erzeugen"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "Resource"), fs::directory_iterator()), 1);
+
+    EXPECT_TRUE(WriteImageFile(file.string(), image));
+    EXPECT_EQ(test::readBytes(file), std::string(615, 0x5A));
+}
+
+TEST(PipelineTest, NotificationsReachBothPrograms) {
+    for (const bool written : {true, false}) {
+        test::TempDir runtime;
+        test::ScopedEnv env("XDG_RUNTIME_DIR", runtime.path().string());
+        SuiteWindow pindrax(WindowOfClass("Pindrax"));
+        SuiteWindow zova(WindowTitled("ZOVA32"));
+        ASSERT_TRUE(pindrax.Listening());
+        ASSERT_TRUE(zova.Listening());
+        NotifySuite(written, "/p/d/resource/resourc.res");
+        const std::optional<WindowMessage> toPindrax = pindrax.Received();
+        const std::optional<WindowMessage> toZova = zova.Received();
+        ASSERT_TRUE(toPindrax.has_value());
+        EXPECT_EQ(toPindrax->nMessage, 0x42Au);
+        EXPECT_EQ(toPindrax->wParam, written ? 1u : 0u);
+        EXPECT_EQ(toPindrax->lParam, written ? 1u : 0u);
+        EXPECT_EQ(toPindrax->strText, "");
+        ASSERT_TRUE(toZova.has_value());
+        EXPECT_EQ(toZova->nMessage, 0xBD0u);
+        EXPECT_EQ(toZova->wParam, 0u);
+        EXPECT_EQ(toZova->lParam, 0u);
+        EXPECT_EQ(toZova->strText, "/p/d/resource/resourc.res");
+    }
+}
+
+TEST(PipelineTest, NoListeningProgramIsNoProblem) {
+    test::TempDir runtime;
+    test::ScopedEnv env("XDG_RUNTIME_DIR", runtime.path().string());
+    LogCapture log;
+    NotifySuite(true, "/p/d/resource/resourc.res");
+    EXPECT_TRUE(log.MessageLines().empty());
+}
+
+TEST(PipelineTest, AFailedImageWriteInTheRun) {
+    RunProject project("{}");
+    fs::create_directories(project.ImageFile() / "in-the-way");  // a folder where the image belongs
+    SuiteWindow pindrax(WindowOfClass("Pindrax"));
+    SuiteWindow zova(WindowTitled("ZOVA32"));
+    EXPECT_EQ(project.Run(), kExitNoImage);
+    const std::optional<WindowMessage> toPindrax = pindrax.Received();
+    ASSERT_TRUE(toPindrax.has_value());
+    EXPECT_EQ(toPindrax->nMessage, 0x42Au);
+    EXPECT_EQ(toPindrax->wParam, 0u);
+    EXPECT_EQ(toPindrax->lParam, 0u);
+    const std::optional<WindowMessage> toZova = zova.Received();
+    ASSERT_TRUE(toZova.has_value());
+    EXPECT_EQ(toZova->strText, project.ResFile());
+
+    const auto messages = Messages(project.log);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], std::make_pair(29, "Konnte Datei " + project.ResFile() + " nicht erzeugen"));
+    // The "erzeugt" lines follow all the same, and the F1 hint closes the list.
+    const auto& progress = project.log.ProgressLines();
+    EXPECT_EQ(progress.back(), "  ... Datei '" + project.ResFile() + "' erzeugt");
+    EXPECT_EQ(project.log.SizeLines().back(), "Größe der Datei : 615 Byte");
+    EXPECT_EQ(project.log.MessageLines().back().strText, "<Markieren Sie den Fehler und drücken Sie F1 für Hilfe>");
+    EXPECT_TRUE(fs::is_directory(project.ImageFile() / "in-the-way"));
+}
+
+TEST(PipelineTest, NetworkParaForms) {
+    const struct {
+        const char* pszValue;
+        bool bQualifies;
+    } cases[] = {
+        {"a|1,2,3,4,1F", true},  {"a|1,2,,4,1F", false}, {"a|1,2,3,4,0", false}, {"a|1,2,3,4,x", false},
+        {"a|1,2,3,4, 1f", true}, {"a|1,2,3,4,0x10", true}, {"a|1,2,3,4,00", false}, {"a|1,2,3,4,", false},
+        {"a|1,2,3,4", false},    {"1,2,3,4,1F", false},    {"1,2,3|4,1F", false},   {"|,,x,,7z", true},
+        {"a|1,2,3,4,5,6", true}, {"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(NetworkParaQualifies(c.pszValue), c.bQualifies) << c.pszValue;
+    }
+}
+
+TEST(PipelineTest, OpcConfigurationCondition) {
+    const struct {
+        const char* pszName;
+        std::string strDeviceSet;
+        bool bCapability1;
+        bool bQualifies;
+    } cases[] = {
+        {"NOVA_Q9 type", "[Config]\nType=nova_q9x\n[Connection]\nNetwork=CAN_QRB7\nNetworkPara=a|1,2,3,4,1F\n",
+         false, true},
+        {"capability", "[Config]\nType=KP\n[Connection]\nNetwork=can_qrb7\nNetworkPara=a|1,2,3,4,1F\n", true, true},
+        {"neither", "[Config]\nType=NOVA_Q\n[Connection]\nNetwork=CAN_QRB7\nNetworkPara=a|1,2,3,4,1F\n", false,
+         false},
+        {"other network", "[Config]\nType=NOVA_Q9\n[Connection]\nNetwork=RS485\nNetworkPara=a|1,2,3,4,1F\n", false,
+         false},
+        {"bad NetworkPara", "[Config]\nType=NOVA_Q9\n[Connection]\nNetwork=CAN_QRB7\nNetworkPara=a|1,2,,4,1F\n",
+         false, false},
+        {"no Connection", "[Config]\nType=NOVA_Q9\n", false, false},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        theApp().Reset();
+        theApp().m_strDevicePath = (dir / "dev").string();
+        theApp().m_strDeviceSet = dir.write("dev/Device.Set", c.strDeviceSet).string();
+        theApp().m_bCapability1 = c.bCapability1;
+        const std::optional<std::string> file = OpcConfigurationFile(theApp());
+        EXPECT_EQ(file.has_value(), c.bQualifies) << c.pszName;
+        if (file) {
+            EXPECT_EQ(*file, (dir / "dev" / "resource" / "KestaCanOPC.txt").string());
+        }
+    }
+    theApp().Reset();
+}
+
+std::uint32_t Crc32(std::string_view bytes) {
+    return static_cast<std::uint32_t>(
+        crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+}
+
+TEST(PipelineTest, DownloadList) {
+    test::TempDir dir;
+    // The device folder as set-up keeps it (lower case); on disk the case differs.
+    const std::string device = (dir / "proj/dev").string();
+    dir.write("Proj/Dev/Resource/Resourc.res", "IMAGE");
+    dir.write("Proj/Dev/Fonts/Arial.ttf", "FONT");
+    theApp().Reset();
+    CTarvikApp& app = theApp();
+    app.m_strDevicePath = device;
+    app.m_strResFile = (dir / "Proj/Dev/Resource/Resourc.res").string();
+    app.m_astrDownloadFiles = {app.m_strResFile + "\n", (dir / "Proj/Dev/Fonts/Arial.ttf").string() + ";Fonts\n",
+                               (dir / "Proj/Dev/Keypads/Missing.xml").string() + "\n"};
+    LogCapture log;
+    WriteDownloadList(app);
+    EXPECT_TRUE(log.MessageLines().empty());
+    const std::string expected = fmt::format(
+        "$$$DEVICEPATH$$$/resource/resourc.res;{:010}\n"
+        "$$$DEVICEPATH$$$/fonts/arial.ttf;fonts;{:010}\n"
+        "$$$DEVICEPATH$$$/keypads/missing.xml;0000000000\n",
+        Crc32("IMAGE"), Crc32("FONT"));
+    EXPECT_EQ(test::readBytes(dir / "Proj/Dev/Resource/download.txt"), expected);
+    theApp().Reset();
+}
+
+TEST(PipelineTest, DownloadListThatCannotBeWrittenGivesRG0029) {
+    test::TempDir dir;
+    dir.write("dev/resource", "a file where the folder should be");
+    theApp().Reset();
+    theApp().m_strDevicePath = (dir / "dev").string();
+    theApp().m_strResFile = (dir / "dev/resource/resourc.res").string();
+    theApp().m_astrDownloadFiles = {theApp().m_strResFile + "\n"};
+    LogCapture log;
+    WriteDownloadList(theApp());
+    const auto messages = Messages(log);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0],
+              std::make_pair(29, "Konnte Datei " + (dir / "dev/resource/download.txt").string() + " nicht erzeugen"));
+    theApp().Reset();
+}
+
+TEST(PipelineTest, DownloadEntries) {
+    EXPECT_EQ(DownloadListPath("/a/b/resourc.res"), "/a/b/download.txt");
+    EXPECT_EQ(DownloadListPath("resourc.res"), "");
+    const DownloadEntry e = PrepareDownloadEntry("  /P/Dev/Fonts/A.TTF;Fonts\n", "/p/dev");
+    EXPECT_EQ(e.strLineEntry, "$$$DEVICEPATH$$$/fonts/a.ttf;fonts");
+    EXPECT_EQ(e.strFile, "/p/dev/fonts/a.ttf");
+    // Every occurrence of the device folder is replaced.
+    EXPECT_EQ(PrepareDownloadEntry("/p/dev/x;/p/dev/y", "/p/dev").strLineEntry, "$$$DEVICEPATH$$$/x;$$$DEVICEPATH$$$/y");
+}
+
+// The bundled example, imported from its JSON as the README's run command does it.
+TEST(PipelineTest, TheExampleProjectCompiles) {
+    const fs::path example = fs::path(TARVIK_SOURCE_DIR) / "examples" / "Kesselhaus";
+    test::TempDir dir;
+    fs::copy(example, dir / "Kesselhaus", fs::copy_options::recursive);
+    const fs::path device = dir / "Kesselhaus" / "Panel1";
+    std::string error;
+    const auto data = ProjectFromJson(test::readBytes(device / "project.json"), &error);
+    ASSERT_TRUE(data) << error;
+    {
+        auto model = CreateProjectModel();
+        ASSERT_TRUE(model->SetDevicePath(device.string()));
+        ASSERT_TRUE(model->ReplaceModel(*data));
+    }
+    test::TempDir env;
+    env.write("config/KestaSoft/registry.ini", "[SOFTWARE\\KestaSoft]\nDEVICE=" TARVIK_BINARY_DIR "/drivers/bin\n");
+    test::ScopedEnv config("XDG_CONFIG_HOME", (env / "config").string());
+    test::ScopedEnv runtime("XDG_RUNTIME_DIR", (env / "run").string());
+    LogCapture log;
+    theApp().Reset();
+    ASSERT_EQ(RunGeneration("-f" + (device / "resource" / "resourc.res").string()), kExitImageWritten)
+        << (Messages(log).empty() ? "" : Messages(log).front().second);
+
+    std::vector<std::uint8_t> image = ReadImage(device / "Resource" / "resourc.res");
+    RES_CONTEXT context;
+    ASSERT_EQ(res_InitContext(image, &context), 1);
+    std::vector<std::uint16_t> types;
+    for (std::size_t at = 0;;) {
+        const ResSlotAt slot = ResSlotAtOffset(image, at);
+        if (slot.eSlot != ResSlot::Record) {
+            EXPECT_EQ(slot.eSlot, ResSlot::EndMarker);
+            break;
+        }
+        types.push_back(slot.hdr.nTyp);
+        at += slot.hdr.nLength;
+    }
+    EXPECT_EQ(types, (std::vector<std::uint16_t>{9, 1, 2, 3, 19, 5, 6, 6, 6, 11}));
+    const LeReader r{std::span<const std::uint8_t>(image)};
+    EXPECT_EQ(r.u32(456), 3000004u);  // the highest data point ID generated
+    EXPECT_EQ(r.u32(504), 8000005u);  // the system info record, the ID table and three text tables
+    theApp().Reset();
+}
+
+}  // namespace
+}  // namespace tarvik
