@@ -2,6 +2,9 @@
 // classes, the remote type field, the device flags from real Hardware.xml files,
 // and the late fields.
 #include "app/tarvik_app.h"
+#include "image/container.h"
+#include "image/inspect.h"
+#include "image/system_info_decoder.h"
 #include "plant/info_reader.h"
 #include "platform/le.h"
 #include "support/temp_dir.h"
@@ -283,6 +286,62 @@ TEST(InfoReaderTest, WriteCopiesTheRecordAndAdvances) {
     LeWriter w{std::span<std::uint8_t>(out)};
     EXPECT_EQ(info.Write(w, 1000), 1600u);
     EXPECT_EQ(out, info.Record());
+}
+
+// The inspector reads the record at the offsets the writer uses.
+TEST(InfoReaderTest, TheInspectorDecodesTheRecordAsWritten) {
+    InfoDevice device("[Config]\nRemoteType=TX-K20\n", Hardware(kBaseUnit));
+    theApp().m_nFWVersion = 210;
+    CInfoReader info;
+    info.Generate();
+    info.Complete();
+    std::vector<std::uint8_t> image(600 + 15, 0xFF);
+    LeWriter w{std::span<std::uint8_t>(image)};
+    w.bytes(0, std::span<const std::uint8_t>(info.Record()));
+    WriteEndMarker(w, 600);
+    WriteTrailer(w);
+    StoreLengthAndChecksum(image);
+
+    const SectionDecoder decoders[] = {{RES_TYPE_SYSTEM_INFO, DecodeSystemInfo}};
+    const ImageInspection inspection = InspectImage(image, decoders);
+    EXPECT_TRUE(inspection.valid()) << inspection.astrProblems.front();
+    ASSERT_EQ(inspection.records.size(), 1u);
+    ASSERT_TRUE(inspection.records[0].decoding.has_value());
+    const RecordDecoding& decoding = *inspection.records[0].decoding;
+    EXPECT_TRUE(decoding.astrProblems.empty());
+    const auto field = [&](std::string_view name) -> const DecodedField* {
+        for (const DecodedField& f : decoding.fields) {
+            if (f.strName == name) {
+                return &f;
+            }
+        }
+        return nullptr;
+    };
+    const struct {
+        const char* pszName;
+        std::size_t nOffset;
+        nlohmann::ordered_json value;
+    } cases[] = {
+        {"image length", 16, 615},
+        {"manufacturer", 28, "Morvin Anlagensteuerungen GmbH"},
+        {"resource file", 156, theApp().m_strProjectPath},
+        {"fixed value (201)", 416, 201},
+        {"firmware class", 420, 2840},
+        {"first driver ID", 436, 5000000},
+        {"first menu ID", 516, 11000000},
+        {"counted ID range start", 500, 8000000},
+        {"counted ID range end", 504, 8000001},
+        {"remote type", 556, "TX-K20"},
+        {"device flags", 588, 4},
+        {"display value 1", 592, 20},
+        {"display value 2", 594, 4},
+    };
+    for (const auto& c : cases) {
+        const DecodedField* f = field(c.pszName);
+        ASSERT_NE(f, nullptr) << c.pszName;
+        EXPECT_EQ(f->nOffset, c.nOffset) << c.pszName;
+        EXPECT_EQ(f->value, c.value) << c.pszName;
+    }
 }
 
 }  // namespace
