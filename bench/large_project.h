@@ -1,0 +1,101 @@
+// The generator of a large project for the benchmarks of the whole run: a project
+// folder with one device (the KP-700T description), its settings files and its
+// project database. It grows with each section: drivers, devices and data points
+// over the SIMPLC sample plug-in, and texts in several languages so far.
+#pragma once
+
+#include "services/project_json.h"
+#include "services/project_model.h"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+namespace tarvik::bench {
+
+struct LargeProjectSize {
+    int nDevices = 10;
+    int nDataPoints = 20000;
+    int nTexts = 5000;
+    int nLanguages = 3;  // 1031 first, then 1033, 1036, ...
+};
+
+inline void WriteTextFile(const std::filesystem::path& file, const std::string& text) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+// The project model as the JSON project format gives it.
+inline std::string LargeProjectJson(const LargeProjectSize& size) {
+    static constexpr int kLanguages[] = {1031, 1033, 1036, 1040, 1034, 1043};
+    nlohmann::ordered_json j;
+    j["format"] = "tarvik-project";
+    j["version"] = 1;
+    j["defaultLanguage"] = 1031;
+    j["drivers"] = nlohmann::ordered_json::array(
+        {{{"number", 1}, {"name", "Bus"}, {"type", "SIMPLC"}, {"parameters", "8N1"}, {"dll", "SIMPLC"}}});
+    auto& devices = j["devices"] = nlohmann::ordered_json::array();
+    for (int d = 0; d < size.nDevices; ++d) {
+        devices.push_back({{"number", 2 + d},
+                           {"name", fmt::format("PLC {}", d + 1)},
+                           {"type", "PLC"},
+                           {"driver", 1},
+                           {"node", std::to_string(2 + d)},
+                           {"parameters", fmt::format("plc{};;", d + 1)}});
+    }
+    auto& points = j["dataPoints"] = nlohmann::ordered_json::array();
+    for (int i = 0; i < size.nDataPoints; ++i) {
+        // Words 0, 2, 4 ... per device and area, every fifth with a gap: read blocks of several members.
+        const int perDevice = i / std::max(1, size.nDevices);
+        const int word = (perDevice * 2 + (perDevice % 5 == 4 ? 20 : 0)) % 32000;
+        points.push_back({{"id", i + 1},
+                          {"name", fmt::format("DP{:05}", i)},
+                          {"description", fmt::format("data point {}", i)},
+                          {"type", 16},
+                          {"device", 2 + i % std::max(1, size.nDevices)},
+                          {"sigMax", "1000"},
+                          {"unit", i % 3 == 0 ? "°C" : ""},
+                          {"logicalId", (i % 60000) + 1},
+                          {"argA", fmt::format("{}{}", "DMIQ"[(i / 7) % 4], word)},
+                          {"argB", "WORD"}});
+    }
+    auto& texts = j["texts"] = nlohmann::ordered_json::array();
+    for (int t = 0; t < size.nTexts; ++t) {
+        nlohmann::ordered_json byLanguage;
+        for (int l = 0; l < size.nLanguages && l < static_cast<int>(std::size(kLanguages)); ++l) {
+            byLanguage[std::to_string(kLanguages[l])] = fmt::format("Text {} in Sprache {} – Größe", t + 1, l);
+        }
+        texts.push_back({{"id", t + 1}, {"logicalId", (t % 60000) + 1}, {"texts", byLanguage}});
+    }
+    return j.dump();
+}
+
+// Creates <root>/Large/Panel1 with Project.Set, Device.Set, Hardware/Hardware.xml
+// (copied from `hardwareXml`) and the database; returns the resource file path
+// for the command line.
+inline std::string CreateLargeProject(const std::filesystem::path& root, const std::filesystem::path& hardwareXml,
+                                      const LargeProjectSize& size) {
+    const std::filesystem::path project = root / "Large";
+    const std::filesystem::path device = project / "Panel1";
+    WriteTextFile(project / "Project.Set", "[Config]\nName=Large\n");
+    WriteTextFile(device / "Device.Set", "[Config]\nType=KP-700T\nFWVersion=220\n[Connection]\nNode=1\n");
+    std::filesystem::create_directories(device / "Hardware");
+    std::filesystem::copy_file(hardwareXml, device / "Hardware" / "Hardware.xml",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::string error;
+    const auto data = ProjectFromJson(LargeProjectJson(size), &error);
+    if (!data) {
+        throw std::runtime_error("large project refused: " + error);
+    }
+    auto model = CreateProjectModel();
+    if (!model->SetDevicePath(device.string()) || !model->ReplaceModel(*data)) {
+        throw std::runtime_error("large project database: " + model->lastError());
+    }
+    return (device / "resource" / "resourc.res").string();
+}
+
+}  // namespace tarvik::bench
