@@ -2,9 +2,9 @@
 // side outputs) on the bundled example project and on a generated large project
 // (bench/large_project.h). Aim: the example in a few milliseconds; the large
 // project well under a second, linear in its size.
+#include "run/pipeline.h"
 #include "app/tarvik_app.h"
 #include "large_project.h"
-#include "run/pipeline.h"
 #include "ui/log_model.h"
 
 #include <benchmark/benchmark.h>
@@ -46,7 +46,9 @@ private:
     fs::path m_root;
 };
 const BenchFolder kBenchFolder;
-const fs::path& BenchRoot() { return kBenchFolder(); }
+const fs::path& BenchRoot() {
+    return kBenchFolder();
+}
 
 const fs::path kSource = TARVIK_SOURCE_DIR;
 
@@ -97,7 +99,9 @@ void RunOnce(benchmark::State& state, const std::string& resFile) {
     state.counters["image_bytes"] = static_cast<double>(bytes);
 }
 
-void BM_RunExample(benchmark::State& state) { RunOnce(state, ExampleResourceFile()); }
+void BM_RunExample(benchmark::State& state) {
+    RunOnce(state, ExampleResourceFile());
+}
 BENCHMARK(BM_RunExample)->Unit(benchmark::kMillisecond);
 
 void BM_RunLargeProject(benchmark::State& state) {

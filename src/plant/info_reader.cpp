@@ -37,7 +37,8 @@ struct FlagRow {
     std::uint32_t nBits;
 };
 constexpr FlagRow kDeviceFlags[] = {
-    {[](const DeviceAnswers& a) { return a.pDisplay != nullptr && a.pDisplay->bTouch; }, CInfoReader::kFlagDisplayProperty1},
+    {[](const DeviceAnswers& a) { return a.pDisplay != nullptr && a.pDisplay->bTouch; },
+     CInfoReader::kFlagDisplayProperty1},
     {[](const DeviceAnswers& a) { return a.pDisplay != nullptr && a.pDisplay->bGraphic; }, CInfoReader::kFlagGraphics},
     {[](const DeviceAnswers& a) { return a.bKeys; }, CInfoReader::kFlagKeys},
     {[](const DeviceAnswers& a) { return a.bCapability1; }, CInfoReader::kFlagCapability1},
@@ -74,43 +75,43 @@ int CInfoReader::Generate() {
     hdr.nResID = app.NextSystemId();
     hdr.nTyp = kTypeCode;
     hdr.nLength = static_cast<std::uint32_t>(kRecordLength);
-    WriteResHeader(w, 0, hdr);                                      // 0: header, type 9, length 600
-    w.u32(12, 0);                                                   // image checksum, filled by the image writer
-    w.u32(16, 0);                                                   // image length, filled by the image writer
-    w.u8(20, app.m_GenTime[0]);                                     // generation time: hour
-    w.u8(21, app.m_GenTime[1]);                                     // generation time: minute
-    w.u8(22, app.m_GenTime[2]);                                     // generation time: second
-    w.u8(23, 0);                                                    // 0
-    w.u16(24, app.m_nGenYear);                                      // generation date: year
-    w.u8(26, app.m_nGenMonth);                                      // generation date: month
-    w.u8(27, app.m_nGenDay);                                        // generation date: day
-    CopyFixedField(w, 28, kManufacturer, 128, true);                // manufacturer
-    CopyFixedField(w, kResourceFileOffset, app.m_strProjectPath, kResourceFileSize, true);  // project folder
-    w.u32(416, 201);                                                // fixed value
-    w.u32(420, FirmwareClassValue(app.m_nFWVersion));               // firmware class
-    w.u32(424, 0);                                                  // reserved
-    w.u32(428, 0);                                                  // reserved
-    w.u32(432, 0);                                                  // reserved
-    w.u32(436, app.Offset(ResKind::Driver));                        // first driver ID
-    w.u32(440, app.RangeEnd(ResKind::Driver));                      // last driver ID
-    w.u32(444, app.Offset(ResKind::Device));                        // first device ID
-    w.u32(448, app.RangeEnd(ResKind::Device));                      // last device ID
-    w.u32(452, app.Offset(ResKind::DataPoint));                     // first data point ID
-    w.u32(kLastDataPointIdOffset, app.RangeEnd(ResKind::DataPoint));  // last data point ID
-    w.u32(460, app.Offset(ResKind::Font));                          // first font ID
-    w.u32(464, app.RangeEnd(ResKind::Font));                        // last font ID
-    w.u32(468, app.Offset(ResKind::Text));                          // first text ID
-    w.u32(472, app.RangeEnd(ResKind::Text));                        // last text ID
-    w.u32(476, app.Offset(ResKind::System));                        // first system ID
-    w.u32(480, app.RangeEnd(ResKind::System));                      // last system ID
-    w.u32(484, app.Offset(ResKind::Bitmap));                        // first bitmap ID
-    w.u32(488, app.RangeEnd(ResKind::Bitmap));                      // last bitmap ID
-    w.u32(492, app.Offset(ResKind::Mask));                          // first mask ID, the default components mask
-    w.u32(496, app.RangeEnd(ResKind::Mask));                        // last mask ID
+    WriteResHeader(w, 0, hdr);                                // 0: header, type 9, length 600
+    w.u32(12, 0);                                             // image checksum, filled by the image writer
+    w.u32(16, 0);                                             // image length, filled by the image writer
+    w.u8(20, app.m_GenTime[0]);                               // generation time: hour
+    w.u8(21, app.m_GenTime[1]);                               // generation time: minute
+    w.u8(22, app.m_GenTime[2]);                               // generation time: second
+    w.u8(23, 0);                                              // 0
+    w.u16(24, app.m_nGenYear);                                // generation date: year
+    w.u8(26, app.m_nGenMonth);                                // generation date: month
+    w.u8(27, app.m_nGenDay);                                  // generation date: day
+    CopyFixedField(w, 28, kManufacturer, 128, true);          // manufacturer
+    CopyFixedField(w, 156, app.m_strProjectPath, 260, true);  // project folder; the resource file later
+    w.u32(416, 201);                                          // fixed value
+    w.u32(420, FirmwareClassValue(app.m_nFWVersion));         // firmware class
+    w.u32(424, 0);                                            // reserved
+    w.u32(428, 0);                                            // reserved
+    w.u32(432, 0);                                            // reserved
+    w.u32(436, app.Offset(ResKind::Driver));                  // first driver ID
+    w.u32(440, app.RangeEnd(ResKind::Driver));                // last driver ID
+    w.u32(444, app.Offset(ResKind::Device));                  // first device ID
+    w.u32(448, app.RangeEnd(ResKind::Device));                // last device ID
+    w.u32(452, app.Offset(ResKind::DataPoint));               // first data point ID
+    w.u32(456, app.RangeEnd(ResKind::DataPoint));             // last data point ID
+    w.u32(460, app.Offset(ResKind::Font));                    // first font ID
+    w.u32(464, app.RangeEnd(ResKind::Font));                  // last font ID
+    w.u32(468, app.Offset(ResKind::Text));                    // first text ID
+    w.u32(472, app.RangeEnd(ResKind::Text));                  // last text ID
+    w.u32(476, app.Offset(ResKind::System));                  // first system ID
+    w.u32(480, app.RangeEnd(ResKind::System));                // last system ID
+    w.u32(484, app.Offset(ResKind::Bitmap));                  // first bitmap ID
+    w.u32(488, app.RangeEnd(ResKind::Bitmap));                // last bitmap ID
+    w.u32(492, app.Offset(ResKind::Mask));                    // first mask ID, the default components mask
+    w.u32(496, app.RangeEnd(ResKind::Mask));                  // last mask ID
     // 500-512: the late fields (Complete)
-    w.u32(516, app.Offset(ResKind::Menu));                          // first menu ID
-    w.u32(520, app.RangeEnd(ResKind::Menu));                        // last menu ID
-    GenerateDeviceArea(w);                                          // 524-599: the device area
+    w.u32(516, app.Offset(ResKind::Menu));    // first menu ID
+    w.u32(520, app.RangeEnd(ResKind::Menu));  // last menu ID
+    GenerateDeviceArea(w);                    // 524-599: the device area
     return 1;
 }
 
@@ -167,10 +168,10 @@ void CInfoReader::GenerateDeviceArea(LeWriter& w) {
 void CInfoReader::Complete() {
     const CTarvikApp& app = theApp();
     LeWriter w{std::span<std::uint8_t>(m_abRecord)};
-    w.u32(500, app.Offset(ResKind::System));                             // start of the counted ID range
-    w.u32(504, app.Offset(ResKind::System) + app.m_nSystemIdCounter);    // end of the counted ID range
-    w.u32(508, app.m_nDefaultDesktopId);                                 // "!DEFAULT_DESKTOP" mask
-    w.u32(512, app.m_nDefaultGraphId);                                   // "!DEFAULT_KESTAGRAPH" mask
+    w.u32(500, app.Offset(ResKind::System));                           // start of the counted ID range
+    w.u32(504, app.Offset(ResKind::System) + app.m_nSystemIdCounter);  // end of the counted ID range
+    w.u32(508, app.m_nDefaultDesktopId);                               // "!DEFAULT_DESKTOP" mask
+    w.u32(512, app.m_nDefaultGraphId);                                 // "!DEFAULT_KESTAGRAPH" mask
 }
 
 std::uint32_t CInfoReader::Write(LeWriter& destination, std::uint32_t nOffset) {

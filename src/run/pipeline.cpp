@@ -42,17 +42,17 @@ namespace {
 const std::string kHyphenLine(60, '-');
 
 // String IDs of the run's own lines.
-constexpr int kBuildImageLine = 10100;     // "Erzeuge Image im Speicher"
+constexpr int kBuildImageLine = 10100;      // "Erzeuge Image im Speicher"
 constexpr int kEndOfResourcesLine = 10110;  // "  ... Resourcen Ende"
-constexpr int kChecksumLine = 10069;       // "  ... Errechnete Checksumme = %Xh"
-constexpr int kImageKbLine = 10297;        // "  ... Errechnete Große = %dKb"
-constexpr int kTooLargeLine = 10135;       // " Ressourcendatei zu groß! "
-constexpr int kWriteImageLine = 10072;     // "  ... Schreibe Image in Datei"
-constexpr int kCannotCreateFile = 10076;   // "Konnte Datei %s nicht erzeugen"
-constexpr int kFileCreatedLine = 10081;    // "  ... Datei '%s' erzeugt"
-constexpr int kFileSizeLine = 10088;       // "Größe der Datei : %d Byte"
-constexpr int kOpcCreatedLine = 10230;     // "  ... OPC-Datei '%s' erzeugt"
-constexpr int kOpcFailed = 10234;          // "  ... Fehler beim Erzeugen OPC-Datei '%s'!"
+constexpr int kChecksumLine = 10069;        // "  ... Errechnete Checksumme = %Xh"
+constexpr int kImageKbLine = 10297;         // "  ... Errechnete Große = %dKb"
+constexpr int kTooLargeLine = 10135;        // " Ressourcendatei zu groß! "
+constexpr int kWriteImageLine = 10072;      // "  ... Schreibe Image in Datei"
+constexpr int kCannotCreateFile = 10076;    // "Konnte Datei %s nicht erzeugen"
+constexpr int kFileCreatedLine = 10081;     // "  ... Datei '%s' erzeugt"
+constexpr int kFileSizeLine = 10088;        // "Größe der Datei : %d Byte"
+constexpr int kOpcCreatedLine = 10230;      // "  ... OPC-Datei '%s' erzeugt"
+constexpr int kOpcFailed = 10234;           // "  ... Fehler beim Erzeugen OPC-Datei '%s'!"
 
 constexpr std::int32_t kCannotCreateCode = 29;
 constexpr std::int32_t kGeneralCode = 1999;
@@ -99,30 +99,30 @@ public:
     // Step 2: every generator collects, in this order; false when the mask compiler stopped the run.
     bool Collect() {
         ProjectModel& project = m_app.Project();
-        m_Drivers.Generate(project);                   // 1: drivers
-        m_Devices.Generate(project);                   // 2: devices
-        m_Datapoints.Generate(m_Devices, project);     // 3: data points, given the devices
-        m_SystemInfo.Generate();                       // 4: system info
-        m_Bitmaps.Generate();                          // 5: bitmaps
-        CreateSystemMasks();                           // 6: built-in system masks and texts
-        m_Fonts.Generate();                            // 7: fonts
-        m_DeviceFonts.Generate();                      // 8: device fonts, given the fonts
-        m_Texts.SetFontNames(FontNames());             // 9: texts, given the fonts' font-name map
+        m_Drivers.Generate(project);                // 1: drivers
+        m_Devices.Generate(project);                // 2: devices
+        m_Datapoints.Generate(m_Devices, project);  // 3: data points, given the devices
+        m_SystemInfo.Generate();                    // 4: system info
+        m_Bitmaps.Generate();                       // 5: bitmaps
+        CreateSystemMasks();                        // 6: built-in system masks and texts
+        m_Fonts.Generate();                         // 7: fonts
+        m_DeviceFonts.Generate();                   // 8: device fonts, given the fonts
+        m_Texts.SetFontNames(FontNames());          // 9: texts, given the fonts' font-name map
         m_Texts.Generate();
-        m_DefaultComponents.Generate();                // 10: default components
-        if (!CompileMasks()) {                         // 11: all masks
+        m_DefaultComponents.Generate();  // 10: default components
+        if (!CompileMasks()) {           // 11: all masks
             return false;
         }
         if (m_app.m_nFWVersion >= 154) {
-            m_RecipeDefinitions.Generate();            // 12: recipe and data logger definitions
+            m_RecipeDefinitions.Generate();  // 12: recipe and data logger definitions
         }
-        AdaptBitmapStatus(project);                    // 13: "Bitmap Status anpassen"
-        ApplyUsedBitmaps();                            // 14: bitmaps apply m_mapUsedBitmaps
-        GeneratePalette();                             // 15: image palette from the bitmaps
-        m_Menus.Generate();                            // 16: menus
-        m_AlarmDefinitions.Generate();                 // 17: alarm definitions
-        m_Calendar.Generate();                         // 18: calendar
-        m_SystemInfo.Complete();                       // 19: the late fields of the system info
+        AdaptBitmapStatus(project);     // 13: "Bitmap Status anpassen"
+        ApplyUsedBitmaps();             // 14: bitmaps apply m_mapUsedBitmaps
+        GeneratePalette();              // 15: image palette from the bitmaps
+        m_Menus.Generate();             // 16: menus
+        m_AlarmDefinitions.Generate();  // 17: alarm definitions
+        m_Calendar.Generate();          // 18: calendar
+        m_SystemInfo.Complete();        // 19: the late fields of the system info
         return true;
     }
 
@@ -180,7 +180,7 @@ private:
     CPendingSection m_Bitmaps{"bitmaps"};
     CPendingSection m_Fonts{"fonts"};
     CPendingSection m_Palette{"palette"};
-    CPendingSection m_Menus{"menus"};                        // CResMenuReader
+    CPendingSection m_Menus{"menus"};                         // CResMenuReader
     CPendingSection m_AlarmDefinitions{"alarm definitions"};  // CResAlarmDefReader
     CPendingSection m_Calendar{"calendar"};
     CMultilanguageidtableReader m_Texts;
@@ -221,7 +221,9 @@ enum class OpcExport {
 
 // The OPC configuration export (deletes the file and lets the OPC generator
 // produce it) comes with its own task; until then a qualifying device gets no file.
-OpcExport ExportOpcConfiguration(const std::string& /*file*/) { return OpcExport::NotBuilt; }
+OpcExport ExportOpcConfiguration(const std::string& /*file*/) {
+    return OpcExport::NotBuilt;
+}
 
 // Step 8: the OPC configuration file of a qualifying device.
 void WriteOpcConfiguration(const CTarvikApp& app) {
@@ -325,8 +327,7 @@ std::vector<std::uint8_t> BuildImage(std::span<const BuildSlot> slots, std::uint
     return image;
 }
 
-std::uint32_t FinishImage(std::span<std::uint8_t> image, const std::string& strResFile,
-                          std::uint32_t nMaxResourceKB) {
+std::uint32_t FinishImage(std::span<std::uint8_t> image, const std::string& strResFile, std::uint32_t nMaxResourceKB) {
     std::uint32_t nChecksum = 0;
     if (image.size() >= CInfoReader::kRecordLength) {
         LeWriter w(image);

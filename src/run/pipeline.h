@@ -19,10 +19,10 @@ namespace tarvik {
 class CTarvikApp;
 
 // The process's exit codes, returned by RunGeneration to the front-end.
-inline constexpr int kExitImageWritten = 0;      // the image was written, no numbered message
-inline constexpr int kExitSetUpFailed = 1;       // the project environment could not be resolved
+inline constexpr int kExitImageWritten = 0;         // the image was written, no numbered message
+inline constexpr int kExitSetUpFailed = 1;          // the project environment could not be resolved
 inline constexpr int kExitWrittenWithMessages = 2;  // the image was written, numbered messages were logged
-inline constexpr int kExitNoImage = 3;           // no image was written (mask compiler's abort, failed write)
+inline constexpr int kExitNoImage = 3;              // no image was written (mask compiler's abort, failed write)
 
 // The whole run for the command line ("-f PATH"); the exit code.
 int RunGeneration(const std::string& commandLine);

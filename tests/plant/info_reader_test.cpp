@@ -1,11 +1,11 @@
 // The system info record: its fields at the record table's offsets, the firmware
 // classes, the remote type field, the device flags from real Hardware.xml files,
 // and the late fields.
+#include "plant/info_reader.h"
 #include "app/tarvik_app.h"
 #include "image/container.h"
 #include "image/inspect.h"
 #include "image/system_info_decoder.h"
-#include "plant/info_reader.h"
 #include "platform/le.h"
 #include "support/temp_dir.h"
 
@@ -49,13 +49,16 @@ private:
     test::TempDir m_dir;
 };
 
-LeReader Reader(const std::array<std::uint8_t, 600>& record) { return LeReader(std::span<const std::uint8_t>(record)); }
+LeReader Reader(const std::array<std::uint8_t, 600>& record) {
+    return LeReader(std::span<const std::uint8_t>(record));
+}
 
 std::string Hardware(std::string_view body) {
     return std::string(R"(<?xml version="1.0" encoding="UTF-8"?>
 <Hardware schema="1" type="T">
   <MaxResourceSize kb="1000"/>
-)") + std::string(body) + "</Hardware>\n";
+)") + std::string(body) +
+           "</Hardware>\n";
 }
 
 constexpr std::string_view kTouchPanel = R"(
@@ -170,8 +173,8 @@ TEST(InfoReaderTest, FirmwareClassValues) {
     const struct {
         int nFWVersion;
         std::uint32_t nClass;
-    } cases[] = {{151, 2730}, {153, 2730}, {154, 2810}, {209, 2810}, {210, 2840},
-                 {219, 2840}, {220, 2910}, {230, 2910}};
+    } cases[] = {{151, 2730}, {153, 2730}, {154, 2810}, {209, 2810},
+                 {210, 2840}, {219, 2840}, {220, 2910}, {230, 2910}};
     for (const auto& c : cases) {
         InfoDevice device("[Config]\n", Hardware(kTouchPanel));
         theApp().m_nFWVersion = static_cast<std::int16_t>(c.nFWVersion);
@@ -207,8 +210,8 @@ TEST(InfoReaderTest, RemoteTypeField) {
         std::string strField;  // the 32 bytes at 556
     } cases[] = {
         {"TX-K20", std::string("TX-K20") + std::string(26, '\0')},
-        {type32, type32},                 // fills the field, no terminating zero
-        {type40, std::string(32, 'S')},   // cut to its first 32 characters
+        {type32, type32},                                             // fills the field, no terminating zero
+        {type40, std::string(32, 'S')},                               // cut to its first 32 characters
         {"UNKNOWN", std::string("UNKNOWN") + std::string(25, '\0')},  // copied although unknown
         {"", std::string(32, '\0')},
     };
@@ -242,20 +245,18 @@ TEST(InfoReaderTest, DeviceFlagsFromTheConfiguration) {
     } cases[] = {
         {"touch panel, unicode resource", Hardware(kTouchPanel), "[Config]\n", true, 0x3F, 800},
         {"unicode device, 8-bit resource", Hardware(kTouchPanel), "[Config]\n", false, 0x2F, 800},
-        {"NumKeys 0",
-         Hardware(R"(<Display graphic="yes" width="320" height="240" colorDepth="8"/>
+        {"NumKeys 0", Hardware(R"(<Display graphic="yes" width="320" height="240" colorDepth="8"/>
                      <Property name="NumKeys" value="0"/>)"),
          "[Config]\n", false, 0x02, 320},
-        {"no NumKeys, text display",
-         Hardware(R"(<Display graphic="no" touch="yes" width="40" height="2"/>
+        {"no NumKeys, text display", Hardware(R"(<Display graphic="no" touch="yes" width="40" height="2"/>
                      <Capability name="PcRuntime" value="yes"/>)"),
          "[Config]\n", false, 0x21, 40},
         {"built-in display ignores RemoteType",
          Hardware(std::string(R"(<Display graphic="yes" width="320" height="240" colorDepth="8"/>)") +
                   std::string(kBaseUnit.substr(kBaseUnit.find("<RemoteUnit")))),
          "[Config]\nRemoteType=TX-K20\n", false, 0x02, 320},
-        {"no display, no remote unit", Hardware(R"(<Capability name="EmbeddedRuntime" value="yes"/>)"),
-         "[Config]\n", false, 0x08, 0},
+        {"no display, no remote unit", Hardware(R"(<Capability name="EmbeddedRuntime" value="yes"/>)"), "[Config]\n",
+         false, 0x08, 0},
     };
     for (const auto& c : cases) {
         InfoDevice device(c.strDeviceSet, c.strXml);

@@ -2,12 +2,12 @@
 // project without sections byte by byte, the lines of the build, the bounded
 // section writes, the too-large warning, a failing write, the notifications to
 // two listening programs, the OPC condition and the download list.
+#include "run/pipeline.h"
 #include "app/tarvik_app.h"
 #include "image/container.h"
 #include "image/reader.h"
 #include "platform/le.h"
 #include "platform/window_messages.h"
-#include "run/pipeline.h"
 #include "services/project_json.h"
 #include "services/project_model.h"
 #include "services/scoped_env.h"
@@ -16,12 +16,12 @@
 #include "ui/log_model.h"
 #include "ui/message_box.h"
 
-#include <gtest/gtest.h>
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <csignal>
 #include <sys/resource.h>
+#include <csignal>
 
 #include <algorithm>
 #include <chrono>
@@ -52,7 +52,8 @@ std::uint32_t Kermit(std::span<const std::uint8_t> bytes) {
     for (const std::uint8_t b : bytes) {
         crc ^= b;
         for (int i = 0; i < 8; ++i) {
-            crc = (crc & 1) != 0 ? static_cast<std::uint16_t>((crc >> 1) ^ 0x8408) : static_cast<std::uint16_t>(crc >> 1);
+            crc =
+                (crc & 1) != 0 ? static_cast<std::uint16_t>((crc >> 1) ^ 0x8408) : static_cast<std::uint16_t>(crc >> 1);
         }
     }
     return crc;
@@ -170,7 +171,7 @@ TEST(PipelineTest, ProjectWithoutSectionsGivesThe615ByteImage) {
     EXPECT_EQ(r.u32(420), 2910u);
     EXPECT_EQ(r.u32(500), 8000000u);
     EXPECT_EQ(r.u32(504), 8000002u);  // the record's own ID and the one the texts draw for their ID table
-    EXPECT_EQ(r.u32(588), 0x06u);  // graphics, keys
+    EXPECT_EQ(r.u32(588), 0x06u);     // graphics, keys
     EXPECT_EQ(r.u16(592), 320u);
     // The end marker, no fill left between it and the trailer, "EOR".
     for (std::size_t i = 600; i < 612; ++i) {
@@ -184,14 +185,22 @@ TEST(PipelineTest, ProjectWithoutSectionsGivesThe615ByteImage) {
 
     // The size lines of every section, empty ones with 0, then the file.
     const std::vector<std::string> sizes = {
-        "Größe Systeminfo : 600 Byte",      "Größe Driver : 0 Byte",
-        "Größe Device : 0 Byte",            "Größe Datenpunkte : 0 Byte",
-        "Größe Default Elemente : 0 Byte",  "Größe Multisprachen : 0 Byte",
-        "Größe Masken : 0 Byte",            "Größe Rezeptdefinitionen : 0 Byte",
-        "Größe Fonts : 0 Byte",             "Größe Device Fonts : 0 Byte",
-        "Größe Menüs : 0 Byte",             "Größe Alarmdefinitionen : 0 Byte",
-        "Größe Kalender : 0 Byte",          "Größe Logische IDs : 0 Byte",
-        "Größe Bitmaps : 0 Byte",           "Größe Palette : 0 Byte",
+        "Größe Systeminfo : 600 Byte",
+        "Größe Driver : 0 Byte",
+        "Größe Device : 0 Byte",
+        "Größe Datenpunkte : 0 Byte",
+        "Größe Default Elemente : 0 Byte",
+        "Größe Multisprachen : 0 Byte",
+        "Größe Masken : 0 Byte",
+        "Größe Rezeptdefinitionen : 0 Byte",
+        "Größe Fonts : 0 Byte",
+        "Größe Device Fonts : 0 Byte",
+        "Größe Menüs : 0 Byte",
+        "Größe Alarmdefinitionen : 0 Byte",
+        "Größe Kalender : 0 Byte",
+        "Größe Logische IDs : 0 Byte",
+        "Größe Bitmaps : 0 Byte",
+        "Größe Palette : 0 Byte",
         "Größe der Datei : 615 Byte",
     };
     EXPECT_EQ(project.log.SizeLines(), sizes);
@@ -295,10 +304,10 @@ public:
     int Generate() override { return 1; }
     std::uint32_t Size() const override { return 16; }
     std::uint32_t Write(LeWriter& destination, std::uint32_t nOffset) override {
-        destination.u32(0, 77);   // resource ID
-        destination.u16(4, 1);    // type
+        destination.u32(0, 77);  // resource ID
+        destination.u16(4, 1);   // type
         destination.u16(6, 0);
-        destination.u32(8, 16);   // length
+        destination.u32(8, 16);  // length
         destination.u32(12, 0xABCD);
         return nOffset + 16;
     }
@@ -329,8 +338,8 @@ TEST(PipelineTest, ASectionWritingPastItsSizeIsOurErrorAndLeavesNothing) {
         EXPECT_EQ(image[i], 0xFF) << i;  // its 4 bytes and the end marker
     }
     EXPECT_EQ(std::string(image.end() - 3, image.end()), "EOR");
-    EXPECT_EQ(log.SizeLines(),
-              (std::vector<std::string>{"Größe Systeminfo : 16 Byte", "Größe Driver : 0 Byte", "Größe Device : 16 Byte"}));
+    EXPECT_EQ(log.SizeLines(), (std::vector<std::string>{"Größe Systeminfo : 16 Byte", "Größe Driver : 0 Byte",
+                                                         "Größe Device : 16 Byte"}));
 }
 
 TEST(PipelineTest, TooLargeWarningAboveTheDevicesLimit) {
@@ -347,8 +356,9 @@ TEST(PipelineTest, TooLargeWarningAboveTheDevicesLimit) {
         const bool warned = std::find(lines.begin(), lines.end(), " Ressourcendatei zu groß! ") != lines.end();
         EXPECT_EQ(warned, c.bWarning) << c.nImageSize << " " << c.nMaxKB;
         EXPECT_EQ(lines.back(), kHyphens);
-        EXPECT_NE(std::find(lines.begin(), lines.end(), fmt::format("  ... Errechnete Große = {}Kb", c.nImageSize / 1024)),
-                  lines.end());
+        EXPECT_NE(
+            std::find(lines.begin(), lines.end(), fmt::format("  ... Errechnete Große = {}Kb", c.nImageSize / 1024)),
+            lines.end());
         EXPECT_EQ(LeReader(std::span<const std::uint8_t>(image)).u32(16), c.nImageSize);
     }
 }
@@ -456,9 +466,12 @@ TEST(PipelineTest, NetworkParaForms) {
         const char* pszValue;
         bool bQualifies;
     } cases[] = {
-        {"a|1,2,3,4,1F", true},  {"a|1,2,,4,1F", false}, {"a|1,2,3,4,0", false}, {"a|1,2,3,4,x", false},
-        {"a|1,2,3,4, 1f", true}, {"a|1,2,3,4,0x10", true}, {"a|1,2,3,4,00", false}, {"a|1,2,3,4,", false},
-        {"a|1,2,3,4", false},    {"1,2,3,4,1F", false},    {"1,2,3|4,1F", false},   {"|,,x,,7z", true},
+        {"a|1,2,3,4,1F", true},  {"a|1,2,,4,1F", false},
+        {"a|1,2,3,4,0", false},  {"a|1,2,3,4,x", false},
+        {"a|1,2,3,4, 1f", true}, {"a|1,2,3,4,0x10", true},
+        {"a|1,2,3,4,00", false}, {"a|1,2,3,4,", false},
+        {"a|1,2,3,4", false},    {"1,2,3,4,1F", false},
+        {"1,2,3|4,1F", false},   {"|,,x,,7z", true},
         {"a|1,2,3,4,5,6", true}, {"", false},
     };
     for (const auto& c : cases) {
@@ -473,15 +486,14 @@ TEST(PipelineTest, OpcConfigurationCondition) {
         bool bCapability1;
         bool bQualifies;
     } cases[] = {
-        {"NOVA_Q9 type", "[Config]\nType=nova_q9x\n[Connection]\nNetwork=CAN_QRB7\nNetworkPara=a|1,2,3,4,1F\n",
-         false, true},
+        {"NOVA_Q9 type", "[Config]\nType=nova_q9x\n[Connection]\nNetwork=CAN_QRB7\nNetworkPara=a|1,2,3,4,1F\n", false,
+         true},
         {"capability", "[Config]\nType=KP\n[Connection]\nNetwork=can_qrb7\nNetworkPara=a|1,2,3,4,1F\n", true, true},
-        {"neither", "[Config]\nType=NOVA_Q\n[Connection]\nNetwork=CAN_QRB7\nNetworkPara=a|1,2,3,4,1F\n", false,
-         false},
+        {"neither", "[Config]\nType=NOVA_Q\n[Connection]\nNetwork=CAN_QRB7\nNetworkPara=a|1,2,3,4,1F\n", false, false},
         {"other network", "[Config]\nType=NOVA_Q9\n[Connection]\nNetwork=RS485\nNetworkPara=a|1,2,3,4,1F\n", false,
          false},
-        {"bad NetworkPara", "[Config]\nType=NOVA_Q9\n[Connection]\nNetwork=CAN_QRB7\nNetworkPara=a|1,2,,4,1F\n",
-         false, false},
+        {"bad NetworkPara", "[Config]\nType=NOVA_Q9\n[Connection]\nNetwork=CAN_QRB7\nNetworkPara=a|1,2,,4,1F\n", false,
+         false},
         {"no Connection", "[Config]\nType=NOVA_Q9\n", false, false},
     };
     for (const auto& c : cases) {
@@ -551,7 +563,8 @@ TEST(PipelineTest, DownloadEntries) {
     EXPECT_EQ(e.strLineEntry, "$$$DEVICEPATH$$$/fonts/a.ttf;fonts");
     EXPECT_EQ(e.strFile, "/p/dev/fonts/a.ttf");
     // Every occurrence of the device folder is replaced.
-    EXPECT_EQ(PrepareDownloadEntry("/p/dev/x;/p/dev/y", "/p/dev").strLineEntry, "$$$DEVICEPATH$$$/x;$$$DEVICEPATH$$$/y");
+    EXPECT_EQ(PrepareDownloadEntry("/p/dev/x;/p/dev/y", "/p/dev").strLineEntry,
+              "$$$DEVICEPATH$$$/x;$$$DEVICEPATH$$$/y");
 }
 
 // The bundled example, imported from its JSON as the README's run command does it.
