@@ -4,12 +4,15 @@
 
 #include "image/system_info_decoder.h"
 #include "plant/logid_table_decoder.h"
+#include "texts/multilanguage_decoder.h"
 
 namespace tarvik {
 namespace {
 
 constexpr SectionDecoder kDecoders[] = {
     {RES_TYPE_SYSTEM_INFO, DecodeSystemInfo},
+    {RES_TYPE_MULTILANGUAGE_ID_TABLE, DecodeMultilanguageIdTable},
+    {RES_TYPE_TEXT_TABLE, DecodeLanguageTextTable},
     {RES_TYPE_LOGID_TABLE, DecodeLogIDTable},
 };
 
