@@ -3,12 +3,16 @@
 #include "decoders.h"
 
 #include "image/system_info_decoder.h"
+#include "plant/plant_decoders.h"
 
 namespace tarvik {
 namespace {
 
 constexpr SectionDecoder kDecoders[] = {
+    {RES_TYPE_DEVICE, DecodeDevice},
+    {RES_TYPE_DATAPOINT_TABLE, DecodeDatapointTable},
     {RES_TYPE_SYSTEM_INFO, DecodeSystemInfo},
+    {RES_TYPE_DATAPOINT_EXTENSION_TABLE, DecodeDatapointBlockTable},
 };
 
 }  // namespace
