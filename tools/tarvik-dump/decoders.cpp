@@ -11,6 +11,7 @@ namespace tarvik {
 namespace {
 
 constexpr SectionDecoder kDecoders[] = {
+    {RES_TYPE_DRIVER, DecodeDriver},
     {RES_TYPE_DEVICE, DecodeDevice},
     {RES_TYPE_DATAPOINT_TABLE, DecodeDatapointTable},
     {RES_TYPE_SYSTEM_INFO, DecodeSystemInfo},
