@@ -125,7 +125,8 @@ SendStatus SendDatagram(int fd, const std::string& path, std::string_view bytes)
 bool WaitReadable(int fd, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd p{fd, POLLIN, 0};
         const int rc = ::poll(&p, 1, static_cast<int>(std::max<std::int64_t>(0, left.count())));
         if (rc > 0) {
@@ -167,12 +168,12 @@ std::filesystem::path WindowSocketPath(const WindowAddress& window) {
 std::string EncodeWindowMessage(const WindowMessage& message) {
     std::string bytes(kHeaderSize, '\0');
     LeWriter w(std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()));
-    w.u32(0, message.nMessage);                                  // message number
-    w.u32(4, static_cast<std::uint32_t>(message.wParam));        // wParam, low half
-    w.u32(8, static_cast<std::uint32_t>(message.wParam >> 32));  // wParam, high half
-    w.u32(12, static_cast<std::uint32_t>(message.lParam));       // lParam, low half
-    w.u32(16, static_cast<std::uint32_t>(message.lParam >> 32)); // lParam, high half
-    bytes += message.strText;    // the buffer's text, when the message passes one
+    w.u32(0, message.nMessage);                                   // message number
+    w.u32(4, static_cast<std::uint32_t>(message.wParam));         // wParam, low half
+    w.u32(8, static_cast<std::uint32_t>(message.wParam >> 32));   // wParam, high half
+    w.u32(12, static_cast<std::uint32_t>(message.lParam));        // lParam, low half
+    w.u32(16, static_cast<std::uint32_t>(message.lParam >> 32));  // lParam, high half
+    bytes += message.strText;                                     // the buffer's text, when the message passes one
     return bytes;
 }
 
@@ -227,7 +228,8 @@ SendResult SendWindowMessage(const WindowAddress& window, const WindowMessage& m
     }
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() < 0 || !WaitReadable(socket.fd(), left)) {
             return {SendStatus::TimedOut, 0};
         }
@@ -281,14 +283,15 @@ std::optional<WindowMessageListener::Received> WindowMessageListener::Receive(st
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::string buffer(kMaxDatagram, '\0');
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (!WaitReadable(m_fd, std::max(left, std::chrono::milliseconds(0)))) {
             return std::nullopt;
         }
         sockaddr_un from{};
         socklen_t fromLength = sizeof from;
-        const ssize_t n =
-            ::recvfrom(m_fd, buffer.data(), buffer.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromLength);
+        const ssize_t n = ::recvfrom(m_fd, buffer.data(), buffer.size(), MSG_DONTWAIT,
+                                     reinterpret_cast<sockaddr*>(&from), &fromLength);
         if (n < 0) {
             continue;
         }

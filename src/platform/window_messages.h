@@ -23,8 +23,12 @@ struct WindowAddress {
     std::string strName;
 };
 
-inline WindowAddress WindowOfClass(std::string_view className) { return {WindowKey::Class, std::string(className)}; }
-inline WindowAddress WindowTitled(std::string_view title) { return {WindowKey::Title, std::string(title)}; }
+inline WindowAddress WindowOfClass(std::string_view className) {
+    return {WindowKey::Class, std::string(className)};
+}
+inline WindowAddress WindowTitled(std::string_view title) {
+    return {WindowKey::Title, std::string(title)};
+}
 
 // The folder of the sockets: $XDG_RUNTIME_DIR/KestaSoft, or, without that
 // variable, KestaSoft-<uid> in $TMPDIR (default /tmp).

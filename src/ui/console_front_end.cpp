@@ -9,7 +9,9 @@ namespace tarvik {
 
 namespace {
 // Texts come from projects and catalogs: never let a stray byte stop the output.
-std::string Dump(const nlohmann::json& j) { return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
+std::string Dump(const nlohmann::json& j) {
+    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 }  // namespace
 
 std::string MessageJson(const MessageLine& line) {
@@ -33,9 +35,13 @@ void ConsoleView::Write(std::FILE* stream, const std::string& line) {
     std::fflush(stream);
 }
 
-void ConsoleView::ProgressLineAdded(const std::string& text) { Write(m_pOut, text); }
+void ConsoleView::ProgressLineAdded(const std::string& text) {
+    Write(m_pOut, text);
+}
 
-void ConsoleView::SizeLineAdded(const std::string& text) { Write(m_pOut, text); }
+void ConsoleView::SizeLineAdded(const std::string& text) {
+    Write(m_pOut, text);
+}
 
 void ConsoleView::MessageLineAdded(const MessageLine& line, bool numbered, bool /*selected*/) {
     if (!numbered) {
@@ -57,7 +63,8 @@ int RunConsoleFrontEnd(bool json, const std::function<int()>& generation, std::F
     ConsoleView view(json, out, err);
     log.SetView(&view);
     const ScopedLog installed(log);
-    const ScopedMessageBoxHandler boxes([&view](const std::string& text, MessageIcon icon) { view.MessageBox(text, icon); });
+    const ScopedMessageBoxHandler boxes(
+        [&view](const std::string& text, MessageIcon icon) { view.MessageBox(text, icon); });
     return generation ? generation() : 0;
 }
 

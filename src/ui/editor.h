@@ -36,7 +36,7 @@ EditorRequest BuildEditorRequest(const CErrData& data, const EditorEnvironment& 
 // The editor's message: show the element with the ID in lParam.
 inline constexpr std::uint32_t kEditorShowElement = 0x401;  // WM_USER + 1
 // Posted before it: restore the minimised window and bring it to the foreground.
-inline constexpr std::uint32_t kSysCommand = 0x0112;        // WM_SYSCOMMAND
+inline constexpr std::uint32_t kSysCommand = 0x0112;         // WM_SYSCOMMAND
 inline constexpr std::uint64_t kSysCommandRestore = 0xF120;  // SC_RESTORE
 
 enum class EditorOutcome { Activated, Started, StartFailed };

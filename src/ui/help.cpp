@@ -15,17 +15,18 @@ namespace {
 constexpr int kNoHelp = 10187;  // "Für die Meldungen 1999 und 9999 gibt es keine Hilfe."
 
 constexpr HelpTopic kHelpTopics[] = {
-    {1, 917},  {2, 918},  {3, 919},  {4, 920},  {5, 921},  {6, 922},  {7, 923},  {8, 924},  {9, 926},
-    {10, 927}, {11, 928}, {12, 929}, {13, 931}, {14, 932}, {15, 934}, {16, 935}, {17, 936}, {18, 937},
-    {19, 938}, {20, 939}, {21, 941}, {22, 942}, {23, 944}, {24, 945}, {25, 946}, {26, 947}, {27, 948},
-    {28, 949}, {29, 950}, {30, 951}, {31, 964}, {32, 962}, {33, 963}, {34, 955}, {35, 956}, {36, 957},
-    {37, 958}, {38, 959}, {39, 960}, {40, 961}, {41, 0xFFFFFFFF},
-    {-1, 0},  // end of the table
+    {1, 917},  {2, 918},  {3, 919},  {4, 920},  {5, 921},         {6, 922},  {7, 923},  {8, 924},  {9, 926},
+    {10, 927}, {11, 928}, {12, 929}, {13, 931}, {14, 932},        {15, 934}, {16, 935}, {17, 936}, {18, 937},
+    {19, 938}, {20, 939}, {21, 941}, {22, 942}, {23, 944},        {24, 945}, {25, 946}, {26, 947}, {27, 948},
+    {28, 949}, {29, 950}, {30, 951}, {31, 964}, {32, 962},        {33, 963}, {34, 955}, {35, 956}, {36, 957},
+    {37, 958}, {38, 959}, {39, 960}, {40, 961}, {41, 0xFFFFFFFF}, {-1, 0},  // end of the table
 };
 
 }  // namespace
 
-std::span<const HelpTopic> HelpTopicTable() { return kHelpTopics; }
+std::span<const HelpTopic> HelpTopicTable() {
+    return kHelpTopics;
+}
 
 std::optional<std::uint32_t> HelpTopicForCode(std::int32_t code) {
     for (const HelpTopic* p = kHelpTopics; p->nCode != -1; ++p) {
@@ -97,18 +98,22 @@ F1Action HandleF1(const LogModel& log, bool focusOnMessages, const HelpOpener& h
     return action;
 }
 
-std::string HelpLanguageCode(std::string_view languageName) { return languageName == "DEU" ? "1031" : "1033"; }
+std::string HelpLanguageCode(std::string_view languageName) {
+    return languageName == "DEU" ? "1031" : "1033";
+}
 
 std::string FileUrl(const std::filesystem::path& path) {
     std::string url = "file://";
     for (const unsigned char c : path.native()) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                           c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' ||
+                           c == '-' || c == '_' || c == '.' || c == '~';
         url += plain ? std::string(1, static_cast<char>(c)) : fmt::format("%{:02X}", c);
     }
     return url;
 }
 
-bool OpenUrlWithDesktop(const std::string& url) { return SpawnDetached({"xdg-open", url}, {}) >= 0; }
+bool OpenUrlWithDesktop(const std::string& url) {
+    return SpawnDetached({"xdg-open", url}, {}) >= 0;
+}
 
 }  // namespace tarvik

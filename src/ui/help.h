@@ -33,7 +33,9 @@ std::span<const HelpTopic> HelpTopicTable();
 // code the table does not hold (-1 included).
 std::optional<std::uint32_t> HelpTopicForCode(std::int32_t code);
 // The two general codes that have no help.
-inline bool HasNoHelp(std::int32_t code) { return code == 1999 || code == 9999; }
+inline bool HasNoHelp(std::int32_t code) {
+    return code == 1999 || code == 9999;
+}
 // The topic that F1 opens for a message: nothing for 1999 and 9999, the table's
 // context, else the general topic.
 std::optional<std::uint32_t> HelpTopicForMessage(std::int32_t code);
@@ -42,7 +44,7 @@ std::optional<std::uint32_t> HelpTopicForMessage(std::int32_t code);
 struct F1Action {
     enum class Kind { OpenHelp, NoHelpBox } kind = Kind::OpenHelp;
     std::uint32_t nContext = kGeneralHelpTopic;  // with OpenHelp
-    bool bDefaultHandling = false;                // the key's default handling follows
+    bool bDefaultHandling = false;               // the key's default handling follows
 };
 // The F1 rule for the log's selected entry; `focusOnMessages`: the message list has the focus.
 F1Action F1Rule(const LogModel& log, bool focusOnMessages);

@@ -19,7 +19,9 @@ namespace {
 
 constexpr int kStartFailed = 10174;  // "Fehler beim Starten des Programms!"
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 bool IsExecutableFile(const std::string& path) {
     struct stat st {};

@@ -16,7 +16,7 @@ LogModel*& Installed() {
 constexpr int kEscapeHint = 10068;       // "< Um das Fenster zu schliessen, ... 'ESC' Taste ! >"
 constexpr int kF1Hint = 10098;           // "<Markieren Sie den Fehler und drücken Sie F1 für Hilfe>"
 constexpr int kDoubleClickHint = 10171;  // "<Fehlercodes 1000-1999: Doppelklick zum Bearbeiten möglich!>"
-constexpr int kSavedMaskHint = 10238;    // "<Dies ist nur möglich, solange die Maske nicht neu gespeichert wurde, ...>"
+constexpr int kSavedMaskHint = 10238;  // "<Dies ist nur möglich, solange die Maske nicht neu gespeichert wurde, ...>"
 }  // namespace
 
 std::string FormatMessageLine(std::int32_t code, std::string_view text) {
@@ -51,8 +51,7 @@ void LogModel::AddSizeLine(std::string_view text) {
     }
 }
 
-void LogModel::AddMessage(std::string_view text, std::int32_t code, std::string_view context,
-                          std::uint32_t elementId) {
+void LogModel::AddMessage(std::string_view text, std::int32_t code, std::string_view context, std::uint32_t elementId) {
     PumpBeforeLine();
     ++m_nNumbered;
     AddEntry({FormatMessageLine(code, text), CErrData{code, std::string(context), elementId}}, true, true);
@@ -118,7 +117,9 @@ bool LogModel::ApplyAutoClose() {
     return false;
 }
 
-LogModel* CurrentLog() { return Installed(); }
+LogModel* CurrentLog() {
+    return Installed();
+}
 
 LogModel* InstallLog(LogModel* log) {
     LogModel* previous = Installed();

@@ -16,8 +16,8 @@ namespace tarvik {
 
 // The data of one entry of the message list.
 struct CErrData {
-    std::int32_t m_nCode = 0;      // message code; -1 for the window's own hint lines
-    std::string m_strContext;      // usually the name of the mask concerned
+    std::int32_t m_nCode = 0;        // message code; -1 for the window's own hint lines
+    std::string m_strContext;        // usually the name of the mask concerned
     std::uint32_t m_nElementId = 0;  // element ID handed to the mask editor
 };
 

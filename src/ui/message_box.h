@@ -29,7 +29,8 @@ std::string_view MessageIconName(MessageIcon icon);
 // For a scope (a front-end's run, a test): installs a handler, restores the previous one after.
 class ScopedMessageBoxHandler {
 public:
-    explicit ScopedMessageBoxHandler(MessageBoxHandler handler) : m_previous(SetMessageBoxHandler(std::move(handler))) {}
+    explicit ScopedMessageBoxHandler(MessageBoxHandler handler)
+        : m_previous(SetMessageBoxHandler(std::move(handler))) {}
     ~ScopedMessageBoxHandler() { SetMessageBoxHandler(std::move(m_previous)); }
     ScopedMessageBoxHandler(const ScopedMessageBoxHandler&) = delete;
     ScopedMessageBoxHandler& operator=(const ScopedMessageBoxHandler&) = delete;

@@ -43,11 +43,10 @@ protected:
 
 TEST(WindowMessageDatagram, LayoutIsNumberWParamLParamThenText) {
     const std::string bytes = EncodeWindowMessage({0xBD0, 0x1122334455667788ULL, 0x0102030405060708ULL, "C:/r.res"});
-    const std::string expected =
-        std::string("\xD0\x0B\x00\x00", 4) +                  // 0  u32 message number 0xBD0
-        std::string("\x88\x77\x66\x55\x44\x33\x22\x11", 8) +  // 4  u64 wParam
-        std::string("\x08\x07\x06\x05\x04\x03\x02\x01", 8) +  // 12 u64 lParam
-        "C:/r.res";                                           // 20 the buffer's text
+    const std::string expected = std::string("\xD0\x0B\x00\x00", 4) +                  // 0  u32 message number 0xBD0
+                                 std::string("\x88\x77\x66\x55\x44\x33\x22\x11", 8) +  // 4  u64 wParam
+                                 std::string("\x08\x07\x06\x05\x04\x03\x02\x01", 8) +  // 12 u64 lParam
+                                 "C:/r.res";                                           // 20 the buffer's text
     EXPECT_EQ(bytes, expected);
     const std::optional<WindowMessage> back = DecodeWindowMessage(bytes);
     ASSERT_TRUE(back);
@@ -120,7 +119,8 @@ TEST_F(WindowMessagesTest, SentMessageGetsTheAnswer) {
             listener.Reply(*received, received->message.strText == "/p/dev/resource/resourc.res" ? 7 : 9);
         }
     });
-    const SendResult result = SendWindowMessage(WindowTitled("ZOVA32"), {0xBD0, 0, 0, "/p/dev/resource/resourc.res"}, 5s);
+    const SendResult result =
+        SendWindowMessage(WindowTitled("ZOVA32"), {0xBD0, 0, 0, "/p/dev/resource/resourc.res"}, 5s);
     receiver.join();
     EXPECT_EQ(result.status, SendStatus::Delivered);
     EXPECT_EQ(result.nResult, 7u);

@@ -82,7 +82,8 @@ TEST(ConsoleFrontEnd, MessageBoxesGoToStandardErrorWithoutWaiting) {
     EXPECT_EQ(text.err, "tarvik: Die Datei '/p/Project.Set' \nwurde nicht gefunden !\n");
     const ConsoleRun json = RunConsole(true, failingSetUp);
     EXPECT_EQ(nlohmann::json::parse(json.err),
-              nlohmann::json::parse(R"({"messageBox":"Die Datei '/p/Project.Set' \nwurde nicht gefunden !","icon":"exclamation"})"));
+              nlohmann::json::parse(
+                  R"({"messageBox":"Die Datei '/p/Project.Set' \nwurde nicht gefunden !","icon":"exclamation"})"));
 }
 
 TEST(ConsoleFrontEnd, InvalidUtf8InAMessageDoesNotBreakTheJson) {

@@ -68,8 +68,7 @@ TEST_F(DoubleClickTest, NothingHappensWhenTheRuleDoesNotApply) {
 }
 
 TEST_F(DoubleClickTest, CommandLineAndTitleOfTheEditor) {
-    const EditorRequest request =
-        BuildEditorRequest(CErrData{1500, "Start", 44}, Environment("/opt/kestasoft"));
+    const EditorRequest request = BuildEditorRequest(CErrData{1500, "Start", 44}, Environment("/opt/kestasoft"));
     EXPECT_EQ(request.strCommandLine,
               "/opt/kestasoft/Orbelle/Tessaly /L \"Start\" /F \"/home/u/plant/panel1\" /P \"panel1 - Proj\" /E 44");
     EXPECT_EQ(request.strTitle, "Start [panel1 - Proj] - Orbelle - Tessaly");
@@ -89,8 +88,14 @@ TEST_F(DoubleClickTest, StartsTheEditorWithItsArguments) {
     const auto recorded = test::WaitForRecordedArgs(install / "Orbelle" / "Tessaly");
     ASSERT_TRUE(recorded);
     const std::vector<std::string> expected = {"cwd:" + std::filesystem::current_path().string(),
-                                               "/L", "Start", "/F", "/home/u/plant/panel1", "/P", "panel1 - Proj",
-                                               "/E", "44"};
+                                               "/L",
+                                               "Start",
+                                               "/F",
+                                               "/home/u/plant/panel1",
+                                               "/P",
+                                               "panel1 - Proj",
+                                               "/E",
+                                               "44"};
     EXPECT_EQ(*recorded, expected);
     EXPECT_TRUE(m_boxes.empty());
 }
@@ -140,14 +145,8 @@ TEST(Launcher, SplitsCommandLinesAsThePlatformDoes) {
         const char* line;
         std::vector<std::string> words;
     } cases[] = {
-        {"a b  c", {"a", "b", "c"}},
-        {" \"a b\" c ", {"a b", "c"}},
-        {"a\\\\\"b c\"", {"a\\b c"}},
-        {"a\\\"b", {"a\"b"}},
-        {"a\\b", {"a\\b"}},
-        {"\"a\"\"b\"", {"a\"b"}},
-        {"x \"\"", {"x", ""}},
-        {"", {}},
+        {"a b  c", {"a", "b", "c"}}, {" \"a b\" c ", {"a b", "c"}}, {"a\\\\\"b c\"", {"a\\b c"}}, {"a\\\"b", {"a\"b"}},
+        {"a\\b", {"a\\b"}},          {"\"a\"\"b\"", {"a\"b"}},      {"x \"\"", {"x", ""}},        {"", {}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(SplitCommandLine(c.line), c.words) << c.line;

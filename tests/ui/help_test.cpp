@@ -18,8 +18,20 @@ TEST(HelpTopics, TableIsSearchedFromTheStartAndEndsWithMinusOne) {
         int code;
         std::optional<std::uint32_t> context;
     } cases[] = {
-        {1, 917}, {5, 921}, {9, 926}, {13, 931}, {29, 950}, {31, 964}, {32, 962}, {40, 961}, {41, 0xFFFFFFFF},
-        {-1, std::nullopt}, {0, std::nullopt}, {42, std::nullopt}, {1999, std::nullopt}, {1500, std::nullopt},
+        {1, 917},
+        {5, 921},
+        {9, 926},
+        {13, 931},
+        {29, 950},
+        {31, 964},
+        {32, 962},
+        {40, 961},
+        {41, 0xFFFFFFFF},
+        {-1, std::nullopt},
+        {0, std::nullopt},
+        {42, std::nullopt},
+        {1999, std::nullopt},
+        {1500, std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(HelpTopicForCode(c.code), c.context) << c.code;
@@ -90,7 +102,8 @@ TEST_F(HelpOpenerTest, F1OpensThePageOfTheContextOrTheNoHelpBox) {
     m_dir.write("Help/Tarvik_1031/921.html", "<html>5</html>");
     m_dir.write("Help/Tarvik_1031/562.html", "<html>general</html>");
     std::vector<std::pair<std::string, MessageIcon>> boxes;
-    const ScopedMessageBoxHandler capture([&](const std::string& text, MessageIcon icon) { boxes.emplace_back(text, icon); });
+    const ScopedMessageBoxHandler capture(
+        [&](const std::string& text, MessageIcon icon) { boxes.emplace_back(text, icon); });
     const HelpOpener help = Opener();
 
     LogModel log;
@@ -142,8 +155,8 @@ TEST(HelpLanguage, CodeOfTheLanguageName) {
 
 // The installation ships a page for every message code the system emits, in both languages.
 TEST(ShippedHelp, EveryCodeInUseHasItsPage) {
-    const int codesInUse[] = {1,  2,  3,  4,  5,  6,  7,  8,  10, 11, 13, 14, 15, 18, 19, 20, 21,
-                              22, 26, 27, 28, 29, 30, 31, 33, 34, 35, 36, 37, 38, 39, 40};
+    const int codesInUse[] = {1,  2,  3,  4,  5,  6,  7,  8,  10, 11, 13, 14, 15, 18, 19, 20,
+                              21, 22, 26, 27, 28, 29, 30, 31, 33, 34, 35, 36, 37, 38, 39, 40};
     HelpSettings settings;
     settings.installFolder = [] { return std::string(TARVIK_SOURCE_DIR "/share"); };
     for (const char* language : {"1031", "1033"}) {

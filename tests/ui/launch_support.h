@@ -25,8 +25,8 @@ inline std::filesystem::path MakeInstallFolder(const TempDir& root, const std::s
 }
 
 // The lines the recording program wrote (its working folder first), once it has.
-inline std::optional<std::vector<std::string>> WaitForRecordedArgs(const std::filesystem::path& program,
-                                                                   std::chrono::seconds timeout = std::chrono::seconds(10)) {
+inline std::optional<std::vector<std::string>> WaitForRecordedArgs(
+    const std::filesystem::path& program, std::chrono::seconds timeout = std::chrono::seconds(10)) {
     const std::filesystem::path file = program.native() + ".args";
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!std::filesystem::exists(file)) {

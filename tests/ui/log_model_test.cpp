@@ -154,9 +154,18 @@ TEST(LogModel, TheViewIsPumpedBeforeEveryLine) {
     AddMessage("c", 1500, "M", 1);
     AddFinalLines();
     const std::vector<std::string> expected = {
-        "pump",      "progress:a", "pump", "size:b", "pump", "message:*RG1500: c", "pump-all", "pump",
-        "hint:*<Markieren Sie den Fehler und drücken Sie F1 für Hilfe>", "pump",
-        "hint:*<Fehlercodes 1000-1999: Doppelklick zum Bearbeiten möglich!>", "pump",
+        "pump",
+        "progress:a",
+        "pump",
+        "size:b",
+        "pump",
+        "message:*RG1500: c",
+        "pump-all",
+        "pump",
+        "hint:*<Markieren Sie den Fehler und drücken Sie F1 für Hilfe>",
+        "pump",
+        "hint:*<Fehlercodes 1000-1999: Doppelklick zum Bearbeiten möglich!>",
+        "pump",
         "hint:<Dies ist nur möglich, solange die Maske nicht neu gespeichert wurde, ansonsten Starten Sie Tarvik bitte "
         "neu!>",
         "pump-all"};

@@ -6,8 +6,8 @@
 #include "ui/log_model.h"
 #include "ui/qt/front_end.h"
 
-#include <cstdio>
 #include <fmt/format.h>
+#include <cstdio>
 
 #ifndef TARVIK_VERSION
 #define TARVIK_VERSION "0.0.0"

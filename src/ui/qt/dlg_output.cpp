@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTabBar>
@@ -22,7 +23,9 @@ constexpr int kHeight = 225;
 // The queue is pumped before a line unless the last pump is more recent than this.
 constexpr std::chrono::milliseconds kPumpInterval{10};
 
-QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+QString FromUtf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
 }  // namespace
 
 LogListBox::LogListBox(bool horizontalScroll, QWidget* parent)
@@ -39,7 +42,8 @@ void LogListBox::AddLine(const QString& text, bool select) {
     auto* item = new QListWidgetItem(text, this);
     if (m_bHorizontalScroll) {
         // The text extent of the whole line; the list's extent only ever widens.
-        const int width = fontMetrics().horizontalAdvance(text) + 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 6;
+        const int width =
+            fontMetrics().horizontalAdvance(text) + 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 6;
         if (width > m_nHorizontalExtent) {
             m_nHorizontalExtent = width;
         }
@@ -141,9 +145,13 @@ int CDlgOutput::RunGeneration(const std::function<int()>& generation) {
     return result;
 }
 
-void CDlgOutput::ProgressLineAdded(const std::string& text) { m_pProgress->AddLine(FromUtf8(text), true); }
+void CDlgOutput::ProgressLineAdded(const std::string& text) {
+    m_pProgress->AddLine(FromUtf8(text), true);
+}
 
-void CDlgOutput::SizeLineAdded(const std::string& text) { m_pSizes->AddLine(FromUtf8(text), true); }
+void CDlgOutput::SizeLineAdded(const std::string& text) {
+    m_pSizes->AddLine(FromUtf8(text), true);
+}
 
 void CDlgOutput::MessageLineAdded(const MessageLine& line, bool /*numbered*/, bool selected) {
     m_pMessages->AddLine(FromUtf8(line.strText), selected);
@@ -178,7 +186,9 @@ bool CDlgOutput::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void CDlgOutput::MessageDoubleClicked() { HandleDoubleClick(m_log, m_settings.editorEnvironment); }
+void CDlgOutput::MessageDoubleClicked() {
+    HandleDoubleClick(m_log, m_settings.editorEnvironment);
+}
 
 void CDlgOutput::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
@@ -213,6 +223,15 @@ void CDlgOutput::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     QDialog::mouseReleaseEvent(event);
+}
+
+void CDlgOutput::paintEvent(QPaintEvent* event) {
+    QDialog::paintEvent(event);
+    QPainter p(this);
+    p.setPen(palette().color(QPalette::Dark));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+    p.setPen(palette().color(QPalette::Light));
+    p.drawRect(rect().adjusted(1, 1, -2, -2));
 }
 
 void CDlgOutput::EndDragging() {

@@ -67,6 +67,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // The frame of a window without caption.
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void MessageDoubleClicked();
@@ -82,7 +84,7 @@ private:
     QTabWidget* m_pTabs = nullptr;
     LogListBox* m_pMessages = nullptr;
     LogListBox* m_pSizes = nullptr;
-    double m_dBaseX = 6;   // dialog base units of the font
+    double m_dBaseX = 6;  // dialog base units of the font
     double m_dBaseY = 13;
     bool m_bDragging = false;
     bool m_bCaptured = false;

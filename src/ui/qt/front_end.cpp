@@ -33,7 +33,9 @@ QMessageBox::Icon QtIcon(MessageIcon icon) {
 }
 }  // namespace
 
-bool HasDisplay() { return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY"); }
+bool HasDisplay() {
+    return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY");
+}
 
 bool UsesConsole(const ToolOptions& options) {
     if (options.bConsole) {

@@ -9,6 +9,7 @@
 #include "ui/message_box.h"
 #include "ui/qt/front_end.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QLabel>
 #include <QScrollBar>
@@ -16,18 +17,40 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
+
+// Fontconfig keeps its configuration cache until the process ends.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
 
 namespace tarvik {
 namespace {
+
+// One application for the whole test program, destroyed after the last test
+// and before the static destructors run (QtTest's input devices hang on it).
+QApplication*& AppPointer() {
+    static QApplication* s_app = nullptr;
+    return s_app;
+}
 
 QApplication& App() {
     static int argc = 1;
     static char name[] = "ui_qt_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    if (AppPointer() == nullptr) {
+        AppPointer() = new QApplication(argc, argv);
+    }
+    return *AppPointer();
 }
+
+class QtEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override {
+        delete AppPointer();
+        AppPointer() = nullptr;
+    }
+};
+[[maybe_unused]] ::testing::Environment* const g_qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 class OutputWindowTest : public ::testing::Test {
 protected:
@@ -216,8 +239,8 @@ TEST_F(OutputWindowTest, DoubleClickOnAMessageReachesTheLauncher) {
     const auto recorded = test::WaitForRecordedArgs(m_install / "Orbelle" / "Tessaly");
     ASSERT_TRUE(recorded);
     const std::vector<std::string> arguments(recorded->begin() + 1, recorded->end());
-    EXPECT_EQ(arguments, (std::vector<std::string>{"/L", "Start", "/F", "/home/u/plant/panel1", "/P",
-                                                   "panel1 - Proj", "/E", "44"}));
+    EXPECT_EQ(arguments, (std::vector<std::string>{"/L", "Start", "/F", "/home/u/plant/panel1", "/P", "panel1 - Proj",
+                                                   "/E", "44"}));
     EXPECT_TRUE(m_boxes.empty());
 }
 
