@@ -15,9 +15,9 @@ inline constexpr char kPathSeparator = '/';
 // The three patterns for a separator ('/' or '\\'), each applied to the whole
 // command line with the replacement "\\1".
 struct CommandLinePatterns {
-    std::string strResFile;   // "-[f|F][ \t\n\r]*(.*)"
-    std::string strDevice;    // group 1: the folder above the resource file's folder
-    std::string strProject;   // group 1: one folder level higher
+    std::string strResFile;  // "-[f|F][ \t\n\r]*(.*)"
+    std::string strDevice;   // group 1: the folder above the resource file's folder
+    std::string strProject;  // group 1: one folder level higher
 };
 CommandLinePatterns BuildCommandLinePatterns(char separator);
 

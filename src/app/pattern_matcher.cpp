@@ -13,20 +13,20 @@ namespace {
 // Node opcodes. A node is 1 byte opcode, 4 bytes signed offset to the next
 // node (0: none), then the operand.
 enum : std::uint8_t {
-    END = 0,       // no operand: the end of the program
-    BOL = 1,       // no operand: matches at the start of the subject
-    EOL = 2,       // no operand: matches at the end of the subject
-    ANY = 3,       // no operand: any one character
-    ANYOF = 4,     // zero-terminated set: one character of the set
-    ANYBUT = 5,    // zero-terminated set: one character not in the set
-    BRANCH = 6,    // node: try this alternative, else the next BRANCH
-    BACK = 7,      // no operand: the link points backwards (loops)
-    EXACTLY = 8,   // zero-terminated string: that literal text
-    NOTHING = 9,   // no operand: matches the empty text
-    STAR = 10,     // simple node: the operand zero or more times
-    PLUS = 11,     // simple node: the operand one or more times
-    OPEN = 20,     // OPEN + n: start of group n
-    CLOSE = 30,    // CLOSE + n: end of group n
+    END = 0,      // no operand: the end of the program
+    BOL = 1,      // no operand: matches at the start of the subject
+    EOL = 2,      // no operand: matches at the end of the subject
+    ANY = 3,      // no operand: any one character
+    ANYOF = 4,    // zero-terminated set: one character of the set
+    ANYBUT = 5,   // zero-terminated set: one character not in the set
+    BRANCH = 6,   // node: try this alternative, else the next BRANCH
+    BACK = 7,     // no operand: the link points backwards (loops)
+    EXACTLY = 8,  // zero-terminated string: that literal text
+    NOTHING = 9,  // no operand: matches the empty text
+    STAR = 10,    // simple node: the operand zero or more times
+    PLUS = 11,    // simple node: the operand one or more times
+    OPEN = 20,    // OPEN + n: start of group n
+    CLOSE = 30,   // CLOSE + n: end of group n
 };
 
 constexpr std::size_t kHeader = 5;
@@ -40,7 +40,9 @@ constexpr int SPSTART = 4;   // starts with * or ?
 
 constexpr std::string_view kMeta = "^$.[()|?*+\\";
 
-bool isRepeat(char c) { return c == '*' || c == '+' || c == '?'; }
+bool isRepeat(char c) {
+    return c == '*' || c == '+' || c == '?';
+}
 
 struct CompileFailure {
     CPatternMatcher::Error error;
@@ -233,23 +235,23 @@ std::size_t CPatternMatcher::regpiece(int& flags) {
     if (c == '*' && (atomFlags & SIMPLE)) {
         reginsert(STAR, ret);
     } else if (c == '*') {
-        reginsert(BRANCH, ret);         // either x
-        regoptail(ret, regnode(BACK));  // and loop
-        regoptail(ret, ret);            // back
-        regtail(ret, regnode(BRANCH));  // or
-        regtail(ret, regnode(NOTHING)); // null
+        reginsert(BRANCH, ret);          // either x
+        regoptail(ret, regnode(BACK));   // and loop
+        regoptail(ret, ret);             // back
+        regtail(ret, regnode(BRANCH));   // or
+        regtail(ret, regnode(NOTHING));  // null
     } else if (c == '+' && (atomFlags & SIMPLE)) {
         reginsert(PLUS, ret);
     } else if (c == '+') {
         const std::size_t next = regnode(BRANCH);  // either
         regtail(ret, next);
-        regtail(regnode(BACK), ret);               // loop back
-        regtail(next, regnode(BRANCH));            // or
-        regtail(ret, regnode(NOTHING));            // null
+        regtail(regnode(BACK), ret);     // loop back
+        regtail(next, regnode(BRANCH));  // or
+        regtail(ret, regnode(NOTHING));  // null
     } else {
-        reginsert(BRANCH, ret);                    // either x
-        regtail(ret, regnode(BRANCH));             // or
-        const std::size_t next = regnode(NOTHING); // null
+        reginsert(BRANCH, ret);                     // either x
+        regtail(ret, regnode(BRANCH));              // or
+        const std::size_t next = regnode(NOTHING);  // null
         regtail(ret, next);
         regoptail(ret, next);
     }
@@ -268,96 +270,96 @@ std::size_t CPatternMatcher::regatom(int& flags) {
     const char c = m_strPattern[m_nParse++];
     std::size_t ret = kDummy;
     switch (c) {
-    case '^':
-        ret = regnode(BOL);
-        break;
-    case '$':
-        ret = regnode(EOL);
-        break;
-    case '.':
-        ret = regnode(ANY);
-        flags |= HASWIDTH | SIMPLE;
-        break;
-    case '[': {
-        if (peek() == '^') {
-            ret = regnode(ANYBUT);
-            ++m_nParse;
-        } else {
-            ret = regnode(ANYOF);
-        }
-        if (peek() == ']' || peek() == '-') {
-            regc(static_cast<std::uint8_t>(m_strPattern[m_nParse++]));
-        }
-        while (m_nParse < m_strPattern.size() && peek() != ']') {
-            if (peek() == '-') {
+        case '^':
+            ret = regnode(BOL);
+            break;
+        case '$':
+            ret = regnode(EOL);
+            break;
+        case '.':
+            ret = regnode(ANY);
+            flags |= HASWIDTH | SIMPLE;
+            break;
+        case '[': {
+            if (peek() == '^') {
+                ret = regnode(ANYBUT);
                 ++m_nParse;
-                if (peek() == ']' || m_nParse >= m_strPattern.size()) {
-                    regc('-');
-                } else {
-                    // The range's first character is already in the set.
-                    int from = static_cast<unsigned char>(m_strPattern[m_nParse - 2]) + 1;
-                    const int to = static_cast<unsigned char>(m_strPattern[m_nParse]);
-                    if (from > to + 1) {
-                        throw CompileFailure{Error::InvalidRange};
-                    }
-                    for (; from <= to; ++from) {
-                        regc(static_cast<std::uint8_t>(from));
-                    }
-                    ++m_nParse;
-                }
             } else {
+                ret = regnode(ANYOF);
+            }
+            if (peek() == ']' || peek() == '-') {
                 regc(static_cast<std::uint8_t>(m_strPattern[m_nParse++]));
             }
+            while (m_nParse < m_strPattern.size() && peek() != ']') {
+                if (peek() == '-') {
+                    ++m_nParse;
+                    if (peek() == ']' || m_nParse >= m_strPattern.size()) {
+                        regc('-');
+                    } else {
+                        // The range's first character is already in the set.
+                        int from = static_cast<unsigned char>(m_strPattern[m_nParse - 2]) + 1;
+                        const int to = static_cast<unsigned char>(m_strPattern[m_nParse]);
+                        if (from > to + 1) {
+                            throw CompileFailure{Error::InvalidRange};
+                        }
+                        for (; from <= to; ++from) {
+                            regc(static_cast<std::uint8_t>(from));
+                        }
+                        ++m_nParse;
+                    }
+                } else {
+                    regc(static_cast<std::uint8_t>(m_strPattern[m_nParse++]));
+                }
+            }
+            regc('\0');
+            if (peek() != ']') {
+                throw CompileFailure{Error::UnmatchedBracket};
+            }
+            ++m_nParse;
+            flags |= HASWIDTH | SIMPLE;
+            break;
         }
-        regc('\0');
-        if (peek() != ']') {
-            throw CompileFailure{Error::UnmatchedBracket};
+        case '(': {
+            int groupFlags = 0;
+            ret = reg(true, groupFlags);
+            flags |= groupFlags & (HASWIDTH | SPSTART);
+            break;
         }
-        ++m_nParse;
-        flags |= HASWIDTH | SIMPLE;
-        break;
-    }
-    case '(': {
-        int groupFlags = 0;
-        ret = reg(true, groupFlags);
-        flags |= groupFlags & (HASWIDTH | SPSTART);
-        break;
-    }
-    case '|':
-    case ')':
-        // regbranch stops at these; reaching them here means the grammar is broken.
-        throw CompileFailure{Error::UnmatchedParentheses};
-    case '?':
-    case '+':
-    case '*':
-        throw CompileFailure{Error::RepetitionFollowsNothing};
-    case '\\':
-        if (m_nParse >= m_strPattern.size()) {
-            throw CompileFailure{Error::TrailingBackslash};
-        }
-        ret = regnode(EXACTLY);
-        regc(static_cast<std::uint8_t>(m_strPattern[m_nParse++]));
-        regc('\0');
-        flags |= HASWIDTH | SIMPLE;
-        break;
-    default: {
-        --m_nParse;
-        const std::string_view rest = std::string_view(m_strPattern).substr(m_nParse);
-        std::size_t len = std::min(rest.find_first_of(kMeta), rest.size());
-        if (len < rest.size() && len > 1 && isRepeat(rest[len])) {
-            --len;  // leave the last character to the operator
-        }
-        flags |= HASWIDTH;
-        if (len == 1) {
-            flags |= SIMPLE;
-        }
-        ret = regnode(EXACTLY);
-        for (std::size_t i = 0; i < len; ++i) {
+        case '|':
+        case ')':
+            // regbranch stops at these; reaching them here means the grammar is broken.
+            throw CompileFailure{Error::UnmatchedParentheses};
+        case '?':
+        case '+':
+        case '*':
+            throw CompileFailure{Error::RepetitionFollowsNothing};
+        case '\\':
+            if (m_nParse >= m_strPattern.size()) {
+                throw CompileFailure{Error::TrailingBackslash};
+            }
+            ret = regnode(EXACTLY);
             regc(static_cast<std::uint8_t>(m_strPattern[m_nParse++]));
+            regc('\0');
+            flags |= HASWIDTH | SIMPLE;
+            break;
+        default: {
+            --m_nParse;
+            const std::string_view rest = std::string_view(m_strPattern).substr(m_nParse);
+            std::size_t len = std::min(rest.find_first_of(kMeta), rest.size());
+            if (len < rest.size() && len > 1 && isRepeat(rest[len])) {
+                --len;  // leave the last character to the operator
+            }
+            flags |= HASWIDTH;
+            if (len == 1) {
+                flags |= SIMPLE;
+            }
+            ret = regnode(EXACTLY);
+            for (std::size_t i = 0; i < len; ++i) {
+                regc(static_cast<std::uint8_t>(m_strPattern[m_nParse++]));
+            }
+            regc('\0');
+            break;
         }
-        regc('\0');
-        break;
-    }
     }
     return ret;
 }
@@ -401,8 +403,8 @@ void CPatternMatcher::regtail(std::size_t p, std::size_t val) {
     for (auto next = regnext(scan); next; next = regnext(scan)) {
         scan = *next;
     }
-    writeLink(m_program, scan, static_cast<std::int32_t>(static_cast<std::ptrdiff_t>(val) -
-                                                         static_cast<std::ptrdiff_t>(scan)));
+    writeLink(m_program, scan,
+              static_cast<std::int32_t>(static_cast<std::ptrdiff_t>(val) - static_cast<std::ptrdiff_t>(scan)));
 }
 
 // regtail on the operand of a BRANCH; nothing for any other node.
@@ -476,8 +478,8 @@ std::ptrdiff_t CPatternMatcher::Search(std::string_view subject) {
         m_nMatchStart = m_startp[0];
         m_aGroupStart = m_startp;
         m_aGroupEnd = m_endp;
-        m_strMatched.assign(m_subject.substr(static_cast<std::size_t>(m_startp[0]),
-                                             static_cast<std::size_t>(m_endp[0] - m_startp[0])));
+        m_strMatched.assign(
+            m_subject.substr(static_cast<std::size_t>(m_startp[0]), static_cast<std::size_t>(m_endp[0] - m_startp[0])));
     }
     m_subject = {};
     return found;
@@ -525,126 +527,126 @@ bool CPatternMatcher::regmatch(std::size_t prog, int depth) {
         std::optional<std::size_t> next = regnext(node);
         const std::uint8_t code = op(node);
         switch (code) {
-        case BOL:
-            if (m_nInput != 0) {
-                return false;
-            }
-            break;
-        case EOL:
-            if (m_nInput != m_subject.size()) {
-                return false;
-            }
-            break;
-        case ANY:
-            if (m_nInput >= m_subject.size()) {
-                return false;
-            }
-            ++m_nInput;
-            break;
-        case EXACTLY: {
-            const std::string_view text = literal(node);
-            if (m_subject.substr(m_nInput, text.size()) != text) {
-                return false;
-            }
-            m_nInput += text.size();
-            break;
-        }
-        case ANYOF:
-        case ANYBUT: {
-            if (m_nInput >= m_subject.size()) {
-                return false;
-            }
-            const bool inSet = literal(node).find(m_subject[m_nInput]) != std::string_view::npos;
-            if (inSet != (code == ANYOF)) {
-                return false;
-            }
-            ++m_nInput;
-            break;
-        }
-        case NOTHING:
-        case BACK:
-            break;
-        case BRANCH: {
-            if (!next || op(*next) != BRANCH) {
-                next = operand(node);  // no choice: go on without recursing
+            case BOL:
+                if (m_nInput != 0) {
+                    return false;
+                }
+                break;
+            case EOL:
+                if (m_nInput != m_subject.size()) {
+                    return false;
+                }
+                break;
+            case ANY:
+                if (m_nInput >= m_subject.size()) {
+                    return false;
+                }
+                ++m_nInput;
+                break;
+            case EXACTLY: {
+                const std::string_view text = literal(node);
+                if (m_subject.substr(m_nInput, text.size()) != text) {
+                    return false;
+                }
+                m_nInput += text.size();
                 break;
             }
-            std::optional<std::size_t> alt = node;
-            while (alt && op(*alt) == BRANCH) {
-                const std::size_t save = m_nInput;
-                if (regmatch(operand(*alt), depth + 1)) {
-                    return true;
-                }
-                if (m_error != Error::None) {
+            case ANYOF:
+            case ANYBUT: {
+                if (m_nInput >= m_subject.size()) {
                     return false;
                 }
-                m_nInput = save;
-                alt = regnext(*alt);
-            }
-            return false;
-        }
-        case STAR:
-        case PLUS: {
-            // Greedy: the most repetitions first, then fewer. When a literal
-            // follows, counts after which its first character does not come next
-            // are not tried.
-            std::optional<char> nextChar;
-            if (next && op(*next) == EXACTLY) {
-                nextChar = literal(*next)[0];
-            }
-            const std::size_t min = code == STAR ? 0 : 1;
-            const std::size_t save = m_nInput;
-            std::size_t count = regrepeat(operand(node));
-            if (m_error != Error::None) {
-                return false;
-            }
-            for (;;) {
-                if (count < min) {
+                const bool inSet = literal(node).find(m_subject[m_nInput]) != std::string_view::npos;
+                if (inSet != (code == ANYOF)) {
                     return false;
                 }
-                m_nInput = save + count;
-                if (!nextChar || (m_nInput < m_subject.size() && m_subject[m_nInput] == *nextChar)) {
-                    if (next && regmatch(*next, depth + 1)) {
+                ++m_nInput;
+                break;
+            }
+            case NOTHING:
+            case BACK:
+                break;
+            case BRANCH: {
+                if (!next || op(*next) != BRANCH) {
+                    next = operand(node);  // no choice: go on without recursing
+                    break;
+                }
+                std::optional<std::size_t> alt = node;
+                while (alt && op(*alt) == BRANCH) {
+                    const std::size_t save = m_nInput;
+                    if (regmatch(operand(*alt), depth + 1)) {
                         return true;
                     }
                     if (m_error != Error::None) {
                         return false;
                     }
+                    m_nInput = save;
+                    alt = regnext(*alt);
                 }
-                if (count == 0) {
+                return false;
+            }
+            case STAR:
+            case PLUS: {
+                // Greedy: the most repetitions first, then fewer. When a literal
+                // follows, counts after which its first character does not come next
+                // are not tried.
+                std::optional<char> nextChar;
+                if (next && op(*next) == EXACTLY) {
+                    nextChar = literal(*next)[0];
+                }
+                const std::size_t min = code == STAR ? 0 : 1;
+                const std::size_t save = m_nInput;
+                std::size_t count = regrepeat(operand(node));
+                if (m_error != Error::None) {
                     return false;
                 }
-                --count;
-            }
-        }
-        case END:
-            return true;
-        default:
-            if (code > OPEN && code <= OPEN + kMaxGroups) {
-                // The group's start is kept only when the rest matched and no
-                // later pass of the same group has set it already.
-                const int no = code - OPEN;
-                const std::size_t save = m_nInput;
-                if (next && regmatch(*next, depth + 1)) {
-                    if (m_startp[no] < 0) {
-                        m_startp[no] = static_cast<std::ptrdiff_t>(save);
+                for (;;) {
+                    if (count < min) {
+                        return false;
                     }
-                    return true;
-                }
-                return false;
-            }
-            if (code > CLOSE && code <= CLOSE + kMaxGroups) {
-                const int no = code - CLOSE;
-                const std::size_t save = m_nInput;
-                if (next && regmatch(*next, depth + 1)) {
-                    if (m_endp[no] < 0) {
-                        m_endp[no] = static_cast<std::ptrdiff_t>(save);
+                    m_nInput = save + count;
+                    if (!nextChar || (m_nInput < m_subject.size() && m_subject[m_nInput] == *nextChar)) {
+                        if (next && regmatch(*next, depth + 1)) {
+                            return true;
+                        }
+                        if (m_error != Error::None) {
+                            return false;
+                        }
                     }
-                    return true;
+                    if (count == 0) {
+                        return false;
+                    }
+                    --count;
                 }
-                return false;
             }
-            return false;  // not a node we emit
+            case END:
+                return true;
+            default:
+                if (code > OPEN && code <= OPEN + kMaxGroups) {
+                    // The group's start is kept only when the rest matched and no
+                    // later pass of the same group has set it already.
+                    const int no = code - OPEN;
+                    const std::size_t save = m_nInput;
+                    if (next && regmatch(*next, depth + 1)) {
+                        if (m_startp[no] < 0) {
+                            m_startp[no] = static_cast<std::ptrdiff_t>(save);
+                        }
+                        return true;
+                    }
+                    return false;
+                }
+                if (code > CLOSE && code <= CLOSE + kMaxGroups) {
+                    const int no = code - CLOSE;
+                    const std::size_t save = m_nInput;
+                    if (next && regmatch(*next, depth + 1)) {
+                        if (m_endp[no] < 0) {
+                            m_endp[no] = static_cast<std::ptrdiff_t>(save);
+                        }
+                        return true;
+                    }
+                    return false;
+                }
+                return false;  // not a node we emit
         }
         scan = next;
     }
@@ -657,27 +659,27 @@ std::size_t CPatternMatcher::regrepeat(std::size_t p) {
     const std::string_view rest = m_subject.substr(m_nInput);
     std::size_t count = 0;
     switch (op(p)) {
-    case ANY:
-        count = rest.size();
-        break;
-    case EXACTLY: {
-        const char c = literal(p)[0];
-        while (count < rest.size() && rest[count] == c) {
-            ++count;
+        case ANY:
+            count = rest.size();
+            break;
+        case EXACTLY: {
+            const char c = literal(p)[0];
+            while (count < rest.size() && rest[count] == c) {
+                ++count;
+            }
+            break;
         }
-        break;
-    }
-    case ANYOF:
-    case ANYBUT: {
-        const std::string_view set = literal(p);
-        const bool want = op(p) == ANYOF;
-        while (count < rest.size() && (set.find(rest[count]) != std::string_view::npos) == want) {
-            ++count;
+        case ANYOF:
+        case ANYBUT: {
+            const std::string_view set = literal(p);
+            const bool want = op(p) == ANYOF;
+            while (count < rest.size() && (set.find(rest[count]) != std::string_view::npos) == want) {
+                ++count;
+            }
+            break;
         }
-        break;
-    }
-    default:
-        break;
+        default:
+            break;
     }
     m_nSteps += count;
     if (m_nSteps > m_nMaxSteps && m_error == Error::None) {
@@ -764,20 +766,34 @@ bool CPatternMatcher::MatchAndReplace(std::string_view subject, std::string_view
 
 std::string_view CPatternMatcher::ErrorText(Error error) {
     switch (error) {
-    case Error::None: return "no error";
-    case Error::NoPattern: return "no pattern";
-    case Error::TooManyGroups: return "too many groups (at most 9)";
-    case Error::UnmatchedParentheses: return "unmatched parentheses";
-    case Error::JunkAtEnd: return "text after the end of the pattern";
-    case Error::EmptyOperand: return "the operand of * or + can match the empty text";
-    case Error::NestedRepetition: return "a repetition operator directly after another";
-    case Error::RepetitionFollowsNothing: return "a repetition operator follows nothing";
-    case Error::TrailingBackslash: return "the pattern ends in a single backslash";
-    case Error::InvalidRange: return "a range whose end is below its start";
-    case Error::UnmatchedBracket: return "unmatched [";
-    case Error::NoSubject: return "no subject";
-    case Error::TooDeep: return "the search went deeper than its limit";
-    case Error::TooManySteps: return "the search took more steps than its limit";
+        case Error::None:
+            return "no error";
+        case Error::NoPattern:
+            return "no pattern";
+        case Error::TooManyGroups:
+            return "too many groups (at most 9)";
+        case Error::UnmatchedParentheses:
+            return "unmatched parentheses";
+        case Error::JunkAtEnd:
+            return "text after the end of the pattern";
+        case Error::EmptyOperand:
+            return "the operand of * or + can match the empty text";
+        case Error::NestedRepetition:
+            return "a repetition operator directly after another";
+        case Error::RepetitionFollowsNothing:
+            return "a repetition operator follows nothing";
+        case Error::TrailingBackslash:
+            return "the pattern ends in a single backslash";
+        case Error::InvalidRange:
+            return "a range whose end is below its start";
+        case Error::UnmatchedBracket:
+            return "unmatched [";
+        case Error::NoSubject:
+            return "no subject";
+        case Error::TooDeep:
+            return "the search went deeper than its limit";
+        case Error::TooManySteps:
+            return "the search took more steps than its limit";
     }
     return "unknown error";
 }

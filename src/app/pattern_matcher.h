@@ -18,19 +18,19 @@ public:
     // Why the last Compile or Search failed.
     enum class Error {
         None,
-        NoPattern,               // Compile without a pattern, or Search without a compiled one
-        TooManyGroups,           // a tenth opening parenthesis
-        UnmatchedParentheses,    // "(" without ")" or ")" without "("
-        JunkAtEnd,               // text left after the whole pattern (cannot happen with the grammar below)
-        EmptyOperand,            // "*" or "+" applied to an atom that can match the empty string
-        NestedRepetition,        // a repetition operator directly after another
+        NoPattern,                 // Compile without a pattern, or Search without a compiled one
+        TooManyGroups,             // a tenth opening parenthesis
+        UnmatchedParentheses,      // "(" without ")" or ")" without "("
+        JunkAtEnd,                 // text left after the whole pattern (cannot happen with the grammar below)
+        EmptyOperand,              // "*" or "+" applied to an atom that can match the empty string
+        NestedRepetition,          // a repetition operator directly after another
         RepetitionFollowsNothing,  // "*", "+" or "?" at the start of a branch
-        TrailingBackslash,       // the pattern ends in a single "\"
-        InvalidRange,            // "[z-a]": a range whose end is below its start
-        UnmatchedBracket,        // "[" without "]"
-        NoSubject,               // Search without a subject
-        TooDeep,                 // the backtracking went deeper than the depth limit
-        TooManySteps,            // the search took more steps than the step limit
+        TrailingBackslash,         // the pattern ends in a single "\"
+        InvalidRange,              // "[z-a]": a range whose end is below its start
+        UnmatchedBracket,          // "[" without "]"
+        NoSubject,                 // Search without a subject
+        TooDeep,                   // the backtracking went deeper than the depth limit
+        TooManySteps,              // the search took more steps than the step limit
     };
 
     // Upper bounds of one search: nesting of the backtracking (each level is one
@@ -115,9 +115,9 @@ private:
 
     // The compiled pattern and its search aids.
     std::vector<std::uint8_t> m_program;
-    std::optional<char> m_cStart;    // the first character of every match
-    bool m_bAnchored = false;        // the pattern starts with "^"
-    std::string m_strMust;           // a literal that every match contains
+    std::optional<char> m_cStart;  // the first character of every match
+    bool m_bAnchored = false;      // the pattern starts with "^"
+    std::string m_strMust;         // a literal that every match contains
 
     // Search state.
     std::string_view m_subject;

@@ -239,7 +239,9 @@ float parseFloat(std::string_view s) {
     return v;
 }
 
-bool hasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+bool hasLineBreak(std::string_view s) {
+    return s.find_first_of("\r\n") != std::string_view::npos;
+}
 
 }  // namespace
 
@@ -332,8 +334,8 @@ bool CSettingsFile::WriteString(std::string_view section, std::string_view key, 
     // Names and values that would change the shape of the file are refused.
     const std::string_view k = trim(key);
     if (m_strPath.empty() || hasLineBreak(section) || section.find(']') != std::string_view::npos ||
-        hasLineBreak(key) || k.empty() || k != key || key.find('=') != std::string_view::npos ||
-        key.front() == '[' || key.front() == ';' || hasLineBreak(value)) {
+        hasLineBreak(key) || k.empty() || k != key || key.find('=') != std::string_view::npos || key.front() == '[' ||
+        key.front() == ';' || hasLineBreak(value)) {
         return false;
     }
 
@@ -390,8 +392,7 @@ bool CSettingsFile::WriteString(std::string_view section, std::string_view key, 
     return fs.replaceFile(m_strPath, ini.bytes());
 }
 
-std::int32_t CSettingsFile::GetInt(std::string_view section, std::string_view key, std::int32_t def,
-                                   bool writeBack) {
+std::int32_t CSettingsFile::GetInt(std::string_view section, std::string_view key, std::int32_t def, bool writeBack) {
     const std::optional<std::string> value = readValue(m_strPath, section, key);
     const std::int32_t result = value && !value->empty() ? parseDecimal(*value) : def;
     if (writeBack && result == def) {
@@ -419,8 +420,7 @@ bool CSettingsFile::WriteFloat(std::string_view section, std::string_view key, f
     return WriteString(section, key, fmt::sprintf("%f", value));
 }
 
-std::uint32_t CSettingsFile::GetHex(std::string_view section, std::string_view key, std::uint32_t def,
-                                    bool writeBack) {
+std::uint32_t CSettingsFile::GetHex(std::string_view section, std::string_view key, std::uint32_t def, bool writeBack) {
     const std::string text = GetString(section, key, "#", false);
     if (text != "#" && text.size() >= 3) {
         if (!text.starts_with("0x")) {

@@ -564,16 +564,25 @@ bool DecodeFieldsText(std::string_view text, std::map<std::string, std::vector<s
 }
 
 bool PackFieldsText(std::string_view text, std::uint32_t typeCode, LeWriter& w, int* unknown, std::string* error) {
-    const auto& index = FieldIndex(typeCode);
+    const ElementTypeInfo* type = FindElementType(typeCode);
+    const std::span<const CatalogueField> fields = type ? type->fields : std::span<const CatalogueField>();
+    std::size_t next = 0;  // the text is written in catalogue order: try the following field first
     FieldTextReader reader(text);
     return reader.read(
         [&](std::string_view name, std::span<const std::int64_t> values) {
-            const auto it = index.find(name);
-            if (it == index.end()) {
+            const CatalogueField* f = nullptr;
+            for (std::size_t i = next; i < fields.size() && !f; ++i) {
+                if (name == fields[i].pszName) {
+                    f = &fields[i];
+                    next = i + 1;
+                }
+            }
+            if (!f) f = FindField(typeCode, name);
+            if (!f) {
                 if (unknown) ++*unknown;
                 return;
             }
-            WriteField(w, *it->second, values);
+            WriteField(w, *f, values);
         },
         error);
 }

@@ -112,7 +112,8 @@ using Row = std::vector<Value>;
 // An enumeration: rows fetched in batches by their key, so that no statement
 // stays open between two calls (changes made meanwhile never upset it).
 struct Cursor {
-    std::vector<Row> rows;
+    std::vector<Row> rows;  // storage; the first nRows hold the batch
+    std::size_t nRows = 0;
     std::size_t pos = 0;
     bool bExhausted = true;
     Row lastKey;
@@ -987,7 +988,6 @@ private:
     }
 
     void fillBatch(Cursor& c, const EnumSpec& spec, bool first) {
-        c.rows.clear();
         c.pos = 0;
         sqlite3_stmt* st = stmt(first ? spec.pszFirst : spec.pszNext);
         bindInt(st, ":limit", kBatch);
@@ -996,11 +996,17 @@ private:
             bindValue(st, ":k1", c.lastKey[0]);
             if (spec.nKeys > 1) bindValue(st, ":k2", c.lastKey[1]);
         }
-        Row row;
-        while (fetchNext(st, row)) c.rows.push_back(row);
-        c.bExhausted = c.rows.size() < static_cast<std::size_t>(kBatch);
-        if (!c.rows.empty()) {
-            c.lastKey.assign(c.rows.back().begin(), c.rows.back().begin() + spec.nKeys);
+        // Rows are read into the batch's storage, reused from batch to batch.
+        std::size_t n = 0;
+        for (;;) {
+            if (n == c.rows.size()) c.rows.emplace_back();
+            if (!fetchNext(st, c.rows[n])) break;
+            ++n;
+        }
+        c.nRows = n;
+        c.bExhausted = n < static_cast<std::size_t>(kBatch);
+        if (n > 0) {
+            c.lastKey.assign(c.rows[n - 1].begin(), c.rows[n - 1].begin() + spec.nKeys);
         }
     }
 
@@ -1010,11 +1016,11 @@ private:
             if (!m_db) return nullptr;
             m_nDefaultLanguage = defaultLanguage();
             fillBatch(c, spec, true);
-        } else if (c.pos >= c.rows.size()) {
+        } else if (c.pos >= c.nRows) {
             if (c.bExhausted || !m_db) return nullptr;
             fillBatch(c, spec, false);
         }
-        if (c.pos >= c.rows.size()) {
+        if (c.pos >= c.nRows) {
             c.bExhausted = true;
             return nullptr;
         }

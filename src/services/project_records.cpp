@@ -16,6 +16,12 @@ std::string FixedTextToUtf8(std::span<const std::uint8_t> field) {
 }
 
 void PutFixedText(LeWriter& w, std::size_t offset, std::size_t size, std::string_view utf8) {
+    // ASCII is the same in every code page this system knows: copied as it is.
+    const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) {
+        w.fixedText(offset, size, utf8.substr(0, std::min(utf8.size(), size - 1)));
+        return;
+    }
     w.fixedText(offset, size, CodePage::active().fromUtf8(cutToChars(utf8, size - 1)));
 }
 

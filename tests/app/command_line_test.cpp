@@ -28,71 +28,74 @@ struct PathCase {
     std::optional<CommandLinePaths> expected;  // nothing: the invalid-path message
 };
 
-class CommandLineTable : public ::testing::TestWithParam<PathCase> {};
+CommandLinePaths paths(const char* res, const char* device, const char* project) {
+    return CommandLinePaths{res, device, project};
+}
 
-TEST_P(CommandLineTable, ResolvesThePaths) {
-    const PathCase& c = GetParam();
+const PathCase kPathCases[] = {
+    // The documented example, in both forms.
+    {"-fC:\\Proj\\Dev\\resource\\resourc.res", '\\',
+     paths("C:\\Proj\\Dev\\resource\\resourc.res", "c:\\proj\\dev", "C:\\Proj")},
+    {"-f/home/u/Proj/Dev/resource/resourc.res", '/',
+     paths("/home/u/Proj/Dev/resource/resourc.res", "/home/u/proj/dev", "/home/u/Proj")},
+    // -F, and -| (the bar is a member of the switch's set).
+    {"-F/home/u/Proj/Dev/Res/a.res", '/', paths("/home/u/Proj/Dev/Res/a.res", "/home/u/proj/dev", "/home/u/Proj")},
+    {"-|C:\\P\\D\\R\\a.res", '\\', paths("C:\\P\\D\\R\\a.res", "c:\\p\\d", "C:\\P")},
+    {"-x/home/u/Proj/Dev/Res/a.res", '/', std::nullopt},
+    // Blanks, tabs, carriage returns and line feeds after the switch are skipped.
+    {"-f \t\r\n /srv/Proj/Dev/Res/a.res", '/', paths("/srv/Proj/Dev/Res/a.res", "/srv/proj/dev", "/srv/Proj")},
+    {"-f  C:\\P\\D\\R\\a.res", '\\', paths("C:\\P\\D\\R\\a.res", "c:\\p\\d", "C:\\P")},
+    // Text before the switch is ignored.
+    {"tarvik.exe /q -f/srv/Proj/Dev/Res/a.res", '/', paths("/srv/Proj/Dev/Res/a.res", "/srv/proj/dev", "/srv/Proj")},
+    // A trailing double quote leaves the resource file; the folders never see it.
+    {"\"-fC:\\P\\D\\R\\a.res\"", '\\', paths("C:\\P\\D\\R\\a.res", "c:\\p\\d", "C:\\P")},
+    {"-f/srv/Proj/Dev/Res/a.res\"", '/', paths("/srv/Proj/Dev/Res/a.res", "/srv/proj/dev", "/srv/Proj")},
+    // A leading one stays.
+    {"-f\"/srv/Proj/Dev/Res/a.res\"", '/', paths("\"/srv/Proj/Dev/Res/a.res", "\"/srv/proj/dev", "\"/srv/Proj")},
+    // Blanks inside the path are part of it; the folders' case.
+    {"-f /home/u/My Proj/Dev Ä/Res/a.RES", '/',
+     paths("/home/u/My Proj/Dev Ä/Res/a.RES", "/home/u/my proj/dev ä", "/home/u/My Proj")},
+    // Deeper paths: the device folder is two levels above the file.
+    {"-f/a/b/c/d/e/f.res", '/', paths("/a/b/c/d/e/f.res", "/a/b/c/d", "/a/b/c")},
+    {"-fP/D/R/f.res", '/', paths("P/D/R/f.res", "p/d", "P")},
+    // Fewer than three separators.
+    {"-fC:\\a\\file.res", '\\', std::nullopt},
+    {"-fC:\\file.res", '\\', std::nullopt},
+    {"-f/a/file.res", '/', std::nullopt},
+    {"-fD/R/f.res", '/', std::nullopt},
+    // A project folder at the root would be empty.
+    {"-f/D/R/f.res", '/', std::nullopt},
+    // No switch, no path.
+    {"/srv/Proj/Dev/Res/a.res", '/', std::nullopt},
+    {"-f", '/', std::nullopt},
+    {"-f\"", '/', std::nullopt},
+    {"", '/', std::nullopt},
+    // The other separator does not count.
+    {"-fC:/P/D/R/a.res", '\\', std::nullopt},
+    {"-f\\srv\\P\\D\\R\\a.res", '/', std::nullopt},
+};
+
+void expectPaths(const PathCase& c) {
+    SCOPED_TRACE(std::string("command line '") + c.commandLine + "'");
     const auto got = ParseCommandLinePaths(c.commandLine, c.separator);
     if (!c.expected) {
         EXPECT_FALSE(got) << "resource file '" << got->strResFile << "'";
         return;
     }
-    ASSERT_TRUE(got);
+    if (!got) {
+        ADD_FAILURE() << "no paths";
+        return;
+    }
     EXPECT_EQ(got->strResFile, c.expected->strResFile);
     EXPECT_EQ(got->strDevicePath, c.expected->strDevicePath);
     EXPECT_EQ(got->strProjectPath, c.expected->strProjectPath);
 }
 
-CommandLinePaths paths(const char* res, const char* device, const char* project) {
-    return CommandLinePaths{res, device, project};
+TEST(CommandLineTest, ArgumentVariants) {
+    for (const PathCase& c : kPathCases) {
+        expectPaths(c);
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Variants, CommandLineTable,
-    ::testing::Values(
-        // The documented example, in both forms.
-        PathCase{"-fC:\\Proj\\Dev\\resource\\resourc.res", '\\',
-                 paths("C:\\Proj\\Dev\\resource\\resourc.res", "c:\\proj\\dev", "C:\\Proj")},
-        PathCase{"-f/home/u/Proj/Dev/resource/resourc.res", '/',
-                 paths("/home/u/Proj/Dev/resource/resourc.res", "/home/u/proj/dev", "/home/u/Proj")},
-        // -F, and -| (the bar is a member of the switch's set).
-        PathCase{"-F/home/u/Proj/Dev/Res/a.res", '/', paths("/home/u/Proj/Dev/Res/a.res", "/home/u/proj/dev",
-                                                             "/home/u/Proj")},
-        PathCase{"-|C:\\P\\D\\R\\a.res", '\\', paths("C:\\P\\D\\R\\a.res", "c:\\p\\d", "C:\\P")},
-        PathCase{"-x/home/u/Proj/Dev/Res/a.res", '/', std::nullopt},
-        // Blanks, tabs, carriage returns and line feeds after the switch are skipped.
-        PathCase{"-f \t\r\n /srv/Proj/Dev/Res/a.res", '/', paths("/srv/Proj/Dev/Res/a.res", "/srv/proj/dev",
-                                                                  "/srv/Proj")},
-        PathCase{"-f  C:\\P\\D\\R\\a.res", '\\', paths("C:\\P\\D\\R\\a.res", "c:\\p\\d", "C:\\P")},
-        // Text before the switch is ignored.
-        PathCase{"tarvik.exe /q -f/srv/Proj/Dev/Res/a.res", '/', paths("/srv/Proj/Dev/Res/a.res", "/srv/proj/dev",
-                                                                      "/srv/Proj")},
-        // A trailing double quote leaves the resource file; the folders never see it.
-        PathCase{"\"-fC:\\P\\D\\R\\a.res\"", '\\', paths("C:\\P\\D\\R\\a.res", "c:\\p\\d", "C:\\P")},
-        PathCase{"-f/srv/Proj/Dev/Res/a.res\"", '/', paths("/srv/Proj/Dev/Res/a.res", "/srv/proj/dev", "/srv/Proj")},
-        // A leading one stays.
-        PathCase{"-f\"/srv/Proj/Dev/Res/a.res\"", '/', paths("\"/srv/Proj/Dev/Res/a.res", "\"/srv/proj/dev",
-                                                             "\"/srv/Proj")},
-        // Blanks inside the path are part of it; the folders' case.
-        PathCase{"-f /home/u/My Proj/Dev Ä/Res/a.RES", '/', paths("/home/u/My Proj/Dev Ä/Res/a.RES",
-                                                                   "/home/u/my proj/dev ä", "/home/u/My Proj")},
-        // Deeper paths: the device folder is two levels above the file.
-        PathCase{"-f/a/b/c/d/e/f.res", '/', paths("/a/b/c/d/e/f.res", "/a/b/c/d", "/a/b/c")},
-        PathCase{"-fP/D/R/f.res", '/', paths("P/D/R/f.res", "p/d", "P")},
-        // Fewer than three separators, no switch, no path.
-        PathCase{"-fC:\\a\\file.res", '\\', std::nullopt},
-        PathCase{"-fC:\\file.res", '\\', std::nullopt},
-        PathCase{"-f/a/file.res", '/', std::nullopt},
-        PathCase{"-fD/R/f.res", '/', std::nullopt},
-        // A project folder at the root would be empty.
-        PathCase{"-f/D/R/f.res", '/', std::nullopt},
-        PathCase{"/srv/Proj/Dev/Res/a.res", '/', std::nullopt},
-        PathCase{"-f", '/', std::nullopt},
-        PathCase{"-f\"", '/', std::nullopt},
-        PathCase{"", '/', std::nullopt},
-        // The other separator does not count.
-        PathCase{"-fC:/P/D/R/a.res", '\\', std::nullopt},
-        PathCase{"-f\\srv\\P\\D\\R\\a.res", '/', std::nullopt}));
 
 TEST(CommandLineTest, TheDefaultSeparatorIsThePlatforms) {
     const auto got = ParseCommandLinePaths("-f /home/u/Proj/Dev/resource/resourc.res");

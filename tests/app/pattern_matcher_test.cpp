@@ -17,23 +17,27 @@ constexpr std::nullopt_t none = std::nullopt;
 struct MatchCase {
     const char* pattern;
     std::string subject;
-    std::ptrdiff_t offset;                         // -1: no match
-    std::string match;                             // the whole match
+    std::ptrdiff_t offset;                           // -1: no match
+    std::string match;                               // the whole match
     std::vector<std::optional<std::string>> groups;  // groups 1.. (none: took no part)
 };
 
-class MatchTable : public ::testing::TestWithParam<MatchCase> {};
-
-TEST_P(MatchTable, FindsTheFirstMatchAndItsGroups) {
-    const MatchCase& c = GetParam();
+void expectMatch(const MatchCase& c) {
+    SCOPED_TRACE(std::string("pattern '") + c.pattern + "' on '" + c.subject + "'");
     CPatternMatcher m;
-    ASSERT_TRUE(m.Compile(c.pattern)) << CPatternMatcher::ErrorText(m.LastError());
+    if (!m.Compile(c.pattern)) {
+        ADD_FAILURE() << CPatternMatcher::ErrorText(m.LastError());
+        return;
+    }
     EXPECT_EQ(m.Search(c.subject), c.offset);
     if (c.offset < 0) {
         EXPECT_FALSE(m.Group(0));
         return;
     }
-    ASSERT_TRUE(m.Group(0));
+    if (!m.Group(0)) {
+        ADD_FAILURE() << "no match kept";
+        return;
+    }
     EXPECT_EQ(*m.Group(0), c.match);
     EXPECT_EQ(m.GroupStart(0), c.offset);
     for (int g = 1; g <= CPatternMatcher::kMaxGroups; ++g) {
@@ -41,146 +45,158 @@ TEST_P(MatchTable, FindsTheFirstMatchAndItsGroups) {
             g <= static_cast<int>(c.groups.size()) ? c.groups[static_cast<std::size_t>(g - 1)] : std::nullopt;
         const auto got = m.Group(g);
         if (want) {
-            ASSERT_TRUE(got) << "group " << g;
-            EXPECT_EQ(*got, *want) << "group " << g;
+            EXPECT_EQ(got.value_or("<none>"), *want) << "group " << g;
         } else {
             EXPECT_FALSE(got) << "group " << g << " = " << std::string(got.value_or(""));
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Classic, MatchTable,
-    ::testing::Values(
-        // Literals, runs and the first-character aid.
-        MatchCase{"abc", "abc", 0, "abc", {}},
-        MatchCase{"abc", "xbc", -1, "", {}},
-        MatchCase{"abc", "axc", -1, "", {}},
-        MatchCase{"abc", "xabcy", 1, "abc", {}},
-        MatchCase{"abc", "ababc", 2, "abc", {}},
-        MatchCase{"abc", "", -1, "", {}},
-        MatchCase{"", "abc", 0, "", {}},
-        // Repetition: greedy, the star on the last character of a run only.
-        MatchCase{"ab*c", "abc", 0, "abc", {}},
-        MatchCase{"ab*bc", "abbbbc", 0, "abbbbc", {}},
-        MatchCase{"ab+bc", "abbc", 0, "abbc", {}},
-        MatchCase{"ab+bc", "abc", -1, "", {}},
-        MatchCase{"ab?bc", "abc", 0, "abc", {}},
-        MatchCase{"ab?c", "abbc", -1, "", {}},
-        MatchCase{"ab*", "xabyabbbz", 1, "ab", {}},
-        MatchCase{"ab*", "xayabbbz", 1, "a", {}},
-        MatchCase{"abc+", "ababcc", 2, "abcc", {}},
-        MatchCase{"a*ab", "aaab", 0, "aaab", {}},
-        MatchCase{"a*b", "aaac", -1, "", {}},
-        MatchCase{"a+", "baaa", 1, "aaa", {}},
-        MatchCase{"x*", "abc", 0, "", {}},
-        MatchCase{"colou?r", "color", 0, "color", {}},
-        MatchCase{"colou?r", "the colour", 4, "colour", {}},
-        // Anchors: ^ and $ hold only at the ends of the subject.
-        MatchCase{"^abc$", "abc", 0, "abc", {}},
-        MatchCase{"^abc$", "abcc", -1, "", {}},
-        MatchCase{"^abc", "abcc", 0, "abc", {}},
-        MatchCase{"^abc", "xabc", -1, "", {}},
-        MatchCase{"abc$", "aabc", 1, "abc", {}},
-        MatchCase{"^", "abc", 0, "", {}},
-        MatchCase{"$", "abc", 3, "", {}},
-        MatchCase{"$", "", 0, "", {}},
-        MatchCase{"$b", "b", -1, "", {}},
-        MatchCase{"a^b", "a^b", -1, "", {}},
-        MatchCase{"a$b", "a$b", -1, "", {}},
-        MatchCase{"^a|b$", "xab", 2, "b", {}},
-        MatchCase{"^a|b$", "axb", 0, "a", {}},
-        // Any character and sets.
-        MatchCase{"a.c", "abc", 0, "abc", {}},
-        MatchCase{"a.c", "axc", 0, "axc", {}},
-        MatchCase{"a.*c", "axyzc", 0, "axyzc", {}},
-        MatchCase{"a.*c", "axyzd", -1, "", {}},
-        MatchCase{"a.$", "ab", 0, "ab", {}},
-        MatchCase{"a[bc]d", "abd", 0, "abd", {}},
-        MatchCase{"a[bc]d", "abc", -1, "", {}},
-        MatchCase{"a[b-d]e", "ace", 0, "ace", {}},
-        MatchCase{"a[b-d]", "aac", 1, "ac", {}},
-        MatchCase{"a[-b]", "a-", 0, "a-", {}},
-        MatchCase{"a[b-]", "a-", 0, "a-", {}},
-        MatchCase{"a]", "a]", 0, "a]", {}},
-        MatchCase{"a[]]b", "a]b", 0, "a]b", {}},
-        MatchCase{"[]-a]", "_", 0, "_", {}},  // the range from "]" to "a"
-        MatchCase{"[a-c-e]", "xd", 1, "d", {}},
-        MatchCase{"[a-a]", "a", 0, "a", {}},
-        MatchCase{"a[^bc]d", "aed", 0, "aed", {}},
-        MatchCase{"a[^bc]d", "abd", -1, "", {}},
-        MatchCase{"a[^-b]c", "adc", 0, "adc", {}},
-        MatchCase{"a[^-b]c", "a-c", -1, "", {}},
-        MatchCase{"a[^]b]c", "a]c", -1, "", {}},
-        MatchCase{"a[^]b]c", "adc", 0, "adc", {}},
-        MatchCase{"[^ab]*", "cde", 0, "cde", {}},
-        MatchCase{"[k]", "ab", -1, "", {}},
-        MatchCase{"[abhgefdc]ij", "hij", 0, "hij", {}},
-        MatchCase{"[a-zA-Z_][a-zA-Z0-9_]*", "  alpha_9!", 2, "alpha_9", {}},
-        MatchCase{"a[bcd]*dcdcde", "adcdcde", 0, "adcdcde", {}},
-        MatchCase{"a[bcd]+dcdcde", "adcdcde", -1, "", {}},
-        MatchCase{"[\\]", "a\\b", 1, "\\", {}},        // no escapes inside a set
-        MatchCase{"[|]", "a|b", 1, "|", {}},
-        MatchCase{"[\x80-\xff]+", "a\xc3\xbc" "b", 1, "\xc3\xbc", {}},  // bytes, not characters
-        // Escapes.
-        MatchCase{"a\\(b", "a(b", 0, "a(b", {}},
-        MatchCase{"a\\(*b", "a((b", 0, "a((b", {}},
-        MatchCase{"a\\.c", "abc a.c", 4, "a.c", {}},
-        MatchCase{"\\*", "a*", 1, "*", {}},
-        MatchCase{"a\\\\b", "a\\b", 0, "a\\b", {}},
-        MatchCase{"(a)\\1", "a1", 0, "a1", {"a"}},  // "\1" in a pattern is the digit
-        // Alternation: left to right, first success wins.
-        MatchCase{"ab|cd", "abc", 0, "ab", {}},
-        MatchCase{"ab|cd", "abcd", 0, "ab", {}},
-        MatchCase{"a|b|c|d|e", "e", 0, "e", {}},
-        MatchCase{"(a|b|c|d|e)f", "ef", 0, "ef", {"e"}},
-        MatchCase{"a||b", "xb", 0, "", {}},
-        MatchCase{"(ab|cd)e", "abcde", 2, "cde", {"cd"}},
-        MatchCase{"^(ab|cd)e", "abcde", -1, "", {}},
-        MatchCase{"(abc|)ef", "abcdef", 4, "ef", {""}},
-        MatchCase{"(a|b)c*d", "abcd", 1, "bcd", {"b"}},
-        // Groups: numbering by opening parenthesis, nesting, empty groups.
-        MatchCase{"()ef", "def", 1, "ef", {""}},
-        MatchCase{"((a))", "abc", 0, "a", {"a", "a"}},
-        MatchCase{"(a)b(c)", "abc", 0, "abc", {"a", "c"}},
-        MatchCase{"((a)(b)c)(d)", "abcd", 0, "abcd", {"abc", "a", "b", "d"}},
-        MatchCase{"(((((((((a)))))))))", "a", 0, "a", {"a", "a", "a", "a", "a", "a", "a", "a", "a"}},
-        MatchCase{"(a)|(b)", "b", 0, "b", {none, "b"}},
-        MatchCase{"^a(bc+|b[eh])g|.h$", "abh", 1, "bh", {none}},
-        MatchCase{"(bc+d$|ef*g.|h?i(j|k))", "effgz", 0, "effgz", {"effgz", none}},
-        MatchCase{"(bc+d$|ef*g.|h?i(j|k))", "ij", 0, "ij", {"ij", "j"}},
-        MatchCase{"(bc+d$|ef*g.|h?i(j|k))", "effg", -1, "", {}},
-        MatchCase{"(bc+d$|ef*g.|h?i(j|k))", "bcdd", -1, "", {}},
-        MatchCase{"(bc+d$|ef*g.|h?i(j|k))", "reffgz", 1, "effgz", {"effgz", none}},
-        // Repetition of groups: the last repetition's positions remain.
-        MatchCase{"(a+|b)*", "ab", 0, "ab", {"b"}},
-        MatchCase{"(a+|b)+", "ab", 0, "ab", {"b"}},
-        MatchCase{"(a+|b)?", "ab", 0, "a", {"a"}},
-        MatchCase{"([abc])*d", "abbbcd", 0, "abbbcd", {"c"}},
-        MatchCase{"([abc])*bcd", "abcd", 0, "abcd", {"a"}},
-        MatchCase{"(a|b)*c", "abac", 0, "abac", {"a"}},
-        MatchCase{"((a)|b)*", "ab", 0, "ab", {"b", "a"}},  // group 2 from the first repetition
-        MatchCase{"((ab)*c)*d", "ababcabcd", 0, "ababcabcd", {"abc", "ab"}},
-        MatchCase{"(ab)*", "x", 0, "", {none}},
-        MatchCase{"x(.*)?y", "xaby", 0, "xaby", {"ab"}},
-        // Backtracking into groups and between greedy parts.
-        MatchCase{"(ab|ab*)bc", "abc", 0, "abc", {"a"}},
-        MatchCase{"(ab|a)b*c", "abc", 0, "abc", {"ab"}},
-        MatchCase{"(a|ab)(c|bcd)(d*)", "abcd", 0, "abcd", {"a", "bcd", ""}},
-        MatchCase{"(a+)+b", "aaab", 0, "aaab", {"aaa"}},
-        MatchCase{"a([bc]*)c*", "abc", 0, "abc", {"bc"}},
-        MatchCase{"a([bc]*)(c*d)", "abcd", 0, "abcd", {"bc", "d"}},
-        MatchCase{"a([bc]+)(c*d)", "abcd", 0, "abcd", {"bc", "d"}},
-        MatchCase{"a([bc]*)(c+d)", "abcd", 0, "abcd", {"b", "cd"}},
-        MatchCase{"(.*)c(.*)", "abcde", 0, "abcde", {"ab", "de"}},
-        MatchCase{"(.*)/(.*)", "a/b/c", 0, "a/b/c", {"a/b", "c"}},
-        MatchCase{"\\((.*), (.*)\\)", "(a, b)", 0, "(a, b)", {"a", "b"}},
-        MatchCase{"multiple words", "multiple words, yeah", 0, "multiple words", {}},
-        MatchCase{"multiple words of text", "uh-uh", -1, "", {}},
-        // The command line's patterns, in the original's backslash form.
-        MatchCase{"-[f|F][ \t\n\r]*(.*)", "-f  C:\\a\\b.res", 0, "-f  C:\\a\\b.res", {"C:\\a\\b.res"}},
-        MatchCase{"-[f|F][ \t\n\r]*(.*[^\\]*[\\])[^\\]*[\\]([^\\]*)", "-fX:\\p\\d\\r\\f.res", 0,
-                  "-fX:\\p\\d\\r\\f.res", {"X:\\p\\d\\", "f.res"}}));
+const MatchCase kMatchCases[] = {
+    // Literals, runs and the first-character aid.
+    {"abc", "abc", 0, "abc", {}},
+    {"abc", "xbc", -1, "", {}},
+    {"abc", "axc", -1, "", {}},
+    {"abc", "xabcy", 1, "abc", {}},
+    {"abc", "ababc", 2, "abc", {}},
+    {"abc", "", -1, "", {}},
+    {"", "abc", 0, "", {}},
+    // Repetition: greedy, the star on the last character of a run only.
+    {"ab*c", "abc", 0, "abc", {}},
+    {"ab*bc", "abbbbc", 0, "abbbbc", {}},
+    {"ab+bc", "abbc", 0, "abbc", {}},
+    {"ab+bc", "abc", -1, "", {}},
+    {"ab?bc", "abc", 0, "abc", {}},
+    {"ab?c", "abbc", -1, "", {}},
+    {"ab*", "xabyabbbz", 1, "ab", {}},
+    {"ab*", "xayabbbz", 1, "a", {}},
+    {"abc+", "ababcc", 2, "abcc", {}},
+    {"a*ab", "aaab", 0, "aaab", {}},
+    {"a*b", "aaac", -1, "", {}},
+    {"a+", "baaa", 1, "aaa", {}},
+    {"x*", "abc", 0, "", {}},
+    {"colou?r", "color", 0, "color", {}},
+    {"colou?r", "the colour", 4, "colour", {}},
+    // Anchors: ^ and $ hold only at the ends of the subject.
+    {"^abc$", "abc", 0, "abc", {}},
+    {"^abc$", "abcc", -1, "", {}},
+    {"^abc", "abcc", 0, "abc", {}},
+    {"^abc", "xabc", -1, "", {}},
+    {"abc$", "aabc", 1, "abc", {}},
+    {"^", "abc", 0, "", {}},
+    {"$", "abc", 3, "", {}},
+    {"$", "", 0, "", {}},
+    {"$b", "b", -1, "", {}},
+    {"a^b", "a^b", -1, "", {}},
+    {"a$b", "a$b", -1, "", {}},
+    {"^a|b$", "xab", 2, "b", {}},
+    {"^a|b$", "axb", 0, "a", {}},
+    // Any character and sets.
+    {"a.c", "abc", 0, "abc", {}},
+    {"a.c", "axc", 0, "axc", {}},
+    {"a.*c", "axyzc", 0, "axyzc", {}},
+    {"a.*c", "axyzd", -1, "", {}},
+    {"a.$", "ab", 0, "ab", {}},
+    {"a[bc]d", "abd", 0, "abd", {}},
+    {"a[bc]d", "abc", -1, "", {}},
+    {"a[b-d]e", "ace", 0, "ace", {}},
+    {"a[b-d]", "aac", 1, "ac", {}},
+    {"a[-b]", "a-", 0, "a-", {}},
+    {"a[b-]", "a-", 0, "a-", {}},
+    {"a]", "a]", 0, "a]", {}},
+    {"a[]]b", "a]b", 0, "a]b", {}},
+    {"[]-a]", "_", 0, "_", {}},  // the range from "]" to "a"
+    {"[a-c-e]", "xd", 1, "d", {}},
+    {"[a-a]", "a", 0, "a", {}},
+    {"a[^bc]d", "aed", 0, "aed", {}},
+    {"a[^bc]d", "abd", -1, "", {}},
+    {"a[^-b]c", "adc", 0, "adc", {}},
+    {"a[^-b]c", "a-c", -1, "", {}},
+    {"a[^]b]c", "a]c", -1, "", {}},
+    {"a[^]b]c", "adc", 0, "adc", {}},
+    {"[^ab]*", "cde", 0, "cde", {}},
+    {"[k]", "ab", -1, "", {}},
+    {"[abhgefdc]ij", "hij", 0, "hij", {}},
+    {"[a-zA-Z_][a-zA-Z0-9_]*", "  alpha_9!", 2, "alpha_9", {}},
+    {"a[bcd]*dcdcde", "adcdcde", 0, "adcdcde", {}},
+    {"a[bcd]+dcdcde", "adcdcde", -1, "", {}},
+    {"[\\]", "a\\b", 1, "\\", {}},  // no escapes inside a set
+    {"[|]", "a|b", 1, "|", {}},
+    {"[\x80-\xff]+",
+     "a\xc3\xbc"
+     "b",
+     1,
+     "\xc3\xbc",
+     {}},  // bytes, not characters
+    // Escapes.
+    {"a\\(b", "a(b", 0, "a(b", {}},
+    {"a\\(*b", "a((b", 0, "a((b", {}},
+    {"a\\.c", "abc a.c", 4, "a.c", {}},
+    {"\\*", "a*", 1, "*", {}},
+    {"a\\\\b", "a\\b", 0, "a\\b", {}},
+    {"(a)\\1", "a1", 0, "a1", {"a"}},  // "\1" in a pattern is the digit
+    // Alternation: left to right, first success wins.
+    {"ab|cd", "abc", 0, "ab", {}},
+    {"ab|cd", "abcd", 0, "ab", {}},
+    {"a|b|c|d|e", "e", 0, "e", {}},
+    {"(a|b|c|d|e)f", "ef", 0, "ef", {"e"}},
+    {"a||b", "xb", 0, "", {}},
+    {"(ab|cd)e", "abcde", 2, "cde", {"cd"}},
+    {"^(ab|cd)e", "abcde", -1, "", {}},
+    {"(abc|)ef", "abcdef", 4, "ef", {""}},
+    {"(a|b)c*d", "abcd", 1, "bcd", {"b"}},
+    // Groups: numbering by opening parenthesis, nesting, empty groups.
+    {"()ef", "def", 1, "ef", {""}},
+    {"((a))", "abc", 0, "a", {"a", "a"}},
+    {"(a)b(c)", "abc", 0, "abc", {"a", "c"}},
+    {"((a)(b)c)(d)", "abcd", 0, "abcd", {"abc", "a", "b", "d"}},
+    {"(((((((((a)))))))))", "a", 0, "a", {"a", "a", "a", "a", "a", "a", "a", "a", "a"}},
+    {"(a)|(b)", "b", 0, "b", {none, "b"}},
+    {"^a(bc+|b[eh])g|.h$", "abh", 1, "bh", {none}},
+    {"(bc+d$|ef*g.|h?i(j|k))", "effgz", 0, "effgz", {"effgz", none}},
+    {"(bc+d$|ef*g.|h?i(j|k))", "ij", 0, "ij", {"ij", "j"}},
+    {"(bc+d$|ef*g.|h?i(j|k))", "effg", -1, "", {}},
+    {"(bc+d$|ef*g.|h?i(j|k))", "bcdd", -1, "", {}},
+    {"(bc+d$|ef*g.|h?i(j|k))", "reffgz", 1, "effgz", {"effgz", none}},
+    // Repetition of groups: the last repetition's positions remain.
+    {"(a+|b)*", "ab", 0, "ab", {"b"}},
+    {"(a+|b)+", "ab", 0, "ab", {"b"}},
+    {"(a+|b)?", "ab", 0, "a", {"a"}},
+    {"([abc])*d", "abbbcd", 0, "abbbcd", {"c"}},
+    {"([abc])*bcd", "abcd", 0, "abcd", {"a"}},
+    {"(a|b)*c", "abac", 0, "abac", {"a"}},
+    {"((a)|b)*", "ab", 0, "ab", {"b", "a"}},  // group 2 from the first repetition
+    {"((ab)*c)*d", "ababcabcd", 0, "ababcabcd", {"abc", "ab"}},
+    {"(ab)*", "x", 0, "", {none}},
+    {"x(.*)?y", "xaby", 0, "xaby", {"ab"}},
+    // Backtracking into groups and between greedy parts.
+    {"(ab|ab*)bc", "abc", 0, "abc", {"a"}},
+    {"(ab|a)b*c", "abc", 0, "abc", {"ab"}},
+    {"(a|ab)(c|bcd)(d*)", "abcd", 0, "abcd", {"a", "bcd", ""}},
+    {"(a+)+b", "aaab", 0, "aaab", {"aaa"}},
+    {"a([bc]*)c*", "abc", 0, "abc", {"bc"}},
+    {"a([bc]*)(c*d)", "abcd", 0, "abcd", {"bc", "d"}},
+    {"a([bc]+)(c*d)", "abcd", 0, "abcd", {"bc", "d"}},
+    {"a([bc]*)(c+d)", "abcd", 0, "abcd", {"b", "cd"}},
+    {"(.*)c(.*)", "abcde", 0, "abcde", {"ab", "de"}},
+    {"(.*)/(.*)", "a/b/c", 0, "a/b/c", {"a/b", "c"}},
+    {"\\((.*), (.*)\\)", "(a, b)", 0, "(a, b)", {"a", "b"}},
+    {"multiple words", "multiple words, yeah", 0, "multiple words", {}},
+    {"multiple words of text", "uh-uh", -1, "", {}},
+    // The command line's patterns, in the original's backslash form.
+    {"-[f|F][ \t\n\r]*(.*)", "-f  C:\\a\\b.res", 0, "-f  C:\\a\\b.res", {"C:\\a\\b.res"}},
+    {"-[f|F][ \t\n\r]*(.*[^\\]*[\\])[^\\]*[\\]([^\\]*)",
+     "-fX:\\p\\d\\r\\f.res",
+     0,
+     "-fX:\\p\\d\\r\\f.res",
+     {"X:\\p\\d\\", "f.res"}},
+};
+
+TEST(PatternMatcherTest, ClassicCases) {
+    for (const MatchCase& c : kMatchCases) {
+        expectMatch(c);
+    }
+}
 
 struct ReplaceCase {
     const char* templ;
@@ -190,10 +206,20 @@ struct ReplaceCase {
 TEST(PatternMatcherTest, ReplacementTemplates) {
     // The match is "bc" of "abcd", group 1 "b", group 2 "c".
     const ReplaceCase cases[] = {
-        {"&", "bc"},           {"\\0", "bc"},        {"\\1\\2", "bc"},     {"[\\2\\1]", "[cb]"},
-        {"\\\\1", "\\1"},      {"\\&", "&"},         {"\\x", "\\x"},       {"x\\", "x\\"},
-        {"\\9", ""},           {"a&b", "abcb"},      {"", ""},             {"&-\\&-\\\\&", "bc-&-\\bc"},
-        {"\\1-\\\\1-\\\\\\1", "b-\\1-\\b"},          {"\\\\\\&", "\\&"},
+        {"&", "bc"},
+        {"\\0", "bc"},
+        {"\\1\\2", "bc"},
+        {"[\\2\\1]", "[cb]"},
+        {"\\\\1", "\\1"},
+        {"\\&", "&"},
+        {"\\x", "\\x"},
+        {"x\\", "x\\"},
+        {"\\9", ""},
+        {"a&b", "abcb"},
+        {"", ""},
+        {"&-\\&-\\\\&", "bc-&-\\bc"},
+        {"\\1-\\\\1-\\\\\\1", "b-\\1-\\b"},
+        {"\\\\\\&", "\\&"},
     };
     CPatternMatcher m;
     ASSERT_TRUE(m.Compile("(b)(c)"));
@@ -253,16 +279,33 @@ TEST(PatternMatcherTest, InvalidPatterns) {
         const char* pattern;
         E error;
     } cases[] = {
-        {"a**", E::NestedRepetition},      {"a*+", E::NestedRepetition},     {"a??", E::NestedRepetition},
-        {"(a*)*", E::EmptyOperand},        {"(a*)+", E::EmptyOperand},       {"(a|)*", E::EmptyOperand},
-        {"()*", E::EmptyOperand},          {"^*", E::EmptyOperand},          {"$+", E::EmptyOperand},
-        {"((a*|b))*", E::EmptyOperand},    {"*a", E::RepetitionFollowsNothing},
-        {"a|*b", E::RepetitionFollowsNothing},                               {"(+a)", E::RepetitionFollowsNothing},
-        {"?", E::RepetitionFollowsNothing}, {"a\\", E::TrailingBackslash},   {"\\", E::TrailingBackslash},
-        {"[b-a]", E::InvalidRange},        {"a[z-a]", E::InvalidRange},      {"a[", E::UnmatchedBracket},
-        {"a[]", E::UnmatchedBracket},      {"[^", E::UnmatchedBracket},      {"[a-", E::UnmatchedBracket},
-        {"(a", E::UnmatchedParentheses},   {"a)", E::UnmatchedParentheses},  {")(", E::UnmatchedParentheses},
-        {"((a)", E::UnmatchedParentheses}, {"(a))", E::UnmatchedParentheses},
+        {"a**", E::NestedRepetition},
+        {"a*+", E::NestedRepetition},
+        {"a??", E::NestedRepetition},
+        {"(a*)*", E::EmptyOperand},
+        {"(a*)+", E::EmptyOperand},
+        {"(a|)*", E::EmptyOperand},
+        {"()*", E::EmptyOperand},
+        {"^*", E::EmptyOperand},
+        {"$+", E::EmptyOperand},
+        {"((a*|b))*", E::EmptyOperand},
+        {"*a", E::RepetitionFollowsNothing},
+        {"a|*b", E::RepetitionFollowsNothing},
+        {"(+a)", E::RepetitionFollowsNothing},
+        {"?", E::RepetitionFollowsNothing},
+        {"a\\", E::TrailingBackslash},
+        {"\\", E::TrailingBackslash},
+        {"[b-a]", E::InvalidRange},
+        {"a[z-a]", E::InvalidRange},
+        {"a[", E::UnmatchedBracket},
+        {"a[]", E::UnmatchedBracket},
+        {"[^", E::UnmatchedBracket},
+        {"[a-", E::UnmatchedBracket},
+        {"(a", E::UnmatchedParentheses},
+        {"a)", E::UnmatchedParentheses},
+        {")(", E::UnmatchedParentheses},
+        {"((a)", E::UnmatchedParentheses},
+        {"(a))", E::UnmatchedParentheses},
         {"(((((((((((a)))))))))))", E::TooManyGroups},
         {"(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)", E::TooManyGroups},
     };
@@ -337,8 +380,10 @@ TEST(PatternMatcherTest, DeepBacktrackingFailsCleanly) {
 }
 
 TEST(PatternMatcherTest, ExponentialBacktrackingFailsCleanly) {
-    // Nested repetitions try every way of splitting the a's before giving up.
+    // Nested repetitions try every way of splitting the a's before giving up
+    // (some 2^40 steps); a tenth of the default budget keeps the test quick.
     CPatternMatcher m;
+    m.SetLimits(CPatternMatcher::kDefaultMaxDepth, CPatternMatcher::kDefaultMaxSteps / 10);
     ASSERT_TRUE(m.Compile("(a+)+b"));
     const std::string subject = std::string(40, 'a') + "cb";
     EXPECT_EQ(m.Search(subject), -1);

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <csignal>
+#include <string>
 
 namespace tarvik {
 namespace {
@@ -117,18 +117,19 @@ TEST(SettingsFileTest, ProfileReadingRules) {
         const char* key;
         const char* expected;
     } cases[] = {
-        {"Config", "Name", "Plant 1"},       // trimmed; the first of two wins; names ignore case
+        {"Config", "Name", "Plant 1"},  // trimmed; the first of two wins; names ignore case
         {"CONFIG", "name", "Plant 1"},
-        {"Config", "Quoted", "  padded  "},  // one pair of quotes goes, and the blanks inside stay
+        {"Config", "Quoted", "  padded  "},  // one pair of quotes goes, and the blanks
+                                             // inside stay
         {"Config", "Single", "x"},
         {"Config", "Half", "\"open"},
         {"Config", "Mixed", "\"a'"},
         {"Config", "Empty", ""},
         {"Config", "Commented", "-"},
         {"Config", "Bare line", "-"},
-        {"Config", "Later", "-"},            // a second section of the same name is not read
+        {"Config", "Later", "-"},  // a second section of the same name is not read
         {"Config", "Orphan", "-"},
-        {"Second", "Name", "other"},         // lone CR line ends
+        {"Second", "Name", "other"},  // lone CR line ends
         {"Missing", "Name", "-"},
     };
     for (const auto& c : cases) {
@@ -146,7 +147,7 @@ TEST(SettingsFileTest, GetIntReadsLeadingDigits) {
         const char* key;
         std::int32_t expected;
     } cases[] = {
-        {"Plain", 154}, {"Tail", 12}, {"Word", 0},   {"Neg", -5},  {"Plus", 7},
+        {"Plain", 154}, {"Tail", 12},   {"Word", 0}, {"Neg", -5},  {"Plus", 7},
         {"Empty", 99},  {"Quoted", 42}, {"Hex", 0},  {"Huge", -1}, {"Missing", 99},
     };
     for (const auto& c : cases) {
@@ -156,20 +157,20 @@ TEST(SettingsFileTest, GetIntReadsLeadingDigits) {
 
 TEST(SettingsFileTest, GetHex) {
     const struct {
-        const char* line;      // the key's line in the file, or nothing
+        const char* line;  // the key's line in the file, or nothing
         std::uint32_t result;
         const char* lineAfter;  // the line after the call with write-back
     } cases[] = {
         {"Color=0x1A", 26, "Color=0x1A"},
         {"Color=0x1a", 26, "Color=0x1a"},
         {"Color=0xFFFFFFFF", 0xFFFFFFFF, "Color=0xFFFFFFFF"},
-        {"Color=1AB", 0xABC, "Color=1AB"},     // no "0x": the default, file unchanged
-        {"Color=1A", 0xABC, "Color=0xABC"},    // shorter than 3 characters: written back
-        {"Color=0X1A", 0xABC, "Color=0X1A"},   // capital X is not the prefix
-        {"Color=0x", 0xABC, "Color=0xABC"},    // too short: the default written back
+        {"Color=1AB", 0xABC, "Color=1AB"},    // no "0x": the default, file unchanged
+        {"Color=1A", 0xABC, "Color=0xABC"},   // shorter than 3 characters: written back
+        {"Color=0X1A", 0xABC, "Color=0X1A"},  // capital X is not the prefix
+        {"Color=0x", 0xABC, "Color=0xABC"},   // too short: the default written back
         {"Color=7", 0xABC, "Color=0xABC"},
         {"Color=0xZZ", 0, "Color=0xZZ"},
-        {"", 0xABC, "Color=0xABC"},            // missing
+        {"", 0xABC, "Color=0xABC"},  // missing
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -335,7 +336,7 @@ TEST(SettingsFileTest, ReadSection) {
     EXPECT_EQ(map[2].strKey, "empty");
     EXPECT_EQ(map[2].strValue, "");
     EXPECT_EQ(map[3].strKey, "a");
-    EXPECT_EQ(map[3].strValue, "x=y");          // split at the first "="
+    EXPECT_EQ(map[3].strValue, "x=y");  // split at the first "="
     ASSERT_TRUE(map.Lookup("zeta"));
     EXPECT_EQ(*map.Lookup("zeta"), "last letter");  // the first of two
     EXPECT_FALSE(map.Lookup("missing"));

@@ -1,0 +1,44 @@
+/* A driver that lacks one of the entry points the compiler requires (which one is
+ * chosen when it is built); every entry point it has accepts any data point, except
+ * that the CVFAIL build has all four and refuses every conversion. */
+#include "tarvik_driver.h"
+
+#ifndef WITHOUT_DATA_POINT_INFO
+TARVIK_DRIVER_API int TARVIK_DRIVER_CALL Device_DataPointInfoEx(const char* pszTextB, const char* pszTextA,
+                                                                TarvikDriverInfo* pInfo) {
+    (void)pszTextB;
+    (void)pszTextA;
+    if (pInfo == 0 || pInfo->cbSize < sizeof(TarvikDriverInfo)) {
+        return 0;
+    }
+    pInfo->OnlineType = 16;
+    pInfo->TargetType = 16;
+    pInfo->ElementCount = 1;
+    return 1;
+}
+#endif
+
+#ifndef WITHOUT_CONVERT_FUNCTION_IDS
+TARVIK_DRIVER_API int TARVIK_DRIVER_CALL Device_GetConvertFunctionIDs(const void* pInfo, const char* pszTextA,
+                                                                      const char* pszTextB, uint8_t* pIDConvertRead,
+                                                                      uint8_t* pIDConvertWrite) {
+    (void)pInfo;
+    (void)pszTextA;
+    (void)pszTextB;
+    if (pIDConvertRead == 0 || pIDConvertWrite == 0) {
+        return 0;
+    }
+#ifdef REFUSE_CONVERT_FUNCTION_IDS
+    *pIDConvertRead = 'X';
+    *pIDConvertWrite = 'X';
+    return 0;
+#endif
+    *pIDConvertRead = 0;
+    *pIDConvertWrite = 0;
+    return 1;
+}
+#endif
+
+#ifndef WITHOUT_CONVERT_FUNCTIONS
+TARVIK_DRIVER_API int TARVIK_DRIVER_CALL Device_GetConvertFunctions(void) { return 0; }
+#endif

@@ -1,0 +1,35 @@
+// The cross-reference files of the device folder: which mask element uses which
+// font (xref_fnt.txt) and which text (xref_txt.txt). Recording a use also marks
+// the font or text as used for the thinning of the project tables. And the
+// entries of the download list, in the forms the pipeline's download.txt expects.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace tarvik {
+
+// Records that element `elementNumber` of mask `maskName` uses the font `fontId`,
+// a project font ID or a font resource ID: an ID above the font ID offset has
+// the offset subtracted. Marks the project font ID in m_mapUsedFonts and adds
+// the line to xref_fnt.txt in the device folder (skipped when the file cannot
+// be opened).
+void RecordFontUse(std::string_view maskName, int elementNumber, std::uint32_t fontId);
+// The same for the project text `textId` (used as it is): m_mapUsedTexts and xref_txt.txt.
+void RecordTextUse(std::string_view maskName, int elementNumber, std::uint32_t textId);
+
+// The two files stay open from their first line to the end of the run; the
+// pipeline closes them when the run ends, and set-up closes them before it
+// deletes the files of an earlier run. Recording after closing opens them again
+// (appending, as a new open would).
+void CloseCrossReferenceFiles();
+
+// Entries of the download list (m_astrDownloadFiles), appended in the order of the run:
+// the resource file (set-up) and keypad layout files, as "path\n";
+void AddDownloadFile(std::string_view path);
+// external image files of the bitmaps, as the lower-cased path and "\n";
+void AddDownloadImageFile(std::string_view path);
+// TrueType font files, as "path;Fonts\n" (the part after ";" is the entry's category).
+void AddDownloadFontFile(std::string_view path);
+
+}  // namespace tarvik

@@ -1,0 +1,354 @@
+// The inspection of an image file; see inspect.h.
+#include "image/inspect.h"
+
+#include "image/reader.h"
+#include "image/res_debug.h"
+#include "platform/text.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+namespace tarvik {
+
+// ---- record fields ----
+
+void RecordFields::add(std::size_t offset, std::string_view name, nlohmann::ordered_json value, std::string text) {
+    m_out.fields.push_back(DecodedField{offset, std::string(name), std::move(value), std::move(text)});
+}
+
+std::uint32_t RecordFields::u8(std::size_t offset, std::string_view name) {
+    const std::uint32_t v = m_r.u8(offset);
+    add(offset, name, v);
+    return v;
+}
+
+std::uint32_t RecordFields::u16(std::size_t offset, std::string_view name) {
+    const std::uint32_t v = m_r.u16(offset);
+    add(offset, name, v);
+    return v;
+}
+
+std::uint32_t RecordFields::u32(std::size_t offset, std::string_view name) {
+    const std::uint32_t v = m_r.u32(offset);
+    add(offset, name, v);
+    return v;
+}
+
+std::uint32_t RecordFields::hex32(std::size_t offset, std::string_view name) {
+    const std::uint32_t v = m_r.u32(offset);
+    add(offset, name, v, fmt::format("0x{:08X}", v));
+    return v;
+}
+
+void RecordFields::text(std::size_t offset, std::size_t size, std::string_view name) {
+    add(offset, name, CodePage::active().toUtf8(m_r.fixedText(offset, size)));
+}
+
+void RecordFields::bytes(std::size_t offset, std::size_t size, std::string_view name) {
+    std::string hex;
+    for (std::uint8_t b : m_r.bytes(offset, size)) {
+        hex += fmt::format("{:02X}", b);
+    }
+    add(offset, name, hex, hex);
+}
+
+void RecordFields::flags32(std::size_t offset, std::string_view name, std::span<const std::string_view> names) {
+    const std::uint32_t v = m_r.u32(offset);
+    std::string set;
+    for (std::size_t bit = 0; bit < 32; ++bit) {
+        if ((v & (1u << bit)) == 0) {
+            continue;
+        }
+        if (!set.empty()) {
+            set += ", ";
+        }
+        set += bit < names.size() ? std::string(names[bit]) : fmt::format("bit {}", bit);
+    }
+    add(offset, name, v, set.empty() ? fmt::format("0x{:08X}", v) : fmt::format("0x{:08X} ({})", v, set));
+}
+
+void RecordFields::note(std::string_view text) {
+    if (m_out.fields.empty()) {
+        return;
+    }
+    DecodedField& f = m_out.fields.back();
+    const std::string base = f.strText.empty() ? f.value.dump() : f.strText;
+    f.strText = fmt::format("{} ({})", base, text);
+}
+
+// ---- inspection ----
+
+namespace {
+
+std::string TrimLine(std::string_view line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ')) {
+        line.remove_suffix(1);
+    }
+    return std::string(line);
+}
+
+void Decode(InspectedRecord& rec, std::span<const std::uint8_t> record, DecoderTable decoders) {
+    const auto it =
+        std::find_if(decoders.begin(), decoders.end(), [&](const SectionDecoder& d) { return d.nTyp == rec.hdr.nTyp; });
+    if (it == decoders.end() || it->decode == nullptr) {
+        return;
+    }
+    rec.decoding.emplace();
+    const LeReader r(record);
+    RecordFields fields(r, *rec.decoding);
+    try {
+        it->decode(fields);
+    } catch (const LeBoundsError& e) {
+        rec.decoding->astrProblems.push_back(
+            fmt::format("record too short for the field at record offset {} ({} bytes)", e.offset(), record.size()));
+    }
+}
+
+void CheckReader(std::span<const std::uint8_t> file, ImageInspection& out) {
+    std::vector<std::uint8_t> copy(file.begin(), file.end());
+    RES_CONTEXT ctx;
+    int ok = 0;
+    {
+        ResDebugCapture capture(true);
+        ok = res_InitContext(copy, &ctx);
+        for (const std::string& line : capture.lines()) {
+            out.astrReader.push_back(TrimLine(line));
+        }
+    }
+    out.bReaderAccepts = ok != 0;
+    if (!out.bReaderAccepts) {
+        out.astrProblems.push_back(
+            fmt::format("the reader refuses the image: {}", out.astrReader.empty() ? "" : out.astrReader.back()));
+    }
+}
+
+void CheckHeaderFields(std::span<const std::uint8_t> file, ImageInspection& out) {
+    const LeReader r(file);
+    if (r.has(kImageLengthOffset, 4)) {
+        out.nStoredChecksum = r.u32(kImageChecksumOffset);
+        out.nLengthField = r.u32(kImageLengthOffset);
+        out.nComputedChecksum = ImageChecksum(file);
+    }
+    if (file.size() < kSystemInfoLength + kImageOverhead) {
+        out.astrProblems.push_back(fmt::format("the file has {} bytes; an image has at least {}", file.size(),
+                                               kSystemInfoLength + kImageOverhead));
+    }
+    if (out.nLengthField && *out.nLengthField != file.size()) {
+        out.astrProblems.push_back(
+            fmt::format("the length field says {} bytes, the file has {}", *out.nLengthField, file.size()));
+    }
+    if (out.nStoredChecksum && *out.nStoredChecksum != *out.nComputedChecksum) {
+        out.astrProblems.push_back(fmt::format("the stored checksum 0x{:X} differs from the computed 0x{:X}",
+                                               *out.nStoredChecksum, *out.nComputedChecksum));
+    }
+}
+
+void Walk(std::span<const std::uint8_t> file, DecoderTable decoders, ImageInspection& out) {
+    std::size_t nPos = 0;
+    for (;;) {
+        const ResSlotAt at = ResSlotAtOffset(file, nPos);
+        if (at.eSlot == ResSlot::EndMarker) {
+            out.nEndMarker = nPos;
+            return;
+        }
+        if (at.eSlot == ResSlot::Outside && !LeReader(file).has(nPos, kResHeaderSize)) {
+            out.astrProblems.push_back(
+                fmt::format("no end marker: the walk reaches offset {}, where no record header fits", nPos));
+            return;
+        }
+        InspectedRecord rec{nPos, at.hdr, {}, {}};
+        switch (at.eSlot) {
+            case ResSlot::ZeroLength:
+                rec.strProblem = "length 0";
+                break;
+            case ResSlot::BadLength:
+                rec.strProblem = "length shorter than the record header";
+                break;
+            case ResSlot::Outside:
+                rec.strProblem = "reaches beyond the end of the file";
+                break;
+            default:
+                break;
+        }
+        if (!rec.strProblem.empty()) {
+            out.astrProblems.push_back(fmt::format("record at offset {}: {}", nPos, rec.strProblem));
+            out.records.push_back(std::move(rec));
+            return;
+        }
+        if (at.hdr.nLength % 4 != 0) {
+            out.astrProblems.push_back(
+                fmt::format("record at offset {}: length {} is not a multiple of 4", nPos, at.hdr.nLength));
+        }
+        if (at.hdr.nReserved != 0) {
+            out.astrWarnings.push_back(
+                fmt::format("record at offset {}: reserved header field is {}", nPos, at.hdr.nReserved));
+        }
+        if (ResTypeName(at.hdr.nTyp).empty()) {
+            out.astrWarnings.push_back(fmt::format("record at offset {}: unknown type code {}", nPos, at.hdr.nTyp));
+        }
+        Decode(rec, file.subspan(nPos, at.hdr.nLength), decoders);
+        if (rec.decoding) {
+            for (const std::string& p : rec.decoding->astrProblems) {
+                out.astrProblems.push_back(fmt::format("record at offset {}: {}", nPos, p));
+            }
+        }
+        out.records.push_back(std::move(rec));
+        nPos += at.hdr.nLength;
+    }
+}
+
+void CheckLayout(std::span<const std::uint8_t> file, ImageInspection& out) {
+    if (!out.records.empty()) {
+        const InspectedRecord& first = out.records.front();
+        if (first.hdr.nTyp != RES_TYPE_SYSTEM_INFO) {
+            out.astrProblems.push_back(fmt::format("the first record has type {}, not the system info type {}",
+                                                   first.hdr.nTyp, static_cast<int>(RES_TYPE_SYSTEM_INFO)));
+        } else if (first.hdr.nLength != kSystemInfoLength) {
+            out.astrProblems.push_back(
+                fmt::format("the system info record has length {}, not {}", first.hdr.nLength, kSystemInfoLength));
+        }
+    } else if (out.nEndMarker) {
+        out.astrProblems.push_back("the image holds no record");
+    }
+    out.bTrailer = file.size() >= kTrailer.size() &&
+                   std::equal(kTrailer.begin(), kTrailer.end(), file.end() - kTrailer.size(),
+                              [](char c, std::uint8_t b) { return static_cast<std::uint8_t>(c) == b; });
+    if (!out.bTrailer) {
+        out.astrProblems.push_back("the last three bytes are not the trailer \"EOR\"");
+    }
+    if (out.nEndMarker) {
+        const std::size_t nFillStart = *out.nEndMarker + kEndMarkerSize;
+        if (file.size() < kTrailer.size() || nFillStart > file.size() - kTrailer.size()) {
+            out.astrProblems.push_back(
+                fmt::format("the end marker at offset {} overlaps the trailer", *out.nEndMarker));
+        } else {
+            const auto fill = file.subspan(nFillStart, file.size() - kTrailer.size() - nFillStart);
+            const auto nOther = std::count_if(fill.begin(), fill.end(), [](std::uint8_t b) { return b != kImageFill; });
+            if (nOther != 0) {
+                out.astrWarnings.push_back(fmt::format(
+                    "{} of the {} bytes between the end marker and the trailer are not 0xFF", nOther, fill.size()));
+            }
+        }
+    }
+}
+
+}  // namespace
+
+ImageInspection InspectImage(std::span<const std::uint8_t> file, DecoderTable decoders) {
+    ImageInspection out;
+    out.nFileSize = file.size();
+    CheckHeaderFields(file, out);
+    CheckReader(file, out);
+    Walk(file, decoders, out);
+    CheckLayout(file, out);
+    return out;
+}
+
+// ---- output ----
+
+namespace {
+
+std::string FieldText(const DecodedField& f) {
+    if (!f.strText.empty()) {
+        return f.strText;
+    }
+    return f.value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+std::string TypeLabel(std::uint16_t nTyp) {
+    const std::string_view name = ResTypeName(nTyp);
+    return name.empty() ? std::string("unknown") : std::string(name);
+}
+
+}  // namespace
+
+std::string FormatInspectionText(const ImageInspection& in, std::string_view strFile) {
+    std::string s;
+    s += fmt::format("image:        {}\n", strFile);
+    s += fmt::format("file size:    {} bytes\n", in.nFileSize);
+    s += in.nLengthField ? fmt::format("length field: {} bytes\n", *in.nLengthField) : "length field: -\n";
+    if (in.nStoredChecksum) {
+        s += fmt::format("checksum:     0x{:04X} stored, 0x{:04X} computed, {}\n", *in.nStoredChecksum,
+                         *in.nComputedChecksum, *in.nStoredChecksum == *in.nComputedChecksum ? "equal" : "DIFFERENT");
+    } else {
+        s += "checksum:     -\n";
+    }
+    s += in.nEndMarker ? fmt::format("end marker:   at offset {}\n", *in.nEndMarker) : "end marker:   missing\n";
+    s += fmt::format("trailer:      {}\n", in.bTrailer ? "\"EOR\"" : "missing");
+    s += fmt::format("reader:       {}\n", in.bReaderAccepts ? "accepts the image" : "refuses the image");
+
+    s += fmt::format("\nrecords: {}\n", in.records.size());
+    s += fmt::format("  {:>10}  {:>10}  {:>4}  {:<36}  {:>10}\n", "offset", "id", "type", "name", "length");
+    for (const InspectedRecord& r : in.records) {
+        s += fmt::format("  {:>10}  {:>10}  {:>4}  {:<36}  {:>10}{}\n", r.nOffset, r.hdr.nResID, r.hdr.nTyp,
+                         TypeLabel(r.hdr.nTyp), r.hdr.nLength, r.strProblem.empty() ? "" : "  ! " + r.strProblem);
+    }
+    for (const InspectedRecord& r : in.records) {
+        if (!r.decoding) {
+            continue;
+        }
+        s += fmt::format("\n{} at offset {} (id {}):\n", TypeLabel(r.hdr.nTyp), r.nOffset, r.hdr.nResID);
+        for (const DecodedField& f : r.decoding->fields) {
+            s += fmt::format("  {:>5}  {:<34}  {}\n", f.nOffset, f.strName, FieldText(f));
+        }
+    }
+    if (!in.astrWarnings.empty()) {
+        s += "\nwarnings:\n";
+        for (const std::string& w : in.astrWarnings) {
+            s += "  " + w + "\n";
+        }
+    }
+    if (!in.astrProblems.empty()) {
+        s += "\nproblems:\n";
+        for (const std::string& p : in.astrProblems) {
+            s += "  " + p + "\n";
+        }
+    }
+    s += fmt::format("\nresult: {}\n", in.valid() ? "valid" : "INVALID");
+    return s;
+}
+
+nlohmann::ordered_json InspectionJson(const ImageInspection& in, std::string_view strFile) {
+    using json = nlohmann::ordered_json;
+    auto optional = [](const auto& v) { return v ? json(*v) : json(nullptr); };
+    json records = json::array();
+    for (const InspectedRecord& r : in.records) {
+        json rec = {{"offset", r.nOffset},
+                    {"id", r.hdr.nResID},
+                    {"type", r.hdr.nTyp},
+                    {"type_name", ResTypeName(r.hdr.nTyp)},
+                    {"length", r.hdr.nLength}};
+        if (!r.strProblem.empty()) {
+            rec["problem"] = r.strProblem;
+        }
+        if (r.decoding) {
+            json fields = json::array();
+            for (const DecodedField& f : r.decoding->fields) {
+                json field = {{"offset", f.nOffset}, {"name", f.strName}, {"value", f.value}};
+                if (!f.strText.empty()) {
+                    field["text"] = f.strText;
+                }
+                fields.push_back(std::move(field));
+            }
+            rec["fields"] = std::move(fields);
+        }
+        records.push_back(std::move(rec));
+    }
+    return json{
+        {"image", std::string(strFile)},
+        {"valid", in.valid()},
+        {"file_size", in.nFileSize},
+        {"length_field", optional(in.nLengthField)},
+        {"checksum", {{"stored", optional(in.nStoredChecksum)}, {"computed", optional(in.nComputedChecksum)}}},
+        {"end_marker", optional(in.nEndMarker)},
+        {"trailer", in.bTrailer},
+        {"reader_accepts", in.bReaderAccepts},
+        {"records", std::move(records)},
+        {"warnings", in.astrWarnings},
+        {"problems", in.astrProblems},
+        {"reader_diagnostics", in.astrReader},
+    };
+}
+
+}  // namespace tarvik

@@ -1,0 +1,104 @@
+// Looking into an image file, whatever its bytes: the checks of the reader and
+// of the container (length, checksum, record walk, end marker, trailer), the
+// list of records, and the decoding of the records whose type has a decoder in
+// the table the caller gives. The text and JSON forms are what tarvik-dump prints.
+#pragma once
+
+#include "image/container.h"
+#include "platform/le.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvik {
+
+// One decoded field of a record: its record offset, name, value, and an optional
+// human form for the text output (flag names, hexadecimal).
+struct DecodedField {
+    std::size_t nOffset = 0;
+    std::string strName;
+    nlohmann::ordered_json value;
+    std::string strText;
+};
+
+struct RecordDecoding {
+    std::vector<DecodedField> fields;
+    std::vector<std::string> astrProblems;  // inconsistencies inside the record; they make the image invalid
+};
+
+// Reads the fields of one record in field order. Every read is bounds-checked:
+// a field outside the record throws LeBoundsError, which the inspection turns
+// into a problem of that record.
+class RecordFields {
+public:
+    RecordFields(const LeReader& record, RecordDecoding& out) : m_r(record), m_out(out) {}
+
+    std::uint32_t u8(std::size_t offset, std::string_view name);
+    std::uint32_t u16(std::size_t offset, std::string_view name);
+    std::uint32_t u32(std::size_t offset, std::string_view name);
+    // A u32 shown in hexadecimal in the text output.
+    std::uint32_t hex32(std::size_t offset, std::string_view name);
+    // A zero-terminated single-byte text in a field of `size` bytes (project code page).
+    void text(std::size_t offset, std::size_t size, std::string_view name);
+    // Raw bytes, shown as hexadecimal digits.
+    void bytes(std::size_t offset, std::size_t size, std::string_view name);
+    // A u32 of flag bits with the names of the set bits (bit i named names[i]).
+    void flags32(std::size_t offset, std::string_view name, std::span<const std::string_view> names);
+    // A note on the last field's text form.
+    void note(std::string_view text);
+    void problem(std::string text) { m_out.astrProblems.push_back(std::move(text)); }
+    const LeReader& reader() const { return m_r; }
+
+private:
+    void add(std::size_t offset, std::string_view name, nlohmann::ordered_json value, std::string text = {});
+    const LeReader& m_r;
+    RecordDecoding& m_out;
+};
+
+// A decoder of one record type; `record` spans exactly the record, header included.
+using RecordDecoder = void (*)(RecordFields& fields);
+struct SectionDecoder {
+    std::uint16_t nTyp;
+    RecordDecoder decode;
+};
+using DecoderTable = std::span<const SectionDecoder>;
+
+struct InspectedRecord {
+    std::size_t nOffset = 0;
+    RES_HEADER hdr;
+    std::string strProblem;                  // set for a record the walk could not step over
+    std::optional<RecordDecoding> decoding;  // set when the table has a decoder for its type
+};
+
+struct ImageInspection {
+    std::size_t nFileSize = 0;
+    std::optional<std::uint32_t> nLengthField;
+    std::optional<std::uint32_t> nStoredChecksum;
+    std::optional<std::uint32_t> nComputedChecksum;  // over the file from offset 16 to its end
+    std::vector<InspectedRecord> records;
+    std::optional<std::size_t> nEndMarker;  // offset of the end marker
+    bool bTrailer = false;                  // the last three bytes are "EOR"
+    bool bReaderAccepts = false;            // res_InitContext accepts the image
+    std::vector<std::string> astrReader;    // the reader's diagnostic lines, without line feeds
+    std::vector<std::string> astrProblems;  // each one makes the image invalid
+    std::vector<std::string> astrWarnings;  // worth a look, but the image stays valid
+
+    bool valid() const { return astrProblems.empty(); }
+};
+
+// Inspects the bytes of an image file. Never reads outside `file`, never throws for any content.
+ImageInspection InspectImage(std::span<const std::uint8_t> file, DecoderTable decoders);
+
+// The inspector's text form (stable; described in docs/image-format.md).
+std::string FormatInspectionText(const ImageInspection& inspection, std::string_view strFile);
+// The inspector's JSON form (stable keys; described in docs/image-format.md).
+nlohmann::ordered_json InspectionJson(const ImageInspection& inspection, std::string_view strFile);
+
+}  // namespace tarvik

@@ -1,0 +1,104 @@
+// The data point section: one type-3 container with an entry per data point (28
+// bytes, 68 with the attribute part) and one type-19 container with the extension
+// records of the read blocks. Fills the data point maps of the project environment
+// and registers the logical IDs.
+#pragma once
+
+#include "plant/datapoint_entry.h"
+#include "plant/driver_binder.h"
+#include "plant/selfdefined.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tarvik {
+
+class CDeviceReader;
+class ProjectModel;
+class CLogIDTableReader;
+
+// A data point as the project delivers it (the data point structure's fields).
+struct DataPointFields {
+    std::uint32_t nNumber = 0;        // 12
+    std::string strName;              // 16
+    std::string strDescription;       // 47
+    char cSelfDefined = 0;            // 96, '8' refers to a self-defined data point
+    std::string strDefinition;        // 98
+    std::uint16_t nType = 0;          // 146
+    std::int16_t nDevice = 0;         // 148
+    std::string strEValue;            // 167
+    std::string strSigMin;            // 184
+    std::string strSigMax;            // 201
+    std::string strMeasMin;           // 218
+    std::string strMeasMax;           // 235
+    std::string strUnit;              // 252
+    std::uint16_t nAccessType = 0;    // 274
+    std::uint16_t nElementCount = 1;  // 280
+    std::uint16_t nLogicalId = 0;     // 484
+};
+
+// What the data point section asks of the project: the data points in order
+// (first = 1, then 0; 0 while one is delivered) and the information by name.
+struct DataPointSource {
+    std::function<int(int first, DataPointFields& out)> getDataPoint;
+    DataPointInfoSource getInfo;
+};
+
+class CDatapoint {
+public:
+    DatapointEntry m_Entry;
+    DatapointAttributes m_Attributes;
+    DatapointBlockInfo m_BlockInfo;
+    std::uint32_t m_nResourceId = 0;
+    DriverBlockParams m_Block;  // area, block enable, maximum gap, maximum block length, unit size
+
+    // Bytes of the entry in the type-3 container.
+    std::size_t EntryLength() const { return m_Entry.bAttributes ? 68 : 28; }
+};
+
+// The attribute flag of an entry (1 when the 40-byte attribute part is written).
+std::uint8_t AttributeFlag(const DatapointEntry& entry, const DatapointAttributes& attributes);
+// The size of a data point in address units, for the block grouping.
+std::uint16_t DatapointUnits(const CDatapoint& dp);
+// Groups one sorted block list (indices into `points`) into read blocks.
+void GroupReadBlocks(std::vector<CDatapoint>& points, const std::vector<std::size_t>& list);
+
+class CDatapointReader {
+public:
+    static constexpr std::uint16_t kTypeCode = 3;
+    static constexpr std::uint16_t kBlockTypeCode = 19;
+    static constexpr std::uint32_t kExtensionLength = 24;
+
+    CDatapointReader(const std::array<std::uint8_t, 12>& hdrTemplate, CLogIDTableReader* logIds)
+        : m_HdrTemplate(hdrTemplate), m_pLogIds(logIds) {}
+
+    // Reads every data point through the binder; 1 on completion, 0 when it stopped
+    // at an invalid data point.
+    int Generate(const CDeviceReader& devices, const DataPointSource& source);
+    // The same over the project's data point table.
+    int Generate(const CDeviceReader& devices, ProjectModel& project);
+
+    std::size_t Size() const;
+    std::size_t Write(std::span<std::uint8_t> destination, std::size_t offset) const;
+
+    std::uint32_t HighestDataPointId() const { return m_nHighestId; }
+    const std::vector<CDatapoint>& Datapoints() const { return m_aDatapoints; }
+    CSelfDefinedDatapoints& SelfDefined() { return m_SelfDefined; }
+
+private:
+    std::size_t ExtensionCount() const;
+
+    std::uint32_t m_nHighestId = 0;
+    std::array<std::uint8_t, 12> m_HdrTemplate;
+    CLogIDTableReader* m_pLogIds;
+    std::vector<CDatapoint> m_aDatapoints;
+    CSelfDefinedDatapoints m_SelfDefined;
+};
+
+}  // namespace tarvik

@@ -1,0 +1,64 @@
+// The driver section: the payload of a driver record, collection and writing.
+#include "plant/driver.h"
+
+#include "app/fixed_field.h"
+#include "app/tarvik_app.h"
+#include "platform/le.h"
+#include "platform/text.h"
+#include "plant/plant_log.h"
+#include "plant/plant_record.h"
+#include "services/localisation.h"
+#include "services/project_model.h"
+
+#include <fmt/printf.h>
+
+namespace tarvik {
+
+namespace {
+
+// The 280-byte payload of a driver record.
+void FillDriverPayload(LeWriter& w, const DriverFields& d) {
+    CopyFixedField(w, 0, d.strType, 10, true);          // driver type text
+    CopyFixedField(w, 10, d.strSecond, 12, true);       // second driver text
+    CopyFixedField(w, 22, d.strParameters, 256, true);  // driver parameter text
+    w.u16(278, 0);                                      // 0
+}
+
+}  // namespace
+
+int CDriverReader::Generate(ProjectModel& project) {
+    Begin();
+    DriverRecord r;
+    for (int first = 1; project.GetDriver(first, r) == kDelivered; first = 0) {
+        AddDriver({r.name(), r.typeText(), r.secondText(), r.parameterText(), r.number()});
+    }
+    return Result();
+}
+
+void CDriverReader::Begin() {
+    PlantProgress(LocalString(10060));
+    m_aDrivers.clear();
+}
+
+void CDriverReader::AddDriver(const DriverFields& driver) {
+    CDriver d;
+    LeWriter w(std::span<std::uint8_t>(d.m_abPayload));
+    FillDriverPayload(w, driver);
+    d.m_nResourceId = static_cast<std::uint32_t>(driver.nNumber) + theApp().Offset(ResKind::Driver);
+    d.m_strName = cutToChars(driver.strName, 31);
+    PlantProgress(fmt::sprintf("  ... (%d) %s", d.m_nResourceId, d.m_strName));
+    m_aDrivers.push_back(std::move(d));
+}
+
+std::size_t CDriverReader::Write(std::span<std::uint8_t> destination, std::size_t offset) const {
+    LeWriter w(destination);
+    std::size_t pos = 0;
+    for (const CDriver& d : m_aDrivers) {
+        WriteRecordHeader(w, pos, m_HdrTemplate, d.m_nResourceId, kTypeCode, CDriver::kRecordLength);
+        w.bytes(pos + 12, std::span<const std::uint8_t>(d.m_abPayload));
+        pos += CDriver::kRecordLength;
+    }
+    return offset + pos;
+}
+
+}  // namespace tarvik

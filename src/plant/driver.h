@@ -1,0 +1,60 @@
+// The driver section: one 292-byte record (type 1) per driver of the project, in
+// the order the project delivers them; devices refer to a driver by its resource ID.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tarvik {
+
+class ProjectModel;
+
+// A driver as the project delivers it (the driver structure's fields).
+struct DriverFields {
+    std::string strName;        // 12
+    std::string strType;        // 43
+    std::string strSecond;      // 52
+    std::string strParameters;  // 63
+    std::int16_t nNumber = 0;   // 320
+};
+
+class CDriver {
+public:
+    static constexpr std::size_t kPayloadSize = 280;
+    static constexpr std::uint32_t kRecordLength = 12 + kPayloadSize;
+
+    std::string m_strName;  // at most 31 characters
+    std::array<std::uint8_t, kPayloadSize> m_abPayload{};
+    std::uint32_t m_nResourceId = 0;
+};
+
+class CDriverReader {
+public:
+    static constexpr std::uint16_t kTypeCode = 1;
+
+    explicit CDriverReader(const std::array<std::uint8_t, 12>& hdrTemplate) : m_HdrTemplate(hdrTemplate) {}
+
+    // Reads every driver of the project: 1 when at least one was read, else 0.
+    int Generate(ProjectModel& project);
+    // Starts a generation: the progress line and an empty list.
+    void Begin();
+    // Adds one driver delivered by the project, with its progress line.
+    void AddDriver(const DriverFields& driver);
+    // 1 when at least one driver was read, else 0.
+    int Result() const { return m_aDrivers.empty() ? 0 : 1; }
+
+    std::size_t Size() const { return CDriver::kRecordLength * m_aDrivers.size(); }
+    std::size_t Write(std::span<std::uint8_t> destination, std::size_t offset) const;
+
+    const std::vector<CDriver>& Drivers() const { return m_aDrivers; }
+
+private:
+    std::array<std::uint8_t, 12> m_HdrTemplate;
+    std::vector<CDriver> m_aDrivers;
+};
+
+}  // namespace tarvik

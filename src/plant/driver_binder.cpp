@@ -1,0 +1,220 @@
+// The driver binder; see driver_binder.h. Plug-ins are shared objects loaded with
+// the platform's dynamic loader from the driver folder.
+#include "plant/driver_binder.h"
+
+#include "platform/fs.h"
+#include "platform/le.h"
+#include "platform/text.h"
+#include "plant/plant_log.h"
+#include "services/localisation.h"
+#include "services/registry.h"
+
+#include <dlfcn.h>
+
+namespace tarvik {
+
+namespace {
+
+constexpr std::uint32_t kUnitTextSize = TARVIK_DRIVER_UNIT_TEXT_SIZE;
+
+// Function pointers out of the loader's object pointers (POSIX guarantees the conversion).
+template <typename F>
+F Symbol(void* module, const char* name) {
+    return reinterpret_cast<F>(dlsym(module, name));
+}
+
+bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && equalsIgnoreCase(text.substr(0, prefix.size()), prefix);
+}
+
+}  // namespace
+
+DataPointInfoFields ReadDataPointInfoFields(const DataPointInfoBytes& info) {
+    const LeReader r(std::span<const std::uint8_t>(info.data(), info.size()));
+    DataPointInfoFields f;
+    f.strDllName = r.fixedText(280, 9);   // name of the device's driver plug-in
+    f.strTextA = r.fixedText(289, 400);   // driver argument text A
+    f.strNode = r.fixedText(689, 11);     // node of the data point's device
+    f.strTextB = r.fixedText(700, 76);    // driver argument text B
+    return f;
+}
+
+CDriverBinder::CDriverBinder(std::optional<std::string> driverFolder) {
+    if (driverFolder) {
+        m_strDriverFolder = *driverFolder;
+    } else {
+        PlantMessage(LocalString(10071), 1);
+    }
+}
+
+std::optional<std::string> CDriverBinder::DriverFolderFromSettings() { return GetRegistryKestaSoftString("DEVICE"); }
+
+CDriverBinder::~CDriverBinder() {
+    for (auto& [name, module] : m_modules) {
+        dlclose(module.pHandle);
+    }
+}
+
+std::string CDriverBinder::BaseName(std::string_view name) {
+    std::string base = toUpperAscii(trim(name));
+    if (base.find(".DLL") != std::string::npos) {
+        base.resize(base.size() - 4);
+    }
+    return base;
+}
+
+void* CDriverBinder::Load(std::string_view name, std::string_view extension) {
+    const std::string base = BaseName(name);
+    if (auto it = m_modules.find(base); it != m_modules.end()) {
+        return it->second.pHandle;
+    }
+    // A name from the project never leaves the driver folder.
+    if (base.empty() || m_strDriverFolder.empty() || base.find_first_of("/\\") != std::string::npos ||
+        base == "." || base == "..") {
+        return nullptr;
+    }
+    const std::filesystem::path file =
+        std::filesystem::path(m_strDriverFolder) / (base + "." + std::string(extension));
+    const auto resolved = FileSystem::instance().resolve(file);
+    if (!resolved || !FileSystem::instance().isFile(*resolved)) {
+        return nullptr;
+    }
+    void* handle = dlopen(resolved->c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        return nullptr;
+    }
+    m_modules.emplace(base, Module{handle, resolved->string()});
+    return handle;
+}
+
+bool CDriverBinder::Bind(int deviceNumber, std::string_view dllName) {
+    void* module = nullptr;
+    if (deviceNumber != 2) {
+        module = Load(dllName, "ddl");
+    }
+    if (module == nullptr) {
+        module = Load(dllName, "dll");
+    }
+    if (module == nullptr) {
+        PlantMessage(LocalFormat(10011, std::string(dllName)), 3);
+        return false;
+    }
+    m_pDataPointInfoEx = Symbol<PFN_Device_DataPointInfoEx>(module, "Device_DataPointInfoEx");
+    m_pDataPointInfo = Symbol<PFN_Device_DataPointInfo>(module, "Device_DataPointInfo");
+    m_pGetConvertFunctionIDs = Symbol<PFN_Device_GetConvertFunctionIDs>(module, "Device_GetConvertFunctionIDs");
+    m_pGetConvertFunctions = dlsym(module, "Device_GetConvertFunctions");
+    const std::string dll(dllName);
+    if (m_pDataPointInfo == nullptr && m_pDataPointInfoEx == nullptr) {
+        PlantMessage(LocalFormat(10025, std::string("Device_DataPointInfo"), dll), 4);
+        return false;
+    }
+    if (m_pGetConvertFunctionIDs == nullptr) {
+        PlantMessage(LocalFormat(10025, std::string("Device_GetConvertFunctionIDs"), dll), 5);
+        return false;
+    }
+    if (m_pGetConvertFunctions == nullptr) {
+        PlantMessage(LocalFormat(10025, std::string("Device_GetConvertFunctions"), dll), 6);
+        return false;
+    }
+    return true;
+}
+
+bool CDriverBinder::DriverStep(const std::string& name, int deviceNumber, DatapointEntry& entry,
+                               DatapointAttributes& attributes, DriverBlockParams& block) {
+    (void)deviceNumber;
+    // 1. The cleared information block and the data point's information.
+    char unitText[kUnitTextSize] = {};
+    TarvikDriverInfo di{};
+    di.cbSize = sizeof(TarvikDriverInfo);
+    di.pszUnitText = unitText;
+    di.cbUnitText = kUnitTextSize;
+    DataPointInfoBytes info{};
+    LeWriter(std::span<std::uint8_t>(info.data(), info.size())).u32(0, kDataPointInfoSize);
+    if ((m_pDataPointInfoEx == nullptr && m_pDataPointInfo == nullptr) || m_pGetConvertFunctionIDs == nullptr) {
+        return false;  // nothing bound: the caller skips the data point after Bind's message
+    }
+    if (!m_infoSource || !m_infoSource(name, info)) {
+        PlantMessage(LocalFormat(10146, name), 2);
+        return false;
+    }
+    const DataPointInfoFields f = ReadDataPointInfoFields(info);
+    const void* proper = info.data() + 4;
+
+    // 2. The driver fields of the entry start cleared.
+    entry.TargetType = 0;
+    entry.IDConvertRead = 0;
+    entry.IDConvertWrite = 0;
+    entry.eValue = 0;
+    entry.PhysAddress = 0;
+    entry.AddressMode = 0;
+
+    // 3. The data point information from the driver.
+    int ok = 0;
+    if (m_pDataPointInfoEx != nullptr) {
+        ok = m_pDataPointInfoEx(f.strTextB.c_str(), f.strTextA.c_str(), &di);
+        entry.AddressMode = di.AddressMode;
+        entry.PhysAddress = di.PhysAddress;
+        entry.AccessType = di.AccessType;
+        entry.nAddressSpan = static_cast<std::uint16_t>(di.LastIndex - di.FirstIndex + 1u);
+    } else {
+        ok = m_pDataPointInfo(proper, f.strDllName.c_str(), f.strNode.c_str(), f.strTextA.c_str(), f.strTextB.c_str(),
+                              &entry.AddressMode, &entry.PhysAddress, &di.OnlineType, &di.TargetType,
+                              &entry.AccessType, &di.dwReserved24, &di.dwReserved28, &di.SigMin, &di.SigMax,
+                              &di.MeasMin, &di.MeasMax, unitText, kUnitTextSize, &di.dwReserved56, &di.ElementCount,
+                              0);
+        entry.nAddressSpan = 0;
+    }
+    if (ok == 0) {
+        PlantMessage(LocalFormat(10037, name), 7);
+        return false;
+    }
+
+    // 4. The conversion functions.
+    const int convertOk = m_pGetConvertFunctionIDs(proper, f.strTextA.c_str(), f.strTextB.c_str(),
+                                                   &entry.IDConvertRead, &entry.IDConvertWrite);
+
+    // 5. A data point on the panel's own node needs no conversion.
+    if ((StartsWithIgnoreCase(f.strDllName, "NOVA_") || StartsWithIgnoreCase(f.strDllName, "VX_BOARD") ||
+         StartsWithIgnoreCase(f.strDllName, "TWINS")) &&
+        (entry.IDConvertRead == 'K' || entry.IDConvertRead == 'Q')) {
+        if (!m_panelNodeValue) {
+            m_panelNodeValue = m_panelNode ? m_panelNode() : std::string();
+        }
+        if (equalsIgnoreCase(*m_panelNodeValue, f.strNode)) {
+            entry.IDConvertRead = 0;
+            entry.IDConvertWrite = 0;
+        }
+    }
+
+    // 6.
+    if (convertOk == 0) {
+        PlantMessage(LocalFormat(10047, name), 8);
+        return false;
+    }
+
+    // 7. Types, element count, block parameters and the driver's default limits.
+    entry.OnlineType = static_cast<std::uint16_t>(di.OnlineType);
+    entry.TargetType = static_cast<std::uint16_t>(di.TargetType);
+    attributes.nElementCount = di.ElementCount;
+    block.nArea = di.BlockArea;
+    block.nBlockEnable = di.BlockEnable;
+    block.nMaxGap = di.BlockMaxGap;
+    block.nMaxBlockLength = di.BlockMaxLength;
+    block.nUnitSize = di.BlockUnitSize;
+    if (attributes.SigMin == 0 && attributes.SigMax == 0) {
+        attributes.SigMin = di.SigMin;
+        attributes.SigMax = di.SigMax;
+    }
+    if (attributes.MeasMin == 0 && attributes.MeasMax == 0) {
+        attributes.MeasMin = di.MeasMin;
+        attributes.MeasMax = di.MeasMax;
+    }
+    return true;
+}
+
+std::string CDriverBinder::ModulePath(std::string_view name) const {
+    const auto it = m_modules.find(BaseName(name));
+    return it == m_modules.end() ? std::string() : it->second.strPath;
+}
+
+}  // namespace tarvik

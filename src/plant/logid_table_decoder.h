@@ -1,0 +1,11 @@
+// The inspector's decoding of the logical ID section (type 11): every table with
+// its kind and ID offset, every entry with the resource ID it stands for.
+#pragma once
+
+#include "image/inspect.h"
+
+namespace tarvik {
+
+void DecodeLogIDTable(RecordFields& f);
+
+}  // namespace tarvik

@@ -1,0 +1,282 @@
+// The multilanguage section: text preparation, the default-language and the
+// other-language pass, the ID table record and the section write.
+#include "texts/multilanguage_id_table.h"
+
+#include "app/tarvik_app.h"
+#include "plant/logid_table.h"
+#include "platform/text.h"
+#include "services/localisation.h"
+#include "services/project_model.h"
+#include "ui/log_model.h"
+
+#include <fmt/printf.h>
+
+#include <algorithm>
+
+namespace tarvik {
+
+namespace {
+
+constexpr std::uint8_t kTextKind = 6;  // logical ID kind and record type of texts
+constexpr std::uint32_t kNoText = 0xFFFFFFFF;
+
+// Our own messages for counts the record cannot hold (general code, no help topic).
+constexpr int kLimitCode = 9999;
+constexpr const char* kTooManyLanguages =
+    "Zu viele Sprachen: %u Texttabellen, höchstens %u möglich! Die Sprachen ab Index %u fehlen im Image.";
+constexpr const char* kTooManyIds =
+    "Zu viele Text IDs: %u verschiedene IDs, höchstens %u möglich! Die Texte ab ID %u fehlen im Image.";
+
+bool HasCharAboveLatin1(std::u16string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char16_t c) { return c > 0xFF; });
+}
+
+}  // namespace
+
+std::u16string PrepareText(std::u16string_view raw) {
+    const std::size_t end = raw.find(u'\0');
+    const std::u16string cut = cutToUnits(raw.substr(0, end == std::u16string_view::npos ? raw.size() : end),
+                                          CMultilanguageidtableReader::kMaxTextUnits);
+    std::u16string out;
+    out.reserve(cut.size());
+    for (std::size_t i = 0; i < cut.size(); ++i) {
+        if (cut[i] == u'\\' && i + 1 < cut.size() && cut[i + 1] == u'n') {
+            if (i > 0 && cut[i - 1] == u'\\') {
+                out.push_back(u'n');  // backslash backslash n: one backslash goes, the n stays
+            } else {
+                out.push_back(u'\n');
+            }
+            ++i;
+            continue;
+        }
+        out.push_back(cut[i]);
+    }
+    return out;
+}
+
+CMultilanguageidtableReader::CMultilanguageidtableReader(ProjectModel& project, CLogIDTableReader& logIds,
+                                                         bool unicodeResource)
+    : m_Project(project), m_LogIds(logIds), m_bUnicodeResource(unicodeResource) {}
+
+CMultilanguageidtableReader::~CMultilanguageidtableReader() = default;
+
+// ---- Generate ------------------------------------------------------------
+
+int CMultilanguageidtableReader::Generate() {
+    // The record that the project data services fill, one text at a time.
+    auto fromProject = [](auto get) {
+        return [get](bool first, LangText& text) {
+            LangTextRecord record;
+            if (get(first ? 1 : 0, record) != kDelivered) {
+                return false;
+            }
+            text = LangText{record.textId(), record.language(), record.textW(), record.logicalId()};
+            return true;
+        };
+    };
+    ProjectModel& project = m_Project;
+    return Run(fromProject([&project](int first, LangTextRecord& r) { return project.GetDefaultLangText(first, r); }),
+               fromProject([&project](int first, LangTextRecord& r) { return project.GetLangText(first, r); }));
+}
+
+int CMultilanguageidtableReader::Generate(const std::vector<LangText>& defaultTexts,
+                                          const std::vector<LangText>& otherTexts) {
+    auto fromVector = [](const std::vector<LangText>& texts) {
+        return [&texts, next = std::size_t{0}](bool first, LangText& text) mutable {
+            next = first ? 0 : next;
+            if (next >= texts.size()) {
+                return false;
+            }
+            text = texts[next++];
+            return true;
+        };
+    };
+    return Run(fromVector(defaultTexts), fromVector(otherTexts));
+}
+
+int CMultilanguageidtableReader::Run(const TextSource& defaultTexts, const TextSource& otherTexts) {
+    m_nTextOffset = theApp().Offset(ResKind::Text);
+    m_abTemplate = theApp().m_HdrTemplate;
+    m_nResourceId = theApp().NextSystemId();
+    m_Header = ReadResHeader(LeReader(std::span<const std::uint8_t>(m_abTemplate)), 0);
+    m_Header.nResID = m_nResourceId;
+    m_Header.nTyp = RES_TYPE_MULTILANGUAGE_ID_TABLE;
+    AddProgressLine(LocalString(10139));
+
+    LangText text;
+    if (!defaultTexts(true, text)) {
+        AddProgressLine(LocalString(10004));
+        return 0;
+    }
+
+    // Default language: every text goes into table 0, whatever language code it carries.
+    StartTable(text.wLanguage);
+    do {
+        AddDefaultText(text);
+    } while (defaultTexts(false, text));
+
+    // Other languages: a new table at the first text and at each change of the language code.
+    for (bool first = true; otherTexts(first, text); first = false) {
+        if (first || text.wLanguage != m_wCurrentLanguage) {
+            StartTable(text.wLanguage);
+        }
+        AddOtherText(text);
+    }
+
+    std::sort(m_aIds.begin(), m_aIds.end());
+    ApplyLimits();
+    AddProgressLine(LocalString(10092));
+    return 1;
+}
+
+void CMultilanguageidtableReader::StartTable(std::uint16_t languageCode) {
+    std::unique_ptr<CMultilanguagetexttableBase> table;
+    if (m_bUnicodeResource) {
+        table = std::make_unique<CMultilanguagetexttableW>();
+    } else {
+        table = std::make_unique<CMultilanguagetexttable>();
+    }
+    m_wCurrentLanguage = languageCode;
+    table->SetHeader(m_abTemplate);
+    table->SetLanguageIndex(static_cast<std::uint8_t>(m_aTables.size()));
+    table->SetLanguageCode(languageCode);
+    table->SetFontId(0);
+    m_aTables.push_back(std::move(table));
+}
+
+void CMultilanguageidtableReader::AddToTable(CMultilanguagetexttableBase& table, std::uint32_t id,
+                                             const std::u16string& text) {
+    if (m_bUnicodeResource) {
+        static_cast<CMultilanguagetexttableW&>(table).AddText(id, text);
+    } else {
+        static_cast<CMultilanguagetexttable&>(table).AddText(id, CodePage::active().fromUtf8(utf16ToUtf8(text)));
+    }
+}
+
+void CMultilanguageidtableReader::AddDefaultText(const LangText& text) {
+    const std::uint32_t id = text.nTextId + m_nTextOffset;
+    const std::u16string prepared = PrepareText(text.strText);
+    if (!m_bUnicodeResource && HasCharAboveLatin1(prepared)) {
+        AddMessage(LocalFormat(10287, static_cast<std::int32_t>(id)), 37, "", 0);
+    }
+    AddToTable(*m_aTables.front(), id, prepared);
+    if (EnterId(id)) {
+        AddMessage(LocalFormat(10018, static_cast<std::int32_t>(id)), 15, "", 0);
+    }
+    // A refusal (logical ID given twice) is reported by the table; the text stays.
+    m_LogIds.Add(kTextKind, text.nTextId, text.nLogicalId);
+}
+
+void CMultilanguageidtableReader::AddOtherText(const LangText& text) {
+    const std::uint32_t id = text.nTextId + m_nTextOffset;
+    AddToTable(*m_aTables.back(), id, PrepareText(text.strText));
+    EnterId(id);
+}
+
+bool CMultilanguageidtableReader::EnterId(std::uint32_t id) {
+    if (id == 0 || id == kNoText) {
+        return false;
+    }
+    auto [it, inserted] = m_mapIdCount.try_emplace(id, 1);
+    if (!inserted) {
+        ++it->second;
+        return true;
+    }
+    m_aIds.push_back(id);
+    return false;
+}
+
+// The record counts languages in one byte and rows in 16 bits: beyond that
+// the section keeps the first 255 languages and the lowest 65534 IDs, and the
+// user is told, instead of a wrapped count that the panel would misread.
+void CMultilanguageidtableReader::ApplyLimits() {
+    m_nWrittenTables = m_aTables.size();
+    if (m_nWrittenTables > kMaxLanguages) {
+        AddMessage(fmt::sprintf(kTooManyLanguages, m_aTables.size(), kMaxLanguages, kMaxLanguages), kLimitCode, "", 0);
+        m_nWrittenTables = kMaxLanguages;
+    }
+    if (m_aIds.size() > kMaxIds) {
+        AddMessage(fmt::sprintf(kTooManyIds, m_aIds.size(), kMaxIds, m_aIds[kMaxIds]), kLimitCode, "", 0);
+        m_aIds.resize(kMaxIds);
+    }
+    m_nLanguages = static_cast<std::uint8_t>(m_nWrittenTables);
+    m_nRowSize = static_cast<std::uint16_t>(4 + 4 * m_nWrittenTables);
+    m_nRows = static_cast<std::uint16_t>(m_aIds.size() + 1);
+    // The panel rejects an ID outside [first, last] without searching: the
+    // bounds are those of the rows, so that a text only another language has
+    // below or above the default language's IDs is still found.
+    if (!m_aIds.empty()) {
+        m_nFirstId = m_aIds.front();
+        m_nLastId = m_aIds.back();
+    }
+}
+
+bool CMultilanguageidtableReader::TextExists(std::uint32_t projectTextId) const {
+    return std::binary_search(m_aIds.begin(), m_aIds.end(), projectTextId + m_nTextOffset);
+}
+
+// ---- Size and Write --------------------------------------------------------
+
+bool CMultilanguageidtableReader::WritesNothing() const {
+    return m_nWrittenTables == 0 || m_aIds.empty();
+}
+
+std::uint32_t CMultilanguageidtableReader::RowSize() const {
+    return m_nRowSize;
+}
+
+std::uint32_t CMultilanguageidtableReader::IdTableLength() const {
+    const std::uint32_t length = static_cast<std::uint32_t>(kHeaderSize) + m_nRows * RowSize();
+    return (length + 3u) & ~3u;
+}
+
+std::uint32_t CMultilanguageidtableReader::Size() const {
+    if (WritesNothing()) {
+        return 0;
+    }
+    std::uint32_t size = IdTableLength();
+    for (std::size_t i = 0; i < m_nWrittenTables; ++i) {
+        size += m_aTables[i]->Size();
+    }
+    return (size + 3u) & ~3u;
+}
+
+// The 28-byte ID table header, field by field.
+void CMultilanguageidtableReader::WriteIdTableHeader(LeWriter& w, std::uint32_t recordLength) const {
+    RES_HEADER hdr = m_Header;
+    hdr.nLength = recordLength;
+    WriteResHeader(w, 0, hdr);              // 0: record header, type 5
+    w.u8(12, m_nLanguages);                 // 12: number of languages
+    w.u8(13, 0);                            // 13: language index of the default language
+    w.u16(14, m_bUnicodeResource ? 1 : 0);  // 14: reserved; the text encoding for the inspector
+    w.u32(16, m_nFirstId);                  // 16: first ID
+    w.u32(20, m_nLastId);                   // 20: last ID
+    w.u16(24, m_nRows);                     // 24: number of rows, closing row included
+    w.u16(26, m_nRowSize);                  // 26: row size
+}
+
+std::uint32_t CMultilanguageidtableReader::Write(LeWriter& destination, std::uint32_t nOffset) {
+    if (WritesNothing()) {
+        return nOffset;
+    }
+    const std::uint32_t length = IdTableLength();
+    LeWriter w = destination.sub(0, length);
+    WriteIdTableHeader(w, length);
+    std::size_t pos = kHeaderSize;
+    for (const std::uint32_t id : m_aIds) {
+        w.u32(pos, id);  // text ID
+        pos += 4;
+        for (std::size_t t = 0; t < m_nWrittenTables; ++t) {
+            w.u32(pos, m_aTables[t]->Lookup(id).value_or(kNoText));  // offset in language t
+            pos += 4;
+        }
+    }
+    w.fill(pos, RowSize(), 0);  // closing row: ID 0 and 0 in every language
+    std::size_t at = length;
+    for (std::size_t t = 0; t < m_nWrittenTables; ++t) {
+        at = m_aTables[t]->Write(destination, at);
+    }
+    return nOffset + Size();
+}
+
+}  // namespace tarvik

@@ -1,0 +1,163 @@
+// The cross-reference files and the used-ID marks that recording a font or a
+// text use leaves, over real files in a temporary device folder.
+#include "app/xref.h"
+
+#include "app/tarvik_app.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tarvik {
+namespace {
+
+using test::readBytes;
+using test::TempDir;
+
+class XrefTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CloseCrossReferenceFiles();
+        theApp().Reset();
+        std::filesystem::create_directories(m_dir / "Dev");
+        theApp().m_strDevicePath = (m_dir / "Dev").string();
+    }
+    void TearDown() override {
+        CloseCrossReferenceFiles();
+        theApp().Reset();
+    }
+    std::filesystem::path File(const char* name) const { return m_dir / "Dev" / name; }
+
+    TempDir m_dir;
+};
+
+TEST_F(XrefTest, FirstUseCreatesEachFileWithItsHeaderLaterUsesAppend) {
+    EXPECT_FALSE(std::filesystem::exists(File("xref_fnt.txt")));
+    RecordFontUse("Main", 3, 12);
+    RecordTextUse("Main", 3, 2001);
+    RecordFontUse("Main", 4, 7);
+    RecordTextUse("", 0, 15);
+    RecordTextUse("Alarms", 12, 2001);
+    EXPECT_EQ(readBytes(File("xref_fnt.txt")),
+              "Mask\tNo\tFont-ID\r\n"
+              "Main\t3\t12\r\n"
+              "Main\t4\t7\r\n");
+    EXPECT_EQ(readBytes(File("xref_txt.txt")),
+              "Mask\tNo\tText-ID\r\n"
+              "Main\t3\t2001\r\n"
+              "\t0\t15\r\n"
+              "Alarms\t12\t2001\r\n");
+    EXPECT_EQ(theApp().m_mapUsedFonts.Ids(), (std::vector<std::uint32_t>{12, 7}));
+    EXPECT_EQ(theApp().m_mapUsedTexts.Ids(), (std::vector<std::uint32_t>{2001, 15}));
+}
+
+TEST_F(XrefTest, FontResourceIdsLoseTheFontOffset) {
+    struct Case {
+        std::uint32_t nOffset;
+        std::uint32_t nGiven;
+        std::uint32_t nRecorded;
+    };
+    const Case cases[] = {
+        {7000000, 7000012, 12},            // a font resource ID
+        {7000000, 12, 12},                 // a project font ID
+        {7000000, 7000000, 7000000},       // the offset itself stays unchanged
+        {7000000, 7000001, 1},
+        {500, 512, 12},                    // the offset of Device.Set, not the default
+        {500, 500, 500},
+    };
+    for (const Case& c : cases) {
+        CloseCrossReferenceFiles();
+        std::filesystem::remove(File("xref_fnt.txt"));
+        theApp().m_mapUsedFonts.Clear();
+        theApp().m_anOffsets[static_cast<int>(ResKind::Font)] = c.nOffset;
+        RecordFontUse("M", 1, c.nGiven);
+        EXPECT_EQ(theApp().m_mapUsedFonts.Ids(), std::vector<std::uint32_t>{c.nRecorded}) << c.nGiven;
+        EXPECT_EQ(readBytes(File("xref_fnt.txt")), "Mask\tNo\tFont-ID\r\nM\t1\t" + std::to_string(c.nRecorded) + "\r\n")
+            << c.nGiven;
+    }
+}
+
+TEST_F(XrefTest, TextIdsAreUsedAsGiven) {
+    RecordTextUse("M", 1, 2000005);  // never an offset subtraction for texts
+    EXPECT_EQ(theApp().m_mapUsedTexts.Ids(), std::vector<std::uint32_t>{2000005});
+    EXPECT_TRUE(theApp().m_mapUsedFonts.Empty());
+    EXPECT_EQ(readBytes(File("xref_txt.txt")), "Mask\tNo\tText-ID\r\nM\t1\t2000005\r\n");
+    EXPECT_FALSE(std::filesystem::exists(File("xref_fnt.txt")));
+}
+
+TEST_F(XrefTest, AFileLeftFromEarlierGetsNoSecondHeader) {
+    m_dir.write("Dev/xref_txt.txt", "Mask\tNo\tText-ID\r\nOld\t1\t1\r\n");
+    RecordTextUse("New", 2, 9);
+    EXPECT_EQ(readBytes(File("xref_txt.txt")), "Mask\tNo\tText-ID\r\nOld\t1\t1\r\nNew\t2\t9\r\n");
+}
+
+TEST_F(XrefTest, AFileRemovedDuringTheRunIsCreatedAgainWithItsHeader) {
+    RecordTextUse("A", 1, 1);
+    std::filesystem::remove(File("xref_txt.txt"));  // as set-up deletes the files of an earlier run
+    RecordTextUse("B", 2, 2);
+    EXPECT_EQ(readBytes(File("xref_txt.txt")), "Mask\tNo\tText-ID\r\nB\t2\t2\r\n");
+
+    // Replaced by another file: the lines go to the file that is there now.
+    m_dir.write("Dev/xref_txt.txt.new", "Mask\tNo\tText-ID\r\nX\t9\t9\r\n");
+    std::filesystem::rename(File("xref_txt.txt.new"), File("xref_txt.txt"));
+    RecordTextUse("C", 3, 3);
+    EXPECT_EQ(readBytes(File("xref_txt.txt")), "Mask\tNo\tText-ID\r\nX\t9\t9\r\nC\t3\t3\r\n");
+}
+
+TEST_F(XrefTest, TheDeviceFolderIsFoundIgnoringCaseAndFollowedWhenItChanges) {
+    theApp().m_strDevicePath = (m_dir / "dev").string();  // set-up lower-cases the device folder
+    RecordFontUse("M", 1, 3);
+    EXPECT_EQ(readBytes(File("xref_fnt.txt")), "Mask\tNo\tFont-ID\r\nM\t1\t3\r\n");
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "dev"));
+
+    std::filesystem::create_directories(m_dir / "Other");
+    theApp().m_strDevicePath = (m_dir / "Other").string();
+    RecordFontUse("M", 2, 4);
+    EXPECT_EQ(readBytes(m_dir / "Other" / "xref_fnt.txt"), "Mask\tNo\tFont-ID\r\nM\t2\t4\r\n");
+    EXPECT_EQ(readBytes(File("xref_fnt.txt")), "Mask\tNo\tFont-ID\r\nM\t1\t3\r\n");
+}
+
+TEST_F(XrefTest, AnUnopenableFileIsSkippedButTheUseIsMarked) {
+    theApp().m_strDevicePath = (m_dir / "Missing").string();
+    RecordFontUse("M", 1, 3);
+    RecordTextUse("M", 1, 4);
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "Missing"));
+    EXPECT_TRUE(theApp().m_mapUsedFonts.Contains(3));
+    EXPECT_TRUE(theApp().m_mapUsedTexts.Contains(4));
+
+    theApp().m_strDevicePath.clear();  // no device folder: nothing in the working folder either
+    RecordTextUse("M", 1, 5);
+    EXPECT_FALSE(std::filesystem::exists("xref_txt.txt"));
+    EXPECT_TRUE(theApp().m_mapUsedTexts.Contains(5));
+}
+
+TEST_F(XrefTest, SeparatorsInsideTheMaskNameCannotSplitTheLine) {
+    RecordTextUse("Tab\there\r\nnext", 1, 7);
+    EXPECT_EQ(readBytes(File("xref_txt.txt")), "Mask\tNo\tText-ID\r\nTab here  next\t1\t7\r\n");
+}
+
+TEST_F(XrefTest, TheSameUseTwiceGivesTwoLinesAndOneMark) {
+    RecordTextUse("M", 1, 7);
+    RecordTextUse("M", 1, 7);
+    EXPECT_EQ(readBytes(File("xref_txt.txt")), "Mask\tNo\tText-ID\r\nM\t1\t7\r\nM\t1\t7\r\n");
+    EXPECT_EQ(theApp().m_mapUsedTexts.Count(), 1u);
+}
+
+TEST_F(XrefTest, DownloadEntriesTakeTheFormOfTheirKind) {
+    AddDownloadFile("/Proj/Dev/Resource/Resourc.res");
+    AddDownloadImageFile("/Proj/Dev/Bitmaps/Pumpe_GRÜN.GIF");
+    AddDownloadFile("/Proj/Dev/Keys/Keypad.xml");
+    AddDownloadFontFile("/Proj/Dev/Fonts/Arial.ttf");
+    EXPECT_EQ(theApp().m_astrDownloadFiles, (std::vector<std::string>{
+                                                "/Proj/Dev/Resource/Resourc.res\n",
+                                                "/proj/dev/bitmaps/pumpe_grün.gif\n",
+                                                "/Proj/Dev/Keys/Keypad.xml\n",
+                                                "/Proj/Dev/Fonts/Arial.ttf;Fonts\n",
+                                            }));
+}
+
+}  // namespace
+}  // namespace tarvik

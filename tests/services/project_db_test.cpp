@@ -1,0 +1,514 @@
+// The project database behind the project data services: enumeration orders
+// and their first/next protocol, structures at their offsets, changes and
+// transactions, refusal of foreign and newer databases.
+#include "services/project_catalogue.h"
+#include "services/project_json.h"
+#include "services/project_model.h"
+#include "support/project_fixture.h"
+
+#include <fmt/format.h>
+#include <fmt/printf.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+namespace tarvik {
+namespace {
+
+using test::ProjectFixture;
+
+std::vector<std::uint8_t> Bytes(std::span<const std::uint8_t> s, std::size_t offset, std::size_t n) {
+    return std::vector<std::uint8_t>(s.begin() + static_cast<std::ptrdiff_t>(offset),
+                                     s.begin() + static_cast<std::ptrdiff_t>(offset + n));
+}
+
+TEST(ProjectDbTest, EnumeratesDataPointsDriversDevicesByAscendingNumber) {
+    ProjectFixture f(R"json({
+      "drivers": [{"number": 3, "name": "CAN"}, {"number": 1, "name": "SER"}],
+      "devices": [{"number": 5, "name": "B", "driver": 1}, {"number": 2, "name": "A", "driver": 3}],
+      "dataPoints": [{"id": 30, "name": "c"}, {"id": 10, "name": "a"}, {"id": 20, "name": "b"}]
+    })json");
+    ProjectModel& m = f.model();
+    std::vector<std::uint32_t> ids;
+    DataPointRecord dp;
+    for (int first = 1; m.GetDataPoint(first, dp) == 0; first = 0) ids.push_back(dp.number());
+    EXPECT_EQ(ids, (std::vector<std::uint32_t>{10, 20, 30}));
+    EXPECT_NE(m.GetDataPoint(0, dp), 0);  // stays at the end
+    EXPECT_EQ(m.GetDataPoint(1, dp), 0);  // first = 1 starts again
+    EXPECT_EQ(dp.number(), 10u);
+
+    DriverRecord dr;
+    std::vector<int> drivers;
+    for (int first = 1; m.GetDriver(first, dr) == 0; first = 0) drivers.push_back(dr.number());
+    EXPECT_EQ(drivers, (std::vector<int>{1, 3}));
+
+    DeviceRecord dev;
+    std::array<std::uint8_t, 400> params{};
+    std::vector<std::string> devices;
+    for (int first = 1; m.GetDevice(first, dev, params) == 0; first = 0) devices.push_back(dev.name());
+    EXPECT_EQ(devices, (std::vector<std::string>{"A", "B"}));
+}
+
+TEST(ProjectDbTest, TextsComeDefaultLanguageFirstThenGroupedByLanguage) {
+    ProjectFixture f(R"json({
+      "defaultLanguage": 1033,
+      "texts": [
+        {"id": 7, "texts": {"1033": "seven", "1031": "sieben", "1036": "sept"}},
+        {"id": 2, "logicalId": 4, "texts": {"1036": "deux", "1033": "two"}},
+        {"id": 5, "texts": {"1031": "fünf"}}
+      ]})json");
+    ProjectModel& m = f.model();
+    LangTextRecord t;
+    std::vector<std::pair<int, std::uint32_t>> seen;
+    for (int first = 1; m.GetDefaultLangText(first, t) == 0; first = 0) seen.emplace_back(t.language(), t.textId());
+    EXPECT_EQ(seen, (std::vector<std::pair<int, std::uint32_t>>{{1033, 2}, {1033, 7}}));
+    ASSERT_EQ(m.GetDefaultLangText(1, t), 0);
+    EXPECT_EQ(t.logicalId(), 4);
+    EXPECT_EQ(t.text(), "two");
+    seen.clear();
+    for (int first = 1; m.GetLangText(first, t) == 0; first = 0) seen.emplace_back(t.language(), t.textId());
+    EXPECT_EQ(seen, (std::vector<std::pair<int, std::uint32_t>>{{1031, 5}, {1031, 7}, {1036, 2}, {1036, 7}}));
+    ASSERT_EQ(m.GetLangText(1, t), 0);
+    EXPECT_EQ(t.text(), "fünf");  // UTF-16 at offset 6
+    EXPECT_EQ(Bytes(t.bytes, 6, 10), (std::vector<std::uint8_t>{'f', 0, 0xFC, 0, 'n', 0, 'f', 0, 0, 0}));
+}
+
+TEST(ProjectDbTest, EnumerationsRunAcrossBatchesInOrder) {
+    std::string json = R"({"texts": [)";
+    for (int i = 2999; i >= 1; --i) json += fmt::format(R"({{"id": {}, "texts": {{"1031": "t{}"}}}}{})", i, i, i > 1 ? "," : "");
+    json += "]}";
+    ProjectFixture f(json);
+    LangTextRecord t;
+    std::uint32_t expected = 1;
+    for (int first = 1; f.model().GetDefaultLangText(first, t) == 0; first = 0) {
+        ASSERT_EQ(t.textId(), expected) << "text out of order";
+        ++expected;
+    }
+    EXPECT_EQ(expected, 3000u);
+}
+
+constexpr const char* kMasks = R"json({
+  "masks": [
+    {"name": "MAIN", "id": 40, "fields": {"width": 320, "height": 240, "baseMask": 41},
+     "elements": [
+       {"field": 2, "id": 402, "type": "key", "kind": 1, "fields": {"keyCode": 17, "followUpMask": 41}},
+       {"field": 1, "id": 401, "type": "displayField", "x": 10, "y": 20, "userType": 3,
+        "fields": {"dataPoint": 5, "font": 2, "exceptionDataPoints": [1, 0, 0, 0, 9], "formatText": 32775},
+        "unnamed": {"0x022": "abcd"}}]},
+    {"name": "!DEFAULT_DESKTOP", "id": 2},
+    {"name": "!DEFAULT_COMPONENTS", "id": 1, "elements": [{"field": 1, "id": 11, "type": "displayField"}]},
+    {"name": "BASE", "id": 41, "logicalId": 7}
+  ]})json";
+
+TEST(ProjectDbTest, MaskElementsComeByMaskNameThenFieldNumber) {
+    ProjectFixture f(kMasks);
+    ProjectModel& m = f.model();
+    MaskStructure s;
+    std::vector<std::pair<std::string, int>> seen;
+    for (int first = 1; m.GetMaskElement(first, s) == 0; first = 0) seen.emplace_back(s.maskName(), s.fieldNumber());
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, int>>{{"!DEFAULT_COMPONENTS", 0},
+                                                              {"!DEFAULT_COMPONENTS", 1},
+                                                              {"!DEFAULT_DESKTOP", 0},
+                                                              {"BASE", 0},
+                                                              {"MAIN", 0},
+                                                              {"MAIN", 1},
+                                                              {"MAIN", 2}}));
+    EXPECT_EQ(m.GetMaskElement(0, s), kNoElement);
+
+    ASSERT_EQ(m.GetMaskCount(), 4);
+    std::vector<std::string> masks;
+    for (int i = 0; i < m.GetMaskCount(); ++i) {
+        ASSERT_EQ(m.GetMaskByIndex(i, s), 0);
+        masks.push_back(s.maskName());
+    }
+    EXPECT_EQ(masks, (std::vector<std::string>{"!DEFAULT_COMPONENTS", "!DEFAULT_DESKTOP", "BASE", "MAIN"}));
+    EXPECT_EQ(m.GetMaskByIndex(4, s), -1);
+    ASSERT_EQ(m.GetMaskByID(41, s), 0);
+    EXPECT_EQ(s.maskName(), "BASE");
+    EXPECT_EQ(s.logicalId(), 7);
+    EXPECT_LT(m.GetMaskByID(402, s), 0);  // an element ID is no mask
+    EXPECT_LT(m.GetMaskByID(999, s), 0);
+
+    EXPECT_EQ(m.GetMaskElementCount("MAIN"), 2);
+    EXPECT_EQ(m.GetMaskElementCount("NONE"), 0);
+    ASSERT_EQ(m.GetMaskElementByIndex(1, "MAIN", s), 0);
+    EXPECT_EQ(s.projectId(), 401u);
+    ASSERT_EQ(m.GetMaskElementByIndex(2, "MAIN", s), 0);
+    EXPECT_EQ(s.projectId(), 402u);
+    EXPECT_EQ(m.GetMaskElementByIndex(3, "MAIN", s), kNoElement);
+}
+
+TEST(ProjectDbTest, DeliversTheMaskStructureWithItsFieldsAtTheirOffsets) {
+    ProjectFixture f(kMasks);
+    ProjectModel& m = f.model();
+    MaskStructure s;
+    ASSERT_EQ(m.GetMaskElementByIndex(0, "MAIN", s), 0);
+    std::string name = "MAIN                          ";  // blank-padded to 30, then two zero bytes
+    name.append(2, '\0');
+    EXPECT_EQ(Bytes(s.bytes, 0x00, 32), std::vector<std::uint8_t>(name.begin(), name.end()));
+    EXPECT_EQ(Bytes(s.bytes, 0x2c, 8), (std::vector<std::uint8_t>{40, 0, 0, 0, 0, 0, 0, 0}));  // mask ID, type 0
+    EXPECT_EQ(Bytes(s.bytes, 0x48, 4), (std::vector<std::uint8_t>{0x40, 0x01, 0xF0, 0x00}));  // 320 x 240
+    EXPECT_EQ(Bytes(s.bytes, 0x94, 4), (std::vector<std::uint8_t>{41, 0, 0, 0}));             // base mask ID
+
+    ASSERT_EQ(m.GetMaskElementByIndex(1, "MAIN", s), 0);
+    struct Expect {
+        std::size_t offset;
+        std::vector<std::uint8_t> bytes;
+    };
+    const Expect expected[] = {
+        {0x20, {1, 0}},              // field number
+        {0x22, {0xab, 0xcd}},        // unnamed bytes, kept
+        {0x2c, {0x91, 0x01, 0, 0}},  // element ID 401
+        {0x30, {2, 0, 0, 0}},        // element type
+        {0x34, {10, 0, 20, 0}},      // X, Y
+        {0x38, {3}},                 // user type
+        {0x54, {5, 0, 0, 0}},        // data point
+        {0x78, {2, 0, 0, 0}},        // font
+        {0x7c, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 0, 0, 0}},  // exception data points
+        {0xe0, {0x07, 0x80, 0, 0}},  // format text 32775
+    };
+    std::vector<bool> covered(MaskStructure::kSize, false);
+    for (std::size_t b = 0; b < 30; ++b) covered[b] = true;
+    for (const Expect& e : expected) {
+        EXPECT_EQ(Bytes(s.bytes, e.offset, e.bytes.size()), e.bytes) << "at 0x" << std::hex << e.offset;
+        for (std::size_t b = 0; b < e.bytes.size(); ++b) covered[e.offset + b] = true;
+    }
+    for (std::size_t b = 0; b < MaskStructure::kSize; ++b) {
+        if (!covered[b]) {
+            EXPECT_EQ(s.bytes[b], 0) << "byte 0x" << std::hex << b;
+        }
+    }
+}
+
+TEST(ProjectDbTest, MskFldUpdateWritesTheStructureBackUnchangedAndChanged) {
+    ProjectFixture f(kMasks);
+    ProjectModel& m = f.model();
+    DbHandle h;
+    ASSERT_NE(m.db_open("MSKFLD", h, 1, 0), 0);
+    MaskStructure row;
+    ASSERT_NE(m.msk_fld_select(h, row, 2, 0, "MSK_FLD", MskFldKey("MAIN", 1)), 0);
+    const MaskStructure before = row;
+    ASSERT_NE(m.msk_fld_update(h, row), 0);
+    MaskStructure again;
+    ASSERT_EQ(m.GetMaskElementByIndex(1, "MAIN", again), 0);
+    EXPECT_EQ(again.bytes, before.bytes);
+
+    row.setU32(0x58, 12345);  // text1
+    row.setU8(0x1c0, 0x5A);        // a byte no field names
+    ASSERT_NE(m.msk_fld_update(h, row), 0);
+    ASSERT_EQ(m.GetMaskElementByIndex(1, "MAIN", again), 0);
+    EXPECT_EQ(again.bytes, row.bytes);
+
+    MaskStructure missing = row;
+    missing.setI16(0x20, 77);
+    EXPECT_EQ(m.msk_fld_update(h, missing), 0);  // no such row
+    EXPECT_NE(m.db_close(h), 0);
+    EXPECT_EQ(m.msk_fld_update(h, row), 0);  // table closed
+}
+
+TEST(ProjectDbTest, MskFldSelectFindsMasksByIdAndRowsByKeyAndDeleteIsVisible) {
+    ProjectFixture f(kMasks);
+    ProjectModel& m = f.model();
+    DbHandle h;
+    ASSERT_NE(m.db_open("mskfld", h, 1, 0), 0);
+    MaskStructure row;
+    EXPECT_NE(m.msk_fld_select(h, row, 2, 0, "MSK_ID", fmt::sprintf("%10lu", 41ul)), 0);
+    EXPECT_EQ(row.maskName(), "BASE");
+    EXPECT_EQ(m.msk_fld_select(h, row, 2, 0, "MSK_ID", fmt::sprintf("%10lu", 402ul)), 0);  // an element, no mask
+    EXPECT_EQ(m.msk_fld_select(h, row, 2, 0, "MSK_FLD", MskFldKey("MAIN", 9)), 0);
+    ASSERT_NE(m.msk_fld_select(h, row, 2, 0, "MSK_FLD", MskFldKey("MAIN", 2)), 0);
+    ASSERT_NE(m.msk_fld_delete(h, 0, 8, "MSK_FLD"), 0);
+    EXPECT_EQ(m.msk_fld_delete(h, 0, 8, "MSK_FLD"), 0);  // nothing current any more
+    m.db_close(h);
+    EXPECT_EQ(m.GetMaskElementCount("MAIN"), 1);
+    EXPECT_EQ(f.openAnother()->GetMaskElementCount("MAIN"), 1);
+}
+
+TEST(ProjectDbTest, ThinningMarksUnusedEntriesAndDeletesNothing) {
+    ProjectFixture f(R"json({
+      "bitmaps": [{"id": 1, "file": "a.bmp"}, {"id": 2, "file": "b.bmp"}],
+      "fonts": [{"id": 1, "file": "a.fnt"}, {"id": 2, "file": "B.TTF"}],
+      "menus": [{"id": 4, "file": "m.mnu"}],
+      "texts": [{"id": 1, "texts": {"1031": "a", "1033": "A"}}, {"id": 2, "texts": {"1031": "b"}}]})json");
+    ProjectModel& m = f.model();
+    const std::uint32_t used[] = {2, 0, 1};  // the list ends at the first 0
+    m.UpdateBitmapDBF(used);
+    m.UpdateFontDBF(used);
+    m.UpdateTextDBF(used);
+    m.UpdateMenuDBF(used);
+    EXPECT_EQ(m.GetUnusedMark("BITMAP", 1), true);
+    EXPECT_EQ(m.GetUnusedMark("BITMAP", 2), false);
+    EXPECT_EQ(m.GetUnusedMark("FONT", 1), true);
+    EXPECT_EQ(m.GetUnusedMark("TEXT", 1), true);
+    EXPECT_EQ(m.GetUnusedMark("TEXT", 2), false);
+    EXPECT_EQ(m.GetUnusedMark("MENU", 4), true);
+    EXPECT_EQ(m.GetUnusedMark("MENU", 5), std::nullopt);
+    BitmapRecord b;
+    int count = 0;
+    for (int first = 1; m.GetBitmapStruktur(first, b) == 0; first = 0) ++count;
+    EXPECT_EQ(count, 2);  // marks only
+    const auto model = f.openAnother()->ReadModel();
+    ASSERT_TRUE(model);
+    EXPECT_TRUE(model->texts[0].bUnused);
+    EXPECT_TRUE(model->bitmaps[0].bUnused);
+    EXPECT_EQ(m.IsTrueTypeFont(1), 0);
+    EXPECT_NE(m.IsTrueTypeFont(2), 0);
+    EXPECT_EQ(m.IsTrueTypeFont(3), 0);
+}
+
+TEST(ProjectDbTest, BitmapSelectModeFiveWalksTheKeypadRange) {
+    ProjectFixture f(R"json({"bitmaps": [
+      {"id": 5, "file": "logo.bmp"}, {"id": 32768, "file": "k0.bmp"}, {"id": 32770, "file": "k2.bmp"},
+      {"id": 36863, "file": "klast.bmp"}, {"id": 36864, "file": "after.bmp"}]})json");
+    ProjectModel& m = f.model();
+    ASSERT_NE(m.dbank_open(), 0);
+    DbHandle h;
+    ASSERT_NE(m.db_open("BITMAP", h, 1, 0), 0);
+    BitmapRecord row;
+    const std::string key = fmt::sprintf("%10lu", 32768ul);
+    std::vector<std::uint32_t> deleted;
+    for (int found = m.bitmap_select(h, row, 5, 0, "-ID", key); found && row.id() <= 36863;
+         found = m.bitmap_select(h, row, 5, 0, "-ID", key)) {
+        ASSERT_GE(row.id(), 32768u);
+        deleted.push_back(row.id());
+        ASSERT_NE(m.bitmap_delete_current(h), 0);
+    }
+    m.db_close(h);
+    EXPECT_NE(m.bitmap_add2(32768, "new.bmp"), 0);
+    EXPECT_EQ(m.bitmap_add2(5, "clash.bmp"), 0);  // a taken ID stays as it is
+    ASSERT_NE(m.dbank_close(), 0);
+    EXPECT_EQ(deleted, (std::vector<std::uint32_t>{32768, 32770, 36863}));
+    std::vector<std::string> left;
+    for (int first = 1; m.GetBitmapStruktur(first, row) == 0; first = 0) left.push_back(row.fileName());
+    EXPECT_EQ(left, (std::vector<std::string>{"logo.bmp", "new.bmp", "after.bmp"}));
+}
+
+TEST(ProjectDbTest, ASecondConnectionReadsTheLastCommittedStateWhileAGroupIsOpen) {
+    ProjectFixture f(R"json({"texts": [{"id": 1, "texts": {"1031": "eins"}}]})json");
+    ProjectModel& writer = f.model();
+    const auto reader = f.openAnother();
+    auto count = [](ProjectModel& m) {
+        LangTextRecord t;
+        int n = 0;
+        for (int first = 1; m.GetDefaultLangText(first, t) == 0; first = 0) ++n;
+        return n;
+    };
+    ASSERT_NE(writer.dbank_open(), 0);
+    EXPECT_NE(writer.wtext_add_string(u"neu"), 0u);
+    EXPECT_NE(writer.wtext_add_string2(32774, u"Kennwort"), 0);
+    EXPECT_EQ(count(writer), 3);   // the writer sees its own group
+    EXPECT_EQ(count(*reader), 1);  // the reader the committed state
+    ASSERT_NE(writer.dbank_close(), 0);
+    EXPECT_EQ(count(*reader), 3);
+}
+
+TEST(ProjectDbTest, NewTextAndFontIdsAreTheLowestFreeAboveTheProjectRange) {
+    ProjectFixture f(R"json({
+      "texts": [{"id": 33024, "texts": {"1031": "x"}}, {"id": 33026, "texts": {"1033": "y"}}],
+      "fonts": [{"id": 1, "file": "Arial.ttf"}, {"id": 32768, "file": "a.fnt"}]})json");
+    ProjectModel& m = f.model();
+    EXPECT_EQ(m.wtext_add_string(u"Datum"), 33025u);
+    EXPECT_EQ(m.wtext_add_string(u"Zeit"), 33027u);  // 33026 is taken in another language
+    EXPECT_EQ(m.font_add("b.ttf"), 32769);
+    EXPECT_EQ(m.font_add("ARIAL.TTF"), 1);  // the same file keeps its ID
+    EXPECT_EQ(m.font_add(""), -1);
+    EXPECT_EQ(m.wtext_add_string(std::u16string(261, u'x')), 0u);  // longer than the record carries
+}
+
+TEST(ProjectDbTest, BuiltInFormatsAreEnteredOnceAndOwnWordingIsKept) {
+    ProjectFixture f(R"json({"texts": [{"id": 32785, "texts": {"1031": "hh.mm"}}]})json");
+    ProjectModel& m = f.model();
+    ASSERT_NE(m.default_dateformats_add(), 0);
+    ASSERT_NE(m.default_timeformats_add(), 0);
+    ASSERT_NE(m.default_dateformats_add(), 0);
+    std::map<std::uint32_t, std::string> texts;
+    LangTextRecord t;
+    for (int first = 1; m.GetDefaultLangText(first, t) == 0; first = 0) texts[t.textId()] = t.text();
+    EXPECT_EQ(texts.at(32775), "DD.MM.YYYY");
+    EXPECT_EQ(texts.at(32776), "DD.MM.");
+    EXPECT_EQ(texts.at(32777), "DD.MM.YY");
+    EXPECT_EQ(texts.at(32785), "hh.mm");  // the project's own text stays
+    EXPECT_EQ(texts.at(32786), "HH:MM");
+}
+
+TEST(ProjectDbTest, DataPointInformationCarriesDriverDllArgumentsAndNode) {
+    ProjectFixture f(R"json({
+      "drivers": [{"number": 1, "name": "Bus", "dll": "KSERIAL"}],
+      "devices": [{"number": 2, "driver": 1, "node": "N7"}],
+      "dataPoints": [{"id": 3, "name": "Level", "type": 1024, "device": 2, "argA": "A-text", "argB": "B-text",
+                      "properties": 1}]})json");
+    ProjectModel& m = f.model();
+    DataPointInfo info;
+    EXPECT_NE(m.GetDataPointInfoEx("Level", info), 0);  // the caller must set the size
+    info.setU32(0, 776);
+    ASSERT_EQ(m.GetDataPointInfoEx("Level", info), 0);
+    EXPECT_EQ(info.dllName(), "KSERIAL");
+    EXPECT_EQ(Bytes(info.bytes, 280, 9), (std::vector<std::uint8_t>{'K', 'S', 'E', 'R', 'I', 'A', 'L', 0, 0}));
+    EXPECT_EQ(info.argA(), "A-text");
+    EXPECT_EQ(Bytes(info.bytes, 689, 3), (std::vector<std::uint8_t>{'N', '7', 0}));
+    EXPECT_EQ(info.argB(), "B-text");
+    EXPECT_NE(m.GetDataPointInfoEx("Nothing", info), 0);
+    EXPECT_EQ(m.GetDataPointType(3), 1024);
+    EXPECT_EQ(m.GetDataPointType(4), 0);
+    DPFields fields;
+    ASSERT_NE(m.GetDPFields(3, fields), 0);
+    EXPECT_EQ(Bytes(fields.bytes, 0, 2), (std::vector<std::uint8_t>{0x00, 0x04}));
+    EXPECT_EQ(Bytes(fields.bytes, 202, 2), (std::vector<std::uint8_t>{1, 0}));
+    EXPECT_EQ(m.GetDPFields(4, fields), 0);
+
+    DatPktContext ctx;
+    ASSERT_NE(m.datpkt_open(ctx), 0);
+    ctx.key = fmt::sprintf("%10lu", 3ul);
+    ASSERT_NE(m.datpkt_select(ctx, 2, 0, "ID"), 0);
+    EXPECT_EQ(ctx.name(), "Level");
+    ctx.key = fmt::sprintf("%10lu", 4ul);
+    EXPECT_EQ(m.datpkt_select(ctx, 2, 0, "ID"), 0);
+}
+
+TEST(ProjectDbTest, RecordsCarryTheirFieldsAtTheDocumentedOffsets) {
+    ProjectFixture f(R"json({
+      "drivers": [{"number": 258, "name": "D", "type": "CANOPEN", "secondText": "S", "parameters": "P"}],
+      "devices": [{"number": 2, "name": "Dev", "type": "PLC", "driver": -1, "node": "3",
+                   "parameters": "x;folder;rest"}],
+      "dataPoints": [{"id": 513, "name": "N", "description": "De", "selfDefined": true, "definition": "d|Long|0|0|1",
+                      "type": 32, "device": 2, "eValue": "1", "unit": "m", "accessType": 2, "elementCount": 4,
+                      "logicalId": 9}]})json");
+    ProjectModel& m = f.model();
+    DriverRecord dr;
+    ASSERT_EQ(m.GetDriver(1, dr), 0);
+    EXPECT_EQ(Bytes(dr.bytes, 12, 2), (std::vector<std::uint8_t>{'D', 0}));
+    EXPECT_EQ(Bytes(dr.bytes, 43, 8), (std::vector<std::uint8_t>{'C', 'A', 'N', 'O', 'P', 'E', 'N', 0}));
+    EXPECT_EQ(Bytes(dr.bytes, 52, 2), (std::vector<std::uint8_t>{'S', 0}));
+    EXPECT_EQ(Bytes(dr.bytes, 63, 2), (std::vector<std::uint8_t>{'P', 0}));
+    EXPECT_EQ(Bytes(dr.bytes, 320, 2), (std::vector<std::uint8_t>{0x02, 0x01}));
+
+    DeviceRecord dev;
+    std::array<std::uint8_t, 400> params;
+    params.fill(0xEE);
+    ASSERT_EQ(m.GetDevice(1, dev, params), 0);
+    EXPECT_EQ(Bytes(dev.bytes, 12, 2), (std::vector<std::uint8_t>{2, 0}));
+    EXPECT_EQ(Bytes(dev.bytes, 14, 4), (std::vector<std::uint8_t>{'D', 'e', 'v', 0}));
+    EXPECT_EQ(Bytes(dev.bytes, 63, 4), (std::vector<std::uint8_t>{'P', 'L', 'C', 0}));
+    EXPECT_EQ(Bytes(dev.bytes, 104, 2), (std::vector<std::uint8_t>{0xFF, 0xFF}));
+    EXPECT_EQ(Bytes(dev.bytes, 106, 2), (std::vector<std::uint8_t>{'3', 0}));
+    EXPECT_EQ(FixedTextToUtf8(params), "x;folder;rest");
+    EXPECT_EQ(params[13], 0);
+
+    DataPointRecord dp;
+    ASSERT_EQ(m.GetDataPoint(1, dp), 0);
+    EXPECT_EQ(Bytes(dp.bytes, 12, 4), (std::vector<std::uint8_t>{0x01, 0x02, 0, 0}));
+    EXPECT_EQ(Bytes(dp.bytes, 16, 2), (std::vector<std::uint8_t>{'N', 0}));
+    EXPECT_EQ(Bytes(dp.bytes, 47, 3), (std::vector<std::uint8_t>{'D', 'e', 0}));
+    EXPECT_EQ(dp.bytes[96], '8');
+    EXPECT_EQ(dp.definitionText(), "d|Long|0|0|1");
+    EXPECT_EQ(Bytes(dp.bytes, 146, 4), (std::vector<std::uint8_t>{32, 0, 2, 0}));
+    EXPECT_EQ(Bytes(dp.bytes, 167, 2), (std::vector<std::uint8_t>{'1', 0}));
+    EXPECT_EQ(Bytes(dp.bytes, 252, 2), (std::vector<std::uint8_t>{'m', 0}));
+    EXPECT_EQ(Bytes(dp.bytes, 274, 2), (std::vector<std::uint8_t>{2, 0}));
+    EXPECT_EQ(Bytes(dp.bytes, 280, 2), (std::vector<std::uint8_t>{4, 0}));
+    EXPECT_EQ(Bytes(dp.bytes, 484, 2), (std::vector<std::uint8_t>{9, 0}));
+}
+
+TEST(ProjectDbTest, CalendarStructureHoldsActionsAndSwitchingTimes) {
+    ProjectFixture f(R"json({"calendars": [{"id": 3, "name": "Week", "actions": [
+        {"kind": 5, "table": 2, "params": [10, 6, 1, 0, 0, 0]}],
+        "switchTimes": [{"table": 2, "entries": [[6, 30, 1, 0], [18, 0, 0, 0]]}]}]})json");
+    std::uint32_t id = 0;
+    std::array<std::uint8_t, 260> name{};
+    CalendarStructure c;
+    ASSERT_EQ(f.model().GetKalenderStruktur(1, id, name, c), 0);
+    EXPECT_EQ(id, 3u);
+    EXPECT_EQ(FixedTextToUtf8(name), "Week");
+    EXPECT_EQ(Bytes(c.bytes, 0, 4), (std::vector<std::uint8_t>{1, 0, 1, 0}));
+    EXPECT_EQ(Bytes(c.bytes, 4, 8), (std::vector<std::uint8_t>{5, 2, 10, 6, 1, 0, 0, 0}));
+    EXPECT_EQ(Bytes(c.bytes, 404 + 64, 8), (std::vector<std::uint8_t>{6, 30, 1, 0, 18, 0, 0, 0}));
+    EXPECT_NE(f.model().GetKalenderStruktur(0, id, name, c), 0);
+}
+
+TEST(ProjectDbTest, AFolderWithoutDatabaseIsAnEmptyModelCreatedOnTheFirstChange) {
+    test::TempDir dir;
+    std::filesystem::create_directories(dir / "dev");
+    auto m = CreateProjectModel();
+    ASSERT_NE(m->SetDevicePath((dir / "dev").string()), 0);
+    DataPointRecord dp;
+    EXPECT_NE(m->GetDataPoint(1, dp), 0);
+    EXPECT_EQ(m->GetMaskCount(), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "dev" / "project.db"));
+    const std::string menu = (dir / "dev" / "MENU").string();
+    EXPECT_NE(m->db_create_dbf(menu), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir / "dev" / "project.db"));
+    EXPECT_EQ(m->db_create_dbf((dir / "MENU").string()), 0);  // another folder
+    EXPECT_EQ(m->SetDevicePath((dir / "missing").string()), 0);
+}
+
+TEST(ProjectDbTest, RefusesDamagedForeignAndNewerDatabases) {
+    test::TempDir dir;
+    auto m = CreateProjectModel();
+    dir.write("damaged/project.db", std::string(4096, 'x'));
+    EXPECT_EQ(m->SetDevicePath((dir / "damaged").string()), 0);
+    EXPECT_NE(m->lastError().find("damaged or is not a project database"), std::string::npos) << m->lastError();
+
+    auto make = [&](const char* folder, const char* sql) {
+        std::filesystem::create_directories(dir / folder);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((dir / folder / "Project.DB").c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    };
+    make("foreign", "CREATE TABLE t (x)");
+    EXPECT_EQ(m->SetDevicePath((dir / "foreign").string()), 0);
+    EXPECT_NE(m->lastError().find("not a project database of this system"), std::string::npos) << m->lastError();
+
+    make("newer", "PRAGMA application_id = 1414550084; PRAGMA user_version = 99;");
+    EXPECT_EQ(m->SetDevicePath((dir / "newer").string()), 0);
+    EXPECT_NE(m->lastError().find("schema version 99"), std::string::npos) << m->lastError();
+    EXPECT_EQ(test::readBytes(dir / "newer" / "Project.DB").size() > 0, true);  // left as it was
+
+    make("fresh", "PRAGMA user_version = 0;");  // an empty SQLite file: initialised as ours
+    EXPECT_NE(m->SetDevicePath((dir / "fresh").string()), 0) << m->lastError();
+    EXPECT_NE(m->wtext_add_string(u"x"), 0u);
+    EXPECT_TRUE(m->Check().empty());
+}
+
+TEST(ProjectDbTest, AFailedReplaceChangesNothing) {
+    ProjectFixture f(R"json({"dataPoints": [{"id": 1, "name": "a"}]})json");
+    const std::string before = ProjectToJson(*f.model().ReadModel());
+    ProjectData bad = *f.model().ReadModel();
+    bad.dataPoints.push_back(bad.dataPoints[0]);  // the same ID twice
+    EXPECT_EQ(f.model().ReplaceModel(bad), 0);
+    EXPECT_NE(f.model().lastError().find("$.dataPoints[1].id"), std::string::npos) << f.model().lastError();
+    EXPECT_EQ(ProjectToJson(*f.model().ReadModel()), before);
+}
+
+TEST(ProjectCatalogueTest, FieldsLieInsideTheStructureWithoutOverlap) {
+    std::string error;
+    EXPECT_TRUE(CheckCatalogue(&error)) << error;
+}
+
+TEST(ProjectCatalogueTest, UnpackAndPackGiveEveryStructureBack) {
+    std::uint32_t seed = 12345;
+    auto rnd = [&] { return seed = seed * 1103515245u + 12345u; };
+    for (std::uint32_t type = 0; type <= 18; ++type) {
+        MaskStructure s;
+        for (auto& b : s.bytes) b = static_cast<std::uint8_t>(rnd() >> 16);
+        const std::string name = "MASK_" + std::to_string(type);
+        std::string padded = name;
+        padded.resize(30, ' ');
+        std::copy(padded.begin(), padded.end(), s.bytes.begin());
+        s.setU32(0x30, type);
+        const ProjectMaskElement e = UnpackMaskStructure(s);
+        EXPECT_EQ(e.strMask, name);
+        MaskStructure back;
+        PackMaskStructure(e, back);
+        EXPECT_EQ(back.bytes, s.bytes) << "type " << type;
+        std::string text = EncodeFieldsText(type, e.fields);
+        std::map<std::string, std::vector<std::int64_t>> decoded;
+        ASSERT_TRUE(DecodeFieldsText(text, decoded, nullptr)) << text;
+        EXPECT_EQ(decoded, e.fields);
+    }
+}
+
+}  // namespace
+}  // namespace tarvik

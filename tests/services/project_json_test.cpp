@@ -1,0 +1,107 @@
+// The JSON project format: validation naming the first bad value by its JSON
+// path, the round trip through the database, and imports that fail whole.
+#include "services/project_json.h"
+#include "services/project_model.h"
+#include "support/project_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tarvik {
+namespace {
+
+constexpr const char* kWholeModel = R"json({
+  "format": "tarvik-project", "version": 1, "defaultLanguage": 1031,
+  "drivers": [{"number": 1, "name": "Serial", "type": "RS232", "secondText": "9600", "parameters": "8N1",
+               "dll": "KSERIAL"}],
+  "devices": [{"number": 2, "name": "PLC", "type": "S7", "driver": 1, "node": "2", "parameters": "a;b;c"}],
+  "dataPoints": [{"id": 1, "name": "Temp", "type": 128, "device": 2, "unit": "°C", "sigMax": "100",
+                  "argA": "DB10.DBD0"}],
+  "texts": [{"id": 1, "logicalId": 3, "texts": {"1031": "Temperatur", "1033": "Temperature"}},
+            {"id": 2, "unused": true, "texts": {"1031": "Druck"}}],
+  "bitmaps": [{"id": 1, "file": "logo.bmp", "logicalId": 2}],
+  "fonts": [{"id": 1, "file": "arial.ttf"}],
+  "menus": [{"id": 1, "file": "main.mnu"}],
+  "calendars": [{"id": 1, "name": "Week", "actions": [{"kind": 1, "table": 0, "params": [1, 0, 0, 0, 0, 0]}],
+                 "switchTimes": [{"table": 0, "entries": [[6, 0, 1, 0]]}]}],
+  "masks": [{"name": "MAIN", "id": 10, "fields": {"width": 320, "caption": 1},
+             "elements": [{"field": 1, "id": 11, "type": "list", "fields": {"columnSet": 31,
+                           "columnTexts": [0, 0, 0, 0, 0, 0, 0, 0, 0, 0]}, "unnamed": {"0x1c0": "0102"}},
+                          {"field": 2, "id": 12, "type": 17}]}]
+})json";
+
+TEST(ProjectJsonTest, ImportExportImportGivesTheSameExport) {
+    test::ProjectFixture f(kWholeModel);
+    const auto first = f.model().ReadModel();
+    ASSERT_TRUE(first);
+    const std::string exported = ProjectToJson(*first);
+    test::ProjectFixture again(exported);
+    const auto second = again.model().ReadModel();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(ProjectToJson(*second), exported);
+    EXPECT_EQ(*second, *first);
+    EXPECT_TRUE(f.model().Check().empty());
+}
+
+TEST(ProjectJsonTest, NamesTheFirstBadValueByItsPath) {
+    struct Case {
+        std::string json;
+        const char* path;
+    };
+    const Case cases[] = {
+        {R"({"drivers": [{"number": 1, "parameters": ")" + std::string(257, 'p') + R"("}]})", "$.drivers[0].parameters"},
+        {R"({"dataPoints": [{"id": 1, "name": "a"}, {"id": 2, "name": "a"}]})", "$.dataPoints[1].name"},
+        {R"({"dataPoints": [{"id": -1, "name": "a"}]})", "$.dataPoints[0].id"},
+        {R"({"devices": [{"number": 2, "node": "12345678901"}]})", "$.devices[0].node"},
+        {R"({"texts": [{"id": 1, "texts": {"1031": ")" + std::string(261, 't') + R"("}}]})", "$.texts[0].texts.1031"},
+        {R"({"texts": [{"id": 1, "text": {}}]})", "$.texts[0].text"},
+        {R"({"masks": [{"name": "M", "id": 1, "elements": [{"field": 1, "id": 2, "type": "key",
+             "fields": {"keyCod": 1}}]}]})", "$.masks[0].elements[0].fields"},
+        {R"({"masks": [{"name": "M", "id": 1, "elements": [{"field": 1, "id": 2, "type": "key",
+             "fields": {"keyCode": 70000}}]}]})", "$.masks[0].elements[0].fields"},
+        {R"({"masks": [{"name": "M", "id": 1, "elements": [{"field": 1, "id": 2, "type": "key",
+             "unnamed": {"0x04a": "01"}}]}]})", "$.masks[0].elements[0].unnamed.0x04a"},
+        {R"({"masks": [{"name": "M", "id": 1}, {"name": "N", "id": 1}]})", "$.masks[1].id"},
+        {R"({"masks": [{"name": "0123456789012345678901234567890", "id": 1}]})", "$.masks[0].name"},
+        {R"({"calendars": [{"id": 1, "switchTimes": [{"table": 30}]}]})", "$.calendars[0].switchTimes[0].table"},
+        {R"({"version": 2})", "$.version"},
+        {R"({"drivers": [)", "$"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(ProjectFromJson(c.json, &error)) << c.json.substr(0, 80);
+        EXPECT_EQ(error.rfind(std::string(c.path) + ":", 0), 0u) << "expected " << c.path << ", got " << error;
+    }
+}
+
+TEST(ProjectJsonTest, AFailedImportLeavesTheOldModelUntouched) {
+    test::ProjectFixture f(kWholeModel);
+    const std::string before = ProjectToJson(*f.model().ReadModel());
+    std::string error;
+    ASSERT_FALSE(ProjectFromJson(R"({"texts": [{"id": 1, "texts": {}}]})", &error));
+    ProjectData bad = *ProjectFromJson(kWholeModel, &error);
+    bad.maskElements.back().fields["nonsense"] = {1};
+    EXPECT_EQ(f.model().ReplaceModel(bad), 0);
+    EXPECT_EQ(ProjectToJson(*f.openAnother()->ReadModel()), before);
+}
+
+}  // namespace
+}  // namespace tarvik
+
+namespace tarvik {
+namespace {
+
+TEST(ProjectJsonTest, TheDocumentedExampleImports) {
+    const std::string doc = test::readBytes(std::filesystem::path(TARVIK_SOURCE_DIR) / "docs" / "project-model.md");
+    const std::size_t start = doc.find("```json\n");
+    ASSERT_NE(start, std::string::npos);
+    const std::size_t end = doc.find("```", start + 8);
+    std::string error;
+    const auto data = ProjectFromJson(doc.substr(start + 8, end - start - 8), &error);
+    ASSERT_TRUE(data) << error;
+    EXPECT_EQ(data->maskElements.size(), 2u);
+}
+
+}  // namespace
+}  // namespace tarvik

@@ -1,0 +1,160 @@
+// tarvik-dump run as a process on image files: its exit codes, its text and
+// JSON output, and damaged and random files that must end in exit code 0 or 1,
+// never in a crash.
+#include "image/container.h"
+#include "image/image_fixture.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <random>
+
+namespace tarvik {
+namespace {
+
+using test::Bytes;
+
+const std::string kTool = TARVIK_BINARY_DIR "/tools/tarvik-dump/tarvik-dump";
+
+struct ToolRun {
+    int nExit = -1;  // -1: ended by a signal
+    std::string strOut;
+    std::string strErr;
+};
+
+// Runs the tool with `args` (quoted here: the paths are our own temporary ones). In the
+// sanitizer build a finding ends the tool with exit code 86, never mistaken for "invalid".
+ToolRun RunTool(const test::TempDir& dir, const std::vector<std::string>& args) {
+    std::string cmd = "ASAN_OPTIONS=exitcode=86 UBSAN_OPTIONS=exitcode=86:halt_on_error=1 '" + kTool + "'";
+    for (const std::string& a : args) {
+        cmd += " '" + a + "'";
+    }
+    const auto errFile = dir / "stderr.txt";
+    cmd += " 2>'" + errFile.string() + "'";
+    ToolRun run;
+    FILE* pipe = popen(cmd.c_str(), "r");
+    if (pipe == nullptr) {
+        return run;
+    }
+    char buf[4096];
+    std::size_t n = 0;
+    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) {
+        run.strOut.append(buf, n);
+    }
+    const int status = pclose(pipe);
+    run.nExit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.strErr = test::readBytes(errFile);
+    return run;
+}
+
+std::string Write(const test::TempDir& dir, std::string_view name, const Bytes& bytes) {
+    return dir.write(name, std::string(bytes.begin(), bytes.end())).string();
+}
+
+Bytes ValidImage() {
+    return test::BuildImage({test::SystemInfoRecord(), {5000001, RES_TYPE_DRIVER, Bytes(13, 0x11)}});
+}
+
+class TarvikDumpTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(std::filesystem::exists(kTool)) << kTool; }
+    test::TempDir m_dir;
+};
+
+TEST_F(TarvikDumpTest, ValidImageExitsZeroAndListsItsRecords) {
+    const std::string file = Write(m_dir, "resourc.res", ValidImage());
+    const ToolRun run = RunTool(m_dir, {file});
+    EXPECT_EQ(run.nExit, 0) << run.strOut << run.strErr;
+    EXPECT_NE(run.strOut.find("records: 2\n"), std::string::npos) << run.strOut;
+    EXPECT_NE(run.strOut.find("           0     8000001     9  system info"), std::string::npos) << run.strOut;
+    EXPECT_NE(run.strOut.find("         600     5000001     1  driver"), std::string::npos) << run.strOut;
+    EXPECT_NE(run.strOut.find("  588  device flags                        0x00000006 (graphics, keys)\n"),
+              std::string::npos)
+        << run.strOut;
+    EXPECT_NE(run.strOut.find("result: valid\n"), std::string::npos);
+    EXPECT_EQ(run.strErr, "");
+}
+
+TEST_F(TarvikDumpTest, JsonOutputAndDebugChannel) {
+    const std::string file = Write(m_dir, "resourc.res", ValidImage());
+    const ToolRun run = RunTool(m_dir, {file, "--json", "--debug"});
+    EXPECT_EQ(run.nExit, 0);
+    const auto json = nlohmann::json::parse(run.strOut);
+    EXPECT_EQ(json["valid"], true);
+    EXPECT_EQ(json["file_size"], 643);
+    EXPECT_EQ(json["end_marker"], 628);
+    ASSERT_EQ(json["records"].size(), 2u);
+    EXPECT_EQ(json["records"][1]["offset"], 600);
+    EXPECT_EQ(json["records"][1]["id"], 5000001);
+    EXPECT_EQ(json["records"][1]["type"], 1);
+    EXPECT_EQ(json["records"][1]["type_name"], "driver");
+    EXPECT_EQ(json["records"][1]["length"], 28);
+    EXPECT_EQ(json["records"][0]["fields"][10]["name"], "resource file");
+    EXPECT_EQ(json["records"][0]["fields"][10]["value"], "/proj/dev/resource/resourc.res");
+    // --debug: the reader's lines on standard error, exactly as written.
+    EXPECT_NE(run.strErr.find("res_InitContext no masks found in the resource context !\n"), std::string::npos)
+        << run.strErr;
+}
+
+TEST_F(TarvikDumpTest, DamagedImagesExitOne) {
+    struct Case {
+        const char* pszName;
+        std::function<void(Bytes&)> damage;
+        std::string_view text;
+    };
+    const Case cases[] = {
+        {"truncated", [](Bytes& b) { b.resize(b.size() - 20); }, "the length field says 643 bytes, the file has 623"},
+        {"outside", [](Bytes& b) { LeWriter(b).u32(608, 0x7FFFFFF0); }, "reaches beyond the end of the file"},
+        {"checksum", [](Bytes& b) { b[20] ^= 1; }, "res_InitContext invalid checksum"},
+        {"garbage", [](Bytes& b) { b.assign(1000, 0x5A); }, "problems:"},
+    };
+    for (const Case& c : cases) {
+        Bytes image = ValidImage();
+        c.damage(image);
+        const ToolRun run = RunTool(m_dir, {Write(m_dir, c.pszName, image)});
+        EXPECT_EQ(run.nExit, 1) << c.pszName << "\n" << run.strOut << run.strErr;
+        EXPECT_NE(run.strOut.find(c.text), std::string::npos) << c.pszName << "\n" << run.strOut;
+        EXPECT_NE(run.strOut.find("result: INVALID\n"), std::string::npos) << c.pszName;
+    }
+}
+
+TEST_F(TarvikDumpTest, NoImageToLookAtExitsTwo) {
+    EXPECT_EQ(RunTool(m_dir, {}).nExit, 2);
+    EXPECT_EQ(RunTool(m_dir, {(m_dir / "missing.res").string()}).nExit, 2);
+    EXPECT_EQ(RunTool(m_dir, {"a.res", "b.res"}).nExit, 2);
+    EXPECT_EQ(RunTool(m_dir, {"--frobnicate"}).nExit, 2);
+    const ToolRun help = RunTool(m_dir, {"--help"});
+    EXPECT_EQ(help.nExit, 0);
+    EXPECT_NE(help.strOut.find("Usage: tarvik-dump IMAGE"), std::string::npos);
+}
+
+// Random and mutated files: every run ends with exit code 0 or 1 and one JSON document.
+TEST_F(TarvikDumpTest, RandomFilesNeverCrashTheTool) {
+    std::mt19937 rng(7);
+    const Bytes valid = ValidImage();
+    for (int round = 0; round < 40; ++round) {
+        Bytes b = valid;
+        if (round % 2 == 0) {
+            b.resize(rng() % 1500);
+            for (auto& x : b) {
+                x = static_cast<std::uint8_t>(rng());
+            }
+        } else {
+            for (int i = 0; i < 6; ++i) {
+                b[rng() % b.size()] = static_cast<std::uint8_t>(rng());
+            }
+        }
+        const ToolRun run = RunTool(m_dir, {Write(m_dir, "fuzz.res", b), "--json"});
+        ASSERT_TRUE(run.nExit == 0 || run.nExit == 1) << "round " << round << " exit " << run.nExit << run.strErr;
+        EXPECT_EQ(run.strErr, "") << round;
+        EXPECT_TRUE(nlohmann::json::accept(run.strOut)) << round;
+    }
+}
+
+}  // namespace
+}  // namespace tarvik
