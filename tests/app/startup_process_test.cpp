@@ -150,7 +150,8 @@ TEST_F(ProgramTest, EveryFatalMessageGoesToStandardErrorWithExitCodeOne) {
                                 "'-f <ProjektPfad\\Device\\Dateiname.res>' !");
          }},
         {"A, no switch", withHardware,
-         [](const Setting& s) { return std::vector<std::string>{"--console", s.project.ResourceFile().string()}; },
+         // (not the temporary path: its random part may start with "-f")
+         [](const Setting&) { return std::vector<std::string>{"--console", "/Plant/Panel1/resource/resourc.res"}; },
          [](const Setting&) { return std::string(DefaultString(10029)); }},
         {"B", [](const Setting& s) { std::filesystem::remove(s.project.ProjectFolder() / "Project.Set"); }, standard,
          [](const Setting& s) {
