@@ -92,7 +92,9 @@ struct Setting {
     test::TempDir scratch;
 
     std::filesystem::path ConfigHome() const { return scratch / "config"; }
-    void Registry(std::string_view text) const { StartupProject::Write(ConfigHome() / "KestaSoft" / "registry.ini", text); }
+    void Registry(std::string_view text) const {
+        StartupProject::Write(ConfigHome() / "KestaSoft" / "registry.ini", text);
+    }
 
     Outcome Tarvik(std::vector<std::string> args, std::map<std::string, std::optional<std::string>> env = {}) const {
         env.emplace("XDG_CONFIG_HOME", ConfigHome().string());
@@ -144,14 +146,19 @@ TEST_F(ProgramTest, EveryFatalMessageGoesToStandardErrorWithExitCodeOne) {
     const auto withHardware = [](const Setting& s) { s.project.Hardware(test::kSmallHardware); };
     const Case cases[] = {
         {"A", withHardware,
-         [](const Setting&) { return std::vector<std::string>{"--console", "-f", "/resourc.res"}; },
          [](const Setting&) {
-             return std::string("Ungültige Pfadangabe !\nBitte übergeben Sie TarvikExe "
-                                "'-f <ProjektPfad\\Device\\Dateiname.res>' !");
+             return std::vector<std::string>{"--console", "-f", "/resourc.res"};
+         },
+         [](const Setting&) {
+             return std::string(
+                 "Ungültige Pfadangabe !\nBitte übergeben Sie TarvikExe "
+                 "'-f <ProjektPfad\\Device\\Dateiname.res>' !");
          }},
         {"A, no switch", withHardware,
          // (not the temporary path: its random part may start with "-f")
-         [](const Setting&) { return std::vector<std::string>{"--console", "/Plant/Panel1/resource/resourc.res"}; },
+         [](const Setting&) {
+             return std::vector<std::string>{"--console", "/Plant/Panel1/resource/resourc.res"};
+         },
          [](const Setting&) { return std::string(DefaultString(10029)); }},
         {"B", [](const Setting& s) { std::filesystem::remove(s.project.ProjectFolder() / "Project.Set"); }, standard,
          [](const Setting& s) {
@@ -163,8 +170,8 @@ TEST_F(ProgramTest, EveryFatalMessageGoesToStandardErrorWithExitCodeOne) {
          [](const Setting& s) {
              return "Die Datei '" + s.LowerDevice() + "/Hardware\\Hardware.XML(.DAT)' \nwurde nicht gefunden !";
          }},
-        {"C, malformed", [](const Setting& s) { s.project.Hardware("<Hardware schema=\"1\"><Display graphic=\"yes\">"); },
-         standard,
+        {"C, malformed",
+         [](const Setting& s) { s.project.Hardware("<Hardware schema=\"1\"><Display graphic=\"yes\">"); }, standard,
          [](const Setting& s) {
              std::string error;
              EXPECT_EQ(GetDeviceConfig(s.LowerDevice() + "/Hardware", 1.54, &error), nullptr);
@@ -183,12 +190,14 @@ TEST_F(ProgramTest, EveryFatalMessageGoesToStandardErrorWithExitCodeOne) {
          }},
         {"E",
          [](const Setting& s) {
-             s.project.Hardware(R"(<Hardware schema="1"><MaxResourceSize kb="10"/><Display graphic="yes" colorDepth="0"/></Hardware>)");
+             s.project.Hardware(
+                 R"(<Hardware schema="1"><MaxResourceSize kb="10"/><Display graphic="yes" colorDepth="0"/></Hardware>)");
          },
          standard,
          [](const Setting&) {
-             return std::string("Es konnte keine Farbtiefe der Anzeige aus der Hardware.XML(.Set) gelesen werden. "
-                                "Diese Datei ist fehlerhaft !");
+             return std::string(
+                 "Es konnte keine Farbtiefe der Anzeige aus der Hardware.XML(.Set) gelesen werden. "
+                 "Diese Datei ist fehlerhaft !");
          }},
         {"project database",
          [](const Setting& s) {
@@ -228,12 +237,8 @@ TEST_F(ProgramTest, TheRegistryLanguageSelectsTheTexts) {
         std::string format;
     };
     const Case cases[] = {
-        {"Language=ENU", english},
-        {"Language=enu", english},
-        {"Language=hex:09", english},
-        {"Language=DEU", german},
-        {"Language=hex:07", german},
-        {"", german},
+        {"Language=ENU", english}, {"Language=enu", english},   {"Language=hex:09", english},
+        {"Language=DEU", german},  {"Language=hex:07", german}, {"", german},
     };
     for (const Case& c : cases) {
         Setting s;
@@ -253,14 +258,15 @@ TEST(InitInstance, FoldersAndTheHelpPathFollowTheRegistry) {
         std::string language;
         std::string expectedCode;
     };
-    const Case cases[] = {{"Language=DEU", "1031"}, {"Language=ENU", "1033"}, {"Language=hex:07", "1033"}, {"", "1033"}};
+    const Case cases[] = {
+        {"Language=DEU", "1031"}, {"Language=ENU", "1033"}, {"Language=hex:07", "1033"}, {"", "1033"}};
     const char* old = std::getenv("XDG_CONFIG_HOME");
     const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
     for (const Case& c : cases) {
         test::TempDir config;
-        StartupProject::Write(config / "KestaSoft" / "registry.ini",
-                              "[SOFTWARE\\KestaSoft]\nPATH=/opt/suite\n[SOFTWARE\\KestaSoft\\KestaGraphII]\n" +
-                                  c.language + "\n");
+        StartupProject::Write(
+            config / "KestaSoft" / "registry.ini",
+            "[SOFTWARE\\KestaSoft]\nPATH=/opt/suite\n[SOFTWARE\\KestaSoft\\KestaGraphII]\n" + c.language + "\n");
         ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
         CTarvikApp app;
         const FrontEndSettings settings = app.InitInstance("/usr/local/bin/tarvik");
