@@ -31,6 +31,13 @@ CTarvikApp::CTarvikApp() {
 
 void CTarvikApp::Reset() { *this = CTarvikApp(); }
 
+ProjectModel& CTarvikApp::Project() {
+    if (!m_pProject) {
+        m_pProject = CreateProjectModel();
+    }
+    return *m_pProject;
+}
+
 std::uint32_t CTarvikApp::NextSystemId() {
     ++m_nSystemIdCounter;
     return m_nSystemIdCounter + Offset(ResKind::System);

@@ -5,11 +5,15 @@
 #pragma once
 
 #include "app/id_set.h"
+#include "services/project_model.h"
+#include "ui/front_end_settings.h"
 
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvik {
@@ -40,8 +44,15 @@ class CTarvikApp {
 public:
     CTarvikApp();
 
+    // Start-up before the front-end runs: selects the text language from the
+    // registry value "Language", notes the local settings folder and the
+    // installation folder, and builds the help file path from the program's
+    // base name (`programPath` is argv[0]). Returns what the front-end needs.
+    FrontEndSettings InitInstance(std::string_view programPath);
+
     // Resolves the project environment from the command line and the settings
-    // files; false after a fatal message (the caller ends with exit code 1).
+    // files; false after a fatal message box (the caller ends with exit code 1,
+    // nothing written).
     bool SetUpProject(const std::string& commandLine);
 
     // Increments the system ID counter and returns counter + System offset.
@@ -65,6 +76,9 @@ public:
 
     // Empties the whole environment (tests build several projects in one process).
     void Reset();
+
+    // The project model of the device; SetUpProject selects the device.
+    ProjectModel& Project();
 
     // --- the project environment, in declaration order ---
     std::int16_t m_nFWVersion = 151;
@@ -112,6 +126,14 @@ public:
     std::uint32_t m_nMaxResourceKB = 0;
     // The firmware version handed to the device configuration: FWVersion / 100.0 (0.0 when absent).
     double m_dConfigVersion = 0.0;
+
+    // --- start-up (InitInstance) ---
+    std::string m_strLanguageName;  // the registry's "Language" name, empty when it holds none
+    std::string m_strBaseName;      // the executable's base name
+    std::string m_strHelpPath;      // "%s/Help/%s_%s" of installation folder, base name, "1031" or "1033"
+
+private:
+    std::unique_ptr<ProjectModel> m_pProject;
 };
 
 // The process-wide application object.

@@ -1,7 +1,8 @@
-// The program `tarvik`: the tool's own options, then the generation run inside
-// the front-end that the options and the environment select (the console or
-// the output window).
+// The program `tarvik`: the tool's own options, the start-up (language, folders,
+// help), then the generation run inside the front-end that the options and the
+// environment select (the console or the output window).
 #include "app/options.h"
+#include "app/tarvik_app.h"
 #include "ui/log_model.h"
 #include "ui/qt/front_end.h"
 
@@ -14,10 +15,14 @@
 
 namespace {
 
-// Until the pipeline is built, the run only says so; it writes no image.
-int NotBuiltGeneration() {
-    tarvik::AddProgressLine("tarvik: the generation run is not built yet");
-    return 3;
+// The run inside the front-end: the set-up of the project environment first;
+// a failure has shown its box and ends the process with exit code 1.
+int Generation(const std::string& commandLine) {
+    if (!tarvik::theApp().SetUpProject(commandLine)) {
+        return 1;
+    }
+    // The generation pipeline (RunGeneration) follows the set-up here.
+    return 0;
 }
 
 }  // namespace
@@ -36,7 +41,9 @@ int main(int argc, char** argv) {
         fmt::print("{}", tarvik::ToolUsage());
         return options.bHelp ? 0 : 1;
     }
-    tarvik::FrontEndSettings settings;
+    tarvik::FrontEndSettings settings = tarvik::theApp().InitInstance(argc > 0 ? argv[0] : "tarvik");
     settings.strHeader = "Tarvik  V" TARVIK_VERSION;
-    return tarvik::RunFrontEnd(options, settings, NotBuiltGeneration, argc, argv);
+    const std::string commandLine = options.strCommandLine;
+    return tarvik::RunFrontEnd(
+        options, settings, [&commandLine] { return Generation(commandLine); }, argc, argv);
 }
