@@ -5,11 +5,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
+# Optimised without debug information, and the sanitizer build unoptimised with
+# line tables only: the two builds cost the least compile time that way.
 dir=build
-extra=()
+extra=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG")
 if [ "${1:-}" = "--sanitize" ]; then
   dir=build-asan
-  extra=(-DTARVIK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DTARVIK_BUILD_BENCH=OFF)
+  extra=(-DTARVIK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
+         -DTARVIK_BUILD_BENCH=OFF)
 fi
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B "$dir" -G Ninja "${extra[@]}" >/dev/null

@@ -26,11 +26,11 @@ namespace tarvik {
 namespace {
 
 // String IDs of the fatal set-up messages.
-constexpr int kInvalidPath = 10029;           // A
-constexpr int kFileNotFound = 10040;          // B
-constexpr int kHardwareNotFound = 10281;      // C
-constexpr int kFolderNotCreated = 10078;      // D
-constexpr int kNoColourDepth = 10083;         // E
+constexpr int kInvalidPath = 10029;       // A
+constexpr int kFileNotFound = 10040;      // B
+constexpr int kHardwareNotFound = 10281;  // C
+constexpr int kFolderNotCreated = 10078;  // D
+constexpr int kNoColourDepth = 10083;     // E
 
 // RemoteType is read into a buffer of 100 characters.
 constexpr std::size_t kRemoteTypeChars = 99;
@@ -134,7 +134,8 @@ bool CTarvikApp::SetUpProject(const std::string& commandLine) {
     // The device configuration for the firmware version as the file gives it.
     m_dConfigVersion = deviceSet.GetInt("Config", "FWVersion", 0, false) / 100.0;
     std::string configError;
-    const std::shared_ptr<const DeviceConfig> config = GetDeviceConfig(m_strHardwarePath, m_dConfigVersion, &configError);
+    const std::shared_ptr<const DeviceConfig> config =
+        GetDeviceConfig(m_strHardwarePath, m_dConfigVersion, &configError);
     if (!config) {
         std::string text = LocalFormat(kHardwareNotFound, m_strHardwarePath);
         if (!configError.empty()) {
@@ -171,9 +172,10 @@ bool CTarvikApp::SetUpProject(const std::string& commandLine) {
     // ID range ends: the offset plus the configured count.
     for (std::size_t i = 0; i < ResKinds().size(); ++i) {
         const ResKindInfo& kind = ResKinds()[i];
-        m_anRangeEnds[i] = kind.bHasRangeEnd ? m_anOffsets[i] + static_cast<std::uint32_t>(
-                                                                    deviceSet.GetInt("Resource IDs", kind.pszKey, 0, false))
-                                             : 0;
+        m_anRangeEnds[i] =
+            kind.bHasRangeEnd
+                ? m_anOffsets[i] + static_cast<std::uint32_t>(deviceSet.GetInt("Resource IDs", kind.pszKey, 0, false))
+                : 0;
     }
 
     // The firmware version of the target, never below 1.51.

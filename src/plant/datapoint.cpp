@@ -175,6 +175,7 @@ int CDatapointReader::Generate(const CDeviceReader& devices, const DataPointSour
     binder.SetInfoSource(source.getInfo);
     binder.SetPanelNode([] { return ReadSettingString(theApp().m_strDeviceSet, "Connection", "Node", ""); });
 
+    m_SelfDefined.SetAreaBytes(SelfDefinedAreaBytesOfDevice());
     m_SelfDefined.ReadDefinitions(devices);
     m_aDatapoints.clear();
     // One block list per device (by device resource ID, in order of first use), each

@@ -7,6 +7,7 @@
 #include "plant/device.h"
 #include "plant/plant_log.h"
 #include "plant/plant_settings.h"
+#include "services/device_config.h"
 #include "services/localisation.h"
 #include "services/registry.h"
 
@@ -94,6 +95,18 @@ SelfDefinedDefinition ParseSelfDefined(std::string_view line) {
 
 std::string NormalizedSelfDefined(const SelfDefinedDefinition& d) {
     return fmt::sprintf("%s|%d|%d|%d|%d", d.strType, d.nByteAddress, d.nLength, d.nCount, d.nTextLength);
+}
+
+std::optional<std::int64_t> SelfDefinedAreaBytesOfDevice() {
+    const CTarvikApp& app = theApp();
+    if (app.m_strDevicePath.empty()) {
+        return std::nullopt;
+    }
+    const auto config = GetDeviceConfig(app.m_strHardwarePath, app.m_dConfigVersion);
+    if (!config) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(config->SelfDefinedAreaBytes());
 }
 
 void CSelfDefinedDatapoints::SetAreaBytes(std::optional<std::int64_t> areaBytes) {

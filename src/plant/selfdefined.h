@@ -30,6 +30,11 @@ SelfDefinedDefinition ParseSelfDefined(std::string_view line);
 // The normalized definition text: "%s|%d|%d|%d|%d" of type, byte address, length, count, text length.
 std::string NormalizedSelfDefined(const SelfDefinedDefinition& d);
 
+// The size in bytes of the self-defined area that the device configuration of the
+// project environment's device gives; nothing without a device folder or a
+// configuration (the fixed size applies then).
+std::optional<std::int64_t> SelfDefinedAreaBytesOfDevice();
+
 class CSelfDefinedDatapoints {
 public:
     static constexpr int kDefaultAreaWords = 11776;

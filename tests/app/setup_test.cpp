@@ -137,11 +137,8 @@ TEST(SetUpProject, FirmwareVersionIsRaisedTo151ButTheConfigurationGetsTheRawValu
         std::uint32_t expectedMaxKB;
     };
     const Case cases[] = {
-        {std::nullopt, 151, 0.0, 1000},
-        {150, 151, 1.50, 1000},
-        {151, 151, 1.51, 2000},
-        {154, 154, 1.54, 3000},
-        {0, 151, 0.0, 1000},
+        {std::nullopt, 151, 0.0, 1000}, {150, 151, 1.50, 1000}, {151, 151, 1.51, 2000},
+        {154, 154, 1.54, 3000},         {0, 151, 0.0, 1000},
     };
     for (const Case& c : cases) {
         StartupProject project;
@@ -321,7 +318,8 @@ TEST(SetUpProject, EveryFatalMessageShowsItsTextAndStopsTheSetUp) {
     const auto lowerDevice = [](const StartupProject& p) { return toLowerText(p.DeviceFolder().string()); };
     const auto standard = [](const StartupProject& p) { return p.CommandLine(); };
     const Case cases[] = {
-        {"A: no switch", [](const StartupProject&) {}, [](const StartupProject&) { return std::string("/x/y/z/r.res"); },
+        {"A: no switch", [](const StartupProject&) {},
+         [](const StartupProject&) { return std::string("/x/y/z/r.res"); },
          [](const StartupProject&) { return std::string(DefaultString(10029)); }},
         {"A: too few separators", [](const StartupProject&) {},
          [](const StartupProject&) { return std::string("-f/a/file.res"); },
@@ -329,7 +327,8 @@ TEST(SetUpProject, EveryFatalMessageShowsItsTextAndStopsTheSetUp) {
         {"B: Project.Set", [](const StartupProject& p) { std::filesystem::remove(p.ProjectFolder() / "Project.Set"); },
          standard,
          [](const StartupProject& p) {
-             return fmt::sprintf("Die Datei '%s' \nwurde nicht gefunden !", (p.ProjectFolder() / "Project.Set").string());
+             return fmt::sprintf("Die Datei '%s' \nwurde nicht gefunden !",
+                                 (p.ProjectFolder() / "Project.Set").string());
          }},
         {"B: Device.Set", [](const StartupProject& p) { std::filesystem::remove(p.DeviceSetPath()); }, standard,
          [lowerDevice](const StartupProject& p) {
@@ -337,15 +336,17 @@ TEST(SetUpProject, EveryFatalMessageShowsItsTextAndStopsTheSetUp) {
          }},
         {"C: no Hardware.xml", [](const StartupProject&) {}, standard,
          [lowerDevice](const StartupProject& p) {
-             return fmt::sprintf("Die Datei '%s/Hardware\\Hardware.XML(.DAT)' \nwurde nicht gefunden !", lowerDevice(p));
+             return fmt::sprintf("Die Datei '%s/Hardware\\Hardware.XML(.DAT)' \nwurde nicht gefunden !",
+                                 lowerDevice(p));
          }},
-        {"C: malformed Hardware.xml", [](const StartupProject& p) { p.Hardware("<Hardware schema=\"1\">\n  <Display\n"); },
-         standard,
+        {"C: malformed Hardware.xml",
+         [](const StartupProject& p) { p.Hardware("<Hardware schema=\"1\">\n  <Display\n"); }, standard,
          [lowerDevice](const StartupProject& p) {
              std::string error;
              EXPECT_EQ(GetDeviceConfig(lowerDevice(p) + "/Hardware", 1.54, &error), nullptr);
              EXPECT_NE(error.find("Hardware.xml: line "), std::string::npos) << error;
-             return fmt::sprintf("Die Datei '%s/Hardware\\Hardware.XML(.DAT)' \nwurde nicht gefunden !", lowerDevice(p)) +
+             return fmt::sprintf("Die Datei '%s/Hardware\\Hardware.XML(.DAT)' \nwurde nicht gefunden !",
+                                 lowerDevice(p)) +
                     "\n" + error;
          }},
         {"D: a file where the resource folder belongs",
@@ -359,12 +360,14 @@ TEST(SetUpProject, EveryFatalMessageShowsItsTextAndStopsTheSetUp) {
          }},
         {"E: graphic display without colour depth",
          [](const StartupProject& p) {
-             p.Hardware(R"(<Hardware schema="1"><MaxResourceSize kb="10"/><Display graphic="yes" width="10" height="10"/></Hardware>)");
+             p.Hardware(
+                 R"(<Hardware schema="1"><MaxResourceSize kb="10"/><Display graphic="yes" width="10" height="10"/></Hardware>)");
          },
          standard,
          [](const StartupProject&) {
-             return std::string("Es konnte keine Farbtiefe der Anzeige aus der Hardware.XML(.Set) gelesen werden. "
-                                "Diese Datei ist fehlerhaft !");
+             return std::string(
+                 "Es konnte keine Farbtiefe der Anzeige aus der Hardware.XML(.Set) gelesen werden. "
+                 "Diese Datei ist fehlerhaft !");
          }},
         {"database that is none",
          [](const StartupProject& p) {
@@ -401,11 +404,11 @@ TEST(IsKeyAvailable, DeviceKeysRemoteUnitKeysAndNoDisplay) {
         {"KP-700T", "[Config]\nFWVersion=154\n", 0x70, true},
         {"KP-700T", "[Config]\nFWVersion=154\n", 0x0D, true},
         {"KP-700T", "[Config]\nFWVersion=154\n", 0x30, false},
-        {"TB-100", "[Config]\nFWVersion=154\nRemoteType=TX-K20\n", 0x30, true},   // the terminal's key
+        {"TB-100", "[Config]\nFWVersion=154\nRemoteType=TX-K20\n", 0x30, true},  // the terminal's key
         {"TB-100", "[Config]\nFWVersion=154\nRemoteType=TX-K20\n", 0x41, false},
-        {"TB-100", "[Config]\nFWVersion=154\n", 0x70, false},                      // no display, no remote unit
+        {"TB-100", "[Config]\nFWVersion=154\n", 0x70, false},  // no display, no remote unit
         {"TB-100", "[Config]\nFWVersion=154\nRemoteType=TX-K99\n", 0x70, false},
-        {"TB-100", "[Config]\nFWVersion=154\nRemoteType=TX-K8\n", 0x70, false},    // TX-K8 only from 2.10
+        {"TB-100", "[Config]\nFWVersion=154\nRemoteType=TX-K8\n", 0x70, false},  // TX-K8 only from 2.10
         {"TB-100", "[Config]\nFWVersion=210\nRemoteType=TX-K8\n", 0x70, true},
         {"TB-100", "[Config]\nFWVersion=210\nRemoteType=TX-K8\n", 0x30, false},
         {nullptr, "[Config]\nFWVersion=154\n", 0x70, false},

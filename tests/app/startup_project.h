@@ -36,8 +36,9 @@ public:
     void Hardware(std::string_view xml) const { Write(m_device / "Hardware" / "Hardware.xml", xml); }
     // A shipped description (examples/hardware/NAME, with its remote unit folders) as Hardware/.
     void ShippedHardware(std::string_view name) const {
-        std::filesystem::copy(kExampleHardware / name, m_device / "Hardware",
-                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy(
+            kExampleHardware / name, m_device / "Hardware",
+            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
     }
 
     // The resource file in the device's resource folder, as the suite names it.

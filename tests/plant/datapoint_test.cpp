@@ -6,6 +6,7 @@
 #include "app/tarvik_app.h"
 #include "plant/device.h"
 #include "plant/logid_table.h"
+#include "plant/plant_decoders.h"
 #include "platform/le.h"
 #include "plant_test_support.h"
 #include "services/scoped_env.h"
@@ -354,6 +355,46 @@ TEST_F(DatapointTest, SelfDefinedReferencesAreChecked) {
     EXPECT_EQ(log.Messages(),
               (Messages{{38, "Der selbstdefinierte Datenpunkt 'Gone'('#S Other') wurde gelöscht!"},
                         {39, "Der selbstdefinierte Datenpunkt 'Changed'('#S Temp') wurde verändert!"}}));
+}
+
+}  // namespace
+}  // namespace tarvik
+
+namespace tarvik {
+namespace {
+
+// The inspector's decoders over records the section wrote.
+TEST_F(DatapointTest, InspectorDecodesEntriesAndExtensionRecords) {
+    Project p;
+    p.Add(1, "A", 3, 16, "SIMPLC", "M10").strUnit = "bar";
+    p.Add(2, "B", 3, 16, "SIMPLC", "M12");
+    const auto b = Generate(p);
+    const std::size_t split = LeReader{std::span<const std::uint8_t>(b)}.u32(8);
+    auto decode = [](std::span<const std::uint8_t> record, RecordDecoder decoder) {
+        RecordDecoding out;
+        const LeReader r{record};
+        RecordFields f(r, out);
+        decoder(f);
+        std::map<std::string, nlohmann::ordered_json> byName;
+        for (const DecodedField& field : out.fields) {
+            byName[field.strName] = field.value;
+        }
+        return std::make_pair(byName, out.astrProblems);
+    };
+    const auto [entries, entryProblems] = decode(std::span(b).first(split), DecodeDatapointTable);
+    EXPECT_TRUE(entryProblems.empty());
+    EXPECT_EQ(entries.at("entry[0].Unit"), "bar");
+    EXPECT_EQ(entries.at("entry[1].PhysAddress"), 24);
+    EXPECT_EQ(entries.count("entry[1].Unit"), 0u);
+    const auto [ext, extProblems] = decode(std::span(b).subspan(split), DecodeDatapointBlockTable);
+    EXPECT_TRUE(extProblems.empty());
+    EXPECT_EQ(ext.at("extension[1].offset in the block"), 4);
+    EXPECT_EQ(ext.at("extension[1].block length"), 6);
+    // An entry whose attribute flag claims more than the record holds stops at the bounds
+    // check, which the inspection turns into a problem of the record.
+    std::vector<std::uint8_t> cut(b.begin(), b.begin() + 12 + 28);
+    cut[12 + 27] = 1;
+    EXPECT_THROW(decode(cut, DecodeDatapointTable), LeBoundsError);
 }
 
 }  // namespace

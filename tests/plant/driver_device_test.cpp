@@ -2,6 +2,7 @@
 // the GSD module bytes, the symbol file's project ID and the record length rules.
 #include "plant/device.h"
 #include "plant/driver.h"
+#include "plant/plant_decoders.h"
 
 #include "app/tarvik_app.h"
 #include "platform/le.h"
@@ -60,6 +61,13 @@ TEST_F(PlantSectionTest, DriverRecordsCarryTheThreeTextsCut) {
     EXPECT_EQ(TextAt(b, 326, 256), "a=1");
     EXPECT_EQ(b[584], 0xFF);  // nothing beyond the announced size
     EXPECT_EQ(drivers.Drivers()[1].m_strName, std::string(31, 'n'));
+    RecordDecoding decoded;
+    const LeReader record{std::span<const std::uint8_t>(b).first(292)};
+    RecordFields fields(record, decoded);
+    DecodeDriver(fields);
+    ASSERT_EQ(decoded.fields.size(), 4u);
+    EXPECT_EQ(decoded.fields[0].value, "PROFIBUS");
+    EXPECT_TRUE(decoded.astrProblems.empty());
     EXPECT_EQ(log.Progress(),
               (std::vector<std::string>{"Generierte Driver :", "  ... (5000003) Feldbus",
                                         "  ... (5000012) " + std::string(31, 'n')}));

@@ -35,6 +35,26 @@ TEST(SelfDefinedParse, OldAndSegmentForms) {
     }
 }
 
+TEST(SelfDefinedArea, ComesFromTheDeviceConfigurationElseTheFixedSize) {
+    theApp().Reset();
+    EXPECT_FALSE(SelfDefinedAreaBytesOfDevice());  // no device folder
+    test::TempDir t;
+    theApp().m_strDevicePath = (t / "dev").string();
+    theApp().m_strHardwarePath = (t / "dev/Hardware").string();
+    EXPECT_FALSE(SelfDefinedAreaBytesOfDevice());  // no configuration
+    t.write("dev/Hardware/Hardware.xml",
+            "<Hardware schema=\"1\" type=\"T\"><MaxResourceSize kb=\"64\"/>"
+            "<SelfDefinedArea bytes=\"64\"/></Hardware>");
+    ASSERT_TRUE(SelfDefinedAreaBytesOfDevice());
+    EXPECT_EQ(*SelfDefinedAreaBytesOfDevice(), 64);
+    CSelfDefinedDatapoints sd;
+    sd.SetAreaBytes(SelfDefinedAreaBytesOfDevice());
+    EXPECT_EQ(sd.AreaWords(), 16);
+    sd.SetAreaBytes(std::nullopt);
+    EXPECT_EQ(sd.AreaWords(), 11776);
+    theApp().Reset();
+}
+
 class SelfDefinedTest : public ::testing::Test {
 protected:
     void SetUp() override { theApp().Reset(); }

@@ -57,7 +57,7 @@ std::string Write(const test::TempDir& dir, std::string_view name, const Bytes& 
 }
 
 Bytes ValidImage() {
-    return test::BuildImage({test::SystemInfoRecord(), {5000001, RES_TYPE_DRIVER, Bytes(13, 0x11)}});
+    return test::BuildImage({test::SystemInfoRecord(), {5000001, RES_TYPE_DRIVER, Bytes(280, 0)}});
 }
 
 class TarvikDumpTest : public ::testing::Test {
@@ -86,14 +86,14 @@ TEST_F(TarvikDumpTest, JsonOutputAndDebugChannel) {
     EXPECT_EQ(run.nExit, 0);
     const auto json = nlohmann::json::parse(run.strOut);
     EXPECT_EQ(json["valid"], true);
-    EXPECT_EQ(json["file_size"], 643);
-    EXPECT_EQ(json["end_marker"], 628);
+    EXPECT_EQ(json["file_size"], 907);
+    EXPECT_EQ(json["end_marker"], 892);
     ASSERT_EQ(json["records"].size(), 2u);
     EXPECT_EQ(json["records"][1]["offset"], 600);
     EXPECT_EQ(json["records"][1]["id"], 5000001);
     EXPECT_EQ(json["records"][1]["type"], 1);
     EXPECT_EQ(json["records"][1]["type_name"], "driver");
-    EXPECT_EQ(json["records"][1]["length"], 28);
+    EXPECT_EQ(json["records"][1]["length"], 292);
     EXPECT_EQ(json["records"][0]["fields"][10]["name"], "resource file");
     EXPECT_EQ(json["records"][0]["fields"][10]["value"], "/proj/dev/resource/resourc.res");
     // --debug: the reader's lines on standard error, exactly as written.
@@ -108,7 +108,7 @@ TEST_F(TarvikDumpTest, DamagedImagesExitOne) {
         std::string_view text;
     };
     const Case cases[] = {
-        {"truncated", [](Bytes& b) { b.resize(b.size() - 20); }, "the length field says 643 bytes, the file has 623"},
+        {"truncated", [](Bytes& b) { b.resize(b.size() - 20); }, "the length field says 907 bytes, the file has 887"},
         {"outside", [](Bytes& b) { LeWriter(b).u32(608, 0x7FFFFFF0); }, "reaches beyond the end of the file"},
         {"checksum", [](Bytes& b) { b[20] ^= 1; }, "res_InitContext invalid checksum"},
         {"garbage", [](Bytes& b) { b.assign(1000, 0x5A); }, "problems:"},

@@ -40,5 +40,6 @@ int main(int argc, char** argv) {
     tarvik::FrontEndSettings settings = tarvik::theApp().InitInstance(argc > 0 ? argv[0] : "tarvik");
     settings.strHeader = "Tarvik  V" TARVIK_VERSION;
     const std::string commandLine = options.strCommandLine;
-    return tarvik::RunFrontEnd(options, settings, [&commandLine] { return Generation(commandLine); }, argc, argv);
+    return tarvik::RunFrontEnd(
+        options, settings, [&commandLine] { return Generation(commandLine); }, argc, argv);
 }
