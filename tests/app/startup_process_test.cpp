@@ -118,18 +118,22 @@ TEST_F(ProgramTest, TheSetUpRunsAndEndsCleanlyInBothFrontEnds) {
          {std::vector<std::string>{"--console"}, std::vector<std::string>{"--window"}}) {
         Setting s;
         s.project.ShippedHardware("KP-700T");
+        // A valid plug-in folder, so that the run logs no message and the window closes by itself.
+        s.Registry("[SOFTWARE\\KestaSoft]\nDEVICE=" + s.scratch.path().string() + "\n");
         std::vector<std::string> args = frontEnd;
         args.push_back("-f");
         args.push_back(s.project.ResourceFile().string());
-        const Outcome outcome = s.Tarvik(args, {{"QT_QPA_PLATFORM", "offscreen"}});
+        const Outcome outcome = s.Tarvik(
+            args, {{"QT_QPA_PLATFORM", "offscreen"}, {"XDG_RUNTIME_DIR", (s.scratch / "run").string()}});
         EXPECT_EQ(outcome.nExitCode, 0) << frontEnd.front() << ": " << outcome.strErr;
         if (frontEnd.front() == "--console") {
             EXPECT_EQ(outcome.strErr, "");  // the window's Qt may note its platform there
-            EXPECT_EQ(outcome.strOut, "");
+            EXPECT_NE(outcome.strOut.find("Erzeuge Image im Speicher\n"), std::string::npos);
         }
         EXPECT_TRUE(std::filesystem::is_directory(s.project.DeviceFolder() / "Resource")) << frontEnd.front();
         EXPECT_NE(test::readBytes(s.project.DeviceSetPath()).find("Event=12000000\n"), std::string::npos);
-        EXPECT_FALSE(std::filesystem::exists(s.project.ResourceFile()));
+        // The generation follows the set-up: the image is in the folder that set-up created.
+        EXPECT_TRUE(std::filesystem::exists(s.project.DeviceFolder() / "Resource" / "resourc.res")) << frontEnd.front();
     }
 }
 

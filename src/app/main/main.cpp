@@ -19,7 +19,9 @@ namespace {
 // The run inside the front-end: the set-up of the project environment first
 // (a failure has shown its box and ends the process with exit code 1), then
 // the whole generation; its result is the process's exit code.
-int Generation(const std::string& commandLine) { return tarvik::RunGeneration(commandLine); }
+int Generation(const std::string& commandLine) {
+    return tarvik::RunGeneration(commandLine);
+}
 
 }  // namespace
 
