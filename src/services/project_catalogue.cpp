@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <unordered_map>
 
 namespace tarvik {
@@ -212,17 +213,6 @@ bool NameIs(std::string_view name, const char* psz) {
     return psz[name.size()] == '\0';
 }
 
-void WriteValue(LeWriter& w, std::size_t offset, FieldKind kind, std::int64_t v) {
-    switch (kind) {
-        case K::U8:
-        case K::I8: w.u8(offset, static_cast<std::uint8_t>(v)); break;
-        case K::U16:
-        case K::I16: w.u16(offset, static_cast<std::uint16_t>(v)); break;
-        case K::U32:
-        case K::I32: w.u32(offset, static_cast<std::uint32_t>(v)); break;
-    }
-}
-
 std::int64_t ReadValue(const LeReader& r, std::size_t offset, FieldKind kind) {
     switch (kind) {
         case K::U8: return r.u8(offset);
@@ -233,6 +223,17 @@ std::int64_t ReadValue(const LeReader& r, std::size_t offset, FieldKind kind) {
         case K::I32: return r.i32(offset);
     }
     return 0;
+}
+
+void WriteValue(LeWriter& w, std::size_t offset, FieldKind kind, std::int64_t v) {
+    switch (kind) {
+        case K::U8:
+        case K::I8: w.u8(offset, static_cast<std::uint8_t>(v)); break;
+        case K::U16:
+        case K::I16: w.u16(offset, static_cast<std::uint16_t>(v)); break;
+        case K::U32:
+        case K::I32: w.u32(offset, static_cast<std::uint32_t>(v)); break;
+    }
 }
 
 void WriteField(LeWriter& w, const CatalogueField& f, std::span<const std::int64_t> values) {
@@ -622,17 +623,16 @@ bool DecodeFieldsText(std::string_view text, std::map<std::string, std::vector<s
 
 namespace {
 
-// The field of `name`: the text is written in catalogue order, so the field after
-// the last one found is tried first.
-const CatalogueField* NextField(std::span<const CatalogueField> fields, std::size_t& next, std::uint32_t typeCode,
-                                std::string_view name) {
-    for (std::size_t i = next; i < fields.size(); ++i) {
-        if (NameIs(name, fields[i].pszName)) {
-            next = i + 1;
-            return &fields[i];
+// Per type: the field names as views, in catalogue order.
+std::span<const std::string_view> FieldNames(std::uint32_t code) {
+    static const auto names = [] {
+        std::vector<std::vector<std::string_view>> v(std::size(kTypes));
+        for (std::size_t t = 0; t < std::size(kTypes); ++t) {
+            for (const CatalogueField& f : kTypes[t].fields) v[t].emplace_back(f.pszName);
         }
-    }
-    return FindField(typeCode, name);
+        return v;
+    }();
+    return code < names.size() ? std::span<const std::string_view>(names[code]) : std::span<const std::string_view>();
 }
 
 // The delivery path for the text exactly as EncodeFieldsText writes it (no
@@ -643,6 +643,7 @@ const CatalogueField* NextField(std::span<const CatalogueField> fields, std::siz
 // same fields again and reports the fault.
 bool PackCanonicalFieldsText(std::string_view text, std::uint32_t typeCode, std::span<const CatalogueField> fields,
                              LeWriter& w, int* unknown) {
+    const std::span<const std::string_view> names = FieldNames(typeCode);
     const char* p = text.data();
     const char* const end = p + text.size();
     auto peek = [&] { return p < end ? *p : '\0'; };
@@ -666,9 +667,22 @@ bool PackCanonicalFieldsText(std::string_view text, std::uint32_t typeCode, std:
     for (;;) {
         if (peek() != '"') return false;
         const char* name = ++p;
-        while (p < end && *p != '"' && *p != '\\') ++p;
-        if (peek() != '"') return false;
-        const std::string_view fieldName(name, static_cast<std::size_t>(p - name));
+        // Most often the name is a following field of the catalogue: matched in place.
+        const CatalogueField* f = nullptr;
+        for (std::size_t i = next; i < fields.size() && !f; ++i) {
+            const std::string_view candidate = names[i];
+            if (static_cast<std::size_t>(end - p) > candidate.size() && p[0] == candidate[0] &&
+                p[candidate.size()] == '"' && std::memcmp(p, candidate.data(), candidate.size()) == 0) {
+                f = &fields[i];
+                next = i + 1;
+                p += candidate.size();
+            }
+        }
+        if (!f) {
+            while (p < end && *p != '"' && *p != '\\') ++p;
+            if (peek() != '"') return false;
+            f = FindField(typeCode, std::string_view(name, static_cast<std::size_t>(p - name)));
+        }
         ++p;
         if (peek() != ':') return false;
         ++p;
@@ -691,7 +705,7 @@ bool PackCanonicalFieldsText(std::string_view text, std::uint32_t typeCode, std:
             if (!readInt(values[0])) return false;
             n = 1;
         }
-        if (const CatalogueField* f = NextField(fields, next, typeCode, fieldName)) {
+        if (f) {
             WriteField(w, *f, std::span<const std::int64_t>(values.data(), n));
         } else if (unknown) {
             ++*unknown;

@@ -143,18 +143,21 @@ public:
     bool empty() const { return m_nRows == 0; }
     Ref operator[](std::size_t r) const { return Ref(this, r * m_nColumns); }
 
-    // Appends the statement's current row.
+    // Appends the statement's current row. The column's value is read through
+    // sqlite3_column_value (one call a column, then the light sqlite3_value_*
+    // calls): the connection is used by this one thread only.
     void append(sqlite3_stmt* st) {
         const int n = sqlite3_column_count(st);
         m_nColumns = static_cast<std::size_t>(n);
         for (int c = 0; c < n; ++c) {
             Cell& cell = m_cells.emplace_back();
-            switch (sqlite3_column_type(st, c)) {
-                case SQLITE_INTEGER: cell.i = sqlite3_column_int64(st, c); break;
+            sqlite3_value* v = sqlite3_column_value(st, c);
+            switch (sqlite3_value_type(v)) {
+                case SQLITE_INTEGER: cell.i = sqlite3_value_int64(v); break;
                 case SQLITE_NULL: break;
                 default: {
-                    const auto* p = static_cast<const char*>(sqlite3_column_blob(st, c));
-                    const auto len = static_cast<std::size_t>(sqlite3_column_bytes(st, c));
+                    const auto* p = static_cast<const char*>(sqlite3_value_blob(v));
+                    const auto len = static_cast<std::size_t>(sqlite3_value_bytes(v));
                     cell.nOffset = m_arena.size();
                     cell.nLength = p ? len : 0;
                     if (p) m_arena.append(p, len);
@@ -235,9 +238,12 @@ const EnumSpec kCalendars = {
     "SELECT id, name, in_use FROM calendars WHERE id > :k1 ORDER BY id LIMIT :limit", 1};
 #define TARVIK_MASK_COLUMNS \
     "mask_name, field_no, element_id, element_type, x, y, user_type, logical_id, kind, fields, unnamed, row"
+// What the mask structure is packed from (TARVIK_MASK_COLUMNS without the row number).
+#define TARVIK_MASK_PACK_COLUMNS \
+    "mask_name, field_no, element_id, element_type, x, y, user_type, logical_id, kind, fields, unnamed"
 const EnumSpec kMaskElements = {
-    "SELECT " TARVIK_MASK_COLUMNS " FROM mask_fields ORDER BY mask_name, field_no LIMIT :limit",
-    "SELECT " TARVIK_MASK_COLUMNS " FROM mask_fields WHERE (mask_name, field_no) > (:k1, :k2) "
+    "SELECT " TARVIK_MASK_PACK_COLUMNS " FROM mask_fields ORDER BY mask_name, field_no LIMIT :limit",
+    "SELECT " TARVIK_MASK_PACK_COLUMNS " FROM mask_fields WHERE (mask_name, field_no) > (:k1, :k2) "
     "ORDER BY mask_name, field_no LIMIT :limit",
     2};
 
@@ -1391,7 +1397,8 @@ private:
         m_masks = MaskList{};
         m_masks.nChanges = m_nChanges;
         m_masks.nDataVersion = pragmaInt("PRAGMA data_version");
-        sqlite3_stmt* st = stmt("SELECT " TARVIK_MASK_COLUMNS " FROM mask_fields WHERE field_no = 0 ORDER BY mask_name");
+        sqlite3_stmt* st =
+            stmt("SELECT " TARVIK_MASK_PACK_COLUMNS " FROM mask_fields WHERE field_no = 0 ORDER BY mask_name");
         fetchAll(st, m_masks.rows);
         m_masks.bValid = true;
         return m_masks.rows;
@@ -1416,7 +1423,7 @@ private:
         m_maskCache.rows.clear();
         if (m_db) {
             sqlite3_stmt* st =
-                stmt("SELECT " TARVIK_MASK_COLUMNS " FROM mask_fields WHERE mask_name = :k1 ORDER BY field_no");
+                stmt("SELECT " TARVIK_MASK_PACK_COLUMNS " FROM mask_fields WHERE mask_name = :k1 ORDER BY field_no");
             bindText(st, ":k1", name);
             fetchAll(st, m_maskCache.rows);
         }
