@@ -8,7 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstring>
 #include <unordered_map>
 
 namespace tarvik {
@@ -203,15 +205,12 @@ const std::unordered_map<std::string_view, const CatalogueField*>& FieldIndex(st
     return code < indexes.size() ? indexes[code] : empty;
 }
 
-void WriteValue(LeWriter& w, std::size_t offset, FieldKind kind, std::int64_t v) {
-    switch (kind) {
-        case K::U8:
-        case K::I8: w.u8(offset, static_cast<std::uint8_t>(v)); break;
-        case K::U16:
-        case K::I16: w.u16(offset, static_cast<std::uint16_t>(v)); break;
-        case K::U32:
-        case K::I32: w.u32(offset, static_cast<std::uint32_t>(v)); break;
+// name == psz without measuring psz first.
+bool NameIs(std::string_view name, const char* psz) {
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (psz[i] == '\0' || psz[i] != name[i]) return false;
     }
+    return psz[name.size()] == '\0';
 }
 
 std::int64_t ReadValue(const LeReader& r, std::size_t offset, FieldKind kind) {
@@ -224,6 +223,17 @@ std::int64_t ReadValue(const LeReader& r, std::size_t offset, FieldKind kind) {
         case K::I32: return r.i32(offset);
     }
     return 0;
+}
+
+void WriteValue(LeWriter& w, std::size_t offset, FieldKind kind, std::int64_t v) {
+    switch (kind) {
+        case K::U8:
+        case K::I8: w.u8(offset, static_cast<std::uint8_t>(v)); break;
+        case K::U16:
+        case K::I16: w.u16(offset, static_cast<std::uint16_t>(v)); break;
+        case K::U32:
+        case K::I32: w.u32(offset, static_cast<std::uint32_t>(v)); break;
+    }
 }
 
 void WriteField(LeWriter& w, const CatalogueField& f, std::span<const std::int64_t> values) {
@@ -240,7 +250,7 @@ public:
 
     template <typename OnField>
     bool read(OnField&& onField, std::string* error) {
-        std::vector<std::int64_t> values;
+        Values values;
         skip();
         if (!eat('{')) {
             return fail(error, "'{' expected");
@@ -286,7 +296,7 @@ public:
                 }
                 values.push_back(v);
             }
-            onField(name, std::span<const std::int64_t>(values));
+            onField(name, values.span());
             skip();
             if (eat('}')) {
                 return atEnd(error);
@@ -299,6 +309,35 @@ public:
     }
 
 private:
+    // The values of one field: inline up to kInline, on the heap beyond (no
+    // allocation for the fields of any catalogue).
+    class Values {
+    public:
+        void clear() {
+            m_n = 0;
+            m_more.clear();
+        }
+        void push_back(std::int64_t v) {
+            if (m_n < kInline) {
+                m_inline[m_n] = v;
+            } else {
+                if (m_more.empty()) m_more.assign(m_inline.begin(), m_inline.end());
+                m_more.push_back(v);
+            }
+            ++m_n;
+        }
+        std::span<const std::int64_t> span() const {
+            return m_n <= kInline ? std::span<const std::int64_t>(m_inline.data(), m_n)
+                                  : std::span<const std::int64_t>(m_more);
+        }
+
+    private:
+        static constexpr std::size_t kInline = 32;
+        std::array<std::int64_t, kInline> m_inline;
+        std::size_t m_n = 0;
+        std::vector<std::int64_t> m_more;
+    };
+
     void skip() {
         while (m_pos < m_text.size() && (m_text[m_pos] == ' ' || m_text[m_pos] == '\n' || m_text[m_pos] == '\t' ||
                                          m_text[m_pos] == '\r')) {
@@ -333,9 +372,28 @@ private:
     bool readInt(std::int64_t& v) {
         const char* begin = m_text.data() + m_pos;
         const char* end = m_text.data() + m_text.size();
-        const auto [ptr, ec] = std::from_chars(begin, end, v);
-        if (ec != std::errc() || ptr == begin) {
+        // Up to 18 digits cannot overflow: read them here; longer numbers go to from_chars.
+        const char* p = begin;
+        const bool negative = p < end && *p == '-';
+        if (negative) ++p;
+        const char* digits = p;
+        std::uint64_t acc = 0;
+        while (p < end && p - digits < 18 && static_cast<unsigned char>(*p - '0') < 10) {
+            acc = acc * 10 + static_cast<unsigned>(*p - '0');
+            ++p;
+        }
+        const char* ptr = p;
+        if (p == digits) {
             return false;
+        }
+        if (p < end && static_cast<unsigned char>(*p - '0') < 10) {
+            const auto [q, ec] = std::from_chars(begin, end, v);
+            if (ec != std::errc() || q == begin) {
+                return false;
+            }
+            ptr = q;
+        } else {
+            v = negative ? -static_cast<std::int64_t>(acc) : static_cast<std::int64_t>(acc);
         }
         m_pos += static_cast<std::size_t>(ptr - begin);
         return m_pos >= m_text.size() || (m_text[m_pos] != '.' && m_text[m_pos] != 'e' && m_text[m_pos] != 'E');
@@ -563,16 +621,119 @@ bool DecodeFieldsText(std::string_view text, std::map<std::string, std::vector<s
         error);
 }
 
+namespace {
+
+// Per type: the field names as views, in catalogue order.
+std::span<const std::string_view> FieldNames(std::uint32_t code) {
+    static const auto names = [] {
+        std::vector<std::vector<std::string_view>> v(std::size(kTypes));
+        for (std::size_t t = 0; t < std::size(kTypes); ++t) {
+            for (const CatalogueField& f : kTypes[t].fields) v[t].emplace_back(f.pszName);
+        }
+        return v;
+    }();
+    return code < names.size() ? std::span<const std::string_view>(names[code]) : std::span<const std::string_view>();
+}
+
+// The delivery path for the text exactly as EncodeFieldsText writes it (no
+// blanks, integers of at most 18 digits, at most 32 values a field): read
+// through pointers, every field written as soon as its values are read, the
+// same fields in the same order as the general reader. False for any other
+// text: the caller then reads it with the general reader, which writes the
+// same fields again and reports the fault.
+bool PackCanonicalFieldsText(std::string_view text, std::uint32_t typeCode, std::span<const CatalogueField> fields,
+                             LeWriter& w, int* unknown) {
+    const std::span<const std::string_view> names = FieldNames(typeCode);
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    auto peek = [&] { return p < end ? *p : '\0'; };
+    auto isDigit = [](char c) { return static_cast<unsigned char>(c - '0') < 10; };
+    auto readInt = [&](std::int64_t& v) {
+        const bool negative = peek() == '-';
+        if (negative) ++p;
+        const char* digits = p;
+        std::uint64_t acc = 0;
+        while (p < end && p - digits < 18 && isDigit(*p)) acc = acc * 10 + static_cast<unsigned>(*p++ - '0');
+        const char c = peek();
+        if (p == digits || isDigit(c) || c == '.' || c == 'e' || c == 'E') return false;
+        v = negative ? -static_cast<std::int64_t>(acc) : static_cast<std::int64_t>(acc);
+        return true;
+    };
+    std::array<std::int64_t, 32> values;
+    std::size_t next = 0;
+    if (peek() != '{') return false;
+    ++p;
+    if (peek() == '}') return ++p == end;
+    for (;;) {
+        if (peek() != '"') return false;
+        const char* name = ++p;
+        // Most often the name is a following field of the catalogue: matched in place.
+        const CatalogueField* f = nullptr;
+        for (std::size_t i = next; i < fields.size() && !f; ++i) {
+            const std::string_view candidate = names[i];
+            if (static_cast<std::size_t>(end - p) > candidate.size() && p[0] == candidate[0] &&
+                p[candidate.size()] == '"' && std::memcmp(p, candidate.data(), candidate.size()) == 0) {
+                f = &fields[i];
+                next = i + 1;
+                p += candidate.size();
+            }
+        }
+        if (!f) {
+            while (p < end && *p != '"' && *p != '\\') ++p;
+            if (peek() != '"') return false;
+            f = FindField(typeCode, std::string_view(name, static_cast<std::size_t>(p - name)));
+        }
+        ++p;
+        if (peek() != ':') return false;
+        ++p;
+        std::size_t n = 0;
+        if (peek() == '[') {
+            ++p;
+            if (peek() == ']') {
+                ++p;
+            } else {
+                for (;;) {
+                    if (n == values.size() || !readInt(values[n])) return false;
+                    ++n;
+                    if (p == end) return false;
+                    const char c = *p++;
+                    if (c == ']') break;
+                    if (c != ',') return false;
+                }
+            }
+        } else {
+            if (!readInt(values[0])) return false;
+            n = 1;
+        }
+        if (f) {
+            WriteField(w, *f, std::span<const std::int64_t>(values.data(), n));
+        } else if (unknown) {
+            ++*unknown;
+        }
+        if (p == end) return false;
+        const char c = *p++;
+        if (c == '}') return p == end;
+        if (c != ',') return false;
+    }
+}
+
+}  // namespace
+
 bool PackFieldsText(std::string_view text, std::uint32_t typeCode, LeWriter& w, int* unknown, std::string* error) {
     const ElementTypeInfo* type = FindElementType(typeCode);
     const std::span<const CatalogueField> fields = type ? type->fields : std::span<const CatalogueField>();
+    const int unknownBefore = unknown ? *unknown : 0;
+    if (PackCanonicalFieldsText(text, typeCode, fields, w, unknown)) {
+        return true;
+    }
+    if (unknown) *unknown = unknownBefore;
     std::size_t next = 0;  // the text is written in catalogue order: try the following field first
     FieldTextReader reader(text);
     return reader.read(
         [&](std::string_view name, std::span<const std::int64_t> values) {
             const CatalogueField* f = nullptr;
             for (std::size_t i = next; i < fields.size() && !f; ++i) {
-                if (name == fields[i].pszName) {
+                if (NameIs(name, fields[i].pszName)) {
                     f = &fields[i];
                     next = i + 1;
                 }

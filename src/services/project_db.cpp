@@ -109,14 +109,85 @@ struct Value {
 };
 using Row = std::vector<Value>;
 
+// A column value of a row of a RowSet: the text or blob bytes lie in the set's arena.
+struct CellRef {
+    std::int64_t i = 0;
+    std::string_view s;
+    bool isText = false;
+};
+
+// Fetched rows with the same meaning as a vector of Row, but every text and
+// blob byte in one arena: refilling a set of the same shape allocates nothing.
+class RowSet {
+public:
+    class Ref {
+    public:
+        Ref() = default;
+        Ref(const RowSet* set, std::size_t base) : m_set(set), m_base(base) {}
+        CellRef operator[](std::size_t c) const {
+            const Cell& cell = m_set->m_cells[m_base + c];
+            return {cell.i, std::string_view(m_set->m_arena).substr(cell.nOffset, cell.nLength), cell.isText};
+        }
+
+    private:
+        const RowSet* m_set = nullptr;
+        std::size_t m_base = 0;
+    };
+
+    void clear() {
+        m_cells.clear();
+        m_arena.clear();
+        m_nRows = 0;
+    }
+    std::size_t size() const { return m_nRows; }
+    bool empty() const { return m_nRows == 0; }
+    Ref operator[](std::size_t r) const { return Ref(this, r * m_nColumns); }
+
+    // Appends the statement's current row. The column's value is read through
+    // sqlite3_column_value (one call a column, then the light sqlite3_value_*
+    // calls): the connection is used by this one thread only.
+    void append(sqlite3_stmt* st) {
+        const int n = sqlite3_column_count(st);
+        m_nColumns = static_cast<std::size_t>(n);
+        for (int c = 0; c < n; ++c) {
+            Cell& cell = m_cells.emplace_back();
+            sqlite3_value* v = sqlite3_column_value(st, c);
+            switch (sqlite3_value_type(v)) {
+                case SQLITE_INTEGER: cell.i = sqlite3_value_int64(v); break;
+                case SQLITE_NULL: break;
+                default: {
+                    const auto* p = static_cast<const char*>(sqlite3_value_blob(v));
+                    const auto len = static_cast<std::size_t>(sqlite3_value_bytes(v));
+                    cell.nOffset = m_arena.size();
+                    cell.nLength = p ? len : 0;
+                    if (p) m_arena.append(p, len);
+                    cell.isText = true;
+                }
+            }
+        }
+        ++m_nRows;
+    }
+
+private:
+    struct Cell {
+        std::int64_t i = 0;
+        std::size_t nOffset = 0;
+        std::size_t nLength = 0;
+        bool isText = false;
+    };
+    std::vector<Cell> m_cells;
+    std::string m_arena;
+    std::size_t m_nRows = 0;
+    std::size_t m_nColumns = 0;
+};
+using RowRef = RowSet::Ref;
+
 // An enumeration: rows fetched in batches by their key, so that no statement
 // stays open between two calls (changes made meanwhile never upset it).
 struct Cursor {
-    std::vector<Row> rows;  // storage; the first nRows hold the batch
-    std::size_t nRows = 0;
+    RowSet rows;  // the batch; its storage is reused from batch to batch
     std::size_t pos = 0;
     bool bExhausted = true;
-    Row lastKey;
 };
 
 struct EnumSpec {
@@ -137,9 +208,13 @@ const EnumSpec kDevices = {
 #define TARVIK_DP_COLUMNS                                                                                      \
     "id, name, description, self_defined, definition, type, device, e_value, sig_min, sig_max, meas_min, "   \
     "meas_max, unit, access_type, element_count, logical_id, arg_a, arg_b, properties"
+// The enumeration reads only what the data point structure carries (the first 16 columns).
+#define TARVIK_DP_RECORD_COLUMNS                                                                              \
+    "id, name, description, self_defined, definition, type, device, e_value, sig_min, sig_max, meas_min, "   \
+    "meas_max, unit, access_type, element_count, logical_id"
 const EnumSpec kDataPoints = {
-    "SELECT " TARVIK_DP_COLUMNS " FROM data_points ORDER BY id LIMIT :limit",
-    "SELECT " TARVIK_DP_COLUMNS " FROM data_points WHERE id > :k1 ORDER BY id LIMIT :limit", 1};
+    "SELECT " TARVIK_DP_RECORD_COLUMNS " FROM data_points ORDER BY id LIMIT :limit",
+    "SELECT " TARVIK_DP_RECORD_COLUMNS " FROM data_points WHERE id > :k1 ORDER BY id LIMIT :limit", 1};
 const EnumSpec kDefaultTexts = {
     "SELECT id, language, text, logical_id FROM texts WHERE language = :lang ORDER BY id LIMIT :limit",
     "SELECT id, language, text, logical_id FROM texts WHERE language = :lang AND id > :k1 ORDER BY id "
@@ -163,9 +238,12 @@ const EnumSpec kCalendars = {
     "SELECT id, name, in_use FROM calendars WHERE id > :k1 ORDER BY id LIMIT :limit", 1};
 #define TARVIK_MASK_COLUMNS \
     "mask_name, field_no, element_id, element_type, x, y, user_type, logical_id, kind, fields, unnamed, row"
+// What the mask structure is packed from (TARVIK_MASK_COLUMNS without the row number).
+#define TARVIK_MASK_PACK_COLUMNS \
+    "mask_name, field_no, element_id, element_type, x, y, user_type, logical_id, kind, fields, unnamed"
 const EnumSpec kMaskElements = {
-    "SELECT " TARVIK_MASK_COLUMNS " FROM mask_fields ORDER BY mask_name, field_no LIMIT :limit",
-    "SELECT " TARVIK_MASK_COLUMNS " FROM mask_fields WHERE (mask_name, field_no) > (:k1, :k2) "
+    "SELECT " TARVIK_MASK_PACK_COLUMNS " FROM mask_fields ORDER BY mask_name, field_no LIMIT :limit",
+    "SELECT " TARVIK_MASK_PACK_COLUMNS " FROM mask_fields WHERE (mask_name, field_no) > (:k1, :k2) "
     "ORDER BY mask_name, field_no LIMIT :limit",
     2};
 
@@ -212,7 +290,7 @@ public:
             if (index < 0 || static_cast<std::size_t>(index) >= list.size()) {
                 return -1;
             }
-            packMaskRow(list[static_cast<std::size_t>(index)], mask);
+            packMaskRow(maskRowOf(list[static_cast<std::size_t>(index)]), mask);
             return 0;
         });
     }
@@ -225,7 +303,7 @@ public:
             bindInt(st, ":k1", id);
             Row row;
             if (!fetchOne(st, row)) return -1;
-            packMaskRow(row, mask);
+            packMaskRow(maskRowOf(row), mask);
             return 0;
         });
     }
@@ -244,20 +322,20 @@ public:
             if (index < 0 || static_cast<std::size_t>(index) >= rows.size()) {
                 return kNoElement;
             }
-            const Row& row = rows[static_cast<std::size_t>(index)];
+            const RowRef row = rows[static_cast<std::size_t>(index)];
             if ((index == 0) != (row[1].i == 0)) {
                 return kNoElement;  // a mask without background: nothing at index 0
             }
-            packMaskRow(row, element);
+            packMaskRow(maskRowOf(row), element);
             return kDelivered;
         });
     }
 
     int GetMaskElement(int first, MaskStructure& element) override {
         return guard(kNoElement, [&] {
-            const Row* row = next(m_curMask, kMaskElements, first != 0);
-            if (!row) return kNoElement;
-            packMaskRow(*row, element);
+            RowRef row;
+            if (!next(m_curMask, kMaskElements, first != 0, row)) return kNoElement;
+            packMaskRow(maskRowOf(row), element);
             return kDelivered;
         });
     }
@@ -265,9 +343,9 @@ public:
     // --- data points, devices, drivers ---------------------------------------
     int GetDataPoint(int first, DataPointRecord& record) override {
         return guard(kNoMore, [&] {
-            const Row* row = next(m_curDataPoints, kDataPoints, first != 0);
-            if (!row) return kNoMore;
-            PackDataPoint(dataPointOf(*row), record);
+            RowRef row;
+            if (!next(m_curDataPoints, kDataPoints, first != 0, row)) return kNoMore;
+            PackDataPoint(dataPointFieldsOf(row), record);
             return kDelivered;
         });
     }
@@ -306,9 +384,9 @@ public:
 
     int GetDevice(int first, DeviceRecord& device, std::span<std::uint8_t> parameters) override {
         return guard(kNoMore, [&] {
-            const Row* row = next(m_curDevices, kDevices, first != 0);
-            if (!row) return kNoMore;
-            const ProjectDevice d = deviceOf(*row);
+            RowRef row;
+            if (!next(m_curDevices, kDevices, first != 0, row)) return kNoMore;
+            const ProjectDevice d = deviceOf(row);
             PackDevice(d, device);
             if (!parameters.empty()) {
                 LeWriter w(parameters);
@@ -320,9 +398,9 @@ public:
 
     int GetDriver(int first, DriverRecord& driver) override {
         return guard(kNoMore, [&] {
-            const Row* row = next(m_curDrivers, kDrivers, first != 0);
-            if (!row) return kNoMore;
-            PackDriver(driverOf(*row), driver);
+            RowRef row;
+            if (!next(m_curDrivers, kDrivers, first != 0, row)) return kNoMore;
+            PackDriver(driverOf(row), driver);
             return kDelivered;
         });
     }
@@ -330,20 +408,20 @@ public:
     // --- texts -------------------------------------------------------------
     int GetDefaultLangText(int first, LangTextRecord& text) override {
         return guard(kNoMore, [&] {
-            const Row* row = next(m_curDefaultTexts, kDefaultTexts, first != 0);
-            if (!row) return kNoMore;
-            PackLangText(static_cast<std::uint32_t>((*row)[0].i), static_cast<std::uint16_t>((*row)[1].i),
-                         (*row)[2].s, static_cast<std::uint16_t>((*row)[3].i), text);
+            RowRef row;
+            if (!next(m_curDefaultTexts, kDefaultTexts, first != 0, row)) return kNoMore;
+            PackLangText(static_cast<std::uint32_t>(row[0].i), static_cast<std::uint16_t>(row[1].i), row[2].s,
+                         static_cast<std::uint16_t>(row[3].i), text);
             return kDelivered;
         });
     }
 
     int GetLangText(int first, LangTextRecord& text) override {
         return guard(kNoMore, [&] {
-            const Row* row = next(m_curOtherTexts, kOtherTexts, first != 0);
-            if (!row) return kNoMore;
-            PackLangText(static_cast<std::uint32_t>((*row)[1].i), static_cast<std::uint16_t>((*row)[0].i),
-                         (*row)[2].s, static_cast<std::uint16_t>((*row)[3].i), text);
+            RowRef row;
+            if (!next(m_curOtherTexts, kOtherTexts, first != 0, row)) return kNoMore;
+            PackLangText(static_cast<std::uint32_t>(row[1].i), static_cast<std::uint16_t>(row[0].i), row[2].s,
+                         static_cast<std::uint16_t>(row[3].i), text);
             return kDelivered;
         });
     }
@@ -371,9 +449,9 @@ public:
     int GetKalenderStruktur(int first, std::uint32_t& id, std::span<std::uint8_t> name,
                             CalendarStructure& calendar) override {
         return guard(kNoMore, [&] {
-            const Row* row = next(m_curCalendars, kCalendars, first != 0);
-            if (!row) return kNoMore;
-            const ProjectCalendar c = calendarOf(*row);
+            RowRef row;
+            if (!next(m_curCalendars, kCalendars, first != 0, row)) return kNoMore;
+            const ProjectCalendar c = calendarOf(row);
             id = c.nId;
             if (!name.empty()) {
                 LeWriter w(name);
@@ -451,7 +529,7 @@ public:
                 return 0;
             }
             handle.nCurrentRow = found[11].i;
-            packMaskRow(found, row);
+            packMaskRow(maskRowOf(found), row);
             return 1;
         });
     }
@@ -928,7 +1006,7 @@ private:
             sqlite3_bind_blob(st, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
         }
     }
-    void bindValue(sqlite3_stmt* st, const char* name, const Value& v) {
+    void bindValue(sqlite3_stmt* st, const char* name, const CellRef& v) {
         const int i = sqlite3_bind_parameter_index(st, name);
         if (i <= 0) return;
         if (v.isText) {
@@ -987,52 +1065,62 @@ private:
         return got;
     }
 
+    // Reads the rows of a statement (bound, not yet stepped) into `rows`.
+    void fetchAll(sqlite3_stmt* st, RowSet& rows) {
+        for (;;) {
+            const int rc = sqlite3_step(st);
+            if (rc == SQLITE_ROW) {
+                rows.append(st);
+                continue;
+            }
+            sqlite3_reset(st);
+            if (rc != SQLITE_DONE) throwDb("cannot read");
+            return;
+        }
+    }
+
     void fillBatch(Cursor& c, const EnumSpec& spec, bool first) {
-        c.pos = 0;
         sqlite3_stmt* st = stmt(first ? spec.pszFirst : spec.pszNext);
         bindInt(st, ":limit", kBatch);
         bindInt(st, ":lang", m_nDefaultLanguage);
         if (!first) {
-            bindValue(st, ":k1", c.lastKey[0]);
-            if (spec.nKeys > 1) bindValue(st, ":k2", c.lastKey[1]);
+            // The key of the batch's last row (bound as a copy before the batch is refilled).
+            const RowRef last = c.rows[c.rows.size() - 1];
+            bindValue(st, ":k1", last[0]);
+            if (spec.nKeys > 1) bindValue(st, ":k2", last[1]);
         }
-        // Rows are read into the batch's storage, reused from batch to batch.
-        std::size_t n = 0;
-        for (;;) {
-            if (n == c.rows.size()) c.rows.emplace_back();
-            if (!fetchNext(st, c.rows[n])) break;
-            ++n;
-        }
-        c.nRows = n;
-        c.bExhausted = n < static_cast<std::size_t>(kBatch);
-        if (n > 0) {
-            c.lastKey.assign(c.rows[n - 1].begin(), c.rows[n - 1].begin() + spec.nKeys);
-        }
+        c.pos = 0;
+        c.rows.clear();
+        fetchAll(st, c.rows);
+        c.bExhausted = c.rows.size() < static_cast<std::size_t>(kBatch);
     }
 
-    const Row* next(Cursor& c, const EnumSpec& spec, bool first) {
+    bool next(Cursor& c, const EnumSpec& spec, bool first, RowRef& row) {
         if (first) {
-            c = Cursor{};
-            if (!m_db) return nullptr;
+            c.pos = 0;
+            c.rows.clear();
+            c.bExhausted = true;
+            if (!m_db) return false;
             m_nDefaultLanguage = defaultLanguage();
             fillBatch(c, spec, true);
-        } else if (c.pos >= c.nRows) {
-            if (c.bExhausted || !m_db) return nullptr;
+        } else if (c.pos >= c.rows.size()) {
+            if (c.bExhausted || !m_db) return false;
             fillBatch(c, spec, false);
         }
-        if (c.pos >= c.nRows) {
+        if (c.pos >= c.rows.size()) {
             c.bExhausted = true;
-            return nullptr;
+            return false;
         }
-        return &c.rows[c.pos++];
+        row = c.rows[c.pos++];
+        return true;
     }
 
     template <typename Record>
     int nextFile(Cursor& c, const EnumSpec& spec, int first, Record& out) {
         return guard(kNoMore, [&] {
-            const Row* row = next(c, spec, first != 0);
-            if (!row) return kNoMore;
-            PackFileRecord(fileEntryOf(*row), out);
+            RowRef row;
+            if (!next(c, spec, first != 0, row)) return kNoMore;
+            PackFileRecord(fileEntryOf(row), out);
             return kDelivered;
         });
     }
@@ -1051,7 +1139,8 @@ private:
         return static_cast<std::uint16_t>(row[0].i);
     }
 
-    static ProjectDriver driverOf(const Row& r) {
+    template <typename R>
+    static ProjectDriver driverOf(const R& r) {
         ProjectDriver d;
         d.nNumber = static_cast<std::int16_t>(r[0].i);
         d.strName = r[1].s;
@@ -1062,7 +1151,8 @@ private:
         return d;
     }
 
-    static ProjectDevice deviceOf(const Row& r) {
+    template <typename R>
+    static ProjectDevice deviceOf(const R& r) {
         ProjectDevice d;
         d.nNumber = static_cast<std::int16_t>(r[0].i);
         d.strName = r[1].s;
@@ -1071,6 +1161,29 @@ private:
         d.strNode = r[4].s;
         d.strParameters = r[5].s;
         return d;
+    }
+
+    // Columns TARVIK_DP_COLUMNS; the views stay valid as long as the row.
+    template <typename R>
+    static DataPointFields dataPointFieldsOf(const R& r) {
+        DataPointFields p;
+        p.nId = static_cast<std::uint32_t>(r[0].i);
+        p.strName = r[1].s;
+        p.strDescription = r[2].s;
+        p.bSelfDefined = r[3].i != 0;
+        p.strDefinition = r[4].s;
+        p.nType = static_cast<std::uint16_t>(r[5].i);
+        p.nDevice = static_cast<std::int16_t>(r[6].i);
+        p.strEValue = r[7].s;
+        p.strSigMin = r[8].s;
+        p.strSigMax = r[9].s;
+        p.strMeasMin = r[10].s;
+        p.strMeasMax = r[11].s;
+        p.strUnit = r[12].s;
+        p.nAccessType = static_cast<std::uint16_t>(r[13].i);
+        p.nElementCount = static_cast<std::uint16_t>(r[14].i);
+        p.nLogicalId = static_cast<std::uint16_t>(r[15].i);
+        return p;
     }
 
     static ProjectDataPoint dataPointOf(const Row& r) {
@@ -1097,7 +1210,8 @@ private:
         return p;
     }
 
-    static ProjectFileEntry fileEntryOf(const Row& r) {
+    template <typename R>
+    static ProjectFileEntry fileEntryOf(const R& r) {
         ProjectFileEntry e;
         e.nId = static_cast<std::uint32_t>(r[0].i);
         e.strFile = r[1].s;
@@ -1106,7 +1220,8 @@ private:
         return e;
     }
 
-    ProjectCalendar calendarOf(const Row& r) {
+    template <typename R>
+    ProjectCalendar calendarOf(const R& r) {
         ProjectCalendar c;
         c.nId = static_cast<std::uint32_t>(r[0].i);
         c.strName = r[1].s;
@@ -1162,29 +1277,64 @@ private:
     }
 
     // --- mask rows --------------------------------------------------------------
-    // Columns: mask_name, field_no, element_id, element_type, x, y, user_type,
-    // logical_id, kind, fields, unnamed, row.
-    void packMaskRow(const Row& r, MaskStructure& out) {
+    // A fetched mask field row (columns TARVIK_MASK_COLUMNS); the views stay valid as long as the row.
+    struct MaskRow {
+        std::string_view name;
+        std::int64_t field = 0, id = 0, type = 0, x = 0, y = 0, userType = 0, logicalId = 0, kind = 0;
+        std::string_view fields, unnamed;
+    };
+
+    template <typename R>
+    static MaskRow maskRowOf(const R& r) {
+        MaskRow m;
+        m.name = r[0].s;
+        m.field = r[1].i;
+        m.id = r[2].i;
+        m.type = r[3].i;
+        m.x = r[4].i;
+        m.y = r[5].i;
+        m.userType = r[6].i;
+        m.logicalId = r[7].i;
+        m.kind = r[8].i;
+        m.fields = r[9].s;
+        m.unnamed = r[10].s;
+        return m;
+    }
+
+    // The mask name blank-padded to its 30 bytes; an ASCII name is the same in every code page.
+    static void putMaskName(LeWriter& w, std::string_view utf8) {
+        const std::size_t n = ProjectLimits::kMaskName;
+        const bool ascii =
+            std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (ascii) {
+            const std::string_view cut = utf8.substr(0, std::min(utf8.size(), n));
+            w.bytes(0x00, cut);
+            w.fill(cut.size(), n - cut.size(), ' ');
+            return;
+        }
+        std::string name = CodePage::active().fromUtf8(cutToChars(utf8, n));
+        name.resize(n, ' ');
+        w.bytes(0x00, name);
+    }
+
+    void packMaskRow(const MaskRow& r, MaskStructure& out) {
         out.clear();
         LeWriter w = out.writer();
-        const std::string& unnamed = r[10].s;
-        if (unnamed.size() == MaskStructure::kSize) {
-            w.bytes(0, unnamed);  // bytes no field names, as they were
+        if (r.unnamed.size() == MaskStructure::kSize) {
+            w.bytes(0, r.unnamed);  // bytes no field names, as they were
         }
-        std::string name = CodePage::active().fromUtf8(cutToChars(r[0].s, ProjectLimits::kMaskName));
-        name.resize(ProjectLimits::kMaskName, ' ');
-        w.bytes(0x00, name);                                    // mask name, blank-padded
-        w.i16(0x20, static_cast<std::int16_t>(r[1].i));         // field number
-        w.u32(0x2c, static_cast<std::uint32_t>(r[2].i));        // project ID
-        w.u32(0x30, static_cast<std::uint32_t>(r[3].i));        // element type
-        w.u16(0x34, static_cast<std::uint16_t>(r[4].i));        // X position
-        w.u16(0x36, static_cast<std::uint16_t>(r[5].i));        // Y position
-        w.u8(0x38, static_cast<std::uint8_t>(r[6].i));          // user type
-        w.u16(0x3a, static_cast<std::uint16_t>(r[7].i));        // logical ID
-        w.u32(0x44, static_cast<std::uint32_t>(r[8].i));        // kind or function
+        putMaskName(w, r.name);                               // mask name, blank-padded (0x00, 30 bytes)
+        w.i16(0x20, static_cast<std::int16_t>(r.field));      // field number
+        w.u32(0x2c, static_cast<std::uint32_t>(r.id));        // project ID
+        w.u32(0x30, static_cast<std::uint32_t>(r.type));      // element type
+        w.u16(0x34, static_cast<std::uint16_t>(r.x));         // X position
+        w.u16(0x36, static_cast<std::uint16_t>(r.y));         // Y position
+        w.u8(0x38, static_cast<std::uint8_t>(r.userType));    // user type
+        w.u16(0x3a, static_cast<std::uint16_t>(r.logicalId)); // logical ID
+        w.u32(0x44, static_cast<std::uint32_t>(r.kind));      // kind or function
         std::string error;
-        if (!PackFieldsText(r[9].s, static_cast<std::uint32_t>(r[3].i), w, nullptr, &error)) {
-            m_strError = fmt::format("mask '{}' field {}: damaged field text ({})", r[0].s, r[1].i, error);
+        if (!PackFieldsText(r.fields, static_cast<std::uint32_t>(r.type), w, nullptr, &error)) {
+            m_strError = fmt::format("mask '{}' field {}: damaged field text ({})", r.name, r.field, error);
         }
     }
 
@@ -1235,10 +1385,10 @@ private:
         bool bValid = false;
         std::uint64_t nChanges = 0;
         std::int64_t nDataVersion = 0;
-        std::vector<Row> rows;
+        RowSet rows;
     };
 
-    const std::vector<Row>& masks() {
+    const RowSet& masks() {
         if (!m_db) {
             m_masks = MaskList{};
             return m_masks.rows;
@@ -1247,9 +1397,9 @@ private:
         m_masks = MaskList{};
         m_masks.nChanges = m_nChanges;
         m_masks.nDataVersion = pragmaInt("PRAGMA data_version");
-        sqlite3_stmt* st = stmt("SELECT " TARVIK_MASK_COLUMNS " FROM mask_fields WHERE field_no = 0 ORDER BY mask_name");
-        Row row;
-        while (fetchNext(st, row)) m_masks.rows.push_back(row);
+        sqlite3_stmt* st =
+            stmt("SELECT " TARVIK_MASK_PACK_COLUMNS " FROM mask_fields WHERE field_no = 0 ORDER BY mask_name");
+        fetchAll(st, m_masks.rows);
         m_masks.bValid = true;
         return m_masks.rows;
     }
@@ -1258,23 +1408,24 @@ private:
         bool bValid = false;
         std::string strName;
         std::uint64_t nChanges = 0;
-        std::vector<Row> rows;
+        RowSet rows;
     };
 
-    const std::vector<Row>& maskRows(std::string_view maskName) {
-        const std::string name(trimRight(maskName));
+    // The cache keeps its storage from mask to mask.
+    const RowSet& maskRows(std::string_view maskName) {
+        const std::string_view name = trimRight(maskName);
         if (m_maskCache.bValid && m_maskCache.strName == name && m_maskCache.nChanges == m_nChanges) {
             return m_maskCache.rows;
         }
-        m_maskCache = MaskCache{};
+        m_maskCache.bValid = false;
         m_maskCache.strName = name;
         m_maskCache.nChanges = m_nChanges;
+        m_maskCache.rows.clear();
         if (m_db) {
             sqlite3_stmt* st =
-                stmt("SELECT " TARVIK_MASK_COLUMNS " FROM mask_fields WHERE mask_name = :k1 ORDER BY field_no");
+                stmt("SELECT " TARVIK_MASK_PACK_COLUMNS " FROM mask_fields WHERE mask_name = :k1 ORDER BY field_no");
             bindText(st, ":k1", name);
-            Row row;
-            while (fetchNext(st, row)) m_maskCache.rows.push_back(row);
+            fetchAll(st, m_maskCache.rows);
         }
         m_maskCache.bValid = true;
         return m_maskCache.rows;

@@ -45,7 +45,28 @@ void PackDevice(const ProjectDevice& d, DeviceRecord& out) {
     PutFixedText(w, 106, 32, d.strNode); // node address text
 }
 
-void PackDataPoint(const ProjectDataPoint& p, DataPointRecord& out) {
+DataPointFields FieldsOf(const ProjectDataPoint& p) {
+    DataPointFields f;
+    f.nId = p.nId;
+    f.strName = p.strName;
+    f.strDescription = p.strDescription;
+    f.bSelfDefined = p.bSelfDefined;
+    f.strDefinition = p.strDefinition;
+    f.nType = p.nType;
+    f.nDevice = p.nDevice;
+    f.strEValue = p.strEValue;
+    f.strSigMin = p.strSigMin;
+    f.strSigMax = p.strSigMax;
+    f.strMeasMin = p.strMeasMin;
+    f.strMeasMax = p.strMeasMax;
+    f.strUnit = p.strUnit;
+    f.nAccessType = p.nAccessType;
+    f.nElementCount = p.nElementCount;
+    f.nLogicalId = p.nLogicalId;
+    return f;
+}
+
+void PackDataPoint(const DataPointFields& p, DataPointRecord& out) {
     out.clear();
     LeWriter w = out.writer();
     w.u32(12, p.nId);                          // project data point number
@@ -94,14 +115,56 @@ void PackDPFields(const ProjectDataPoint& p, DPFields& out) {
 
 std::string LangTextRecord::text() const { return utf16ToUtf8(textW()); }
 
+namespace {
+
+// The UTF-16LE bytes of `utf8`, cut to the code units a language text may
+// have; a surrogate pair that the cut would split is left out whole. Written
+// into `out` (no allocation): the bytes are its first 2 * n.
+std::span<const std::uint8_t> Utf16LeText(std::string_view utf8,
+                                          std::array<std::uint8_t, 2 * (ProjectLimits::kTextUnits + 2)>& out) {
+    constexpr std::size_t kMax = ProjectLimits::kTextUnits;
+    std::size_t n = 0;  // code units so far; decoding stops once more than kMax are known
+    std::size_t pos = 0;
+    auto put = [&](char16_t u) {
+        out[2 * n] = static_cast<std::uint8_t>(u & 0xFF);
+        out[2 * n + 1] = static_cast<std::uint8_t>(u >> 8);
+        ++n;
+    };
+    while (pos < utf8.size() && n <= kMax) {
+        const auto b = static_cast<unsigned char>(utf8[pos]);
+        if (b < 0x80) {
+            put(b);
+            ++pos;
+            continue;
+        }
+        char32_t cp = decodeUtf8(utf8, pos);
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            put(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            put(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            put(static_cast<char16_t>(cp));
+        }
+    }
+    if (n > kMax) {
+        n = kMax;
+        const unsigned last = out[2 * (n - 1)] | (out[2 * (n - 1) + 1] << 8);
+        if (last >= 0xD800 && last <= 0xDBFF) --n;
+    }
+    return std::span<const std::uint8_t>(out.data(), 2 * n);
+}
+
+}  // namespace
+
 void PackLangText(std::uint32_t id, std::uint16_t language, std::string_view utf8, std::uint16_t logicalId,
                   LangTextRecord& out) {
+    std::array<std::uint8_t, 2 * (ProjectLimits::kTextUnits + 2)> units;
     out.clear();
     LeWriter w = out.writer();
-    w.u32(0, id);                                                               // project text ID
-    w.u16(4, language);                                                         // language code
-    w.bytes(6, utf16ToLeBytes(cutToUnits(utf8ToUtf16(utf8), ProjectLimits::kTextUnits)));  // UTF-16 text
-    w.u16(528, logicalId);                                                      // logical ID
+    w.u32(0, id);                    // project text ID
+    w.u16(4, language);              // language code
+    w.bytes(6, Utf16LeText(utf8, units));  // UTF-16 text, at most 260 code units (a pair is never split)
+    w.u16(528, logicalId);           // logical ID
 }
 
 void PackFileRecord(const ProjectFileEntry& e, FileRecord& out) {

@@ -105,7 +105,23 @@ struct DataPointRecord : FixedRecord<488> {
     std::uint16_t elementCount() const { return u16(280); }
     std::uint16_t logicalId() const { return u16(484); }
 };
-void PackDataPoint(const ProjectDataPoint& p, DataPointRecord& out);
+// What a data point record carries, its texts as views: the enumeration packs
+// straight from the fetched row without making a ProjectDataPoint first.
+struct DataPointFields {
+    std::uint32_t nId = 0;
+    std::string_view strName, strDescription;
+    bool bSelfDefined = false;
+    std::string_view strDefinition;
+    std::uint16_t nType = 0;
+    std::int16_t nDevice = 0;
+    std::string_view strEValue, strSigMin, strSigMax, strMeasMin, strMeasMax, strUnit;
+    std::uint16_t nAccessType = 0;
+    std::uint16_t nElementCount = 1;
+    std::uint16_t nLogicalId = 0;
+};
+DataPointFields FieldsOf(const ProjectDataPoint& p);
+void PackDataPoint(const DataPointFields& p, DataPointRecord& out);
+inline void PackDataPoint(const ProjectDataPoint& p, DataPointRecord& out) { PackDataPoint(FieldsOf(p), out); }
 
 // Data point information (GetDataPointInfoEx): the caller sets the size at 0 to 776.
 struct DataPointInfo : FixedRecord<776> {

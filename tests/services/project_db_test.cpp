@@ -89,6 +89,90 @@ TEST(ProjectDbTest, EnumerationsRunAcrossBatchesInOrder) {
     EXPECT_EQ(expected, 3000u);
 }
 
+// The mask enumeration's batches continue after a (name, field) key; the names
+// are long and differ only at the end, so a cut or a wrong key would show.
+TEST(ProjectDbTest, MaskElementsRunAcrossBatchesInOrder) {
+    std::string json = R"({"masks": [)";
+    for (int m = 2; m >= 0; --m) {
+        json += fmt::format(R"({{"name": "A_LONG_MASK_NAME_{}", "id": {}, "elements": [)", m, 1000 + m);
+        for (int e = 700; e >= 1; --e) {
+            json += fmt::format(R"({{"field": {}, "id": {}, "type": "displayField", "fields": {{"width": {}}}}}{})", e,
+                                100000 + m * 1000 + e, e, e > 1 ? "," : "");
+        }
+        json += m > 0 ? "]}," : "]}";
+    }
+    json += "]}";
+    ProjectFixture f(json);
+    MaskStructure s;
+    int count = 0;
+    for (int first = 1; f.model().GetMaskElement(first, s) == 0; first = 0) {
+        const int m = count / 701, e = count % 701;
+        ASSERT_EQ(s.maskName(), fmt::format("A_LONG_MASK_NAME_{}", m)) << "element " << count;
+        ASSERT_EQ(s.fieldNumber(), e) << "element " << count;
+        if (e > 0) {
+            ASSERT_EQ(s.u16(0x4c), e);  // width of the display field
+        }
+        ++count;
+    }
+    EXPECT_EQ(count, 3 * 701);
+}
+
+// A field text as another program may have written it (blanks, another order)
+// is delivered exactly like the text this program writes (-2 and 4294967294
+// are the same bytes of a u32 field).
+TEST(ProjectDbTest, FieldTextsWithBlanksOrOtherOrderGiveTheSameStructure) {
+    ProjectFixture f(R"json({"masks": [{"name": "M", "id": 5, "elements": [
+        {"field": 1, "id": 51, "type": "displayField", "fields": {"width": 80, "dataPoint": 7,
+         "exceptionDataPoints": [1, 4294967294, 3, 0, 5], "height": 16}}]}]})json");
+    ProjectModel& m = f.model();
+    MaskStructure canonical;
+    ASSERT_EQ(m.GetMaskElementByIndex(1, "M", canonical), kDelivered);
+    for (const char* text : {R"( { "height" : 16 , "width":80,"exceptionDataPoints":[ 1,-2, 3,0,5 ],"dataPoint":7 } )",
+                             R"({"dataPoint":7,"width":80,"height":16,"exceptionDataPoints":[1,-2,3,0,5]})",
+                             R"({"width":80,"dataPoint":7,"exceptionDataPoints":[1,-2,3,0,5],"height":16,"noSuch":3})"}) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(f.databaseFile().c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE mask_fields SET fields = ?1 WHERE field_no = 1", -1, &st, nullptr),
+                  SQLITE_OK);
+        sqlite3_bind_text(st, 1, text, -1, SQLITE_STATIC);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        MaskStructure s;
+        ASSERT_EQ(m.GetMaskElementCount("M"), 1);
+        ASSERT_EQ(m.GetMaskElementByIndex(1, "M", s), kDelivered) << text;
+        EXPECT_EQ(s.bytes, canonical.bytes) << text;
+    }
+}
+
+// A language text longer than its record (written by another program) is cut
+// to 260 UTF-16 code units; a pair the cut would split is left out whole.
+TEST(ProjectDbTest, LanguageTextsAreCutToTheirCodeUnitsWithoutSplittingAPair) {
+    ProjectFixture f(R"json({"texts": [{"id": 1, "texts": {"1031": "x"}}, {"id": 2, "texts": {"1031": "x"}},
+        {"id": 3, "texts": {"1031": "x"}}]})json");
+    const std::string a259(259, 'a'), a260(260, 'a');
+    const std::string texts[] = {a259 + "\xF0\x9F\x98\x80" "b", a259 + "\xC3\xA4" "b", a260 + "\xC3\xB6"};
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(f.databaseFile().c_str(), &db), SQLITE_OK);
+    for (int id = 1; id <= 3; ++id) {
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE texts SET text = ?1 WHERE id = ?2", -1, &st, nullptr), SQLITE_OK);
+        sqlite3_bind_text(st, 1, texts[id - 1].data(), static_cast<int>(texts[id - 1].size()), SQLITE_STATIC);
+        sqlite3_bind_int(st, 2, id);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    LangTextRecord t;
+    std::vector<std::u16string> seen;
+    for (int first = 1; f.model().GetDefaultLangText(first, t) == 0; first = 0) seen.push_back(t.textW());
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0], std::u16string(259, u'a'));  // the pair would be units 260 and 261
+    EXPECT_EQ(seen[1], std::u16string(259, u'a') + u"\u00e4");
+    EXPECT_EQ(seen[2], std::u16string(260, u'a'));
+}
+
 constexpr const char* kMasks = R"json({
   "masks": [
     {"name": "MAIN", "id": 40, "fields": {"width": 320, "height": 240, "baseMask": 41},
