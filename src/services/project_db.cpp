@@ -1165,8 +1165,8 @@ private:
 
     // Columns TARVIK_DP_COLUMNS; the views stay valid as long as the row.
     template <typename R>
-    static DataPointFields dataPointFieldsOf(const R& r) {
-        DataPointFields p;
+    static DataPointRowFields dataPointFieldsOf(const R& r) {
+        DataPointRowFields p;
         p.nId = static_cast<std::uint32_t>(r[0].i);
         p.strName = r[1].s;
         p.strDescription = r[2].s;

@@ -45,8 +45,8 @@ void PackDevice(const ProjectDevice& d, DeviceRecord& out) {
     PutFixedText(w, 106, 32, d.strNode); // node address text
 }
 
-DataPointFields FieldsOf(const ProjectDataPoint& p) {
-    DataPointFields f;
+DataPointRowFields FieldsOf(const ProjectDataPoint& p) {
+    DataPointRowFields f;
     f.nId = p.nId;
     f.strName = p.strName;
     f.strDescription = p.strDescription;
@@ -66,7 +66,7 @@ DataPointFields FieldsOf(const ProjectDataPoint& p) {
     return f;
 }
 
-void PackDataPoint(const DataPointFields& p, DataPointRecord& out) {
+void PackDataPoint(const DataPointRowFields& p, DataPointRecord& out) {
     out.clear();
     LeWriter w = out.writer();
     w.u32(12, p.nId);                          // project data point number

@@ -107,7 +107,7 @@ struct DataPointRecord : FixedRecord<488> {
 };
 // What a data point record carries, its texts as views: the enumeration packs
 // straight from the fetched row without making a ProjectDataPoint first.
-struct DataPointFields {
+struct DataPointRowFields {
     std::uint32_t nId = 0;
     std::string_view strName, strDescription;
     bool bSelfDefined = false;
@@ -119,8 +119,8 @@ struct DataPointFields {
     std::uint16_t nElementCount = 1;
     std::uint16_t nLogicalId = 0;
 };
-DataPointFields FieldsOf(const ProjectDataPoint& p);
-void PackDataPoint(const DataPointFields& p, DataPointRecord& out);
+DataPointRowFields FieldsOf(const ProjectDataPoint& p);
+void PackDataPoint(const DataPointRowFields& p, DataPointRecord& out);
 inline void PackDataPoint(const ProjectDataPoint& p, DataPointRecord& out) { PackDataPoint(FieldsOf(p), out); }
 
 // Data point information (GetDataPointInfoEx): the caller sets the size at 0 to 776.
