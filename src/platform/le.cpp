@@ -12,29 +12,7 @@ LeBoundsError::LeBoundsError(std::size_t offset, std::size_t width, std::size_t 
                                     width, offset, size)),
       m_nOffset(offset) {}
 
-void LeWriter::check(std::size_t offset, std::size_t width) const {
-    if (offset > m_buf.size() || width > m_buf.size() - offset) {
-        throw LeBoundsError(offset, width, m_buf.size());
-    }
-}
-
-void LeWriter::u8(std::size_t offset, std::uint8_t v) {
-    check(offset, 1);
-    m_buf[offset] = v;
-}
-
-void LeWriter::u16(std::size_t offset, std::uint16_t v) {
-    check(offset, 2);
-    m_buf[offset] = static_cast<std::uint8_t>(v);
-    m_buf[offset + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void LeWriter::u32(std::size_t offset, std::uint32_t v) {
-    check(offset, 4);
-    for (int i = 0; i < 4; ++i) {
-        m_buf[offset + i] = static_cast<std::uint8_t>(v >> (8 * i));
-    }
-}
+void LeWriter::fail(std::size_t offset, std::size_t width) const { throw LeBoundsError(offset, width, m_buf.size()); }
 
 void LeWriter::f32(std::size_t offset, float v) { u32(offset, std::bit_cast<std::uint32_t>(v)); }
 
@@ -70,30 +48,7 @@ LeWriter LeWriter::sub(std::size_t offset, std::size_t count) const {
     return LeWriter(m_buf.subspan(offset, count));
 }
 
-void LeReader::check(std::size_t offset, std::size_t width) const {
-    if (!has(offset, width)) {
-        throw LeBoundsError(offset, width, m_buf.size());
-    }
-}
-
-std::uint8_t LeReader::u8(std::size_t offset) const {
-    check(offset, 1);
-    return m_buf[offset];
-}
-
-std::uint16_t LeReader::u16(std::size_t offset) const {
-    check(offset, 2);
-    return static_cast<std::uint16_t>(m_buf[offset] | (m_buf[offset + 1] << 8));
-}
-
-std::uint32_t LeReader::u32(std::size_t offset) const {
-    check(offset, 4);
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) {
-        v = (v << 8) | m_buf[offset + i];
-    }
-    return v;
-}
+void LeReader::fail(std::size_t offset, std::size_t width) const { throw LeBoundsError(offset, width, m_buf.size()); }
 
 float LeReader::f32(std::size_t offset) const { return std::bit_cast<float>(u32(offset)); }
 

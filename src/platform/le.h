@@ -27,10 +27,23 @@ class LeWriter {
 public:
     explicit LeWriter(std::span<std::uint8_t> buffer) : m_buf(buffer) {}
 
-    void u8(std::size_t offset, std::uint8_t v);
-    void u16(std::size_t offset, std::uint16_t v);
+    void u8(std::size_t offset, std::uint8_t v) {
+        check(offset, 1);
+        m_buf[offset] = v;
+    }
+    void u16(std::size_t offset, std::uint16_t v) {
+        check(offset, 2);
+        m_buf[offset] = static_cast<std::uint8_t>(v);
+        m_buf[offset + 1] = static_cast<std::uint8_t>(v >> 8);
+    }
     void i16(std::size_t offset, std::int16_t v) { u16(offset, static_cast<std::uint16_t>(v)); }
-    void u32(std::size_t offset, std::uint32_t v);
+    void u32(std::size_t offset, std::uint32_t v) {
+        check(offset, 4);
+        m_buf[offset] = static_cast<std::uint8_t>(v);
+        m_buf[offset + 1] = static_cast<std::uint8_t>(v >> 8);
+        m_buf[offset + 2] = static_cast<std::uint8_t>(v >> 16);
+        m_buf[offset + 3] = static_cast<std::uint8_t>(v >> 24);
+    }
     void i32(std::size_t offset, std::int32_t v) { u32(offset, static_cast<std::uint32_t>(v)); }
     void f32(std::size_t offset, float v);
     // Raw bytes at an offset.
@@ -48,7 +61,13 @@ public:
     LeWriter sub(std::size_t offset, std::size_t count) const;
 
 private:
-    void check(std::size_t offset, std::size_t width) const;
+    // Inline so that the common fields cost a compare; the throw stays out of line.
+    void check(std::size_t offset, std::size_t width) const {
+        if (offset > m_buf.size() || width > m_buf.size() - offset) [[unlikely]] {
+            fail(offset, width);
+        }
+    }
+    [[noreturn]] void fail(std::size_t offset, std::size_t width) const;
     std::span<std::uint8_t> m_buf;
 };
 
@@ -62,10 +81,21 @@ public:
     bool has(std::size_t offset, std::size_t width) const {
         return offset <= m_buf.size() && width <= m_buf.size() - offset;
     }
-    std::uint8_t u8(std::size_t offset) const;
-    std::uint16_t u16(std::size_t offset) const;
+    std::uint8_t u8(std::size_t offset) const {
+        check(offset, 1);
+        return m_buf[offset];
+    }
+    std::uint16_t u16(std::size_t offset) const {
+        check(offset, 2);
+        return static_cast<std::uint16_t>(m_buf[offset] | (m_buf[offset + 1] << 8));
+    }
     std::int16_t i16(std::size_t offset) const { return static_cast<std::int16_t>(u16(offset)); }
-    std::uint32_t u32(std::size_t offset) const;
+    std::uint32_t u32(std::size_t offset) const {
+        check(offset, 4);
+        return static_cast<std::uint32_t>(m_buf[offset]) | (static_cast<std::uint32_t>(m_buf[offset + 1]) << 8) |
+               (static_cast<std::uint32_t>(m_buf[offset + 2]) << 16) |
+               (static_cast<std::uint32_t>(m_buf[offset + 3]) << 24);
+    }
     std::int32_t i32(std::size_t offset) const { return static_cast<std::int32_t>(u32(offset)); }
     float f32(std::size_t offset) const;
     std::span<const std::uint8_t> bytes(std::size_t offset, std::size_t count) const;
@@ -78,7 +108,12 @@ public:
     std::span<const std::uint8_t> span() const { return m_buf; }
 
 private:
-    void check(std::size_t offset, std::size_t width) const;
+    void check(std::size_t offset, std::size_t width) const {
+        if (!has(offset, width)) [[unlikely]] {
+            fail(offset, width);
+        }
+    }
+    [[noreturn]] void fail(std::size_t offset, std::size_t width) const;
     std::span<const std::uint8_t> m_buf;
 };
 
