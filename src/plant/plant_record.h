@@ -1,7 +1,9 @@
-// The 12-byte record header of the plant sections, written from the run's header
-// template: resource ID, type code, 0, record length.
+// The 12-byte record header of the plant sections, started from the run's header
+// template (as every section starts its header work area) and written through
+// the container's one header layout.
 #pragma once
 
+#include "image/container.h"
 #include "platform/le.h"
 
 #include <array>
@@ -11,11 +13,11 @@ namespace tarvik {
 
 inline void WriteRecordHeader(LeWriter& w, std::size_t offset, const std::array<std::uint8_t, 12>& hdrTemplate,
                               std::uint32_t id, std::uint16_t type, std::uint32_t length) {
-    w.bytes(offset, std::span<const std::uint8_t>(hdrTemplate));
-    w.u32(offset + 0, id);      // resource ID
-    w.u16(offset + 4, type);    // type code
-    w.u16(offset + 6, 0);       // 0
-    w.u32(offset + 8, length);  // record length, padding included
+    RES_HEADER hdr = ReadResHeader(LeReader(std::span<const std::uint8_t>(hdrTemplate)), 0);
+    hdr.nResID = id;
+    hdr.nTyp = type;
+    hdr.nLength = length;
+    WriteResHeader(w, offset, hdr);
 }
 
 }  // namespace tarvik
