@@ -2,9 +2,9 @@
 // in 8-bit mode, read back by the inspector (tarvik-dump --json): the drivers, devices,
 // data points with their read blocks, the texts in three languages and the logical IDs
 // come back as the project's JSON gives them, and the run logs no numbered message.
-#include "run/pipeline.h"
 #include "app/tarvik_app.h"
 #include "platform/text.h"
+#include "run/pipeline.h"
 #include "services/project_json.h"
 #include "services/project_model.h"
 #include "services/scoped_env.h"
@@ -140,7 +140,9 @@ std::vector<json> RecordsOfType(const json& dump, int type) {
     return out;
 }
 
-std::uint32_t U32(const json& value) { return value.get<std::uint32_t>(); }
+std::uint32_t U32(const json& value) {
+    return value.get<std::uint32_t>();
+}
 
 // A value text of the project as the panel holds it: integers as 32-bit two's complement,
 // type 128 as a 32-bit float, an empty text as 0 (the example's texts are plain numbers).
@@ -259,12 +261,12 @@ TEST_P(ExampleProjectTest, DataPointsAsInTheProject) {
         std::uint32_t nPhys, nMode, nConvert, nSpan;
     };
     const std::vector<Driven> driven = {
-        {20, 1, 'S', 2},  {22, 1, 'S', 2},  {24, 1, 'S', 2}, {28, 1, 'F', 4}, {0, 2, 0, 1},    {0, 2, 0, 1},
-        {0, 2, 0, 1},     {2, 2, 'S', 2},   {400, 1, 'S', 2}, {200, 1, 'S', 20}, {220, 1, 'S', 2}, {80, 1, 'L', 4},
-        {84, 1, 'L', 4},  {600, 1, 0, 16},  {0, 3, 'S', 2},  {2, 3, 'S', 2},  {1000, 1, 'L', 4}, {4, 2, 0, 1},
-        {20, 1, 'S', 2},  {22, 1, 'S', 2},  {0, 2, 0, 1},    {0, 2, 0, 1},    {40, 1, 'S', 2},  {0, 7, 'S', 0},
-        {1, 7, 'S', 0},   {10, 7, 'S', 0},  {20, 7, 'F', 0}, {0, 16, 0, 1},   {1, 16, 0, 1},    {2, 16, 0, 1},
-        {0, 16, 'K', 1},  {1, 16, 'K', 1},
+        {20, 1, 'S', 2}, {22, 1, 'S', 2}, {24, 1, 'S', 2},  {28, 1, 'F', 4},   {0, 2, 0, 1},      {0, 2, 0, 1},
+        {0, 2, 0, 1},    {2, 2, 'S', 2},  {400, 1, 'S', 2}, {200, 1, 'S', 20}, {220, 1, 'S', 2},  {80, 1, 'L', 4},
+        {84, 1, 'L', 4}, {600, 1, 0, 16}, {0, 3, 'S', 2},   {2, 3, 'S', 2},    {1000, 1, 'L', 4}, {4, 2, 0, 1},
+        {20, 1, 'S', 2}, {22, 1, 'S', 2}, {0, 2, 0, 1},     {0, 2, 0, 1},      {40, 1, 'S', 2},   {0, 7, 'S', 0},
+        {1, 7, 'S', 0},  {10, 7, 'S', 0}, {20, 7, 'F', 0},  {0, 16, 0, 1},     {1, 16, 0, 1},     {2, 16, 0, 1},
+        {0, 16, 'K', 1}, {1, 16, 'K', 1},
     };
     for (std::size_t i = 0; i < points.size(); ++i) {
         const json& p = points[i];
@@ -311,10 +313,10 @@ TEST_P(ExampleProjectTest, ReadBlocksOfTheControllers) {
         std::uint32_t nStart, nOffset, nLength;
     };
     const std::vector<std::pair<std::uint32_t, Block>> expected = {
-        {1, {20, 0, 12}},  {2, {20, 2, 12}},  {3, {20, 4, 12}},  {4, {20, 8, 12}},  {5, {0, 0, 5}},
-        {6, {0, 0, 5}},    {7, {0, 0, 5}},    {8, {0, 2, 5}},    {10, {200, 0, 22}}, {11, {200, 20, 22}},
-        {12, {80, 0, 8}},  {13, {80, 4, 8}},  {15, {0, 0, 4}},   {16, {0, 2, 4}},   {18, {0, 4, 5}},
-        {19, {20, 0, 4}},  {20, {20, 2, 4}},  {21, {0, 0, 1}},   {22, {0, 0, 1}},
+        {1, {20, 0, 12}}, {2, {20, 2, 12}}, {3, {20, 4, 12}}, {4, {20, 8, 12}},   {5, {0, 0, 5}},
+        {6, {0, 0, 5}},   {7, {0, 0, 5}},   {8, {0, 2, 5}},   {10, {200, 0, 22}}, {11, {200, 20, 22}},
+        {12, {80, 0, 8}}, {13, {80, 4, 8}}, {15, {0, 0, 4}},  {16, {0, 2, 4}},    {18, {0, 4, 5}},
+        {19, {20, 0, 4}}, {20, {20, 2, 4}}, {21, {0, 0, 1}},  {22, {0, 0, 1}},
     };
     const std::vector<json> tables = RecordsOfType(m_run.dump, 19);
     ASSERT_EQ(tables.size(), 1u);
