@@ -208,6 +208,7 @@ TEST_P(ExampleProjectTest, CleanRunGivesAValidImageOfEverySection) {
     EXPECT_EQ(types, (std::vector<int>{9, 1, 1, 1, 2, 2, 2, 2, 2, 3, 19, 5, 6, 6, 6, 11}));
     const auto info = Fields(RecordsOfType(m_run.dump, 9).at(0));
     EXPECT_EQ(U32(info.at("last data point ID")), 3000032u);
+    EXPECT_EQ(U32(info.at("last driver ID")), 5999999u);  // offset + "Resource IDs" of Device.Set
     // Bit 16 of the device flags: a Unicode device with a Unicode resource.
     EXPECT_EQ(U32(info.at("device flags")) & 16u, GetParam() ? 16u : 0u);
 }
