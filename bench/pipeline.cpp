@@ -100,7 +100,12 @@ void RunOnce(benchmark::State& state, const std::string& resFile) {
 }
 
 void BM_RunExample(benchmark::State& state) {
-    RunOnce(state, ExampleResourceFile());
+    const std::string resFile = ExampleResourceFile();
+    // The devices' folders in the example's parameter texts are relative to the device folder.
+    const fs::path cwd = fs::current_path();
+    fs::current_path(fs::path(resFile).parent_path().parent_path());
+    RunOnce(state, resFile);
+    fs::current_path(cwd);
 }
 BENCHMARK(BM_RunExample)->Unit(benchmark::kMillisecond);
 

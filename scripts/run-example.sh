@@ -3,7 +3,17 @@
 # the example project is copied to a temporary folder, its device's model is
 # imported from JSON, tarvik compiles the device's resource image, and the
 # inspector validates and prints the image.
+# Usage: scripts/run-example.sh [--8bit]
+#   --8bit  texts in the project's code page (UnicodeResource=0 in the copy's
+#           Device.Set) instead of UTF-16, which the panel would get by default
 set -euo pipefail
+eight_bit=0
+for arg in "$@"; do
+  case "$arg" in
+    --8bit) eight_bit=1 ;;
+    *) echo "usage: scripts/run-example.sh [--8bit]" >&2; exit 2 ;;
+  esac
+done
 cd "$(dirname "$0")/.."
 root=$PWD
 bash scripts/build.sh
@@ -21,10 +31,16 @@ printf '[SOFTWARE\\KestaSoft]\nPATH=%s\nDEVICE=%s\n' "$root/share" "$root/build/
 export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
 
 cp -r "examples/$project" "$work/"
+if [ "$eight_bit" -eq 1 ]; then
+  sed -i 's/^\[Config\]\r\?$/&\nUnicodeResource=0/' "$work/$project/$device/Device.Set"
+fi
 ./build/tools/tarvik-project/tarvik-project import "$work/$project/$device/project.json" "$work/$project/$device"
 
+# The device parameter texts name the devices' folders (symbol file, gsd.set,
+# datpkt.set) relative to the device folder: tarvik runs in it.
 status=0
-./build/src/tarvik --console -f "$work/$project/$device/resource/resourc.res" || status=$?
+(cd "$work/$project/$device" && "$root/build/src/tarvik" --console -f "$work/$project/$device/resource/resourc.res") \
+  || status=$?
 if [ "$status" -ne 0 ] && [ "$status" -ne 2 ]; then
   echo "run-example: tarvik ended with exit code $status" >&2
   exit "$status"

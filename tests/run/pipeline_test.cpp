@@ -567,7 +567,8 @@ TEST(PipelineTest, DownloadEntries) {
               "$$$DEVICEPATH$$$/x;$$$DEVICEPATH$$$/y");
 }
 
-// The bundled example, imported from its JSON as the README's run command does it.
+// The bundled example, imported from its JSON as the README's run command does it
+// (its contents come back through the inspector in tests/tools/example_project_test.cpp).
 TEST(PipelineTest, TheExampleProjectCompiles) {
     const fs::path example = fs::path(TARVIK_SOURCE_DIR) / "examples" / "Kesselhaus";
     test::TempDir dir;
@@ -587,8 +588,12 @@ TEST(PipelineTest, TheExampleProjectCompiles) {
     test::ScopedEnv runtime("XDG_RUNTIME_DIR", (env / "run").string());
     LogCapture log;
     theApp().Reset();
-    ASSERT_EQ(RunGeneration("-f" + (device / "resource" / "resourc.res").string()), kExitImageWritten)
-        << (Messages(log).empty() ? "" : Messages(log).front().second);
+    // The devices' folders in its parameter texts are relative to the device folder.
+    const fs::path cwd = fs::current_path();
+    fs::current_path(device);
+    const int exitCode = RunGeneration("-f" + (device / "resource" / "resourc.res").string());
+    fs::current_path(cwd);
+    ASSERT_EQ(exitCode, kExitImageWritten) << (Messages(log).empty() ? "" : Messages(log).front().second);
 
     std::vector<std::uint8_t> image = ReadImage(device / "Resource" / "resourc.res");
     RES_CONTEXT context;
@@ -603,9 +608,10 @@ TEST(PipelineTest, TheExampleProjectCompiles) {
         types.push_back(slot.hdr.nTyp);
         at += slot.hdr.nLength;
     }
-    EXPECT_EQ(types, (std::vector<std::uint16_t>{9, 1, 2, 3, 19, 5, 6, 6, 6, 11}));
+    // Three drivers, five devices, the data points, the texts in three languages, the logical IDs.
+    EXPECT_EQ(types, (std::vector<std::uint16_t>{9, 1, 1, 1, 2, 2, 2, 2, 2, 3, 19, 5, 6, 6, 6, 11}));
     const LeReader r{std::span<const std::uint8_t>(image)};
-    EXPECT_EQ(r.u32(456), 3000004u);  // the highest data point ID generated
+    EXPECT_EQ(r.u32(456), 3000032u);  // the highest data point ID generated
     EXPECT_EQ(r.u32(504), 8000005u);  // the system info record, the ID table and three text tables
     theApp().Reset();
 }

@@ -1,0 +1,440 @@
+// The bundled example project (examples/Kesselhaus) through the whole run, in Unicode and
+// in 8-bit mode, read back by the inspector (tarvik-dump --json): the drivers, devices,
+// data points with their read blocks, the texts in three languages and the logical IDs
+// come back as the project's JSON gives them, and the run logs no numbered message.
+#include "app/tarvik_app.h"
+#include "platform/text.h"
+#include "run/pipeline.h"
+#include "services/project_json.h"
+#include "services/project_model.h"
+#include "services/scoped_env.h"
+#include "support/temp_dir.h"
+#include "ui/log_model.h"
+#include "ui/message_box.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sys/wait.h>
+
+#include <bit>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+
+namespace tarvik {
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::ordered_json;
+
+const fs::path kExample = fs::path(TARVIK_SOURCE_DIR) / "examples" / "Kesselhaus";
+const std::string kDump = TARVIK_BINARY_DIR "/tools/tarvik-dump/tarvik-dump";
+const std::string kDrivers = TARVIK_BINARY_DIR "/drivers/bin";
+
+// The working folder for the life of a run, put back afterwards.
+class ScopedCurrentPath {
+public:
+    explicit ScopedCurrentPath(const fs::path& folder) : m_old(fs::current_path()) { fs::current_path(folder); }
+    ~ScopedCurrentPath() { fs::current_path(m_old); }
+    ScopedCurrentPath(const ScopedCurrentPath&) = delete;
+    ScopedCurrentPath& operator=(const ScopedCurrentPath&) = delete;
+
+private:
+    fs::path m_old;
+};
+
+// The tool's JSON output for an image file (null when it did not run or printed no JSON).
+json DumpJson(const fs::path& image, const fs::path& stderrFile) {
+    const std::string cmd = "ASAN_OPTIONS=exitcode=86 UBSAN_OPTIONS=exitcode=86:halt_on_error=1 '" + kDump + "' '" +
+                            image.string() + "' --json 2>'" + stderrFile.string() + "'";
+    FILE* pipe = popen(cmd.c_str(), "r");
+    if (pipe == nullptr) {
+        return nullptr;
+    }
+    std::string out;
+    char buf[4096];
+    for (std::size_t n = 0; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) {
+        out.append(buf, n);
+    }
+    const int status = pclose(pipe);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return nullptr;
+    }
+    return json::parse(out, nullptr, false);
+}
+
+struct ExampleRun {
+    int nExit = -1;
+    std::vector<std::pair<int, std::string>> messages;  // numbered messages: code, line
+    std::vector<std::string> boxes;
+    json dump;     // the inspector's JSON form of the image
+    json project;  // the example's project.json
+};
+
+// Copies the example, imports its JSON, runs the generation in `workingFolder` (the device
+// folder when empty) and inspects the image. `unicode` false: UnicodeResource=0 in Device.Set.
+ExampleRun RunExample(bool unicode, std::optional<fs::path> workingFolder = std::nullopt) {
+    ExampleRun run;
+    test::TempDir dir;
+    fs::copy(kExample, dir / "Kesselhaus", fs::copy_options::recursive);
+    const fs::path device = dir / "Kesselhaus" / "Panel1";
+    if (!unicode) {
+        std::string set = test::readBytes(device / "Device.Set");
+        const std::size_t config = set.find("[Config]\n");
+        EXPECT_NE(config, std::string::npos);
+        set.insert(config + 9, "UnicodeResource=0\n");
+        dir.write("Kesselhaus/Panel1/Device.Set", set);
+    }
+    const std::string projectText = test::readBytes(device / "project.json");
+    run.project = json::parse(projectText);
+    std::string error;
+    const auto data = ProjectFromJson(projectText, &error);
+    EXPECT_TRUE(data) << error;
+    if (!data) {
+        return run;
+    }
+    {
+        auto model = CreateProjectModel();
+        EXPECT_TRUE(model->SetDevicePath(device.string()));
+        EXPECT_TRUE(model->ReplaceModel(*data));
+    }
+    dir.write("env/config/KestaSoft/registry.ini", "[SOFTWARE\\KestaSoft]\nDEVICE=" + kDrivers + "\n");
+    fs::create_directories(dir / "env" / "run");
+    {
+        test::ScopedEnv config("XDG_CONFIG_HOME", (dir / "env" / "config").string());
+        test::ScopedEnv runtime("XDG_RUNTIME_DIR", (dir / "env" / "run").string());
+        ScopedMessageBoxHandler boxes([&](const std::string& text, MessageIcon) { run.boxes.push_back(text); });
+        ScopedCurrentPath cwd(workingFolder.value_or(device));
+        LogCapture log;
+        theApp().Reset();
+        run.nExit = RunGeneration("-f" + (device / "resource" / "resourc.res").string());
+        for (const MessageLine& line : log.MessageLines()) {
+            if (line.data && line.data->m_nCode >= 0) {
+                run.messages.emplace_back(line.data->m_nCode, line.strText);
+            }
+        }
+        theApp().Reset();
+    }
+    run.dump = DumpJson(device / "Resource" / "resourc.res", dir / "dump-stderr.txt");
+    return run;
+}
+
+// The decoded fields of a record by name.
+std::map<std::string, json> Fields(const json& record) {
+    std::map<std::string, json> fields;
+    for (const json& f : record["fields"]) {
+        fields[f["name"].get<std::string>()] = f["value"];
+    }
+    return fields;
+}
+
+std::vector<json> RecordsOfType(const json& dump, int type) {
+    std::vector<json> out;
+    for (const json& r : dump["records"]) {
+        if (r["type"] == type) {
+            out.push_back(r);
+        }
+    }
+    return out;
+}
+
+std::uint32_t U32(const json& value) {
+    return value.get<std::uint32_t>();
+}
+
+// A value text of the project as the panel holds it: integers as 32-bit two's complement,
+// type 128 as a 32-bit float, an empty text as 0 (the example's texts are plain numbers).
+std::uint32_t Binary(const std::string& text, std::uint16_t type) {
+    if (text.empty()) {
+        return 0;
+    }
+    if (type == 128) {
+        return std::bit_cast<std::uint32_t>(static_cast<float>(std::stod(text)));
+    }
+    return static_cast<std::uint32_t>(static_cast<std::int32_t>(std::stol(text)));
+}
+
+// A project text as the panel shows it: backslash, backslash, n is a backslash and n;
+// backslash and n a line break; every other backslash stays.
+std::string Prepared(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 3, "\\\\n") == 0) {
+            out += "\\n";
+            i += 2;
+        } else if (text.compare(i, 2, "\\n") == 0) {
+            out += '\n';
+            i += 1;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::string Utf16HexToUtf8(const std::string& hex) {
+    std::u16string units;
+    for (std::size_t i = 0; i + 4 <= hex.size(); i += 4) {
+        const auto lo = static_cast<char16_t>(std::stoul(hex.substr(i, 2), nullptr, 16));
+        const auto hi = static_cast<char16_t>(std::stoul(hex.substr(i + 2, 2), nullptr, 16));
+        units.push_back(static_cast<char16_t>(lo | (hi << 8)));
+    }
+    return utf16ToUtf8(units);
+}
+
+class ExampleProjectTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(fs::exists(kDump)) << kDump;
+        ASSERT_TRUE(fs::exists(kDrivers + "/SIMPLC.dll")) << "the sample plug-ins are not built";
+        m_run = RunExample(GetParam());
+        ASSERT_TRUE(m_run.dump.is_object()) << "tarvik-dump gave no JSON";
+    }
+    ExampleRun m_run;
+};
+
+TEST_P(ExampleProjectTest, CleanRunGivesAValidImageOfEverySection) {
+    EXPECT_EQ(m_run.nExit, kExitImageWritten);
+    EXPECT_TRUE(m_run.messages.empty()) << m_run.messages.front().second;
+    EXPECT_TRUE(m_run.boxes.empty());
+    EXPECT_TRUE(m_run.dump["valid"].get<bool>()) << m_run.dump["problems"].dump();
+    EXPECT_TRUE(m_run.dump["reader_accepts"].get<bool>());
+    std::vector<int> types;
+    for (const json& r : m_run.dump["records"]) {
+        types.push_back(r["type"].get<int>());
+    }
+    EXPECT_EQ(types, (std::vector<int>{9, 1, 1, 1, 2, 2, 2, 2, 2, 3, 19, 5, 6, 6, 6, 11}));
+    const auto info = Fields(RecordsOfType(m_run.dump, 9).at(0));
+    EXPECT_EQ(U32(info.at("last data point ID")), 3000032u);
+    EXPECT_EQ(U32(info.at("last driver ID")), 5999999u);  // offset + "Resource IDs" of Device.Set
+    // Bit 16 of the device flags: a Unicode device with a Unicode resource.
+    EXPECT_EQ(U32(info.at("device flags")) & 16u, GetParam() ? 16u : 0u);
+}
+
+TEST_P(ExampleProjectTest, DriversAndDevicesAsInTheProject) {
+    const std::vector<json> drivers = RecordsOfType(m_run.dump, 1);
+    const json& projectDrivers = m_run.project["drivers"];
+    ASSERT_EQ(drivers.size(), projectDrivers.size());
+    for (std::size_t i = 0; i < drivers.size(); ++i) {
+        const json& d = projectDrivers[i];
+        const auto f = Fields(drivers[i]);
+        EXPECT_EQ(U32(drivers[i]["id"]), 5000000u + d["number"].get<std::uint32_t>());
+        EXPECT_EQ(f.at("driver type text"), d.value("type", ""));
+        EXPECT_EQ(f.at("second driver text"), d.value("secondText", ""));
+        EXPECT_EQ(f.at("driver parameter text"), d.value("parameters", ""));
+    }
+
+    // The parameter texts as processed: the fields after the second ";", the symbol file's
+    // project ID in front (kessel1/kessel1.sym), the GSD module bytes behind (et200/gsd.set,
+    // section S3: 0x10 0x11, 0x20 0x21, 0x53).
+    const std::map<std::uint32_t, std::string> parameters = {
+        {1, ""}, {2, "KH-2024-017;ip=192.168.0.10"}, {3, "ip=192.168.0.11"}, {4, "baud=1500;1011202153"}, {5, ""}};
+    const std::vector<json> devices = RecordsOfType(m_run.dump, 2);
+    const json& projectDevices = m_run.project["devices"];
+    ASSERT_EQ(devices.size(), projectDevices.size());
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+        const json& d = projectDevices[i];
+        const auto number = d["number"].get<std::uint32_t>();
+        const auto f = Fields(devices[i]);
+        EXPECT_EQ(U32(devices[i]["id"]), 6000000u + number);
+        EXPECT_EQ(U32(f.at("driver resource ID")), 5000000u + d["driver"].get<std::uint32_t>());
+        EXPECT_EQ(f.at("device type text"), d["type"]);
+        EXPECT_EQ(f.at("node address text"), d["node"]);
+        EXPECT_EQ(f.at("parameter text"), parameters.at(number)) << number;
+    }
+}
+
+TEST_P(ExampleProjectTest, DataPointsAsInTheProject) {
+    const std::vector<json> tables = RecordsOfType(m_run.dump, 3);
+    ASSERT_EQ(tables.size(), 1u);
+    const auto f = Fields(tables[0]);
+    const json& points = m_run.project["dataPoints"];
+    ASSERT_EQ(points.size(), 32u);
+    EXPECT_EQ(f.count("entry[32].resource ID"), 0u);
+
+    // What the plug-ins make of the address texts: physical address, address mode, read
+    // conversion, address span. SIMPLC: byte address = 2 x word, mode = area (D 1, M 2, I 3);
+    // OLDPLC: the register, mode 7, no span (older entry point); NOVA_PNL: the word, mode 16,
+    // 'K' cleared on the panel's own node (device 1, node 1), kept on node 5.
+    struct Driven {
+        std::uint32_t nPhys, nMode, nConvert, nSpan;
+    };
+    const std::vector<Driven> driven = {
+        {20, 1, 'S', 2}, {22, 1, 'S', 2}, {24, 1, 'S', 2},  {28, 1, 'F', 4},   {0, 2, 0, 1},      {0, 2, 0, 1},
+        {0, 2, 0, 1},    {2, 2, 'S', 2},  {400, 1, 'S', 2}, {200, 1, 'S', 20}, {220, 1, 'S', 2},  {80, 1, 'L', 4},
+        {84, 1, 'L', 4}, {600, 1, 0, 16}, {0, 3, 'S', 2},   {2, 3, 'S', 2},    {1000, 1, 'L', 4}, {4, 2, 0, 1},
+        {20, 1, 'S', 2}, {22, 1, 'S', 2}, {0, 2, 0, 1},     {0, 2, 0, 1},      {40, 1, 'S', 2},   {0, 7, 'S', 0},
+        {1, 7, 'S', 0},  {10, 7, 'S', 0}, {20, 7, 'F', 0},  {0, 16, 0, 1},     {1, 16, 0, 1},     {2, 16, 0, 1},
+        {0, 16, 'K', 1}, {1, 16, 'K', 1},
+    };
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const json& p = points[i];
+        const std::string n = "entry[" + std::to_string(i) + "].";
+        const auto type = p["type"].get<std::uint16_t>();
+        SCOPED_TRACE(p["name"].get<std::string>());
+        EXPECT_EQ(U32(f.at(n + "resource ID")), 3000000u + p["id"].get<std::uint32_t>());
+        EXPECT_EQ(U32(f.at(n + "device resource ID")), 6000000u + p["device"].get<std::uint32_t>());
+        EXPECT_EQ(U32(f.at(n + "OnlineType")), type);
+        EXPECT_EQ(U32(f.at(n + "AccessType")), p.value("accessType", 0u));
+        EXPECT_EQ(U32(f.at(n + "eValue")), Binary(p.value("eValue", ""), type));
+        EXPECT_EQ(U32(f.at(n + "PhysAddress")), driven[i].nPhys);
+        EXPECT_EQ(U32(f.at(n + "AddressMode")), driven[i].nMode);
+        EXPECT_EQ(U32(f.at(n + "IDConvertRead")), driven[i].nConvert);
+        EXPECT_EQ(U32(f.at(n + "IDConvertWrite")), driven[i].nConvert);
+        EXPECT_EQ(U32(f.at(n + "address span")), driven[i].nSpan);
+
+        const std::string unit = p.value("unit", "");
+        const std::uint32_t count = p.value("elementCount", 1u);
+        const std::set<std::uint16_t> plain = {1, 2, 4, 8, 16, 32, 64, 128, 512, 1024};
+        bool attributes = !unit.empty() || count != 1 || plain.count(type) == 0;
+        for (const char* limit : {"sigMin", "sigMax", "measMin", "measMax"}) {
+            attributes = attributes || Binary(p.value(limit, ""), type) != 0;
+        }
+        ASSERT_EQ(U32(f.at(n + "attribute flag")), attributes ? 1u : 0u);
+        if (attributes) {
+            EXPECT_EQ(U32(f.at(n + "SigMin")), Binary(p.value("sigMin", ""), type));
+            EXPECT_EQ(U32(f.at(n + "SigMax")), Binary(p.value("sigMax", ""), type));
+            EXPECT_EQ(U32(f.at(n + "MeasMin")), Binary(p.value("measMin", ""), type));
+            EXPECT_EQ(U32(f.at(n + "MeasMax")), Binary(p.value("measMax", ""), type));
+            EXPECT_EQ(U32(f.at(n + "element count")), count);
+            EXPECT_EQ(f.at(n + "Unit"), unit);
+        }
+    }
+}
+
+TEST_P(ExampleProjectTest, ReadBlocksOfTheControllers) {
+    // Data point number -> block start, offset, block length (bytes). Kessel 1: D10-D14
+    // (words 10, 11, 12 and the REAL at 14), the bits M0.0-M0.2 with M1 and M2.1, the
+    // array D100,10 with D110, D40 and D42, the inputs I0 and I1; Kessel 2: D10 and D11,
+    // M0.0 and M0.1. Alone in its block, without a record: D200, D300, D500, D20 of
+    // Kessel 2. The fieldbus station (older entry point) and the panels form no blocks.
+    struct Block {
+        std::uint32_t nStart, nOffset, nLength;
+    };
+    const std::vector<std::pair<std::uint32_t, Block>> expected = {
+        {1, {20, 0, 12}}, {2, {20, 2, 12}}, {3, {20, 4, 12}}, {4, {20, 8, 12}},   {5, {0, 0, 5}},
+        {6, {0, 0, 5}},   {7, {0, 0, 5}},   {8, {0, 2, 5}},   {10, {200, 0, 22}}, {11, {200, 20, 22}},
+        {12, {80, 0, 8}}, {13, {80, 4, 8}}, {15, {0, 0, 4}},  {16, {0, 2, 4}},    {18, {0, 4, 5}},
+        {19, {20, 0, 4}}, {20, {20, 2, 4}}, {21, {0, 0, 1}},  {22, {0, 0, 1}},
+    };
+    const std::vector<json> tables = RecordsOfType(m_run.dump, 19);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(U32(tables[0]["length"]), 12u + 24u * expected.size());
+    const auto f = Fields(tables[0]);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const std::string n = "extension[" + std::to_string(i) + "].";
+        const auto& [number, block] = expected[i];
+        SCOPED_TRACE(number);
+        EXPECT_EQ(U32(f.at(n + "data point resource ID")), 3000000u + number);
+        EXPECT_EQ(U32(f.at(n + "block start")), block.nStart);
+        EXPECT_EQ(U32(f.at(n + "offset in the block")), block.nOffset);
+        EXPECT_EQ(U32(f.at(n + "block length")), block.nLength);
+        EXPECT_EQ(U32(f.at(n + "unit size")), 1u);
+    }
+}
+
+TEST_P(ExampleProjectTest, TextsDecodeBackToTheProjectTexts) {
+    const std::vector<json> idTables = RecordsOfType(m_run.dump, 5);
+    const std::vector<json> textTables = RecordsOfType(m_run.dump, 6);
+    ASSERT_EQ(idTables.size(), 1u);
+    // The default language first, then the others in ascending code.
+    const std::vector<int> languages = {1031, 1033, 1036};
+    ASSERT_EQ(textTables.size(), languages.size());
+    const auto ids = Fields(idTables[0]);
+    EXPECT_EQ(U32(ids.at("languages")), languages.size());
+    EXPECT_EQ(U32(ids.at("text encoding")), GetParam() ? 1u : 0u);
+
+    const json& texts = m_run.project["texts"];
+    EXPECT_EQ(U32(ids.at("rows")), texts.size() + 1);
+    for (std::size_t k = 0; k < languages.size(); ++k) {
+        const auto table = Fields(textTables[k]);
+        EXPECT_EQ(U32(table.at("language index")), k);
+        EXPECT_EQ(U32(table.at("primary language")), static_cast<std::uint32_t>(languages[k] & 0x3FF));
+        EXPECT_EQ(U32(table.at("sublanguage")), static_cast<std::uint32_t>(languages[k] >> 10));
+        for (std::size_t row = 0; row < texts.size(); ++row) {
+            const json& t = texts[row];
+            const auto id = t["id"].get<std::uint32_t>();
+            const std::string r = "row " + std::to_string(row) + ": ";
+            SCOPED_TRACE("text " + std::to_string(id) + ", language " + std::to_string(languages[k]));
+            EXPECT_EQ(U32(ids.at(r + "text ID")), 2000000u + id);
+            const std::string language = std::to_string(languages[k]);
+            const std::string name = "text ID " + std::to_string(2000000u + id);
+            if (!t["texts"].contains(language)) {
+                EXPECT_EQ(U32(ids.at(r + "language " + std::to_string(k))), 0xFFFFFFFFu);
+                EXPECT_EQ(table.count(name), 0u);
+                continue;
+            }
+            ASSERT_EQ(table.count(name), 1u);
+            const std::string stored = table.at(name).get<std::string>();
+            const std::string decoded = GetParam() ? Utf16HexToUtf8(stored) : stored;
+            EXPECT_EQ(decoded, Prepared(t["texts"][language].get<std::string>()));
+        }
+    }
+    // The escapes as the panel gets them.
+    const auto german = Fields(textTables[0]);
+    const auto text = [&](const char* name) {
+        const std::string v = german.at(name).get<std::string>();
+        return GetParam() ? Utf16HexToUtf8(v) : v;
+    };
+    EXPECT_EQ(text("text ID 2000002"), "Temperatur zu hoch:\nBitte Tür schließen");
+    EXPECT_EQ(text("text ID 2000004"), "Pfad C:\\neu");
+}
+
+TEST_P(ExampleProjectTest, LogicalIdsOfDataPointsAndTexts) {
+    std::map<std::uint32_t, std::set<std::pair<std::uint32_t, std::uint32_t>>> expected;  // kind -> (logical, number)
+    for (const json& p : m_run.project["dataPoints"]) {
+        if (p.value("logicalId", 0u) != 0) {
+            expected[3].emplace(p["logicalId"].get<std::uint32_t>(), p["id"].get<std::uint32_t>());
+        }
+    }
+    for (const json& t : m_run.project["texts"]) {
+        if (t.value("logicalId", 0u) != 0) {
+            expected[6].emplace(t["logicalId"].get<std::uint32_t>(), t["id"].get<std::uint32_t>());
+        }
+    }
+    const std::vector<json> tables = RecordsOfType(m_run.dump, 11);
+    ASSERT_EQ(tables.size(), 1u);
+    std::map<std::uint32_t, std::set<std::pair<std::uint32_t, std::uint32_t>>> found;
+    std::uint32_t kind = 0;
+    std::uint32_t logical = 0;
+    for (const json& field : tables[0]["fields"]) {
+        const std::string name = field["name"].get<std::string>();
+        if (name.ends_with(": kind")) {
+            kind = U32(field["value"]);
+        } else if (name.ends_with(": logical ID")) {
+            logical = U32(field["value"]);
+        } else if (name.ends_with(": project number")) {
+            found[kind].emplace(logical, U32(field["value"]));
+        }
+    }
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(expected[3].size(), 9u);
+    EXPECT_EQ(expected[6].size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ExampleProjectTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Unicode" : "EightBit"; });
+
+// The device folders in the parameter texts are relative: started elsewhere, the run
+// finds neither the symbol file, nor gsd.set, nor datpkt.set, and the two data points that
+// refer to self-defined data points are reported as deleted.
+TEST(ExampleProjectOutsideItsFolderTest, DeviceFilesAreNotFound) {
+    test::TempDir elsewhere;
+    const ExampleRun run = RunExample(true, elsewhere.path());
+    EXPECT_EQ(run.nExit, kExitWrittenWithMessages);
+    ASSERT_EQ(run.messages.size(), 2u);
+    EXPECT_EQ(run.messages[0].first, 38);
+    EXPECT_NE(run.messages[0].second.find("'Brennerleistung'('Brennerleistung')"), std::string::npos);
+    EXPECT_EQ(run.messages[1].first, 38);
+    EXPECT_NE(run.messages[1].second.find("'Handbetrieb'('#S Handbetrieb')"), std::string::npos);
+    ASSERT_TRUE(run.dump.is_object());
+    const std::vector<json> devices = RecordsOfType(run.dump, 2);
+    ASSERT_EQ(devices.size(), 5u);
+    EXPECT_EQ(Fields(devices[1]).at("parameter text"), ";ip=192.168.0.10");
+    EXPECT_EQ(Fields(devices[3]).at("parameter text"), "baud=1500");
+}
+
+}  // namespace
+}  // namespace tarvik
