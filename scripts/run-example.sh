@@ -36,11 +36,8 @@ if [ "$eight_bit" -eq 1 ]; then
 fi
 ./build/tools/tarvik-project/tarvik-project import "$work/$project/$device/project.json" "$work/$project/$device"
 
-# The device parameter texts name the devices' folders (symbol file, gsd.set,
-# datpkt.set) relative to the device folder: tarvik runs in it.
 status=0
-(cd "$work/$project/$device" && "$root/build/src/tarvik" --console -f "$work/$project/$device/resource/resourc.res") \
-  || status=$?
+./build/src/tarvik --console -f "$work/$project/$device/resource/resourc.res" || status=$?
 if [ "$status" -ne 0 ] && [ "$status" -ne 2 ]; then
   echo "run-example: tarvik ended with exit code $status" >&2
   exit "$status"

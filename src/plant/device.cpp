@@ -32,7 +32,7 @@ std::string GsdModuleBytes(std::string_view node, std::string_view rawParameters
     std::string folder(ParameterField(rawParameters, 1));
     std::string gsdSet;
     if (!folder.empty()) {
-        gsdSet = (std::filesystem::path(folder) / "gsd.set").string();
+        gsdSet = (std::filesystem::path(DeviceFilePath(folder)) / "gsd.set").string();
     } else if (auto install = GetRegistryKestaSoftString("PATH")) {
         gsdSet = (std::filesystem::path(*install) / "device" / "gsd.set").string();
     } else {
@@ -71,7 +71,7 @@ std::string GsdModuleBytes(std::string_view node, std::string_view rawParameters
 // The project ID of a symbol file: the text after the first "=" of its first line that
 // contains "ProjectId"; empty when the file cannot be read or has no such line.
 std::string SymbolFileProjectId(std::string_view path) {
-    const auto bytes = FileSystem::instance().readFile(std::string(path));
+    const auto bytes = FileSystem::instance().readFile(DeviceFilePath(path));
     if (!bytes) {
         return {};
     }
@@ -114,7 +114,19 @@ std::string_view ParameterField(std::string_view text, std::size_t index) {
     return text.substr(0, text.find(';'));
 }
 
-std::string CDevice::Folder() const { return std::string(ParameterField(m_strRawParameters, 1)); }
+std::string DeviceFilePath(std::string_view path) {
+    const std::filesystem::path p{std::string(path)};
+    const std::string& deviceFolder = theApp().m_strDevicePath;
+    if (path.empty() || p.is_absolute() || deviceFolder.empty()) {
+        return std::string(path);
+    }
+    return (std::filesystem::path(deviceFolder) / p).string();
+}
+
+std::string CDevice::Folder() const {
+    const std::string_view folder = ParameterField(m_strRawParameters, 1);
+    return folder.empty() ? std::string() : DeviceFilePath(folder);
+}
 
 std::string ProcessDeviceParameters(std::string_view node, std::string_view rawParameters) {
     std::string result;

@@ -47,6 +47,10 @@ public:
 
 // The field of a ";"-separated text (0 = before the first ";"); empty when it is missing.
 std::string_view ParameterField(std::string_view text, std::size_t index);
+// A file or folder named in a device's parameter text: a relative one lies in the
+// device folder of the project environment (so a project can be moved), an
+// absolute one, or any path while no device folder is known, is taken as given.
+std::string DeviceFilePath(std::string_view path);
 
 // The parameter text as the device record carries it (GSD module bytes, symbol file project ID).
 std::string ProcessDeviceParameters(std::string_view node, std::string_view rawParameters);

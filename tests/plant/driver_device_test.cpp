@@ -170,5 +170,19 @@ TEST_F(PlantSectionTest, SymbolFileProjectId) {
     EXPECT_EQ(ProcessDeviceParameters("N", none), ";");
 }
 
+TEST_F(PlantSectionTest, RelativeDeviceFilesLieInTheDeviceFolder) {
+    test::TempDir dir;
+    dir.write("Dev/Press/Press.sym", "ProjectId=P-1\n");
+    dir.write("Dev/Slave/gsd.set", "[S3]\nModule0=x|0x13,0x21\n");
+    theApp().m_strDevicePath = (dir / "dev").string();  // lower-cased, as the set-up keeps it
+    EXPECT_EQ(DeviceFilePath("press/press.sym"), (dir / "dev" / "press/press.sym").string());
+    EXPECT_EQ(DeviceFilePath("/abs/x.sym"), "/abs/x.sym");
+    EXPECT_EQ(DeviceFilePath(""), "");
+    EXPECT_EQ(ProcessDeviceParameters("N", "press/press.sym;press;rest"), "P-1;rest");
+    EXPECT_EQ(ProcessDeviceParameters("S3", "slave.gsd;slave;b"), "b;1321");
+    theApp().m_strDevicePath.clear();
+    EXPECT_EQ(DeviceFilePath("press/press.sym"), "press/press.sym");  // no device folder: as given
+}
+
 }  // namespace
 }  // namespace tarvik

@@ -417,23 +417,19 @@ TEST_P(ExampleProjectTest, LogicalIdsOfDataPointsAndTexts) {
 INSTANTIATE_TEST_SUITE_P(Modes, ExampleProjectTest, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Unicode" : "EightBit"; });
 
-// The device folders in the parameter texts are relative: started elsewhere, the run
-// finds neither the symbol file, nor gsd.set, nor datpkt.set, and the two data points that
-// refer to self-defined data points are reported as deleted.
-TEST(ExampleProjectOutsideItsFolderTest, DeviceFilesAreNotFound) {
+// The device folders in the parameter texts are relative: they lie in the device folder,
+// so a run started in any other folder finds the symbol file, gsd.set and datpkt.set
+// all the same and stays free of messages.
+TEST(ExampleProjectOutsideItsFolderTest, DeviceFilesAreFoundFromAnyFolder) {
     test::TempDir elsewhere;
     const ExampleRun run = RunExample(true, elsewhere.path());
-    EXPECT_EQ(run.nExit, kExitWrittenWithMessages);
-    ASSERT_EQ(run.messages.size(), 2u);
-    EXPECT_EQ(run.messages[0].first, 38);
-    EXPECT_NE(run.messages[0].second.find("'Brennerleistung'('Brennerleistung')"), std::string::npos);
-    EXPECT_EQ(run.messages[1].first, 38);
-    EXPECT_NE(run.messages[1].second.find("'Handbetrieb'('#S Handbetrieb')"), std::string::npos);
+    EXPECT_EQ(run.nExit, kExitImageWritten);
+    EXPECT_TRUE(run.messages.empty());
     ASSERT_TRUE(run.dump.is_object());
     const std::vector<json> devices = RecordsOfType(run.dump, 2);
     ASSERT_EQ(devices.size(), 5u);
-    EXPECT_EQ(Fields(devices[1]).at("parameter text"), ";ip=192.168.0.10");
-    EXPECT_EQ(Fields(devices[3]).at("parameter text"), "baud=1500");
+    EXPECT_EQ(Fields(devices[1]).at("parameter text"), "KH-2024-017;ip=192.168.0.10");
+    EXPECT_EQ(Fields(devices[3]).at("parameter text"), "baud=1500;1011202153");
 }
 
 }  // namespace
