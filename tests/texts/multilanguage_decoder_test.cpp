@@ -5,6 +5,7 @@
 
 #include "app/tarvik_app.h"
 #include "image/image_fixture.h"
+#include "support/decoded_texts.h"
 #include "plant/logid_table.h"
 #include "platform/text.h"
 #include "services/project_model.h"
@@ -41,36 +42,7 @@ std::vector<test::TestRecord> SectionRecords(CMultilanguageidtableReader& reader
     return records;
 }
 
-// language index -> text ID -> text, as the decoded fields give them.
-using Decoded = std::map<int, std::map<std::uint32_t, std::string>>;
-
-Decoded TextsOf(const ImageInspection& in, bool unicode) {
-    Decoded out;
-    for (const InspectedRecord& r : in.records) {
-        if (r.hdr.nTyp != RES_TYPE_TEXT_TABLE || !r.decoding) {
-            continue;
-        }
-        int index = -1;
-        for (const DecodedField& f : r.decoding->fields) {
-            if (f.strName == "language index") {
-                index = f.value.get<int>();
-            } else if (f.strName.rfind("text ID ", 0) == 0) {
-                const auto id = static_cast<std::uint32_t>(std::stoul(f.strName.substr(8)));
-                std::string text = f.value.get<std::string>();
-                if (unicode) {  // the UTF-16LE units in hexadecimal
-                    std::u16string units;
-                    for (std::size_t i = 0; i + 4 <= text.size(); i += 4) {
-                        units.push_back(
-                            static_cast<char16_t>(std::stoul(text.substr(i + 2, 2) + text.substr(i, 2), nullptr, 16)));
-                    }
-                    text = utf16ToUtf8(units);
-                }
-                out[index][id] = text;
-            }
-        }
-    }
-    return out;
-}
+using test::DecodedTexts;
 
 class DecoderTest : public ::testing::TestWithParam<bool> {
 protected:
@@ -98,12 +70,12 @@ TEST_P(DecoderTest, EveryRowWithItsTextsInEveryLanguage) {
     const ImageInspection in = InspectImage(image, kDecoders);
     EXPECT_TRUE(in.valid()) << (in.astrProblems.empty() ? "" : in.astrProblems.front());
 
-    const Decoded expected = {
+    const test::DecodedTextMap expected = {
         {0, {{2000001, "Grüße"}, {2000002, "Zeile 1\nZeile 2"}, {2000003, ""}}},
         {1, {{2000001, "Greetings"}, {2000003, "empty in German"}}},
         {2, {{2000001, "Salut"}}},
     };
-    EXPECT_EQ(TextsOf(in, unicode), expected);
+    EXPECT_EQ(DecodedTexts(in, unicode), expected);
 
     // The ID table's fields name the encoding and every row with its offsets.
     const InspectedRecord& idTable = in.records[1];

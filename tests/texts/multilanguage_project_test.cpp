@@ -8,6 +8,7 @@
 #include "platform/text.h"
 #include "services/project_json.h"
 #include "services/project_model.h"
+#include "support/decoded_texts.h"
 #include "support/temp_dir.h"
 #include "texts/multilanguage_decoder.h"
 #include "texts/multilanguage_id_table.h"
@@ -60,33 +61,7 @@ protected:
     CLogIDTableReader m_logIds;
 };
 
-// language index -> text ID -> text (UTF-8), from the decoded text tables.
-std::map<int, std::map<std::uint32_t, std::string>> DecodedTexts(const ImageInspection& in, bool unicode) {
-    std::map<int, std::map<std::uint32_t, std::string>> out;
-    for (const InspectedRecord& r : in.records) {
-        if (r.hdr.nTyp != RES_TYPE_TEXT_TABLE || !r.decoding) {
-            continue;
-        }
-        int index = -1;
-        for (const DecodedField& f : r.decoding->fields) {
-            if (f.strName == "language index") {
-                index = f.value.get<int>();
-            } else if (f.strName.rfind("text ID ", 0) == 0) {
-                std::string text = f.value.get<std::string>();
-                if (unicode) {
-                    std::u16string units;
-                    for (std::size_t i = 0; i + 4 <= text.size(); i += 4) {
-                        units.push_back(
-                            static_cast<char16_t>(std::stoul(text.substr(i + 2, 2) + text.substr(i, 2), nullptr, 16)));
-                    }
-                    text = utf16ToUtf8(units);
-                }
-                out[index][static_cast<std::uint32_t>(std::stoul(f.strName.substr(8)))] = text;
-            }
-        }
-    }
-    return out;
-}
+using test::DecodedTexts;
 
 TEST_P(ProjectTextsTest, ExampleDecodedBackToTheProjectTexts) {
     const bool unicode = GetParam();

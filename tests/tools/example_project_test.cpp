@@ -8,6 +8,7 @@
 #include "services/project_json.h"
 #include "services/project_model.h"
 #include "services/scoped_env.h"
+#include "support/decoded_texts.h"
 #include "support/temp_dir.h"
 #include "ui/log_model.h"
 #include "ui/message_box.h"
@@ -174,15 +175,7 @@ std::string Prepared(const std::string& text) {
     return out;
 }
 
-std::string Utf16HexToUtf8(const std::string& hex) {
-    std::u16string units;
-    for (std::size_t i = 0; i + 4 <= hex.size(); i += 4) {
-        const auto lo = static_cast<char16_t>(std::stoul(hex.substr(i, 2), nullptr, 16));
-        const auto hi = static_cast<char16_t>(std::stoul(hex.substr(i + 2, 2), nullptr, 16));
-        units.push_back(static_cast<char16_t>(lo | (hi << 8)));
-    }
-    return utf16ToUtf8(units);
-}
+using test::Utf16HexToUtf8;
 
 class ExampleProjectTest : public ::testing::TestWithParam<bool> {
 protected:
