@@ -7,12 +7,12 @@
 #include "platform/le.h"
 #include "plant/device.h"
 #include "plant/logid_table.h"
-#include "plant/plant_log.h"
 #include "plant/plant_record.h"
 #include "plant/plant_settings.h"
 #include "services/atodb4.h"
 #include "services/localisation.h"
 #include "services/project_model.h"
+#include "ui/log_model.h"
 
 #include <fmt/printf.h>
 
@@ -170,7 +170,7 @@ void GroupReadBlocks(std::vector<CDatapoint>& points, const std::vector<std::siz
 }
 
 int CDatapointReader::Generate(const CDeviceReader& devices, const DataPointSource& source) {
-    PlantProgress(LocalString(10055));
+    AddProgressLine(LocalString(10055));
     CDriverBinder binder(CDriverBinder::DriverFolderFromSettings());
     binder.SetInfoSource(source.getInfo);
     binder.SetPanelNode([] { return ReadSettingString(theApp().m_strDeviceSet, "Connection", "Node", ""); });
@@ -193,7 +193,7 @@ int CDatapointReader::Generate(const CDeviceReader& devices, const DataPointSour
         DataPointInfoBytes info{};
         LeWriter(std::span<std::uint8_t>(info)).u32(0, kDataPointInfoSize);
         if (!source.getInfo || !source.getInfo(f.strName, info)) {
-            PlantMessage(LocalFormat(10146, f.strName), 2);
+            AddMessage(LocalFormat(10146, f.strName), 2);
             m_SelfDefined.Clear();
             return 0;
         }
@@ -248,7 +248,7 @@ int CDatapointReader::Generate(const CDeviceReader& devices, const DataPointSour
         const std::string key = fmt::sprintf("%ld", static_cast<long>(dp.m_nResourceId));
         theApp().m_mapDataPointIds[key] = f.strName;
         theApp().m_mapDataPointIds2[key] = f.strDescription;
-        PlantProgress(fmt::sprintf("  ... (%d) %s", dp.m_nResourceId, f.strName));
+        AddProgressLine(fmt::sprintf("  ... (%d) %s", dp.m_nResourceId, f.strName));
 
         if (f.cSelfDefined == '8' && f.nDevice >= 2 && f.nDevice < static_cast<int>(devices.GetCount()) + 2) {
             m_SelfDefined.CheckReference(f.nDevice, f.strName, f.strDefinition);

@@ -7,12 +7,12 @@
 #include "platform/fs.h"
 #include "platform/le.h"
 #include "platform/text.h"
-#include "plant/plant_log.h"
 #include "plant/plant_record.h"
 #include "plant/plant_settings.h"
 #include "services/localisation.h"
 #include "services/project_model.h"
 #include "services/registry.h"
+#include "ui/log_model.h"
 
 #include <fmt/printf.h>
 
@@ -160,7 +160,7 @@ int CDeviceReader::Generate(ProjectModel& project) {
 }
 
 void CDeviceReader::Begin() {
-    PlantProgress(LocalString(10048));
+    AddProgressLine(LocalString(10048));
     m_aDevices.clear();
 }
 
@@ -177,7 +177,7 @@ void CDeviceReader::AddDevice(const DeviceFields& device) {
     FillDevicePayload(w, driverId, device, textBytes);
     d.m_strTypeName = std::string(trimRight(cutToChars(trimRight(device.strType), 9)));
     d.m_strRawParameters = device.strParameters;
-    PlantProgress(fmt::sprintf("  ... (%d) %s", d.m_nResourceId, d.m_strTypeName));
+    AddProgressLine(fmt::sprintf("  ... (%d) %s", d.m_nResourceId, d.m_strTypeName));
     m_aDevices.push_back(std::move(d));
 }
 

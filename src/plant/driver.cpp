@@ -5,10 +5,10 @@
 #include "app/tarvik_app.h"
 #include "platform/le.h"
 #include "platform/text.h"
-#include "plant/plant_log.h"
 #include "plant/plant_record.h"
 #include "services/localisation.h"
 #include "services/project_model.h"
+#include "ui/log_model.h"
 
 #include <fmt/printf.h>
 
@@ -36,7 +36,7 @@ int CDriverReader::Generate(ProjectModel& project) {
 }
 
 void CDriverReader::Begin() {
-    PlantProgress(LocalString(10060));
+    AddProgressLine(LocalString(10060));
     m_aDrivers.clear();
 }
 
@@ -46,7 +46,7 @@ void CDriverReader::AddDriver(const DriverFields& driver) {
     FillDriverPayload(w, driver);
     d.m_nResourceId = static_cast<std::uint32_t>(driver.nNumber) + theApp().Offset(ResKind::Driver);
     d.m_strName = cutToChars(driver.strName, 31);
-    PlantProgress(fmt::sprintf("  ... (%d) %s", d.m_nResourceId, d.m_strName));
+    AddProgressLine(fmt::sprintf("  ... (%d) %s", d.m_nResourceId, d.m_strName));
     m_aDrivers.push_back(std::move(d));
 }
 

@@ -5,9 +5,9 @@
 #include "platform/fs.h"
 #include "platform/le.h"
 #include "platform/text.h"
-#include "plant/plant_log.h"
 #include "services/localisation.h"
 #include "services/registry.h"
+#include "ui/log_model.h"
 
 #include <dlfcn.h>
 
@@ -43,7 +43,7 @@ CDriverBinder::CDriverBinder(std::optional<std::string> driverFolder) {
     if (driverFolder) {
         m_strDriverFolder = *driverFolder;
     } else {
-        PlantMessage(LocalString(10071), 1);
+        AddMessage(LocalString(10071), 1);
     }
 }
 
@@ -96,7 +96,7 @@ bool CDriverBinder::Bind(int deviceNumber, std::string_view dllName) {
         module = Load(dllName, "dll");
     }
     if (module == nullptr) {
-        PlantMessage(LocalFormat(10011, std::string(dllName)), 3);
+        AddMessage(LocalFormat(10011, std::string(dllName)), 3);
         return false;
     }
     m_pDataPointInfoEx = Symbol<PFN_Device_DataPointInfoEx>(module, "Device_DataPointInfoEx");
@@ -105,15 +105,15 @@ bool CDriverBinder::Bind(int deviceNumber, std::string_view dllName) {
     m_pGetConvertFunctions = dlsym(module, "Device_GetConvertFunctions");
     const std::string dll(dllName);
     if (m_pDataPointInfo == nullptr && m_pDataPointInfoEx == nullptr) {
-        PlantMessage(LocalFormat(10025, std::string("Device_DataPointInfo"), dll), 4);
+        AddMessage(LocalFormat(10025, std::string("Device_DataPointInfo"), dll), 4);
         return false;
     }
     if (m_pGetConvertFunctionIDs == nullptr) {
-        PlantMessage(LocalFormat(10025, std::string("Device_GetConvertFunctionIDs"), dll), 5);
+        AddMessage(LocalFormat(10025, std::string("Device_GetConvertFunctionIDs"), dll), 5);
         return false;
     }
     if (m_pGetConvertFunctions == nullptr) {
-        PlantMessage(LocalFormat(10025, std::string("Device_GetConvertFunctions"), dll), 6);
+        AddMessage(LocalFormat(10025, std::string("Device_GetConvertFunctions"), dll), 6);
         return false;
     }
     return true;
@@ -134,7 +134,7 @@ bool CDriverBinder::DriverStep(const std::string& name, int deviceNumber, Datapo
         return false;  // nothing bound: the caller skips the data point after Bind's message
     }
     if (!m_infoSource || !m_infoSource(name, info)) {
-        PlantMessage(LocalFormat(10146, name), 2);
+        AddMessage(LocalFormat(10146, name), 2);
         return false;
     }
     const DataPointInfoFields f = ReadDataPointInfoFields(info);
@@ -165,7 +165,7 @@ bool CDriverBinder::DriverStep(const std::string& name, int deviceNumber, Datapo
         entry.nAddressSpan = 0;
     }
     if (ok == 0) {
-        PlantMessage(LocalFormat(10037, name), 7);
+        AddMessage(LocalFormat(10037, name), 7);
         return false;
     }
 
@@ -188,7 +188,7 @@ bool CDriverBinder::DriverStep(const std::string& name, int deviceNumber, Datapo
 
     // 6.
     if (convertOk == 0) {
-        PlantMessage(LocalFormat(10047, name), 8);
+        AddMessage(LocalFormat(10047, name), 8);
         return false;
     }
 

@@ -5,11 +5,12 @@
 #include "app/tarvik_app.h"
 #include "platform/text.h"
 #include "plant/device.h"
-#include "plant/plant_log.h"
 #include "plant/plant_settings.h"
 #include "services/device_config.h"
 #include "services/localisation.h"
 #include "services/registry.h"
+#include "ui/log_model.h"
+#include "ui/message_box.h"
 
 #include <fmt/printf.h>
 
@@ -121,7 +122,7 @@ bool CSelfDefinedDatapoints::MarkMemory(const SelfDefinedDefinition& d) {
     const std::int64_t start = d.nByteAddress / 4;  // toward zero
     const std::int64_t area = m_nAreaWords;
     auto outOfRange = [] {
-        PlantMessageBox(LocalString(10075));
+        ShowMessageBox(LocalString(10075), MessageIcon::Exclamation);
         return false;
     };
     if (start < 0 || start >= area) {
@@ -149,7 +150,7 @@ bool CSelfDefinedDatapoints::MarkMemory(const SelfDefinedDefinition& d) {
 void CSelfDefinedDatapoints::Add(std::map<std::string, std::string>& table, std::string_view line) {
     const SelfDefinedDefinition d = ParseSelfDefined(line);
     if (!MarkMemory(d)) {
-        PlantMessage(LocalString(10284) + d.strName, 40);
+        AddMessage(LocalString(10284) + d.strName, 40);
     }
     table[d.strName] = NormalizedSelfDefined(d);
 }
@@ -200,9 +201,9 @@ void CSelfDefinedDatapoints::CheckReference(std::int16_t deviceNumber, std::stri
     const SelfDefinedDefinition d = ParseSelfDefined(definition);
     const auto it = table->second.find(d.strName);
     if (it == table->second.end()) {
-        PlantMessage(LocalFormat(10286, std::string(dataPointName), d.strName), 38);
+        AddMessage(LocalFormat(10286, std::string(dataPointName), d.strName), 38);
     } else if (!equalsIgnoreCase(it->second, NormalizedSelfDefined(d))) {
-        PlantMessage(LocalFormat(10285, std::string(dataPointName), d.strName), 39);
+        AddMessage(LocalFormat(10285, std::string(dataPointName), d.strName), 39);
     }
 }
 
