@@ -2,7 +2,7 @@
 // first record of every image.
 #pragma once
 
-#include "image/inspect.h"
+#include "image/dump.h"
 
 namespace tarvik {
 

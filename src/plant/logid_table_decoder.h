@@ -2,7 +2,7 @@
 // its kind and ID offset, every entry with the resource ID it stands for.
 #pragma once
 
-#include "image/inspect.h"
+#include "image/dump.h"
 
 namespace tarvik {
 

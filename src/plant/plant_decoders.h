@@ -2,7 +2,7 @@
 // the data point table (type 3) and the data point extension records (type 19).
 #pragma once
 
-#include "image/inspect.h"
+#include "image/dump.h"
 
 namespace tarvik {
 

@@ -4,7 +4,7 @@
 // tables that follow it are decoded with its rows, in the order of the image.
 #pragma once
 
-#include "image/inspect.h"
+#include "image/dump.h"
 
 namespace tarvik {
 

@@ -4,7 +4,7 @@
 #include "plant/info_reader.h"
 #include "app/tarvik_app.h"
 #include "image/container.h"
-#include "image/inspect.h"
+#include "image/dump.h"
 #include "image/system_info_decoder.h"
 #include "platform/le.h"
 #include "support/temp_dir.h"

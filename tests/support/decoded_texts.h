@@ -2,7 +2,7 @@
 // tables, for tests that compare an image with the project it came from.
 #pragma once
 
-#include "image/inspect.h"
+#include "image/dump.h"
 #include "image/container.h"
 #include "platform/text.h"
 

@@ -1,7 +1,7 @@
 // The inspector's table of record decoders: type code -> decoder.
 #pragma once
 
-#include "image/inspect.h"
+#include "image/dump.h"
 
 namespace tarvik {
 

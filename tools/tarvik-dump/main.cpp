@@ -2,7 +2,7 @@
 // reader, lists every record and decodes the records it knows. Exit code 0 for
 // a valid image, 1 for an invalid one, 2 when there is no image to look at.
 #include "decoders.h"
-#include "image/inspect.h"
+#include "image/dump.h"
 #include "image/res_debug.h"
 #include "platform/fs.h"
 

@@ -1,7 +1,7 @@
 // The inspection of image files: a valid image with its decoded system info,
 // damaged images with the problem each one shows, and random and mutated bytes
 // that must never make it read outside the file or fail.
-#include "image/inspect.h"
+#include "image/dump.h"
 #include "image/link.h"
 #include "image/res_debug.h"
 #include "image/system_info_decoder.h"

@@ -1,5 +1,5 @@
-// The inspection of an image file; see inspect.h.
-#include "image/inspect.h"
+// The inspection of an image file; see dump.h.
+#include "image/dump.h"
 
 #include "image/reader.h"
 #include "image/res_debug.h"
