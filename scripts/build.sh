@@ -14,6 +14,12 @@ if [ "${1:-}" = "--sanitize" ]; then
   extra=(-DTARVIK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
          -DTARVIK_BUILD_BENCH=OFF)
 fi
-jobs=$(nproc 2>/dev/null || echo 2)
+# A compiler cache, where the machine has one, shares objects between checkouts.
+if command -v ccache >/dev/null 2>&1; then
+  extra+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR="$PWD"
+fi
+# TARVIK_JOBS limits the parallel compiles (several checkouts building at once).
+jobs=${TARVIK_JOBS:-$(nproc 2>/dev/null || echo 2)}
 cmake -S . -B "$dir" -G Ninja "${extra[@]}" >/dev/null
 cmake --build "$dir" -j "$jobs"

@@ -10,5 +10,5 @@ if [ "${1:-}" = "--sanitize" ]; then dir=build-asan; fi
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${TARVIK_JOBS:-$(nproc 2>/dev/null || echo 2)}
 ctest --test-dir "$dir" --output-on-failure -j "$jobs"
