@@ -5,6 +5,8 @@
 // section; the mask compiler asks it whether a text exists.
 #pragma once
 
+#include "graphics/font_name_map.h"
+
 #include "image/container.h"
 #include "image/section.h"
 #include "texts/multilanguage_text_table.h"
@@ -33,10 +35,6 @@ struct LangText {
     std::uint16_t nLogicalId = 0;
 };
 
-// The font generator's font names (name -> font resource ID). The multilanguage
-// section takes it from the pipeline but assigns no font to a language (the
-// font ID of every table is 0), so an empty map is as good as the real one.
-using FontNameMap = std::map<std::string, std::uint32_t>;
 
 // Text preparation: the text up to its first zero unit, cut to 255 UTF-16 units
 // (never between the halves of a surrogate pair), then the line-break escapes:
