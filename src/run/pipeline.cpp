@@ -205,7 +205,12 @@ void StoreHighestDataPointId(std::span<std::uint8_t> image, std::uint32_t nHighe
     }
 }
 
-// The end of step 7: the lines that follow the write, also after a failed one.
+// After RG0029: why the system refused the file, in a line of ours.
+void AddReasonLine(const std::string& path, const std::string& reason) {
+    AddProgressLine(fmt::format("  ... {}: {}", path, reason.empty() ? std::string("not written") : reason));
+}
+
+// The end of step 7: the lines that follow a successful write.
 void AddFileCreatedLines(const std::string& strResFile, std::uint32_t nImageSize) {
     AddProgressLine(kHyphenLine);
     AddProgressLine(LocalFormat(kFileCreatedLine, strResFile));
@@ -254,9 +259,20 @@ int EndRun(bool bWritten) {
     return NumberedMessageCount() == 0 ? kExitImageWritten : kExitWrittenWithMessages;
 }
 
+// --strict: numbered messages were logged, so the image is not written.
+bool RefusedByStrictMode(const RunOptions& options, const std::string& strResFile) {
+    const std::size_t nMessages = NumberedMessageCount();
+    if (!options.bStrict || nMessages == 0) {
+        return false;
+    }
+    AddProgressLine(kHyphenLine);
+    AddProgressLine(fmt::format("--strict: {} numbered message(s) logged, '{}' is not written", nMessages, strResFile));
+    return true;
+}
+
 }  // namespace
 
-int RunGeneration(const std::string& commandLine) {
+int RunGeneration(const std::string& commandLine, const RunOptions& options) {
     CTarvikApp& app = theApp();
     if (!app.SetUpProject(commandLine)) {  // step 1: set-up; the failure has shown its box
         return kExitSetUpFailed;
@@ -279,11 +295,18 @@ int RunGeneration(const std::string& commandLine) {
 
     FinishImage(image, app.m_strResFile, app.m_nMaxResourceKB);  // step 5
 
+    if (RefusedByStrictMode(options, app.m_strResFile)) {
+        AddFinalLines();
+        CloseCrossReferenceFiles();
+        return kExitStrictMessages;
+    }
     const bool bWritten = WriteImageFile(app.m_strResFile, image);  // step 6
     image = {};
 
     NotifySuite(bWritten, app.m_strResFile);  // step 7
-    AddFileCreatedLines(app.m_strResFile, *nImageSize);
+    if (bWritten) {
+        AddFileCreatedLines(app.m_strResFile, *nImageSize);  // only for a file that is there
+    }
 
     WriteOpcConfiguration(app);  // step 8
     WriteDownloadList(app);
@@ -349,8 +372,10 @@ std::uint32_t FinishImage(std::span<std::uint8_t> image, const std::string& strR
 bool WriteImageFile(const std::string& strResFile, std::span<const std::uint8_t> image) {
     AddProgressLine(LocalString(kWriteImageLine));
     const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
-    if (!FileSystem::instance().replaceFile(strResFile, bytes)) {
+    std::string reason;
+    if (!FileSystem::instance().replaceFile(strResFile, bytes, &reason)) {
         AddMessage(LocalFormat(kCannotCreateFile, strResFile), kCannotCreateCode, {}, 0);
+        AddReasonLine(strResFile, reason);
         return false;
     }
     return true;
@@ -466,8 +491,10 @@ void WriteDownloadList(const CTarvikApp& app) {
         GetFileCrc(prepared.strFile, nCrc);  // a missing file leaves 0
         text += fmt::sprintf("%s;%.10u\n", prepared.strLineEntry, nCrc);
     }
-    if (!FileSystem::instance().replaceFile(path, text)) {
+    std::string reason;
+    if (!FileSystem::instance().replaceFile(path, text, &reason)) {
         AddMessage(LocalFormat(kCannotCreateFile, path), kCannotCreateCode, {}, 0);
+        AddReasonLine(path, reason);
     }
 }
 

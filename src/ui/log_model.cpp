@@ -65,6 +65,12 @@ void LogModel::SetItemProgress(std::size_t done, std::size_t total) {
 
 void LogModel::AddProgressLine(std::string_view text) {
     PumpBeforeLine();
+    if (!m_bKeepLines) {
+        if (m_pView != nullptr) {
+            m_pView->ProgressLineAdded(std::string(text));
+        }
+        return;
+    }
     m_astrProgress.emplace_back(text);
     if (m_pView != nullptr) {
         m_pView->ProgressLineAdded(m_astrProgress.back());
@@ -73,6 +79,12 @@ void LogModel::AddProgressLine(std::string_view text) {
 
 void LogModel::AddSizeLine(std::string_view text) {
     PumpBeforeLine();
+    if (!m_bKeepLines) {
+        if (m_pView != nullptr) {
+            m_pView->SizeLineAdded(std::string(text));
+        }
+        return;
+    }
     m_astrSizes.emplace_back(text);
     if (m_pView != nullptr) {
         m_pView->SizeLineAdded(m_astrSizes.back());

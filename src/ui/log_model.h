@@ -65,6 +65,9 @@ public:
     LogModel& operator=(const LogModel&) = delete;
 
     void SetView(LogView* view) { m_pView = view; }
+    // Whether the progress and size lines are kept after the view has shown
+    // them (the window keeps them; the console has written them and is done).
+    void SetKeepLines(bool keep) { m_bKeepLines = keep; }
 
     // The log operations: pump, add the line at the end of its list and select it.
     void AddProgressLine(std::string_view text);
@@ -120,6 +123,7 @@ private:
     RunProgress m_progress;
     std::optional<std::size_t> m_nSelected;
     bool m_bKeyPressed = false;
+    bool m_bKeepLines = true;
 };
 
 // The log that the free functions write to, or nullptr.

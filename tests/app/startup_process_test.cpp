@@ -233,6 +233,78 @@ TEST_F(ProgramTest, EveryFatalMessageGoesToStandardErrorWithExitCodeOne) {
     }
 }
 
+TEST_F(ProgramTest, CommandLineFormsAndWhereTheUsageGoes) {
+    Setting s;
+    struct Case {
+        std::vector<std::string> args;
+        int nExitCode;
+        const char* pszOut;  // the start of standard output, or "" for none
+        const char* pszErr;  // the start of standard error, or "" for none
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "Usage: tarvik", ""},
+        {{"-h"}, 0, "Usage: tarvik", ""},
+        {{"--version"}, 0, "tarvik ", ""},
+        {{"-V"}, 0, "tarvik ", ""},
+        {{}, 1, "", "Usage: tarvik"},
+        {{"--frob"}, 1, "", "tarvik: unknown option '--frob'"},
+        {{"-f=/p/d/resource/resourc.res"}, 1, "", "tarvik: '-f=/p/d/resource/resourc.res': write the path"},
+        // -h among other arguments is no request for help: here it is the command line, and the set-up refuses it.
+        {{"--console", "-h", "x"}, 1, "", "tarvik: "},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = s.Tarvik(c.args);
+        const std::string call = c.args.empty() ? std::string("(none)") : c.args.front();
+        EXPECT_EQ(outcome.nExitCode, c.nExitCode) << call;
+        EXPECT_TRUE(outcome.strOut.starts_with(c.pszOut)) << call << ": " << outcome.strOut;
+        if (*c.pszOut == '\0') {
+            EXPECT_EQ(outcome.strOut, "") << call;
+        }
+        EXPECT_TRUE(outcome.strErr.starts_with(c.pszErr)) << call << ": " << outcome.strErr;
+        if (*c.pszErr == '\0') {
+            EXPECT_EQ(outcome.strErr, "") << call;
+        }
+    }
+}
+
+TEST_F(ProgramTest, JsonImpliesTheConsoleAndStrictWritesNoImageAfterAMessage) {
+    Setting s;
+    s.project.ShippedHardware("KP-700T");
+    // No plug-in folder in the registry: the data point section reports RG0001.
+    const std::string argument = s.project.ResourceFile().string();
+    const std::string image = (s.project.DeviceFolder() / "Resource" / "resourc.res").string();  // made by the set-up
+    const Outcome strict =
+        s.Tarvik({"--json", "--strict", "-f", argument}, {{"DISPLAY", ":98"}, {"QT_QPA_PLATFORM", "offscreen"}});
+    EXPECT_EQ(strict.nExitCode, 4) << strict.strErr;
+    EXPECT_NE(strict.strErr.find("\"code\":1"), std::string::npos) << strict.strErr;  // JSON on the console
+    EXPECT_NE(strict.strOut.find("--strict: 1 numbered message(s) logged"), std::string::npos) << strict.strOut;
+    EXPECT_FALSE(std::filesystem::exists(image));
+
+    // Without --strict the same run writes its image and says so.
+    const Outcome plain = s.Tarvik({"--console", "-f", argument});
+    EXPECT_EQ(plain.nExitCode, 2);
+    EXPECT_TRUE(std::filesystem::exists(image));
+    EXPECT_NE(plain.strOut.find("erzeugt"), std::string::npos);
+
+    // A second strict run keeps the image the plain run wrote.
+    const std::string before = test::readBytes(image);
+    EXPECT_EQ(s.Tarvik({"--console", "--strict", "-f", argument}).nExitCode, 4);
+    EXPECT_EQ(test::readBytes(image), before);
+}
+
+TEST_F(ProgramTest, AFailedWriteSaysWhyAndClaimsNoFile) {
+    Setting s;
+    s.project.ShippedHardware("KP-700T");
+    s.Registry("[SOFTWARE\\KestaSoft]\nDEVICE=" + s.scratch.path().string() + "\n");
+    std::filesystem::create_directories(s.project.ResourceFile() / "in-the-way");
+    const Outcome outcome = s.Tarvik({"--console", "-f", s.project.ResourceFile().string()});
+    EXPECT_EQ(outcome.nExitCode, 3);
+    EXPECT_NE(outcome.strErr.find("RG0029: "), std::string::npos) << outcome.strErr;
+    EXPECT_EQ(outcome.strOut.find("erzeugt"), std::string::npos) << outcome.strOut;
+    EXPECT_EQ(outcome.strOut.find("Größe der Datei"), std::string::npos) << outcome.strOut;
+    EXPECT_NE(outcome.strOut.find(": Is a directory\n"), std::string::npos) << outcome.strOut;
+}
+
 TEST_F(ProgramTest, TheRegistryLanguageSelectsTheTexts) {
     const std::string german = std::string(DefaultString(10040));
     const std::string english = "The file '%s' \nwas not found !";

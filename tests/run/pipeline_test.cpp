@@ -453,10 +453,17 @@ TEST(PipelineTest, AFailedImageWriteInTheRun) {
     const auto messages = Messages(project.log);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], std::make_pair(29, "Konnte Datei " + project.ResFile() + " nicht erzeugen"));
-    // The "erzeugt" lines follow all the same, and the F1 hint closes the list.
+    // No "erzeugt" line and no file size for a file that is not there; a line
+    // with the system's reason follows the message; the F1 hint closes the list.
     const auto& progress = project.log.ProgressLines();
-    EXPECT_EQ(progress.back(), "  ... Datei '" + project.ResFile() + "' erzeugt");
-    EXPECT_EQ(project.log.SizeLines().back(), "Größe der Datei : 615 Byte");
+    for (const std::string& line : progress) {
+        EXPECT_EQ(line.find("erzeugt"), std::string::npos) << line;
+    }
+    EXPECT_NE(std::find(progress.begin(), progress.end(), "  ... " + project.ResFile() + ": Is a directory"),
+              progress.end());
+    for (const std::string& line : project.log.SizeLines()) {
+        EXPECT_EQ(line.find("Größe der Datei"), std::string::npos) << line;
+    }
     EXPECT_EQ(project.log.MessageLines().back().strText, "<Markieren Sie den Fehler und drücken Sie F1 für Hilfe>");
     EXPECT_TRUE(fs::is_directory(project.ImageFile() / "in-the-way"));
 }

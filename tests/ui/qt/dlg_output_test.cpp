@@ -396,6 +396,11 @@ TEST_F(OutputWindowTest, FrontEndSelection) {
     EXPECT_TRUE(UsesConsole(options));
     options.bWindow = true;
     EXPECT_FALSE(UsesConsole(options));
+    // JSON lines are for programs: the console even where a display is.
+    test::ScopedEnv withDisplay("DISPLAY", ":99");
+    ToolOptions json;
+    json.bJson = true;
+    EXPECT_TRUE(UsesConsole(json));
 }
 
 }  // namespace
