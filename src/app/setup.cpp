@@ -118,7 +118,7 @@ bool CTarvikApp::SetUpProject(const std::string& commandLine) {
     FileSystem& fs = FileSystem::instance();
     for (const std::string* file : {&m_strProjectSet, &m_strDeviceSet}) {
         if (!fs.readFile(*file)) {
-            return Fail(LocalFormat(kFileNotFound, *file));
+            return Fail(LocalFormat(kFileNotFound, PathAsOnDisk(*file)));
         }
     }
     if (!projectOpened) {
@@ -137,7 +137,7 @@ bool CTarvikApp::SetUpProject(const std::string& commandLine) {
     const std::shared_ptr<const DeviceConfig> config =
         GetDeviceConfig(m_strHardwarePath, m_dConfigVersion, &configError);
     if (!config) {
-        std::string text = LocalFormat(kHardwareNotFound, m_strHardwarePath);
+        std::string text = LocalFormat(kHardwareNotFound, PathAsOnDisk(m_strHardwarePath));
         if (!configError.empty()) {
             text += "\n" + configError;
         }
@@ -156,7 +156,7 @@ bool CTarvikApp::SetUpProject(const std::string& commandLine) {
         fs.createDirectories(resourceFolder);
     }
     if (!fs.isDirectory(resourceFolder)) {
-        return Fail(LocalFormat(kFolderNotCreated, resourceFolder));
+        return Fail(LocalFormat(kFolderNotCreated, PathAsOnDisk(resourceFolder)));
     }
 
     // ID offsets, each default written back, so that Device.Set lists all of them.

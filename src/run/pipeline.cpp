@@ -207,13 +207,14 @@ void StoreHighestDataPointId(std::span<std::uint8_t> image, std::uint32_t nHighe
 
 // After RG0029: why the system refused the file, in a line of ours.
 void AddReasonLine(const std::string& path, const std::string& reason) {
-    AddProgressLine(fmt::format("  ... {}: {}", path, reason.empty() ? std::string("not written") : reason));
+    AddProgressLine(
+        fmt::format("  ... {}: {}", PathAsOnDisk(path), reason.empty() ? std::string("not written") : reason));
 }
 
 // The end of step 7: the lines that follow a successful write.
 void AddFileCreatedLines(const std::string& strResFile, std::uint32_t nImageSize) {
     AddProgressLine(kHyphenLine);
-    AddProgressLine(LocalFormat(kFileCreatedLine, strResFile));
+    AddProgressLine(LocalFormat(kFileCreatedLine, PathAsOnDisk(strResFile)));
     AddSizeLine(LocalFormat(kFileSizeLine, static_cast<int>(nImageSize)));
 }
 
@@ -240,11 +241,11 @@ void WriteOpcConfiguration(const CTarvikApp& app) {
         case OpcExport::NotBuilt:
             break;
         case OpcExport::Written:
-            AddProgressLine(LocalFormat(kOpcCreatedLine, *file));
+            AddProgressLine(LocalFormat(kOpcCreatedLine, PathAsOnDisk(*file)));
             break;
         case OpcExport::Failed:
             FileSystem::instance().removeFile(*file);
-            AddMessage(LocalFormat(kOpcFailed, *file), kGeneralCode, {}, 0);
+            AddMessage(LocalFormat(kOpcFailed, PathAsOnDisk(*file)), kGeneralCode, {}, 0);
             break;
     }
 }
@@ -374,7 +375,7 @@ bool WriteImageFile(const std::string& strResFile, std::span<const std::uint8_t>
     const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
     std::string reason;
     if (!FileSystem::instance().replaceFile(strResFile, bytes, &reason)) {
-        AddMessage(LocalFormat(kCannotCreateFile, strResFile), kCannotCreateCode, {}, 0);
+        AddMessage(LocalFormat(kCannotCreateFile, PathAsOnDisk(strResFile)), kCannotCreateCode, {}, 0);
         AddReasonLine(strResFile, reason);
         return false;
     }
@@ -493,7 +494,7 @@ void WriteDownloadList(const CTarvikApp& app) {
     }
     std::string reason;
     if (!FileSystem::instance().replaceFile(path, text, &reason)) {
-        AddMessage(LocalFormat(kCannotCreateFile, path), kCannotCreateCode, {}, 0);
+        AddMessage(LocalFormat(kCannotCreateFile, PathAsOnDisk(path)), kCannotCreateCode, {}, 0);
         AddReasonLine(path, reason);
     }
 }

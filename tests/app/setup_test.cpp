@@ -315,6 +315,8 @@ TEST(SetUpProject, EveryFatalMessageShowsItsTextAndStopsTheSetUp) {
         std::function<std::string(const StartupProject&)> commandLine;
         std::function<std::string(const StartupProject&)> text;
     };
+    // The messages name each file as it is on disk, though the set-up lower-cases the device folder.
+    const auto shownDevice = [](const StartupProject& p) { return p.DeviceFolder().string(); };
     const auto lowerDevice = [](const StartupProject& p) { return toLowerText(p.DeviceFolder().string()); };
     const auto standard = [](const StartupProject& p) { return p.CommandLine(); };
     const Case cases[] = {
@@ -331,22 +333,22 @@ TEST(SetUpProject, EveryFatalMessageShowsItsTextAndStopsTheSetUp) {
                                  (p.ProjectFolder() / "Project.Set").string());
          }},
         {"B: Device.Set", [](const StartupProject& p) { std::filesystem::remove(p.DeviceSetPath()); }, standard,
-         [lowerDevice](const StartupProject& p) {
-             return fmt::sprintf("Die Datei '%s/Device.Set' \nwurde nicht gefunden !", lowerDevice(p));
+         [shownDevice](const StartupProject& p) {
+             return fmt::sprintf("Die Datei '%s/Device.Set' \nwurde nicht gefunden !", shownDevice(p));
          }},
         {"C: no Hardware.xml", [](const StartupProject&) {}, standard,
-         [lowerDevice](const StartupProject& p) {
+         [shownDevice](const StartupProject& p) {
              return fmt::sprintf("Die Datei '%s/Hardware\\Hardware.XML(.DAT)' \nwurde nicht gefunden !",
-                                 lowerDevice(p));
+                                 shownDevice(p));
          }},
         {"C: malformed Hardware.xml",
          [](const StartupProject& p) { p.Hardware("<Hardware schema=\"1\">\n  <Display\n"); }, standard,
-         [lowerDevice](const StartupProject& p) {
+         [lowerDevice, shownDevice](const StartupProject& p) {
              std::string error;
              EXPECT_EQ(GetDeviceConfig(lowerDevice(p) + "/Hardware", 1.54, &error), nullptr);
              EXPECT_NE(error.find("Hardware.xml: line "), std::string::npos) << error;
              return fmt::sprintf("Die Datei '%s/Hardware\\Hardware.XML(.DAT)' \nwurde nicht gefunden !",
-                                 lowerDevice(p)) +
+                                 shownDevice(p)) +
                     "\n" + error;
          }},
         {"D: a file where the resource folder belongs",
@@ -355,8 +357,8 @@ TEST(SetUpProject, EveryFatalMessageShowsItsTextAndStopsTheSetUp) {
              StartupProject::Write(p.DeviceFolder() / "Resource", "a file");
          },
          standard,
-         [lowerDevice](const StartupProject& p) {
-             return fmt::sprintf("Das Verzeichnis '%s/Resource'\nkonnte nicht erstellt werden !", lowerDevice(p));
+         [shownDevice](const StartupProject& p) {
+             return fmt::sprintf("Das Verzeichnis '%s/Resource'\nkonnte nicht erstellt werden !", shownDevice(p));
          }},
         {"E: graphic display without colour depth",
          [](const StartupProject& p) {

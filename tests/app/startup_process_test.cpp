@@ -102,6 +102,8 @@ struct Setting {
         return Run(args, env, scratch.path());
     }
     std::string LowerDevice() const { return toLowerText(project.DeviceFolder().string()); }
+    // The device folder as messages show it: as it is on disk.
+    std::string ShownDevice() const { return project.DeviceFolder().string(); }
 };
 
 class ProgramTest : public ::testing::Test {
@@ -123,8 +125,8 @@ TEST_F(ProgramTest, TheSetUpRunsAndEndsCleanlyInBothFrontEnds) {
         std::vector<std::string> args = frontEnd;
         args.push_back("-f");
         args.push_back(s.project.ResourceFile().string());
-        const Outcome outcome = s.Tarvik(
-            args, {{"QT_QPA_PLATFORM", "offscreen"}, {"XDG_RUNTIME_DIR", (s.scratch / "run").string()}});
+        const Outcome outcome =
+            s.Tarvik(args, {{"QT_QPA_PLATFORM", "offscreen"}, {"XDG_RUNTIME_DIR", (s.scratch / "run").string()}});
         EXPECT_EQ(outcome.nExitCode, 0) << frontEnd.front() << ": " << outcome.strErr;
         if (frontEnd.front() == "--console") {
             EXPECT_EQ(outcome.strErr, "");  // the window's Qt may note its platform there
@@ -169,10 +171,10 @@ TEST_F(ProgramTest, EveryFatalMessageGoesToStandardErrorWithExitCodeOne) {
              return "Die Datei '" + (s.project.ProjectFolder() / "Project.Set").string() + "' \nwurde nicht gefunden !";
          }},
         {"B, Device.Set", [](const Setting& s) { std::filesystem::remove(s.project.DeviceSetPath()); }, standard,
-         [](const Setting& s) { return "Die Datei '" + s.LowerDevice() + "/Device.Set' \nwurde nicht gefunden !"; }},
+         [](const Setting& s) { return "Die Datei '" + s.ShownDevice() + "/Device.Set' \nwurde nicht gefunden !"; }},
         {"C", [](const Setting&) {}, standard,
          [](const Setting& s) {
-             return "Die Datei '" + s.LowerDevice() + "/Hardware\\Hardware.XML(.DAT)' \nwurde nicht gefunden !";
+             return "Die Datei '" + s.ShownDevice() + "/Hardware\\Hardware.XML(.DAT)' \nwurde nicht gefunden !";
          }},
         {"C, malformed",
          [](const Setting& s) { s.project.Hardware("<Hardware schema=\"1\"><Display graphic=\"yes\">"); }, standard,
@@ -180,7 +182,7 @@ TEST_F(ProgramTest, EveryFatalMessageGoesToStandardErrorWithExitCodeOne) {
              std::string error;
              EXPECT_EQ(GetDeviceConfig(s.LowerDevice() + "/Hardware", 1.54, &error), nullptr);
              EXPECT_FALSE(error.empty());
-             return "Die Datei '" + s.LowerDevice() + "/Hardware\\Hardware.XML(.DAT)' \nwurde nicht gefunden !\n" +
+             return "Die Datei '" + s.ShownDevice() + "/Hardware\\Hardware.XML(.DAT)' \nwurde nicht gefunden !\n" +
                     error;
          }},
         {"D",
@@ -190,7 +192,8 @@ TEST_F(ProgramTest, EveryFatalMessageGoesToStandardErrorWithExitCodeOne) {
          },
          standard,
          [](const Setting& s) {
-             return "Das Verzeichnis '" + s.LowerDevice() + "/Resource'\nkonnte nicht erstellt werden !";
+             // The file in the way, as it is named on disk.
+             return "Das Verzeichnis '" + s.ShownDevice() + "/RESOURCE'\nkonnte nicht erstellt werden !";
          }},
         {"E",
          [](const Setting& s) {
@@ -303,6 +306,22 @@ TEST_F(ProgramTest, AFailedWriteSaysWhyAndClaimsNoFile) {
     EXPECT_EQ(outcome.strOut.find("erzeugt"), std::string::npos) << outcome.strOut;
     EXPECT_EQ(outcome.strOut.find("Größe der Datei"), std::string::npos) << outcome.strOut;
     EXPECT_NE(outcome.strOut.find(": Is a directory\n"), std::string::npos) << outcome.strOut;
+}
+
+TEST_F(ProgramTest, TheCreatedLineNamesTheImageAsItIsOnDisk) {
+    for (const char* asked : {"Resource", "resource", "RESOURCE"}) {
+        Setting s;
+        s.project.ShippedHardware("KP-700T");
+        s.Registry("[SOFTWARE\\KestaSoft]\nDEVICE=" + s.scratch.path().string() + "\n");
+        std::filesystem::create_directories(s.project.DeviceFolder() / "Resource");
+        const std::filesystem::path argument = s.project.DeviceFolder() / asked / "resourc.res";
+        const Outcome outcome = s.Tarvik({"--console", "-f", argument.string()});
+        EXPECT_EQ(outcome.nExitCode, 0) << asked << ": " << outcome.strErr;
+        const std::filesystem::path onDisk = s.project.DeviceFolder() / "Resource" / "resourc.res";
+        EXPECT_TRUE(std::filesystem::exists(onDisk)) << asked;
+        EXPECT_NE(outcome.strOut.find("  ... Datei '" + onDisk.string() + "' erzeugt\n"), std::string::npos)
+            << asked << ": " << outcome.strOut;
+    }
 }
 
 TEST_F(ProgramTest, TheRegistryLanguageSelectsTheTexts) {

@@ -231,7 +231,7 @@ TEST(PipelineTest, ProjectWithoutSectionsGivesThe615ByteImage) {
         kHyphens,
         "  ... Schreibe Image in Datei",
         kHyphens,
-        "  ... Datei '" + project.ResFile() + "' erzeugt",
+        "  ... Datei '" + project.ImageFile().string() + "' erzeugt",  // the file as it is on disk
     };
     const std::vector<std::string>& progress = project.log.ProgressLines();
     ASSERT_GE(progress.size(), tail.size());
@@ -452,14 +452,14 @@ TEST(PipelineTest, AFailedImageWriteInTheRun) {
 
     const auto messages = Messages(project.log);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], std::make_pair(29, "Konnte Datei " + project.ResFile() + " nicht erzeugen"));
+    EXPECT_EQ(messages[0], std::make_pair(29, "Konnte Datei " + project.ImageFile().string() + " nicht erzeugen"));
     // No "erzeugt" line and no file size for a file that is not there; a line
     // with the system's reason follows the message; the F1 hint closes the list.
     const auto& progress = project.log.ProgressLines();
     for (const std::string& line : progress) {
         EXPECT_EQ(line.find("erzeugt"), std::string::npos) << line;
     }
-    EXPECT_NE(std::find(progress.begin(), progress.end(), "  ... " + project.ResFile() + ": Is a directory"),
+    EXPECT_NE(std::find(progress.begin(), progress.end(), "  ... " + project.ImageFile().string() + ": Is a directory"),
               progress.end());
     for (const std::string& line : project.log.SizeLines()) {
         EXPECT_EQ(line.find("Größe der Datei"), std::string::npos) << line;
