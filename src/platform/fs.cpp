@@ -3,14 +3,14 @@
 
 #include "platform/text.h"
 
-#include <fcntl.h>
-#include <fmt/format.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarvik {
 
@@ -18,17 +18,13 @@ namespace stdfs = std::filesystem;
 
 namespace {
 
-bool statPath(const stdfs::path& p, struct stat& st) {
-    return ::stat(p.c_str(), &st) == 0;
-}
+bool statPath(const stdfs::path& p, struct stat& st) { return ::stat(p.c_str(), &st) == 0; }
 
 std::int64_t mtimeNs(const struct stat& st) {
     return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
-std::string errnoText(int err) {
-    return std::strerror(err);
-}
+std::string errnoText(int err) { return std::strerror(err); }
 
 bool writeAll(int fd, std::string_view bytes, int& err) {
     const char* p = bytes.data();
@@ -159,9 +155,7 @@ stdfs::path FileSystem::resolvePartial(const stdfs::path& path) {
     return cur;
 }
 
-bool FileSystem::exists(const stdfs::path& path) {
-    return resolve(path).has_value();
-}
+bool FileSystem::exists(const stdfs::path& path) { return resolve(path).has_value(); }
 
 bool FileSystem::isDirectory(const stdfs::path& path) {
     auto p = resolve(path);

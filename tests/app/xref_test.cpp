@@ -61,11 +61,11 @@ TEST_F(XrefTest, FontResourceIdsLoseTheFontOffset) {
         std::uint32_t nRecorded;
     };
     const Case cases[] = {
-        {7000000, 7000012, 12},       // a font resource ID
-        {7000000, 12, 12},            // a project font ID
-        {7000000, 7000000, 7000000},  // the offset itself stays unchanged
+        {7000000, 7000012, 12},            // a font resource ID
+        {7000000, 12, 12},                 // a project font ID
+        {7000000, 7000000, 7000000},       // the offset itself stays unchanged
         {7000000, 7000001, 1},
-        {500, 512, 12},  // the offset of Device.Set, not the default
+        {500, 512, 12},                    // the offset of Device.Set, not the default
         {500, 500, 500},
     };
     for (const Case& c : cases) {
