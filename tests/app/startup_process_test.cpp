@@ -7,6 +7,7 @@
 #include "platform/text.h"
 #include "services/device_config.h"
 #include "services/localisation.h"
+#include "services/scoped_env.h"
 #include "startup_project.h"
 
 #include <gtest/gtest.h>
@@ -331,16 +332,32 @@ TEST_F(ProgramTest, TheRegistryLanguageSelectsTheTexts) {
         std::string language;  // the value line of [SOFTWARE\KestaSoft\KestaGraphII], empty for none
         std::string format;
     };
-    const Case cases[] = {
-        {"Language=ENU", english}, {"Language=enu", english},   {"Language=hex:09", english},
-        {"Language=DEU", german},  {"Language=hex:07", german}, {"", german},
+    using Env = std::map<std::string, std::optional<std::string>>;
+    struct LocaleCase {
+        std::string language;
+        Env locale;
+        std::string format;
     };
-    for (const Case& c : cases) {
+    const Env german_locale{{"LC_ALL", ""}, {"LC_MESSAGES", "de_DE.UTF-8"}, {"LANG", std::nullopt}};
+    const LocaleCase cases[] = {
+        {"Language=ENU", german_locale, english},
+        {"Language=enu", german_locale, english},
+        {"Language=hex:09", german_locale, english},
+        {"Language=DEU", {{"LC_ALL", "en_US.UTF-8"}}, german},
+        {"Language=hex:07", {{"LC_ALL", "en_US.UTF-8"}}, german},
+        // No language in the registry: the user's locale decides, LC_ALL before LC_MESSAGES before LANG.
+        {"", german_locale, german},
+        {"", {{"LC_ALL", std::nullopt}, {"LC_MESSAGES", std::nullopt}, {"LANG", "de_AT.UTF-8"}}, german},
+        {"", {{"LC_ALL", "C"}, {"LC_MESSAGES", "de_DE.UTF-8"}, {"LANG", "de_DE.UTF-8"}}, english},
+        {"", {{"LC_ALL", ""}, {"LC_MESSAGES", "en_GB.UTF-8"}, {"LANG", "de_DE.UTF-8"}}, english},
+        {"", {{"LC_ALL", std::nullopt}, {"LC_MESSAGES", std::nullopt}, {"LANG", std::nullopt}}, english},
+    };
+    for (const LocaleCase& c : cases) {
         Setting s;
         std::filesystem::remove(s.project.ProjectFolder() / "Project.Set");
         s.Registry("[SOFTWARE\\KestaSoft]\nPATH=" TARVIK_SOURCE_DIR "/share\n[SOFTWARE\\KestaSoft\\KestaGraphII]\n" +
                    c.language + "\n");
-        const Outcome outcome = s.Tarvik({"--console", "-f", s.project.ResourceFile().string()});
+        const Outcome outcome = s.Tarvik({"--console", "-f", s.project.ResourceFile().string()}, c.locale);
         EXPECT_EQ(outcome.nExitCode, 1) << c.language;
         EXPECT_EQ(outcome.strErr,
                   "tarvik: " + fmt::sprintf(c.format, (s.project.ProjectFolder() / "Project.Set").string()) + "\n")
@@ -349,28 +366,40 @@ TEST_F(ProgramTest, TheRegistryLanguageSelectsTheTexts) {
 }
 
 TEST(InitInstance, FoldersAndTheHelpPathFollowTheRegistry) {
+    // The help's language is the language the messages come out in: English only
+    // where the English catalog is there (the repository's share/ holds it).
+    const std::string share = TARVIK_SOURCE_DIR "/share";
     struct Case {
         std::string language;
+        std::string installFolder;
         std::string expectedCode;
     };
     const Case cases[] = {
-        {"Language=DEU", "1031"}, {"Language=ENU", "1033"}, {"Language=hex:07", "1033"}, {"", "1033"}};
+        {"Language=DEU", "/opt/suite", "1031"},
+        {"Language=ENU", share, "1033"},
+        {"Language=hex:09", share, "1033"},
+        {"Language=ENU", "/opt/suite", "1031"},  // no catalog: German messages, German help
+        {"Language=hex:07", share, "1031"},
+        {"", share, "1031"},  // the tests' locale is German
+    };
     const char* old = std::getenv("XDG_CONFIG_HOME");
     const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
     for (const Case& c : cases) {
         test::TempDir config;
-        StartupProject::Write(
-            config / "KestaSoft" / "registry.ini",
-            "[SOFTWARE\\KestaSoft]\nPATH=/opt/suite\n[SOFTWARE\\KestaSoft\\KestaGraphII]\n" + c.language + "\n");
+        StartupProject::Write(config / "KestaSoft" / "registry.ini",
+                              "[SOFTWARE\\KestaSoft]\nPATH=" + c.installFolder +
+                                  "\n[SOFTWARE\\KestaSoft\\KestaGraphII]\n" + c.language + "\n");
         ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+        test::ScopedEnv locale("LC_ALL", "de_DE.UTF-8");
         CTarvikApp app;
         const FrontEndSettings settings = app.InitInstance("/usr/local/bin/tarvik");
-        EXPECT_EQ(app.m_strInstallPath, "/opt/suite");
+        EXPECT_EQ(app.m_strInstallPath, c.installFolder);
         EXPECT_EQ(app.m_strBaseName, "tarvik");
-        EXPECT_EQ(app.m_strHelpPath, "/opt/suite/Help/tarvik_" + c.expectedCode) << c.language;
+        EXPECT_EQ(app.m_strHelpPath, c.installFolder + "/Help/tarvik_" + c.expectedCode)
+            << c.language << " " << c.installFolder;
         EXPECT_EQ(settings.help.strLanguageCode, c.expectedCode);
         EXPECT_EQ(settings.help.strBaseName, "tarvik");
-        EXPECT_EQ(settings.help.installFolder(), "/opt/suite");
+        EXPECT_EQ(settings.help.installFolder(), c.installFolder);
         EXPECT_EQ(LocalSettingsFolder(), (config / "KestaSoft").string());
     }
     if (saved) {
