@@ -53,7 +53,7 @@ FrontEndSettings CTarvikApp::InitInstance(std::string_view programPath) {
     m_strLanguageName = loaded ? CurrentLanguageName() : std::string("DEU");
 
     SetLocalSettingsFolder(GetLocalUserFolder().string());
-    m_strInstallPath = GetRegistryKestaSoftString("PATH").value_or(std::string());
+    m_strInstallPath = InstallationFolder().value_or(std::string());
 
     m_strBaseName = ProgramBaseName(programPath);
     const std::string languageCode = HelpLanguageCode(m_strLanguageName);
@@ -61,7 +61,7 @@ FrontEndSettings CTarvikApp::InitInstance(std::string_view programPath) {
 
     FrontEndSettings settings;
     // The help opener asks for the installation folder afresh on every request.
-    settings.help.installFolder = [] { return GetRegistryKestaSoftString("PATH").value_or(std::string()); };
+    settings.help.installFolder = [] { return InstallationFolder().value_or(std::string()); };
     settings.help.strBaseName = m_strBaseName;
     settings.help.strLanguageCode = languageCode;
     // The double-click rule reads the environment that the set-up resolved.
@@ -72,7 +72,7 @@ FrontEndSettings CTarvikApp::InitInstance(std::string_view programPath) {
         }
         environment.strDevicePath = m_strDevicePath;
         environment.strDeviceSet = m_strDeviceSet;
-        environment.strInstallFolder = GetRegistryKestaSoftString("PATH").value_or(std::string());
+        environment.strInstallFolder = InstallationFolder().value_or(std::string());
         return environment;
     };
     return settings;
