@@ -324,6 +324,13 @@ TEST(SetUpProject, EveryFatalMessageShowsItsTextAndStopsTheSetUp) {
         {"A: too few separators", [](const StartupProject&) {},
          [](const StartupProject&) { return std::string("-f/a/file.res"); },
          [](const StartupProject&) { return std::string(DefaultString(10029)); }},
+        {"A: too complex to take apart", [](const StartupProject&) {},
+         [](const StartupProject&) { return "-f" + std::string(100000, 'x'); },
+         [](const StartupProject&) {
+             return std::string(
+                 "The command line is too long or too complex to take apart into the resource file, device folder "
+                 "and project folder.");
+         }},
         {"B: Project.Set", [](const StartupProject& p) { std::filesystem::remove(p.ProjectFolder() / "Project.Set"); },
          standard,
          [](const StartupProject& p) {
