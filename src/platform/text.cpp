@@ -73,9 +73,7 @@ char32_t upperChar(char32_t c) {
     return c;
 }
 
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 }  // namespace
 
@@ -228,9 +226,7 @@ const CodePage& CodePage::active() {
     return p ? *p : windows1252();
 }
 
-void CodePage::setActive(const CodePage& page) {
-    g_active.store(&page);
-}
+void CodePage::setActive(const CodePage& page) { g_active.store(&page); }
 
 std::uint8_t CodePage::fromUnicode(char32_t cp, bool* mapped) const {
     // Most characters map to themselves in the low half; look that up first.
@@ -400,9 +396,7 @@ std::string toUpperAscii(std::string_view text) {
     return out;
 }
 
-std::string toLowerText(std::string_view utf8) {
-    return foldCase(utf8);
-}
+std::string toLowerText(std::string_view utf8) { return foldCase(utf8); }
 
 std::string toUpperText(std::string_view utf8) {
     std::string out;
@@ -427,8 +421,6 @@ std::string_view trimLeft(std::string_view text) {
     return text;
 }
 
-std::string_view trim(std::string_view text) {
-    return trimLeft(trimRight(text));
-}
+std::string_view trim(std::string_view text) { return trimLeft(trimRight(text)); }
 
 }  // namespace tarvik
