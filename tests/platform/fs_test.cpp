@@ -13,7 +13,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <regex>
 #include <set>
+#include <string>
 
 namespace tarvik {
 namespace {
@@ -202,6 +205,38 @@ TEST(FileSystemTest, ReplaceRemovesItsOwnLeftoversOlderThanADay) {
     EXPECT_EQ(readBytes(dir / "resourc.res"), "new");
     EXPECT_EQ(Names(dir), (std::set<std::string>{"resourc.res", ".resourc.res.Fresh1", ".resourc.res.Locked",
                                                  ".resourc.res.short", ".other.res.Ab3xYz", "notes.txt"}));
+}
+
+// Run by the next test under the system call tracer: one replace of the file
+// that TARVIK_TRACED_REPLACE names.
+TEST(FileSystemTest, TracedReplace) {
+    const char* target = std::getenv("TARVIK_TRACED_REPLACE");
+    if (target == nullptr) {
+        GTEST_SKIP() << "run by ReplaceSyncsTheFolderAfterTheRename";
+    }
+    EXPECT_TRUE(FileSystem::instance().replaceFile(target, "new"));
+}
+
+TEST(FileSystemTest, ReplaceSyncsTheFolderAfterTheRename) {
+    TempDir t;
+    const auto file = t.write("Dev/resourc.res", "old");
+    const std::filesystem::path log = t / "trace.txt";
+    const std::string command = "TARVIK_TRACED_REPLACE='" + file.string() + "' strace -f -qq -o '" + log.string() +
+                                "' -e trace=rename,renameat,renameat2,open,openat,fsync /proc/" +
+                                std::to_string(::getpid()) +
+                                "/exe --gtest_filter=FileSystemTest.TracedReplace > /dev/null 2>&1";
+    if (std::system("strace -V > /dev/null 2>&1") != 0 || std::system(command.c_str()) != 0 ||
+        !std::filesystem::exists(log)) {
+        GTEST_SKIP() << "no system call tracer here";
+    }
+    ASSERT_EQ(readBytes(file), "new");
+    // After the rename onto the file: the folder opened, and that descriptor synced.
+    const std::string trace = readBytes(log);
+    const std::size_t rename = trace.find(", \"" + file.string() + "\") = 0");
+    ASSERT_NE(rename, std::string::npos) << trace;
+    const std::regex folderSynced("openat\\(AT_FDCWD, \"" + (t / "Dev").string() +
+                                  "\", O_RDONLY[^)]*O_DIRECTORY[^)]*\\) = ([0-9]+)\n[0-9]+ +fsync\\(\\1\\) += 0");
+    EXPECT_TRUE(std::regex_search(trace.substr(rename), folderSynced)) << trace;
 }
 
 TEST(FileSystemTest, ReplaceIntoAMissingFolderFails) {
