@@ -38,6 +38,16 @@ std::vector<std::pair<int, std::string>> Messages(const LogModel& log) {
     return out;
 }
 
+// The font list of a project, generated, with the lines it logged.
+struct GeneratedFonts {
+    explicit GeneratedFonts(ProjectModel& project) : fonts(kTemplate, logIds, project) { fonts.Generate(); }
+    std::vector<std::pair<int, std::string>> messages() const { return Messages(log); }
+
+    LogCapture log;
+    CLogIDTableReader logIds;
+    CResFontList fonts;
+};
+
 std::vector<std::uint8_t> WriteSection(CResFontList& fonts) {
     std::vector<std::uint8_t> image(fonts.Size(), 0xFF);
     LeWriter w(image);
@@ -49,11 +59,9 @@ TEST(FontSectionTest, RasterFontRecordCarriesTheGlyphRowsTopFirst) {
     FontProject p(R"({"fonts": [{"id": 3, "file": "Grid12.fnt", "logicalId": 5}]})");
     const RasterFontDrawing drawing = PatternDrawing(12, 16, 32, 127);
     p.Write("Fonts/grid12.FNT", FileBytes(WriteRasterFontFile(drawing)));
-    LogCapture log;
-    CLogIDTableReader logIds;
-    CResFontList fonts(kTemplate, logIds, p.model());
-    ASSERT_EQ(fonts.Generate(), 1);
-    EXPECT_TRUE(Messages(log).empty());
+    GeneratedFonts g(p.model());
+    CResFontList& fonts = g.fonts;
+    EXPECT_TRUE(g.messages().empty());
 
     ASSERT_EQ(fonts.Fonts().size(), 1u);
     const CResFont& f = fonts.Fonts()[0];
@@ -64,10 +72,10 @@ TEST(FontSectionTest, RasterFontRecordCarriesTheGlyphRowsTopFirst) {
     EXPECT_EQ(fonts.FontNames().at("GRID12"), 7000003u);
     EXPECT_EQ(fonts.FindFontIdByName("grid12"), 7000003u);
     EXPECT_TRUE(theApp().m_mapUsedFonts.Contains(3));  // a font with a logical ID counts as used
-    ASSERT_EQ(logIds.Tables().size(), 1u);
-    EXPECT_EQ(logIds.Tables()[0].m_nKind, 4);
-    EXPECT_EQ(std::find(log.ProgressLines().begin(), log.ProgressLines().end(),
-                        fmt::format(" ...  (7000003) {}", f.m_strPath)) != log.ProgressLines().end(),
+    ASSERT_EQ(g.logIds.Tables().size(), 1u);
+    EXPECT_EQ(g.logIds.Tables()[0].m_nKind, 4);
+    EXPECT_EQ(std::find(g.log.ProgressLines().begin(), g.log.ProgressLines().end(),
+                        fmt::format(" ...  (7000003) {}", f.m_strPath)) != g.log.ProgressLines().end(),
               true);
 
     const std::vector<std::uint8_t> image = WriteSection(fonts);
@@ -99,10 +107,8 @@ TEST(FontSectionTest, SmallRasterFontClearsTheWholeFontHeader) {
     // One 8x2 glyph: 2 glyph bytes, payload 73; payload bytes 10..71 lie inside the cleared header.
     FontProject p(R"({"fonts": [{"id": 1, "file": "tiny.fnt"}]})");
     p.Write("FONTS/TINY.fnt", FileBytes(WriteRasterFontFile(PatternDrawing(8, 2, 65, 65))));
-    LogCapture log;
-    CLogIDTableReader logIds;
-    CResFontList fonts(kTemplate, logIds, p.model());
-    fonts.Generate();
+    GeneratedFonts g(p.model());
+    CResFontList& fonts = g.fonts;
     ASSERT_EQ(fonts.Fonts().size(), 1u);
     EXPECT_EQ(fonts.Size(), 88u);  // 12 + 73 rounded up
     const std::vector<std::uint8_t> image = WriteSection(fonts);
@@ -150,11 +156,9 @@ TEST(FontSectionTest, DamagedOrUnrepresentableFontFilesGiveMessage13AndKeepTheir
         FontProject p(R"({"fonts": [{"id": 2, "file": "Bad.fnt"}, {"id": 4, "file": "Good.fnt"}]})");
         p.Write("Fonts/Bad.fnt", FileBytes(c.bytes));
         p.Write("Fonts/Good.fnt", FileBytes(WriteRasterFontFile(PatternDrawing(8, 8, 48, 57))));
-        LogCapture log;
-        CLogIDTableReader logIds;
-        CResFontList fonts(kTemplate, logIds, p.model());
-        fonts.Generate();
-        const auto messages = Messages(log);
+        GeneratedFonts g(p.model());
+        CResFontList& fonts = g.fonts;
+        const auto messages = g.messages();
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].first, 13);
         EXPECT_EQ(messages[0].second,
@@ -167,12 +171,10 @@ TEST(FontSectionTest, DamagedOrUnrepresentableFontFilesGiveMessage13AndKeepTheir
 
 TEST(FontSectionTest, MissingRasterFileGivesMessage13) {
     FontProject p(R"({"fonts": [{"id": 2, "file": "Gone.fnt"}]})");
-    LogCapture log;
-    CLogIDTableReader logIds;
-    CResFontList fonts(kTemplate, logIds, p.model());
-    fonts.Generate();
-    ASSERT_EQ(Messages(log).size(), 1u);
-    EXPECT_EQ(Messages(log)[0].first, 13);
+    GeneratedFonts g(p.model());
+    CResFontList& fonts = g.fonts;
+    ASSERT_EQ(g.messages().size(), 1u);
+    EXPECT_EQ(g.messages()[0].first, 13);
     EXPECT_TRUE(fonts.Fonts().empty());
     EXPECT_EQ(fonts.Size(), 0u);
     EXPECT_EQ(fonts.FindFontIdByName("GONE"), 7000002u);
@@ -198,11 +200,9 @@ TEST(FontSectionTest, TrueTypeFontKindByFolderWithFaceNameAndDownloadLine) {
         if (c.where != nullptr) {
             p.Write(std::string(c.where) + "/Sans.ttf", ttf);
         }
-        LogCapture log;
-        CLogIDTableReader logIds;
-        CResFontList fonts(kTemplate, logIds, p.model());
-        fonts.Generate();
-        EXPECT_TRUE(Messages(log).empty());
+        GeneratedFonts g(p.model());
+        CResFontList& fonts = g.fonts;
+        EXPECT_TRUE(g.messages().empty());
         ASSERT_EQ(fonts.Fonts().size(), 1u);
         EXPECT_EQ(fonts.Fonts()[0].m_nKind, c.kind);
         const std::string folder = c.where != nullptr && std::string(c.where) == "Fonts" ? "/FONTS/" : "/hardware/";
@@ -237,11 +237,9 @@ TEST(FontSectionTest, TrueTypeOnADeviceWithoutSupportGivesMessage36) {
         p.Write("Fonts/ARIAL.TTF", test::readBytes(kDejaVu));
         theApp().m_bUnicodeCapable = false;
         theApp().m_bCapability1 = capability1;
-        LogCapture log;
-        CLogIDTableReader logIds;
-        CResFontList fonts(kTemplate, logIds, p.model());
-        fonts.Generate();
-        const auto messages = Messages(log);
+        GeneratedFonts g(p.model());
+        CResFontList& fonts = g.fonts;
+        const auto messages = g.messages();
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].first, 36);
         EXPECT_EQ(messages[0].second, capability1 ? "Die Runtimeversion unterstützt keine TrueType Font (ARIAL.TTF)!"
@@ -255,9 +253,8 @@ TEST(FontSectionTest, DefaultResolvesInAnyCaseUnlessAFontHasThatName) {
     {
         FontProject p(R"({})");
         theApp().m_anOffsets[static_cast<int>(ResKind::Font)] = 500;
-        CLogIDTableReader logIds;
-        CResFontList fonts(kTemplate, logIds, p.model());
-        fonts.Generate();
+        GeneratedFonts g(p.model());
+        CResFontList& fonts = g.fonts;
         for (const char* name : {"Default", "default", "DEFAULT", "dEfAuLt"}) {
             EXPECT_EQ(fonts.FindFontIdByName(name), 500u + 999999u) << name;
         }
@@ -266,9 +263,8 @@ TEST(FontSectionTest, DefaultResolvesInAnyCaseUnlessAFontHasThatName) {
     {
         FontProject p(R"({"fonts": [{"id": 6, "file": "Default.fnt"}]})");
         p.Write("Fonts/Default.fnt", FileBytes(WriteRasterFontFile(PatternDrawing(8, 8, 32, 33))));
-        CLogIDTableReader logIds;
-        CResFontList fonts(kTemplate, logIds, p.model());
-        fonts.Generate();
+        GeneratedFonts g(p.model());
+        CResFontList& fonts = g.fonts;
         EXPECT_EQ(fonts.FindFontIdByName("default"), 7000006u);
     }
 }
@@ -284,11 +280,9 @@ TEST(FontSectionTest, DefaultFontIsCopiedFromTheInstallationFolderWhenMissing) {
     FontProject p(R"({})");
     p.Write("Device.Set", "[Config]\nType=KP-700T\n");
     p.Write("Hardware/Hardware.xml", "");
-    LogCapture log;
-    CLogIDTableReader logIds;
-    CResFontList fonts(kTemplate, logIds, p.model());
-    fonts.Generate();
-    EXPECT_TRUE(Messages(log).empty());
+    GeneratedFonts g(p.model());
+    CResFontList& fonts = g.fonts;
+    EXPECT_TRUE(g.messages().empty());
     EXPECT_EQ(test::readBytes(p.device() / "Hardware" / "Default.fnt"), FileBytes(file));
     ASSERT_EQ(fonts.Fonts().size(), 1u);
     EXPECT_EQ(fonts.Fonts()[0].m_nId, 7999999u);
@@ -327,11 +321,9 @@ TEST(FontSectionTest, DeviceFontsOfEnabledLanguagesAreAddedInTheFileOrder) {
             "1049ARIAL=Unused_DE\n"   // no "-"
             "1029-MONO=Missing\n");   // no file: skipped without a message
     p.WriteProjectSet("[Languages/Fonts]\n1049=1\n1029=1\n1032=1\n1031=0\n");
-    LogCapture log;
-    CLogIDTableReader logIds;
-    CResFontList fonts(kTemplate, logIds, p.model());
-    fonts.Generate();
-    EXPECT_TRUE(Messages(log).empty());
+    GeneratedFonts g(p.model());
+    CResFontList& fonts = g.fonts;
+    EXPECT_TRUE(g.messages().empty());
 
     ASSERT_EQ(fonts.Fonts().size(), 5u);
     EXPECT_EQ(fonts.Fonts()[2].m_strName, "ARIAL_RU");
@@ -349,7 +341,7 @@ TEST(FontSectionTest, DeviceFontsOfEnabledLanguagesAreAddedInTheFileOrder) {
     EXPECT_TRUE(theApp().m_mapUsedFonts.Contains(0x8000));
 
     // The project's font table holds the device fonts now; a second run keeps their IDs.
-    CResFontList again(kTemplate, logIds, p.model());
+    CResFontList again(kTemplate, g.logIds, p.model());
     again.Generate();
     ASSERT_EQ(again.Fonts().size(), 5u);
     EXPECT_EQ(again.Fonts()[3].m_nId, 7000000u + 0x8001);
@@ -358,12 +350,10 @@ TEST(FontSectionTest, DeviceFontsOfEnabledLanguagesAreAddedInTheFileOrder) {
 TEST(FontSectionTest, FontFileNameWithAFolderIsRefused) {
     FontProject p(R"({"fonts": [{"id": 1, "file": "../Elsewhere.ttf"}]})");
     p.Write("Elsewhere.ttf", test::readBytes(kDejaVu));
-    LogCapture log;
-    CLogIDTableReader logIds;
-    CResFontList fonts(kTemplate, logIds, p.model());
-    fonts.Generate();
-    ASSERT_EQ(Messages(log).size(), 1u);
-    EXPECT_EQ(Messages(log)[0].first, 13);
+    GeneratedFonts g(p.model());
+    CResFontList& fonts = g.fonts;
+    ASSERT_EQ(g.messages().size(), 1u);
+    EXPECT_EQ(g.messages()[0].first, 13);
     EXPECT_TRUE(fonts.Fonts().empty());
     EXPECT_TRUE(theApp().m_astrDownloadFiles.empty());
 }
@@ -374,14 +364,12 @@ TEST(FontSectionTest, RefusedLogicalIdSkipsTheFont) {
     const std::string raster = FileBytes(WriteRasterFontFile(PatternDrawing(8, 8, 32, 33)));
     p.Write("Fonts/A.fnt", raster);
     p.Write("Fonts/B.fnt", raster);
-    LogCapture log;
-    CLogIDTableReader logIds;
-    CResFontList fonts(kTemplate, logIds, p.model());
-    fonts.Generate();
+    GeneratedFonts g(p.model());
+    CResFontList& fonts = g.fonts;
     ASSERT_EQ(fonts.Fonts().size(), 1u);
     EXPECT_EQ(fonts.Fonts()[0].m_nId, 7000001u);
     EXPECT_EQ(fonts.FindFontIdByName("B"), 7000002u);
-    ASSERT_EQ(Messages(log).size(), 1u);  // reported by the logical ID table
+    ASSERT_EQ(g.messages().size(), 1u);  // reported by the logical ID table
 }
 
 }  // namespace
