@@ -157,14 +157,15 @@ std::vector<std::uint8_t> WriteRasterFontFile(const RasterFontDrawing& d) {
         const std::size_t entry = nTable + RasterFont::kGlyphEntrySize * i;
         const std::uint32_t nGlyph = std::min(i, nCount - 1);  // the sentinel repeats the last glyph
         w.u16(entry, d.nWidth);                                // glyph width
-        w.u32(entry + 2, static_cast<std::uint32_t>(nBits + nGlyph * nGlyphBytes));  // bitmap offset
+        w.u32(entry + 2, static_cast<std::uint32_t>(nBits + std::size_t{nGlyph} * nGlyphBytes));  // bitmap offset
     }
     for (std::uint32_t i = 0; i < nCount; ++i) {
         const std::size_t base = nBits + static_cast<std::size_t>(i) * nGlyphBytes;
         for (std::uint32_t row = 0; row < d.nHeight; ++row) {
             for (std::uint32_t col = 0; col < d.nWidth; ++col) {
                 if (d.Pixel(i, row, col)) {
-                    file[base + (col / 8) * d.nHeight + row] |= static_cast<std::uint8_t>(0x80u >> (col % 8));
+                    file[base + std::size_t{col / 8} * d.nHeight + row] |=
+                        static_cast<std::uint8_t>(0x80u >> (col % 8));
                 }
             }
         }
