@@ -18,6 +18,7 @@
 #include <zlib.h>
 
 #include <cstdlib>
+#include <random>
 
 namespace tarvik {
 namespace {
@@ -174,6 +175,29 @@ TEST(FontDumpTest, DamagedFontRecordsAreProblemsNotCrashes) {
         EXPECT_EQ(inspection.records[i].decoding->astrProblems.size(), 1u) << i;
     }
     EXPECT_FALSE(DrawFontSheet(std::span<const std::uint8_t>(image).subspan(inspection.records[1].nOffset, 24)));
+}
+
+TEST(FontDumpTest, RandomFontRecordsNeverReadOutsideTheRecord) {
+    std::mt19937 random(4711);
+    for (int round = 0; round < 2000; ++round) {
+        test::Bytes payload(random() % 120, 0);
+        for (std::uint8_t& b : payload) {
+            b = static_cast<std::uint8_t>(random());
+        }
+        if (payload.size() > 5 && random() % 2 == 0) {
+            payload[5] = 0xFF;  // mostly raster records
+        }
+        const test::Bytes image = test::BuildImage(
+            {test::SystemInfoRecord(), {7000001, RES_TYPE_FONT, payload}, {14000000, RES_TYPE_DEVICE_FONTS, payload}});
+        const ImageInspection inspection = InspectImage(image, kDecoders);
+        ASSERT_EQ(inspection.records.size(), 3u) << round;
+        const std::size_t length = inspection.records[1].hdr.nLength;
+        const std::optional<GraySheet> sheet =
+            DrawFontSheet(std::span<const std::uint8_t>(image).subspan(inspection.records[1].nOffset, length));
+        if (sheet) {
+            EXPECT_EQ(sheet->abPixels.size(), std::size_t{sheet->nWidth} * sheet->nHeight);
+        }
+    }
 }
 
 }  // namespace
