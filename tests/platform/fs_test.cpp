@@ -221,7 +221,8 @@ TEST(FileSystemTest, ReplaceSyncsTheFolderAfterTheRename) {
     TempDir t;
     const auto file = t.write("Dev/resourc.res", "old");
     const std::filesystem::path log = t / "trace.txt";
-    const std::string command = "TARVIK_TRACED_REPLACE='" + file.string() + "' strace -f -qq -o '" + log.string() +
+    // (the leak checker cannot run under the tracer)
+    const std::string command = "ASAN_OPTIONS=detect_leaks=0 TARVIK_TRACED_REPLACE='" + file.string() + "' strace -f -qq -o '" + log.string() +
                                 "' -e trace=rename,renameat,renameat2,open,openat,fsync /proc/" +
                                 std::to_string(::getpid()) +
                                 "/exe --gtest_filter=FileSystemTest.TracedReplace > /dev/null 2>&1";
