@@ -84,14 +84,14 @@ TEST(Utf16Test, FilesWithAByteOrderMark) {
         bool exact;
     };
     const Case cases[] = {
-        {std::string("\xFF\xFE" "a\0=\0\xE4\0", 8), "a=\xC3\xA4", false, true},
+        {std::string("\xFF\xFE\x61\0=\0\xE4\0", 8), "a=\xC3\xA4", false, true},
         {std::string("\xFE\xFF\0a\0=\0\xE4", 8), "a=\xC3\xA4", true, true},
         {std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6), "\xF0\x9F\x98\x80", false, true},  // a surrogate pair
-        {std::string("\xFF\xFE\x3D\xD8" "a\0", 6), "\xEF\xBF\xBD" "a", false, false},   // an unpaired half
-        {std::string("\xFF\xFE" "a\0b", 5), "a", false, false},                          // an odd last byte
+        {std::string("\xFF\xFE\x3D\xD8\x61\0", 6), "\xEF\xBF\xBD\x61", false, false},   // an unpaired half
+        {std::string("\xFF\xFE\x61\0\x62", 5), "a", false, false},                      // an odd last byte
         {std::string("\xFF\xFE", 2), "", false, true},
         {"a=1\n", std::nullopt, false, true},
-        {"\xEF\xBB\xBF" "a=1\n", std::nullopt, false, true},
+        {"\xEF\xBB\xBF\x61=1\n", std::nullopt, false, true},
     };
     for (const Case& c : cases) {
         bool bigEndian = !c.bigEndian;
