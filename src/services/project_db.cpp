@@ -31,6 +31,11 @@ constexpr int kSchemaVersion = 1;
 constexpr std::int32_t kApplicationId = 0x54505244;  // "TPRD": a project database of this system
 constexpr int kBatch = 1024;
 
+// The menu table: part of the schema, and made again by db_create_dbf when it is missing.
+#define TARVIK_MENUS_TABLE                                                                                   \
+    "CREATE TABLE IF NOT EXISTS menus (id INTEGER PRIMARY KEY, file TEXT NOT NULL, "                        \
+    "logical_id INTEGER NOT NULL DEFAULT 0, unused INTEGER NOT NULL DEFAULT 0);"
+
 // Schema steps: kMigrations[v] brings a database from version v to v + 1.
 const char* const kMigrations[] = {
     // 0 -> 1: the first schema.
@@ -58,8 +63,7 @@ CREATE TABLE bitmaps (id INTEGER PRIMARY KEY, file TEXT NOT NULL, logical_id INT
   unused INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE fonts (id INTEGER PRIMARY KEY, file TEXT NOT NULL, logical_id INTEGER NOT NULL DEFAULT 0,
   unused INTEGER NOT NULL DEFAULT 0);
-CREATE TABLE menus (id INTEGER PRIMARY KEY, file TEXT NOT NULL, logical_id INTEGER NOT NULL DEFAULT 0,
-  unused INTEGER NOT NULL DEFAULT 0);
+)sql" TARVIK_MENUS_TABLE R"sql(
 CREATE TABLE calendars (id INTEGER PRIMARY KEY, name TEXT NOT NULL DEFAULT '', in_use INTEGER NOT NULL DEFAULT 1);
 CREATE TABLE calendar_actions (
   calendar INTEGER NOT NULL, position INTEGER NOT NULL, kind INTEGER NOT NULL, table_no INTEGER NOT NULL,
@@ -76,6 +80,12 @@ CREATE UNIQUE INDEX masks_by_id ON mask_fields (element_id) WHERE field_no = 0;
 )sql",
 };
 static_assert(std::size(kMigrations) == kSchemaVersion);
+
+// The tables of the schema a database must have; one missing is damage. The
+// menu table alone may be missing: db_create_dbf makes it.
+constexpr const char* kRequiredTables[] = {"project_info", "drivers",          "devices",         "data_points",
+                                           "texts",        "bitmaps",          "fonts",           "calendars",
+                                           "calendar_actions", "calendar_tables", "mask_fields"};
 
 // The built-in formats: ID and text, entered into the default language.
 struct BuiltinText {
@@ -252,6 +262,8 @@ public:
     ~ProjectDb() override { close(); }
 
     const std::string& lastError() const override { return m_strError; }
+    const std::string& ReadFailure() const override { return m_strReadFailure; }
+    bool HasDatabase() const override { return m_db != nullptr; }
 
     // --- set-up ------------------------------------------------------------
     int SetDevicePath(std::string_view deviceFolder) override {
@@ -266,7 +278,8 @@ public:
         const auto file = fs.resolve(m_folder / std::string(kProjectDatabaseFile));
         m_dbPath = file ? *file : m_folder / std::string(kProjectDatabaseFile);
         m_bSelected = true;
-        if (!file) {
+        std::error_code ec;
+        if (!file || std::filesystem::file_size(*file, ec) == 0) {
             return 1;  // an empty model; the database comes with the first change
         }
         try {
@@ -317,7 +330,7 @@ public:
     }
 
     int GetMaskElementByIndex(int index, std::string_view maskName, MaskStructure& element) override {
-        return guard(kNoElement, [&] {
+        return guard(kReadFailed, [&] {
             const auto& rows = maskRows(maskName);
             if (index < 0 || static_cast<std::size_t>(index) >= rows.size()) {
                 return kNoElement;
@@ -332,7 +345,7 @@ public:
     }
 
     int GetMaskElement(int first, MaskStructure& element) override {
-        return guard(kNoElement, [&] {
+        return guard(kReadFailed, [&] {
             RowRef row;
             if (!next(m_curMask, kMaskElements, first != 0, row)) return kNoElement;
             packMaskRow(maskRowOf(row), element);
@@ -342,7 +355,7 @@ public:
 
     // --- data points, devices, drivers ---------------------------------------
     int GetDataPoint(int first, DataPointRecord& record) override {
-        return guard(kNoMore, [&] {
+        return guard(kReadFailed, [&] {
             RowRef row;
             if (!next(m_curDataPoints, kDataPoints, first != 0, row)) return kNoMore;
             PackDataPoint(dataPointFieldsOf(row), record);
@@ -383,7 +396,7 @@ public:
     }
 
     int GetDevice(int first, DeviceRecord& device, std::span<std::uint8_t> parameters) override {
-        return guard(kNoMore, [&] {
+        return guard(kReadFailed, [&] {
             RowRef row;
             if (!next(m_curDevices, kDevices, first != 0, row)) return kNoMore;
             const ProjectDevice d = deviceOf(row);
@@ -397,7 +410,7 @@ public:
     }
 
     int GetDriver(int first, DriverRecord& driver) override {
-        return guard(kNoMore, [&] {
+        return guard(kReadFailed, [&] {
             RowRef row;
             if (!next(m_curDrivers, kDrivers, first != 0, row)) return kNoMore;
             PackDriver(driverOf(row), driver);
@@ -407,7 +420,7 @@ public:
 
     // --- texts -------------------------------------------------------------
     int GetDefaultLangText(int first, LangTextRecord& text) override {
-        return guard(kNoMore, [&] {
+        return guard(kReadFailed, [&] {
             RowRef row;
             if (!next(m_curDefaultTexts, kDefaultTexts, first != 0, row)) return kNoMore;
             PackLangText(static_cast<std::uint32_t>(row[0].i), static_cast<std::uint16_t>(row[1].i), row[2].s,
@@ -417,7 +430,7 @@ public:
     }
 
     int GetLangText(int first, LangTextRecord& text) override {
-        return guard(kNoMore, [&] {
+        return guard(kReadFailed, [&] {
             RowRef row;
             if (!next(m_curOtherTexts, kOtherTexts, first != 0, row)) return kNoMore;
             PackLangText(static_cast<std::uint32_t>(row[1].i), static_cast<std::uint16_t>(row[0].i), row[2].s,
@@ -448,7 +461,7 @@ public:
 
     int GetKalenderStruktur(int first, std::uint32_t& id, std::span<std::uint8_t> name,
                             CalendarStructure& calendar) override {
-        return guard(kNoMore, [&] {
+        return guard(kReadFailed, [&] {
             RowRef row;
             if (!next(m_curCalendars, kCalendars, first != 0, row)) return kNoMore;
             const ProjectCalendar c = calendarOf(row);
@@ -708,7 +721,10 @@ public:
                                        std::filesystem::weakly_canonical(m_folder)) {
             return fail0(fmt::format("'{}' is no table of the device's project database.", path));
         }
-        return change([] { return true; });  // the tables come with the schema
+        return change([&] {
+            exec(TARVIK_MENUS_TABLE);  // the other tables come with the schema
+            return true;
+        });
     }
 
     // --- the whole model ------------------------------------------------------
@@ -792,17 +808,22 @@ private:
         return 0;
     }
 
+    // A read: a failure is the caller's `failure` result and the model's read failure.
     template <typename F>
     int guard(int failure, F&& f) {
         try {
             return f();
         } catch (const DbError& e) {
-            m_strError = e.what();
-            return failure;
+            return readFailed(e.what(), failure);
         } catch (const LeBoundsError& e) {
-            m_strError = e.what();
-            return failure;
+            return readFailed(e.what(), failure);
         }
+    }
+
+    int readFailed(std::string message, int failure) {
+        if (m_strReadFailure.empty()) m_strReadFailure = message;
+        m_strError = std::move(message);
+        return failure;
     }
 
     [[noreturn]] void throwDb(std::string_view what) {
@@ -837,6 +858,14 @@ private:
         }
         setUpConnection();
         if (version < kSchemaVersion) migrate(version);
+        for (const char* table : kRequiredTables) {
+            sqlite3_stmt* st = stmt("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = :k1");
+            bindText(st, ":k1", table);
+            Row row;
+            if (!fetchOne(st, row)) {
+                throw DbError(fmt::format("'{}' is damaged: its table '{}' is missing.", m_dbPath.string(), table));
+            }
+        }
     }
 
     void create() {
@@ -892,6 +921,7 @@ private:
         }
         m_bInTx = false;
         m_nBracket = 0;
+        m_strReadFailure.clear();
         closeDb();
         m_bSelected = false;
         m_masks.bValid = false;
@@ -1117,7 +1147,7 @@ private:
 
     template <typename Record>
     int nextFile(Cursor& c, const EnumSpec& spec, int first, Record& out) {
-        return guard(kNoMore, [&] {
+        return guard(kReadFailed, [&] {
             RowRef row;
             if (!next(c, spec, first != 0, row)) return kNoMore;
             PackFileRecord(fileEntryOf(row), out);
@@ -1334,7 +1364,9 @@ private:
         w.u32(0x44, static_cast<std::uint32_t>(r.kind));      // kind or function
         std::string error;
         if (!PackFieldsText(r.fields, static_cast<std::uint32_t>(r.type), w, nullptr, &error)) {
-            m_strError = fmt::format("mask '{}' field {}: damaged field text ({})", r.name, r.field, error);
+            // A structure packed in part is no structure: the read fails.
+            throw DbError(fmt::format("Project database '{}': mask '{}' field {}: damaged field text ({})",
+                                      m_dbPath.string(), r.name, r.field, error));
         }
     }
 
@@ -1687,6 +1719,7 @@ private:
 
     // --- state ----------------------------------------------------------------------
     std::string m_strError;
+    std::string m_strReadFailure;
     bool m_bSelected = false;
     std::filesystem::path m_folder;
     std::filesystem::path m_dbPath;
