@@ -116,7 +116,10 @@ public:
             return false;
         }
         m_DefaultComponents.Generate();  // 10: default components
-        if (!CompileMasks() || !ProjectReadable()) {  // 11: all masks
+        if (!CompileMasks()) {           // 11: all masks
+            return false;
+        }
+        if (!ProjectReadable()) {
             return false;
         }
         if (m_app.m_nFWVersion >= 154) {

@@ -11,6 +11,7 @@
 #include "services/project_json.h"
 #include "services/project_model.h"
 #include "services/scoped_env.h"
+#include "support/damaged_database.h"
 #include "support/project_fixture.h"
 #include "support/temp_dir.h"
 #include "ui/log_model.h"
@@ -127,6 +128,7 @@ public:
     ~RunProject() { theApp().Reset(); }
 
     fs::path DeviceFolder() const { return m_fixture.deviceFolder(); }
+    fs::path DatabaseFile() const { return m_fixture.databaseFile(); }
     // The resource file as the suite names it; set-up creates the folder "Resource".
     std::string ResFile() const { return (m_fixture.deviceFolder() / "resource" / "resourc.res").string(); }
     fs::path ResourceFolder() const { return m_fixture.deviceFolder() / "Resource"; }
@@ -274,6 +276,73 @@ TEST(PipelineTest, MessagesOfSectionsDoNotStopTheRun) {
     ASSERT_TRUE(lines.back().data.has_value());
     EXPECT_EQ(lines.back().data->m_nCode, -1);
     EXPECT_EQ(lines.size(), messages.size() + 1);
+}
+
+// A project of 3000 data points and 1500 texts in two languages: tables of many pages.
+std::string LargeProject() {
+    std::string json = R"json({"drivers": [{"number": 1, "name": "Steuerung", "type": "SIMPLC", "dll": "SIMPLC"}],
+      "devices": [{"number": 2, "name": "PLC", "type": "PLC", "driver": 1, "node": "2"}], "dataPoints": [)json";
+    for (int i = 1; i <= 3000; ++i) {
+        json += fmt::format(R"({}{{"id": {}, "name": "Messwert_{}", "description": "Messwert Nummer {} des Kessels",)"
+                            R"( "type": 16, "device": 2, "argA": "D{}", "argB": "WORD"}})",
+                            i == 1 ? "" : ",", i, i, i, i);
+    }
+    json += R"(], "texts": [)";
+    for (int i = 1; i <= 1500; ++i) {
+        json += fmt::format(R"({}{{"id": {}, "texts": {{"1031": "Text Nummer {} der Anlage", "1033": "Text {}"}}}})",
+                            i == 1 ? "" : ",", i, i, i);
+    }
+    return json + "]}";
+}
+
+TEST(PipelineTest, ADamagedProjectDatabaseStopsTheRunAndKeepsThePreviousImage) {
+    struct Case {
+        const char* name;
+        std::function<void(const RunProject&)> damage;
+        int nExit;
+        std::string strExpected;  // in the numbered message (exit 3) or the set-up's box (exit 1)
+    };
+    const std::vector<Case> cases = {
+        {"a page of the data point table",
+         [](const RunProject& p) { ASSERT_NE(test::DamageTablePage(p.DatabaseFile(), "data_points"), 0u); },
+         kExitNoImage, "database disk image is malformed"},
+        {"a page of the text table",
+         [](const RunProject& p) { ASSERT_NE(test::DamageTablePage(p.DatabaseFile(), "texts"), 0u); }, kExitNoImage,
+         "database disk image is malformed"},
+        {"the text table dropped",
+         [](const RunProject& p) { ASSERT_TRUE(test::ExecuteOn(p.DatabaseFile(), "DROP TABLE texts")); },
+         kExitSetUpFailed, "its table 'texts' is missing"},
+        {"the database deleted", [](const RunProject& p) { fs::remove(p.DatabaseFile()); }, kExitSetUpFailed,
+         "has no project database"},
+        {"the database emptied", [](const RunProject& p) { fs::resize_file(p.DatabaseFile(), 0); }, kExitSetUpFailed,
+         "has no project database"},
+    };
+    const std::string json = LargeProject();
+    for (const Case& c : cases) {
+        RunProject project(json);
+        ASSERT_EQ(project.Run(), kExitImageWritten) << c.name;
+        const std::string previous = test::readBytes(project.ImageFile());
+        ASSERT_GT(previous.size(), 3000u * 28) << c.name;
+        c.damage(project);
+        project.m_astrBoxes.clear();
+
+        LogCapture log;  // the second run's lines
+        EXPECT_EQ(project.Run(), c.nExit) << c.name;
+        EXPECT_TRUE(test::readBytes(project.ImageFile()) == previous) << c.name << ": the previous image changed";
+        if (c.nExit == kExitNoImage) {
+            const auto messages = Messages(log);
+            ASSERT_EQ(messages.size(), 1u) << c.name;
+            EXPECT_EQ(messages[0].first, 9999) << c.name;
+            EXPECT_NE(messages[0].second.find(project.DatabaseFile().string()), std::string::npos)
+                << messages[0].second;
+            EXPECT_NE(messages[0].second.find(c.strExpected), std::string::npos) << messages[0].second;
+            const auto& progress = log.ProgressLines();
+            EXPECT_EQ(std::find(progress.begin(), progress.end(), "Erzeuge Image im Speicher"), progress.end());
+        } else {
+            ASSERT_EQ(project.m_astrBoxes.size(), 1u) << c.name;
+            EXPECT_NE(project.m_astrBoxes[0].find(c.strExpected), std::string::npos) << project.m_astrBoxes[0];
+        }
+    }
 }
 
 TEST(PipelineTest, SetUpFailureEndsWithExitCode1AndWritesNothing) {
