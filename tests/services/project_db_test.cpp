@@ -4,6 +4,7 @@
 #include "services/project_catalogue.h"
 #include "services/project_json.h"
 #include "services/project_model.h"
+#include "support/damaged_database.h"
 #include "support/project_fixture.h"
 
 #include <fmt/format.h>
@@ -553,6 +554,61 @@ TEST(ProjectDbTest, RefusesDamagedForeignAndNewerDatabases) {
     make("fresh", "PRAGMA user_version = 0;");  // an empty SQLite file: initialised as ours
     EXPECT_NE(m->SetDevicePath((dir / "fresh").string()), 0) << m->lastError();
     EXPECT_NE(m->wtext_add_string(u"x"), 0u);
+    EXPECT_TRUE(m->Check().empty());
+}
+
+TEST(ProjectDbTest, AReadOfADamagedPageFailsAndNeverReadsAsTheEnd) {
+    std::string json = R"json({"dataPoints": [)json";
+    for (int i = 1; i <= 5000; ++i) {
+        json += fmt::format(R"({}{{"id": {}, "name": "Punkt_{}", "description": "Beschreibung des Punktes {}"}})",
+                            i == 1 ? "" : ",", i, i, i);
+    }
+    ProjectFixture f(json + "]}");
+    f.model().SetDevicePath(f.dir().path().string());  // the fixture's connection closes
+    ASSERT_NE(test::DamageTablePage(f.databaseFile(), "data_points"), 0u);
+    auto m = CreateProjectModel();
+    ASSERT_NE(m->SetDevicePath(f.deviceFolder().string()), 0) << m->lastError();
+    EXPECT_EQ(m->ReadFailure(), "");
+    DataPointRecord dp;
+    int result = 0;
+    int delivered = 0;
+    for (int first = 1; (result = m->GetDataPoint(first, dp)) == kDelivered; first = 0) ++delivered;
+    EXPECT_EQ(result, kReadFailed);
+    EXPECT_GT(delivered, 0);  // the batches before the damaged page
+    EXPECT_LT(delivered, 5000);
+    EXPECT_NE(m->ReadFailure().find(f.databaseFile().string()), std::string::npos) << m->ReadFailure();
+    EXPECT_NE(m->ReadFailure().find("database disk image is malformed"), std::string::npos) << m->ReadFailure();
+    // Selecting the device again starts without a failure.
+    ASSERT_NE(m->SetDevicePath(f.deviceFolder().string()), 0);
+    EXPECT_EQ(m->ReadFailure(), "");
+}
+
+TEST(ProjectDbTest, AMissingTableIsDamageExceptTheMenuTableThatIsMadeAgain) {
+    ProjectFixture f(R"json({"menus": [{"id": 1, "file": "main.mnu"}]})json");
+    f.model().SetDevicePath(f.dir().path().string());
+    ASSERT_TRUE(test::ExecuteOn(f.databaseFile(), "DROP TABLE menus"));
+    auto m = CreateProjectModel();
+    ASSERT_NE(m->SetDevicePath(f.deviceFolder().string()), 0) << m->lastError();
+    MenuRecord menu;
+    EXPECT_EQ(m->GetMenuStructure(1, menu), kReadFailed);
+    EXPECT_NE(m->ReadFailure().find("no such table: menus"), std::string::npos) << m->ReadFailure();
+    EXPECT_NE(m->db_create_dbf((f.deviceFolder() / "MENU").string()), 0) << m->lastError();
+    EXPECT_EQ(m->GetMenuStructure(1, menu), kNoMore);
+
+    ASSERT_TRUE(test::ExecuteOn(f.databaseFile(), "DROP TABLE fonts"));
+    EXPECT_EQ(m->SetDevicePath(f.deviceFolder().string()), 0);
+    EXPECT_EQ(m->lastError(), "'" + f.databaseFile().string() + "' is damaged: its table 'fonts' is missing.");
+}
+
+TEST(ProjectDbTest, AnEmptyDatabaseFileIsNoDatabaseUntilTheFirstChange) {
+    test::TempDir dir;
+    dir.write("dev/project.db", "");
+    auto m = CreateProjectModel();
+    ASSERT_NE(m->SetDevicePath((dir / "dev").string()), 0) << m->lastError();
+    EXPECT_FALSE(m->HasDatabase());
+    EXPECT_EQ(std::filesystem::file_size(dir / "dev" / "project.db"), 0u);
+    EXPECT_NE(m->db_create_dbf((dir / "dev" / "MENU").string()), 0) << m->lastError();
+    EXPECT_TRUE(m->HasDatabase());
     EXPECT_TRUE(m->Check().empty());
 }
 
