@@ -793,6 +793,7 @@ public:
             while (fetchNext(orphans, row)) {
                 faults.push_back(fmt::format("mask '{}' has elements but no background", row[0].s));
             }
+            checkTextBounds(faults);
             const ProjectData data = readModel();
             if (const auto fault = ValidateProject(data)) faults.push_back(*fault);
         } catch (const DbError& e) {
@@ -802,6 +803,36 @@ public:
     }
 
 private:
+    // The panel finds a text only between the first and the last text of the
+    // default language: a text that only other languages have outside them is lost.
+    void checkTextBounds(std::vector<std::string>& faults) {
+        const std::uint16_t language = defaultLanguage();
+        sqlite3_stmt* bounds = stmt("SELECT min(id), max(id), count(*) FROM texts WHERE language = :lang");
+        bindInt(bounds, ":lang", language);
+        Row row;
+        fetchOne(bounds, row);
+        const bool none = row[2].i == 0;
+        const std::int64_t first = row[0].i, last = row[1].i;
+        sqlite3_stmt* outside = stmt(
+            "SELECT id, group_concat(language, ', ') FROM (SELECT id, language FROM texts WHERE language <> :lang "
+            "AND (:none OR id < :first OR id > :last) ORDER BY id, language) GROUP BY id ORDER BY id");
+        bindInt(outside, ":lang", language);
+        bindInt(outside, ":none", none ? 1 : 0);
+        bindInt(outside, ":first", first);
+        bindInt(outside, ":last", last);
+        while (fetchNext(outside, row)) {
+            if (none) {
+                faults.push_back(fmt::format("text {} (languages {}): the default language {} has no text at all, "
+                                             "so the image holds no text",
+                                             row[0].i, row[1].s, language));
+            } else {
+                faults.push_back(fmt::format("text {} (languages {}) lies outside the default language's texts {} to "
+                                             "{}: the panel cannot find it",
+                                             row[0].i, row[1].s, first, last));
+            }
+        }
+    }
+
     // --- errors -----------------------------------------------------------------
     int fail0(std::string message) {
         m_strError = std::move(message);

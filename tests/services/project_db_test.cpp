@@ -612,6 +612,25 @@ TEST(ProjectDbTest, AnEmptyDatabaseFileIsNoDatabaseUntilTheFirstChange) {
     EXPECT_TRUE(m->Check().empty());
 }
 
+TEST(ProjectDbTest, CheckReportsTextsOnlyOtherLanguagesHaveOutsideTheDefaultLanguagesTexts) {
+    ProjectFixture f(R"json({"defaultLanguage": 1031, "texts": [
+      {"id": 1, "texts": {"1033": "one"}},
+      {"id": 3, "texts": {"1031": "drei", "1033": "three"}},
+      {"id": 4, "texts": {"1036": "quatre"}},
+      {"id": 5, "texts": {"1031": "fünf"}},
+      {"id": 9, "texts": {"1036": "neuf", "1033": "nine"}}]})json");
+    EXPECT_EQ(f.model().Check(),
+              (std::vector<std::string>{
+                  "text 1 (languages 1033) lies outside the default language's texts 3 to 5: the panel cannot find it",
+                  "text 9 (languages 1033, 1036) lies outside the default language's texts 3 to 5: the panel cannot "
+                  "find it"}));
+
+    ProjectFixture none(R"json({"texts": [{"id": 2, "texts": {"1033": "two"}}]})json");
+    EXPECT_EQ(none.model().Check(),
+              (std::vector<std::string>{"text 2 (languages 1033): the default language 1031 has no text at all, so "
+                                        "the image holds no text"}));
+}
+
 TEST(ProjectDbTest, AFailedReplaceChangesNothing) {
     ProjectFixture f(R"json({"dataPoints": [{"id": 1, "name": "a"}]})json");
     const std::string before = ProjectToJson(*f.model().ReadModel());
