@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <limits>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -80,6 +81,87 @@ CREATE UNIQUE INDEX masks_by_id ON mask_fields (element_id) WHERE field_no = 0;
 )sql",
 };
 static_assert(std::size(kMigrations) == kSchemaVersion);
+
+// Every column that a read checks, with the range of the field it fills (a text
+// column when min > max): what `Check` reports row by row.
+struct StoredColumn {
+    const char* pszTable;
+    const char* pszKey;  // SQL expression naming the row
+    const char* pszColumn;
+    std::int64_t nMin, nMax;
+};
+constexpr std::int64_t kI16Min = -32768, kI16Max = 32767, kU8Max = 255, kU16Max = 65535, kU32Max = 4294967295;
+constexpr std::int64_t kText = 1, kNoNumber = 0;  // min > max: a text column
+#define TARVIK_MASK_KEY "printf('mask ''%s'' field %s', mask_name, field_no)"
+constexpr StoredColumn kStoredColumns[] = {
+    {"drivers", "number", "number", kI16Min, kI16Max},
+    {"drivers", "number", "name", kText, kNoNumber},
+    {"drivers", "number", "type", kText, kNoNumber},
+    {"drivers", "number", "second", kText, kNoNumber},
+    {"drivers", "number", "parameters", kText, kNoNumber},
+    {"drivers", "number", "dll", kText, kNoNumber},
+    {"devices", "number", "number", kI16Min, kI16Max},
+    {"devices", "number", "name", kText, kNoNumber},
+    {"devices", "number", "type", kText, kNoNumber},
+    {"devices", "number", "driver", kI16Min, kI16Max},
+    {"devices", "number", "node", kText, kNoNumber},
+    {"devices", "number", "parameters", kText, kNoNumber},
+    {"data_points", "id", "id", 0, kU32Max},
+    {"data_points", "id", "name", kText, kNoNumber},
+    {"data_points", "id", "description", kText, kNoNumber},
+    {"data_points", "id", "self_defined", 0, 1},
+    {"data_points", "id", "definition", kText, kNoNumber},
+    {"data_points", "id", "type", 0, kU16Max},
+    {"data_points", "id", "device", kI16Min, kI16Max},
+    {"data_points", "id", "e_value", kText, kNoNumber},
+    {"data_points", "id", "sig_min", kText, kNoNumber},
+    {"data_points", "id", "sig_max", kText, kNoNumber},
+    {"data_points", "id", "meas_min", kText, kNoNumber},
+    {"data_points", "id", "meas_max", kText, kNoNumber},
+    {"data_points", "id", "unit", kText, kNoNumber},
+    {"data_points", "id", "access_type", 0, kU16Max},
+    {"data_points", "id", "element_count", 0, kU16Max},
+    {"data_points", "id", "logical_id", 0, kU16Max},
+    {"data_points", "id", "arg_a", kText, kNoNumber},
+    {"data_points", "id", "arg_b", kText, kNoNumber},
+    {"data_points", "id", "properties", 0, kU16Max},
+    {"texts", "printf('%s (language %s)', id, language)", "language", 0, kU16Max},
+    {"texts", "printf('%s (language %s)', id, language)", "id", 0, kU32Max},
+    {"texts", "printf('%s (language %s)', id, language)", "text", kText, kNoNumber},
+    {"texts", "printf('%s (language %s)', id, language)", "logical_id", 0, kU16Max},
+    {"texts", "printf('%s (language %s)', id, language)", "unused", 0, 1},
+    {"bitmaps", "id", "id", 0, kU32Max},
+    {"bitmaps", "id", "file", kText, kNoNumber},
+    {"bitmaps", "id", "logical_id", 0, kU16Max},
+    {"bitmaps", "id", "unused", 0, 1},
+    {"fonts", "id", "id", 0, kU32Max},
+    {"fonts", "id", "file", kText, kNoNumber},
+    {"fonts", "id", "logical_id", 0, kU16Max},
+    {"fonts", "id", "unused", 0, 1},
+    {"menus", "id", "id", 0, kU32Max},
+    {"menus", "id", "file", kText, kNoNumber},
+    {"menus", "id", "logical_id", 0, kU16Max},
+    {"menus", "id", "unused", 0, 1},
+    {"calendars", "id", "id", 0, kU32Max},
+    {"calendars", "id", "name", kText, kNoNumber},
+    {"calendars", "id", "in_use", 0, 1},
+    {"calendar_actions", "calendar", "calendar", 0, kU32Max},
+    {"calendar_actions", "calendar", "kind", 0, kU8Max},
+    {"calendar_actions", "calendar", "table_no", 0, 29},
+    {"calendar_tables", "calendar", "calendar", 0, kU32Max},
+    {"calendar_tables", "calendar", "table_no", 0, 29},
+    {"mask_fields", TARVIK_MASK_KEY, "mask_name", kText, kNoNumber},
+    {"mask_fields", TARVIK_MASK_KEY, "field_no", kI16Min, kI16Max},
+    {"mask_fields", TARVIK_MASK_KEY, "element_id", 0, kU32Max},
+    {"mask_fields", TARVIK_MASK_KEY, "element_type", 0, kU32Max},
+    {"mask_fields", TARVIK_MASK_KEY, "x", 0, kU16Max},
+    {"mask_fields", TARVIK_MASK_KEY, "y", 0, kU16Max},
+    {"mask_fields", TARVIK_MASK_KEY, "user_type", 0, kU8Max},
+    {"mask_fields", TARVIK_MASK_KEY, "logical_id", 0, kU16Max},
+    {"mask_fields", TARVIK_MASK_KEY, "kind", 0, kU32Max},
+    {"mask_fields", TARVIK_MASK_KEY, "fields", kText, kNoNumber},
+};
+#undef TARVIK_MASK_KEY
 
 // The tables of the schema a database must have; one missing is damage. The
 // menu table alone may be missing: db_create_dbf makes it.
@@ -423,8 +505,9 @@ public:
         return guard(kReadFailed, [&] {
             RowRef row;
             if (!next(m_curDefaultTexts, kDefaultTexts, first != 0, row)) return kNoMore;
-            PackLangText(static_cast<std::uint32_t>(row[0].i), static_cast<std::uint16_t>(row[1].i), row[2].s,
-                         static_cast<std::uint16_t>(row[3].i), text);
+            const auto id = stored<std::uint32_t>(row[0], "text", "id", row[0].i);
+            PackLangText(id, stored<std::uint16_t>(row[1], "text", "language", id), row[2].s,
+                         stored<std::uint16_t>(row[3], "text", "logical_id", id), text);
             return kDelivered;
         });
     }
@@ -433,8 +516,9 @@ public:
         return guard(kReadFailed, [&] {
             RowRef row;
             if (!next(m_curOtherTexts, kOtherTexts, first != 0, row)) return kNoMore;
-            PackLangText(static_cast<std::uint32_t>(row[1].i), static_cast<std::uint16_t>(row[0].i), row[2].s,
-                         static_cast<std::uint16_t>(row[3].i), text);
+            const auto id = stored<std::uint32_t>(row[1], "text", "id", row[1].i);
+            PackLangText(id, stored<std::uint16_t>(row[0], "text", "language", id), row[2].s,
+                         stored<std::uint16_t>(row[3], "text", "logical_id", id), text);
             return kDelivered;
         });
     }
@@ -793,6 +877,8 @@ public:
             while (fetchNext(orphans, row)) {
                 faults.push_back(fmt::format("mask '{}' has elements but no background", row[0].s));
             }
+            // Values out of range would fail every read: report them all, row by row.
+            if (checkStoredValues(faults)) return faults;
             checkTextBounds(faults);
             const ProjectData data = readModel();
             if (const auto fault = ValidateProject(data)) faults.push_back(*fault);
@@ -803,6 +889,35 @@ public:
     }
 
 private:
+    // Every stored value against the range of its field (kStoredColumns), at
+    // most 20 rows a column; true when any is out of range.
+    bool checkStoredValues(std::vector<std::string>& faults) {
+        bool any = false;
+        Row row;
+        for (const StoredColumn& c : kStoredColumns) {
+            const bool text = c.nMin > c.nMax;
+            const std::string sql =
+                text ? fmt::format("SELECT {1}, quote({2}) FROM {0} WHERE typeof({2}) <> 'text' LIMIT 20", c.pszTable,
+                                   c.pszKey, c.pszColumn)
+                     : fmt::format("SELECT {1}, quote({2}) FROM {0} WHERE typeof({2}) <> 'integer' OR {2} < {3} OR "
+                                   "{2} > {4} LIMIT 20",
+                                   c.pszTable, c.pszKey, c.pszColumn, c.nMin, c.nMax);
+            sqlite3_stmt* st = stmt(sql.c_str());
+            while (fetchNext(st, row)) {
+                any = true;
+                const std::string key = row[0].isText ? row[0].s : std::to_string(row[0].i);
+                if (text) {
+                    faults.push_back(fmt::format("{} {}: the column '{}' holds {}, not a text", c.pszTable, key,
+                                                 c.pszColumn, row[1].s));
+                } else {
+                    faults.push_back(fmt::format("{} {}: the column '{}' holds {}, not a number in {} .. {}",
+                                                 c.pszTable, key, c.pszColumn, row[1].s, c.nMin, c.nMax));
+                }
+            }
+        }
+        return any;
+    }
+
     // The panel finds a text only between the first and the last text of the
     // default language: a text that only other languages have outside them is lost.
     void checkTextBounds(std::vector<std::string>& faults) {
@@ -1192,18 +1307,36 @@ private:
     }
 
     // --- rows to values ---------------------------------------------------------
+    // An integer column's value in the range of the field it fills, as import
+    // checks it: a value outside, or a text where a number belongs, is damage
+    // of the database and fails the read; it is never narrowed.
+    template <typename T, typename C>
+    T stored(const C& cell, const char* what, const char* column, std::int64_t key,
+             std::int64_t min = std::numeric_limits<T>::min(), std::int64_t max = std::numeric_limits<T>::max()) const {
+        if (cell.isText) {
+            throw DbError(fmt::format("Project database '{}': {} {}: the column '{}' holds the text '{}' where a "
+                                      "number belongs",
+                                      m_dbPath.string(), what, key, column, cell.s));
+        }
+        if (cell.i < min || cell.i > max) {
+            throw DbError(fmt::format("Project database '{}': {} {}: the column '{}' holds {}, outside {} .. {}",
+                                      m_dbPath.string(), what, key, column, cell.i, min, max));
+        }
+        return static_cast<T>(cell.i);
+    }
+
     std::uint16_t defaultLanguage() {
         if (!m_db) return 1031;
         sqlite3_stmt* st = stmt("SELECT value FROM project_info WHERE key = 'defaultLanguage'");
         Row row;
         if (!fetchOne(st, row)) return 1031;
-        return static_cast<std::uint16_t>(row[0].i);
+        return stored<std::uint16_t>(row[0], "project setting", "defaultLanguage", 0);
     }
 
     template <typename R>
-    static ProjectDriver driverOf(const R& r) {
+    ProjectDriver driverOf(const R& r) const {
         ProjectDriver d;
-        d.nNumber = static_cast<std::int16_t>(r[0].i);
+        d.nNumber = stored<std::int16_t>(r[0], "driver", "number", r[0].i);
         d.strName = r[1].s;
         d.strType = r[2].s;
         d.strSecond = r[3].s;
@@ -1213,12 +1346,12 @@ private:
     }
 
     template <typename R>
-    static ProjectDevice deviceOf(const R& r) {
+    ProjectDevice deviceOf(const R& r) const {
         ProjectDevice d;
-        d.nNumber = static_cast<std::int16_t>(r[0].i);
+        d.nNumber = stored<std::int16_t>(r[0], "device", "number", r[0].i);
         d.strName = r[1].s;
         d.strType = r[2].s;
-        d.nDriver = static_cast<std::int16_t>(r[3].i);
+        d.nDriver = stored<std::int16_t>(r[3], "device", "driver", d.nNumber);
         d.strNode = r[4].s;
         d.strParameters = r[5].s;
         return d;
@@ -1226,75 +1359,75 @@ private:
 
     // Columns TARVIK_DP_COLUMNS; the views stay valid as long as the row.
     template <typename R>
-    static DataPointRowFields dataPointFieldsOf(const R& r) {
+    DataPointRowFields dataPointFieldsOf(const R& r) const {
         DataPointRowFields p;
-        p.nId = static_cast<std::uint32_t>(r[0].i);
+        p.nId = stored<std::uint32_t>(r[0], "data point", "id", r[0].i);
         p.strName = r[1].s;
         p.strDescription = r[2].s;
-        p.bSelfDefined = r[3].i != 0;
+        p.bSelfDefined = stored<bool>(r[3], "data point", "self_defined", p.nId);
         p.strDefinition = r[4].s;
-        p.nType = static_cast<std::uint16_t>(r[5].i);
-        p.nDevice = static_cast<std::int16_t>(r[6].i);
+        p.nType = stored<std::uint16_t>(r[5], "data point", "type", p.nId);
+        p.nDevice = stored<std::int16_t>(r[6], "data point", "device", p.nId);
         p.strEValue = r[7].s;
         p.strSigMin = r[8].s;
         p.strSigMax = r[9].s;
         p.strMeasMin = r[10].s;
         p.strMeasMax = r[11].s;
         p.strUnit = r[12].s;
-        p.nAccessType = static_cast<std::uint16_t>(r[13].i);
-        p.nElementCount = static_cast<std::uint16_t>(r[14].i);
-        p.nLogicalId = static_cast<std::uint16_t>(r[15].i);
+        p.nAccessType = stored<std::uint16_t>(r[13], "data point", "access_type", p.nId);
+        p.nElementCount = stored<std::uint16_t>(r[14], "data point", "element_count", p.nId);
+        p.nLogicalId = stored<std::uint16_t>(r[15], "data point", "logical_id", p.nId);
         return p;
     }
 
-    static ProjectDataPoint dataPointOf(const Row& r) {
+    ProjectDataPoint dataPointOf(const Row& r) const {
         ProjectDataPoint p;
-        p.nId = static_cast<std::uint32_t>(r[0].i);
+        p.nId = stored<std::uint32_t>(r[0], "data point", "id", r[0].i);
         p.strName = r[1].s;
         p.strDescription = r[2].s;
-        p.bSelfDefined = r[3].i != 0;
+        p.bSelfDefined = stored<bool>(r[3], "data point", "self_defined", p.nId);
         p.strDefinition = r[4].s;
-        p.nType = static_cast<std::uint16_t>(r[5].i);
-        p.nDevice = static_cast<std::int16_t>(r[6].i);
+        p.nType = stored<std::uint16_t>(r[5], "data point", "type", p.nId);
+        p.nDevice = stored<std::int16_t>(r[6], "data point", "device", p.nId);
         p.strEValue = r[7].s;
         p.strSigMin = r[8].s;
         p.strSigMax = r[9].s;
         p.strMeasMin = r[10].s;
         p.strMeasMax = r[11].s;
         p.strUnit = r[12].s;
-        p.nAccessType = static_cast<std::uint16_t>(r[13].i);
-        p.nElementCount = static_cast<std::uint16_t>(r[14].i);
-        p.nLogicalId = static_cast<std::uint16_t>(r[15].i);
+        p.nAccessType = stored<std::uint16_t>(r[13], "data point", "access_type", p.nId);
+        p.nElementCount = stored<std::uint16_t>(r[14], "data point", "element_count", p.nId);
+        p.nLogicalId = stored<std::uint16_t>(r[15], "data point", "logical_id", p.nId);
         p.strArgA = r[16].s;
         p.strArgB = r[17].s;
-        p.nProperties = static_cast<std::uint16_t>(r[18].i);
+        p.nProperties = stored<std::uint16_t>(r[18], "data point", "properties", p.nId);
         return p;
     }
 
     template <typename R>
-    static ProjectFileEntry fileEntryOf(const R& r) {
+    ProjectFileEntry fileEntryOf(const R& r) const {
         ProjectFileEntry e;
-        e.nId = static_cast<std::uint32_t>(r[0].i);
+        e.nId = stored<std::uint32_t>(r[0], "file entry", "id", r[0].i);
         e.strFile = r[1].s;
-        e.nLogicalId = static_cast<std::uint16_t>(r[2].i);
-        e.bUnused = r[3].i != 0;
+        e.nLogicalId = stored<std::uint16_t>(r[2], "file entry", "logical_id", e.nId);
+        e.bUnused = stored<bool>(r[3], "file entry", "unused", e.nId);
         return e;
     }
 
     template <typename R>
     ProjectCalendar calendarOf(const R& r) {
         ProjectCalendar c;
-        c.nId = static_cast<std::uint32_t>(r[0].i);
+        c.nId = stored<std::uint32_t>(r[0], "calendar", "id", r[0].i);
         c.strName = r[1].s;
-        c.bInUse = r[2].i != 0;
+        c.bInUse = stored<bool>(r[2], "calendar", "in_use", c.nId);
         sqlite3_stmt* st = stmt("SELECT kind, table_no, params FROM calendar_actions WHERE calendar = :k1 "
                                 "ORDER BY position");
         bindInt(st, ":k1", c.nId);
         Row row;
         while (fetchNext(st, row)) {
             ProjectCalendarAction a;
-            a.nKind = static_cast<std::uint8_t>(row[0].i);
-            a.nTable = static_cast<std::uint8_t>(row[1].i);
+            a.nKind = stored<std::uint8_t>(row[0], "calendar", "kind", c.nId);
+            a.nTable = stored<std::uint8_t>(row[1], "calendar", "table_no", c.nId, 0, ProjectLimits::kCalendarTables - 1);
             std::copy_n(row[2].s.begin(), std::min(row[2].s.size(), a.abParams.size()), a.abParams.begin());
             c.actions.push_back(a);
         }
@@ -1302,7 +1435,7 @@ private:
         bindInt(st, ":k1", c.nId);
         while (fetchNext(st, row)) {
             ProjectSwitchTimes t;
-            t.nTable = static_cast<std::uint8_t>(row[0].i);
+            t.nTable = stored<std::uint8_t>(row[0], "calendar", "table_no", c.nId, 0, ProjectLimits::kCalendarTables - 1);
             for (std::size_t b = 0; b < row[1].s.size() && b < 32; ++b) {
                 t.aEntries[b / 4][b % 4] = static_cast<std::uint8_t>(row[1].s[b]);
             }
@@ -1346,17 +1479,17 @@ private:
     };
 
     template <typename R>
-    static MaskRow maskRowOf(const R& r) {
+    MaskRow maskRowOf(const R& r) const {
         MaskRow m;
         m.name = r[0].s;
-        m.field = r[1].i;
-        m.id = r[2].i;
-        m.type = r[3].i;
-        m.x = r[4].i;
-        m.y = r[5].i;
-        m.userType = r[6].i;
-        m.logicalId = r[7].i;
-        m.kind = r[8].i;
+        m.id = stored<std::uint32_t>(r[2], "mask element", "element_id", r[2].i);
+        m.field = stored<std::int16_t>(r[1], "mask element", "field_no", m.id);
+        m.type = stored<std::uint32_t>(r[3], "mask element", "element_type", m.id);
+        m.x = stored<std::uint16_t>(r[4], "mask element", "x", m.id);
+        m.y = stored<std::uint16_t>(r[5], "mask element", "y", m.id);
+        m.userType = stored<std::uint8_t>(r[6], "mask element", "user_type", m.id);
+        m.logicalId = stored<std::uint16_t>(r[7], "mask element", "logical_id", m.id);
+        m.kind = stored<std::uint32_t>(r[8], "mask element", "kind", m.id);
         m.fields = r[9].s;
         m.unnamed = r[10].s;
         return m;
@@ -1705,16 +1838,16 @@ private:
         while (fetchNext(st, row)) d.dataPoints.push_back(dataPointOf(row));
         st = stmt("SELECT id, language, text, logical_id, unused FROM texts ORDER BY id, language");
         while (fetchNext(st, row)) {
-            const auto id = static_cast<std::uint32_t>(row[0].i);
+            const auto id = stored<std::uint32_t>(row[0], "text", "id", row[0].i);
             if (d.texts.empty() || d.texts.back().nId != id) {
                 ProjectText t;
                 t.nId = id;
-                t.nLogicalId = static_cast<std::uint16_t>(row[3].i);
+                t.nLogicalId = stored<std::uint16_t>(row[3], "text", "logical_id", id);
                 d.texts.push_back(t);
             }
             ProjectText& t = d.texts.back();
-            t.mapTexts[static_cast<std::uint16_t>(row[1].i)] = row[2].s;
-            t.bUnused = t.bUnused || row[4].i != 0;
+            t.mapTexts[stored<std::uint16_t>(row[1], "text", "language", id)] = row[2].s;
+            t.bUnused = stored<bool>(row[4], "text", "unused", id) || t.bUnused;
         }
         st = stmt("SELECT id, file, logical_id, unused FROM bitmaps ORDER BY id");
         while (fetchNext(st, row)) d.bitmaps.push_back(fileEntryOf(row));
@@ -1728,16 +1861,17 @@ private:
         for (const Row& c : calendars) d.calendars.push_back(calendarOf(c));
         st = stmt("SELECT " TARVIK_MASK_COLUMNS " FROM mask_fields ORDER BY mask_name, field_no");
         while (fetchNext(st, row)) {
+            const MaskRow m = maskRowOf(row);
             ProjectMaskElement e;
             e.strMask = row[0].s;
-            e.nField = static_cast<std::int16_t>(row[1].i);
-            e.nId = static_cast<std::uint32_t>(row[2].i);
-            e.nType = static_cast<std::uint32_t>(row[3].i);
-            e.nX = static_cast<std::uint16_t>(row[4].i);
-            e.nY = static_cast<std::uint16_t>(row[5].i);
-            e.nUserType = static_cast<std::uint8_t>(row[6].i);
-            e.nLogicalId = static_cast<std::uint16_t>(row[7].i);
-            e.nKind = static_cast<std::uint32_t>(row[8].i);
+            e.nField = static_cast<std::int16_t>(m.field);
+            e.nId = static_cast<std::uint32_t>(m.id);
+            e.nType = static_cast<std::uint32_t>(m.type);
+            e.nX = static_cast<std::uint16_t>(m.x);
+            e.nY = static_cast<std::uint16_t>(m.y);
+            e.nUserType = static_cast<std::uint8_t>(m.userType);
+            e.nLogicalId = static_cast<std::uint16_t>(m.logicalId);
+            e.nKind = static_cast<std::uint32_t>(m.kind);
             std::string error;
             if (!DecodeFieldsText(row[9].s, e.fields, &error)) {
                 throw DbError(fmt::format("mask '{}' field {}: damaged field text ({})", e.strMask, e.nField, error));

@@ -309,6 +309,12 @@ TEST(PipelineTest, ADamagedProjectDatabaseStopsTheRunAndKeepsThePreviousImage) {
         {"a page of the text table",
          [](const RunProject& p) { ASSERT_NE(test::DamageTablePage(p.DatabaseFile(), "texts"), 0u); }, kExitNoImage,
          "database disk image is malformed"},
+        {"a type code beyond 16 bits",
+         [](const RunProject& p) {
+             ASSERT_TRUE(test::ExecuteOn(p.DatabaseFile(),
+                                         "UPDATE data_points SET type = 9223372036854775807 WHERE id = 1500"));
+         },
+         kExitNoImage, "data point 1500: the column 'type' holds 9223372036854775807, outside 0 .. 65535"},
         {"the text table dropped",
          [](const RunProject& p) { ASSERT_TRUE(test::ExecuteOn(p.DatabaseFile(), "DROP TABLE texts")); },
          kExitSetUpFailed, "its table 'texts' is missing"},

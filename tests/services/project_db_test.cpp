@@ -631,6 +631,34 @@ TEST(ProjectDbTest, CheckReportsTextsOnlyOtherLanguagesHaveOutsideTheDefaultLang
                                         "the image holds no text"}));
 }
 
+TEST(ProjectDbTest, StoredValuesOutOfTheirRangeFailTheReadAndCheckNamesEveryOne) {
+    ProjectFixture f(R"json({"dataPoints": [{"id": 1, "name": "a", "type": 16}, {"id": 2, "name": "b"}],
+      "texts": [{"id": 7, "texts": {"1031": "x"}}], "masks": [{"name": "M", "id": 1}]})json");
+    ASSERT_TRUE(test::ExecuteOn(f.databaseFile(), "UPDATE data_points SET type = 9223372036854775807 WHERE id = 2"));
+    ASSERT_TRUE(test::ExecuteOn(f.databaseFile(), "UPDATE texts SET logical_id = 'abc' WHERE id = 7"));
+    ASSERT_TRUE(test::ExecuteOn(f.databaseFile(), "UPDATE mask_fields SET x = -1"));
+    const std::string file = f.databaseFile().string();
+    auto m = f.openAnother();
+    DataPointRecord dp;
+    EXPECT_EQ(m->GetDataPoint(1, dp), kDelivered);
+    EXPECT_EQ(dp.dataType(), 16);
+    EXPECT_EQ(m->GetDataPoint(0, dp), kReadFailed);  // never narrowed to 65535
+    EXPECT_EQ(m->ReadFailure(), "Project database '" + file +
+                                    "': data point 2: the column 'type' holds 9223372036854775807, outside 0 .. 65535");
+    LangTextRecord text;
+    EXPECT_EQ(m->GetDefaultLangText(1, text), kReadFailed);  // never read as 0
+    EXPECT_EQ(m->lastError(),
+              "Project database '" + file + "': text 7: the column 'logical_id' holds the text 'abc' where a number belongs");
+    MaskStructure mask;
+    EXPECT_EQ(m->GetMaskByIndex(0, mask), -1);
+    EXPECT_FALSE(m->ReadModel());
+
+    EXPECT_EQ(m->Check(), (std::vector<std::string>{
+                              "data_points 2: the column 'type' holds 9223372036854775807, not a number in 0 .. 65535",
+                              "texts 7 (language 1031): the column 'logical_id' holds 'abc', not a number in 0 .. 65535",
+                              "mask_fields mask 'M' field 0: the column 'x' holds -1, not a number in 0 .. 65535"}));
+}
+
 TEST(ProjectDbTest, AFailedReplaceChangesNothing) {
     ProjectFixture f(R"json({"dataPoints": [{"id": 1, "name": "a"}]})json");
     const std::string before = ProjectToJson(*f.model().ReadModel());
