@@ -275,6 +275,11 @@ TEST_F(DriverBinderTest, PanelNodeClearsTheNodeConversions) {
         {"NOVA_PNL", "N1", "N2", 'K'},  // another node keeps its conversion
         {"nova_pnl", "", "", 0},
         {"SIMPLC", "N1", "N1", 'S'},    // not a panel driver
+        {"VX_BOARD", "N1", "N1", 0},    // 'Q' is a node conversion too
+        {"VX_BOARD", "N1", "N3", 'Q'},
+        {"twins", "7", "7", 0},         // 'K' of the third family
+        {"TWINS", "7", "8", 'K'},
+        {"TWINS_S", "7", "7", 'S'},     // a panel driver's other conversions stay
     };
     for (const Case& c : cases) {
         const Step s = Run(c.dll, c.dll[0] == 'S' ? "M1" : "PW1", "WORD", 5, c.node, c.panelNode);
