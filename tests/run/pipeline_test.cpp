@@ -245,6 +245,38 @@ TEST(PipelineTest, ProjectWithoutSectionsGivesThe615ByteImage) {
     EXPECT_LT(fonts, build);
 }
 
+// The thinning inside a whole run: bitmap status with the collection, then fonts,
+// menus and texts in this order after the plan and before the build, each step
+// with its line, "... OK" and its effect on the project tables.
+TEST(PipelineTest, TheRunThinsFontsThenMenusThenTextsBeforeTheBuild) {
+    RunProject project(R"json({"bitmaps": [{"id": 4, "file": "logo.bmp"}], "fonts": [{"id": 5, "file": "a.ttf"}],
+      "menus": [{"id": 6, "file": "main.mnu"}], "texts": [{"id": 7, "texts": {"1031": "Hallo"}}]})json");
+    ASSERT_NE(project.Run(), kExitSetUpFailed);
+    const std::vector<std::string>& progress = project.log.ProgressLines();
+    std::vector<std::string> steps;
+    for (std::size_t i = 0; i < progress.size(); ++i) {
+        const std::string& line = progress[i];
+        if (line.rfind("Ausdünnen der ", 0) == 0 || line == "Bitmap Status anpassen :" ||
+            line == "Erzeuge Image im Speicher") {
+            steps.push_back(line);
+            if (line != "Erzeuge Image im Speicher") {
+                ASSERT_LT(i + 1, progress.size());
+                EXPECT_EQ(progress[i + 1], "... OK") << line;
+            }
+        }
+    }
+    EXPECT_EQ(steps, (std::vector<std::string>{"Bitmap Status anpassen :", "Ausdünnen der Fonts :",
+                                               "Ausdünnen der Menüs :", "Ausdünnen der Texte :",
+                                               "Erzeuge Image im Speicher"}));
+    // Nothing used them: every entry is marked unused, none deleted.
+    auto model = CreateProjectModel();
+    ASSERT_NE(model->SetDevicePath(project.DeviceFolder().string()), 0);
+    EXPECT_EQ(model->GetUnusedMark("BITMAP", 4), std::optional<bool>(true));
+    EXPECT_EQ(model->GetUnusedMark("FONT", 5), std::optional<bool>(true));
+    EXPECT_EQ(model->GetUnusedMark("MENU", 6), std::optional<bool>(true));
+    EXPECT_EQ(model->GetUnusedMark("TEXT", 7), std::optional<bool>(true));
+}
+
 TEST(PipelineTest, TheRunIsReproducibleAndOverwritesTheLastImage) {
     RunProject project("{}");
     ASSERT_EQ(project.Run(), kExitImageWritten);
