@@ -93,6 +93,10 @@ struct StoredColumn {
 constexpr std::int64_t kI16Min = -32768, kI16Max = 32767, kU8Max = 255, kU16Max = 65535, kU32Max = 4294967295;
 constexpr std::int64_t kText = 1, kNoNumber = 0;  // min > max: a text column
 #define TARVIK_MASK_KEY "printf('mask ''%s'' field %s', mask_name, field_no)"
+// The columns of a file table (bitmaps, fonts, menus).
+#define TARVIK_FILE_COLUMNS(table)                                                                           \
+    {table, "id", "id", 0, kU32Max}, {table, "id", "file", kText, kNoNumber},                                \
+        {table, "id", "logical_id", 0, kU16Max}, {table, "id", "unused", 0, 1}
 constexpr StoredColumn kStoredColumns[] = {
     {"drivers", "number", "number", kI16Min, kI16Max},
     {"drivers", "number", "name", kText, kNoNumber},
@@ -130,18 +134,9 @@ constexpr StoredColumn kStoredColumns[] = {
     {"texts", "printf('%s (language %s)', id, language)", "text", kText, kNoNumber},
     {"texts", "printf('%s (language %s)', id, language)", "logical_id", 0, kU16Max},
     {"texts", "printf('%s (language %s)', id, language)", "unused", 0, 1},
-    {"bitmaps", "id", "id", 0, kU32Max},
-    {"bitmaps", "id", "file", kText, kNoNumber},
-    {"bitmaps", "id", "logical_id", 0, kU16Max},
-    {"bitmaps", "id", "unused", 0, 1},
-    {"fonts", "id", "id", 0, kU32Max},
-    {"fonts", "id", "file", kText, kNoNumber},
-    {"fonts", "id", "logical_id", 0, kU16Max},
-    {"fonts", "id", "unused", 0, 1},
-    {"menus", "id", "id", 0, kU32Max},
-    {"menus", "id", "file", kText, kNoNumber},
-    {"menus", "id", "logical_id", 0, kU16Max},
-    {"menus", "id", "unused", 0, 1},
+    TARVIK_FILE_COLUMNS("bitmaps"),
+    TARVIK_FILE_COLUMNS("fonts"),
+    TARVIK_FILE_COLUMNS("menus"),
     {"calendars", "id", "id", 0, kU32Max},
     {"calendars", "id", "name", kText, kNoNumber},
     {"calendars", "id", "in_use", 0, 1},
@@ -162,6 +157,7 @@ constexpr StoredColumn kStoredColumns[] = {
     {"mask_fields", TARVIK_MASK_KEY, "fields", kText, kNoNumber},
 };
 #undef TARVIK_MASK_KEY
+#undef TARVIK_FILE_COLUMNS
 
 // The tables of the schema a database must have; one missing is damage. The
 // menu table alone may be missing: db_create_dbf makes it.
