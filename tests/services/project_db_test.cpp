@@ -659,6 +659,23 @@ TEST(ProjectDbTest, StoredValuesOutOfTheirRangeFailTheReadAndCheckNamesEveryOne)
                               "mask_fields mask 'M' field 0: the column 'x' holds -1, not a number in 0 .. 65535"}));
 }
 
+// A field text that cannot be packed would give a structure packed in part: the read fails.
+TEST(ProjectDbTest, AFieldTextThatCannotBePackedFailsTheRead) {
+    ProjectFixture f(R"json({"masks": [{"name": "M", "id": 1, "fields": {"width": 320}}]})json");
+    ASSERT_TRUE(test::ExecuteOn(f.databaseFile(), R"sql(UPDATE mask_fields SET fields = '{"width": 320, "height": ')sql"));
+    auto m = f.openAnother();
+    MaskStructure s;
+    EXPECT_EQ(m->GetMaskByIndex(0, s), -1);
+    EXPECT_NE(m->ReadFailure().find("mask 'M' field 0: damaged field text"), std::string::npos) << m->ReadFailure();
+    EXPECT_NE(m->ReadFailure().find(f.databaseFile().string()), std::string::npos) << m->ReadFailure();
+    EXPECT_EQ(m->GetMaskByID(1, s), -1);
+    EXPECT_EQ(m->GetMaskElementByIndex(0, "M", s), kReadFailed);
+    EXPECT_EQ(m->GetMaskElement(1, s), kReadFailed);
+    DbHandle h;
+    ASSERT_NE(m->db_open("MSKFLD", h, 1, 0), 0);
+    EXPECT_EQ(m->msk_fld_select(h, s, 2, 0, "MSK_ID", fmt::sprintf("%10lu", 1ul)), 0);
+}
+
 TEST(ProjectDbTest, AFailedReplaceChangesNothing) {
     ProjectFixture f(R"json({"dataPoints": [{"id": 1, "name": "a"}]})json");
     const std::string before = ProjectToJson(*f.model().ReadModel());
