@@ -122,11 +122,11 @@ public:
         if (!CompileMasks()) {           // 11: all masks
             return false;
         }
-        if (!ProjectReadable()) {
-            return false;
-        }
         if (m_app.m_nFWVersion >= 154) {
             m_RecipeDefinitions.Generate();  // 12: recipe and data logger definitions
+        }
+        if (!ProjectReadable()) {  // before the first change of the project tables
+            return false;
         }
         AdaptBitmapStatus(project);     // 13: "Bitmap Status anpassen"
         ApplyUsedBitmaps();             // 14: bitmaps apply m_mapUsedBitmaps
