@@ -105,6 +105,9 @@ public:
         m_Drivers.Generate(project);                // 1: drivers
         m_Devices.Generate(project);                // 2: devices
         m_Datapoints.Generate(m_Devices, project);  // 3: data points, given the devices
+        if (!ProjectReadable()) {
+            return false;
+        }
         m_SystemInfo.Generate();                    // 4: system info
         m_Bitmaps.Generate();                       // 5: bitmaps
         CreateSystemMasks();                        // 6: built-in system masks and texts
@@ -112,12 +115,18 @@ public:
         m_DeviceFonts.Read(m_Fonts);                // 8: device fonts, given the fonts
         m_Texts.SetFontNames(m_Fonts.FontNames());  // 9: texts, given the fonts' font-name map
         m_Texts.Generate();
+        if (!ProjectReadable()) {
+            return false;
+        }
         m_DefaultComponents.Generate();  // 10: default components
         if (!CompileMasks()) {           // 11: all masks
             return false;
         }
         if (m_app.m_nFWVersion >= 154) {
             m_RecipeDefinitions.Generate();  // 12: recipe and data logger definitions
+        }
+        if (!ProjectReadable()) {  // before the first change of the project tables
+            return false;
         }
         AdaptBitmapStatus(project);     // 13: "Bitmap Status anpassen"
         ApplyUsedBitmaps();             // 14: bitmaps apply m_mapUsedBitmaps
@@ -126,7 +135,7 @@ public:
         m_AlarmDefinitions.Generate();  // 17: alarm definitions
         m_Calendar.Generate();          // 18: calendar
         m_SystemInfo.Complete();        // 19: the late fields of the system info
-        return true;
+        return ProjectReadable();
     }
 
     // Step 3, after the plan: fonts, menus, texts.
@@ -161,6 +170,18 @@ public:
     std::uint32_t HighestDataPointId() const { return m_Datapoints.HighestDataPointId(); }
 
 private:
+    // A failed read of the project database stops the run: what the sections
+    // collected is incomplete, and an image of it must not replace the last good one.
+    bool ProjectReadable() {
+        const std::string& failure = m_app.Project().ReadFailure();
+        if (failure.empty()) {
+            return true;
+        }
+        AddMessage(fmt::format("The project database cannot be read, no image is written: {}", failure),
+                   kInternalErrorCode, {}, 0);
+        return false;
+    }
+
     // The steps of sections still pending: each becomes the section's own call.
     // The mask compiler's built-in system masks and texts.
     void CreateSystemMasks() {}
