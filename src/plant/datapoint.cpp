@@ -172,14 +172,13 @@ void GroupReadBlocks(std::vector<CDatapoint>& points, const std::vector<std::siz
 int CDatapointReader::Generate(const CDeviceReader& devices, const DataPointSource& source) {
     AddProgressLine(LocalString(10055));
     CDriverBinder binder(CDriverBinder::DriverFolderFromSettings());
-    binder.SetInfoSource(source.getInfo);
     binder.SetPanelNode([] { return ReadSettingString(theApp().m_strDeviceSet, "Connection", "Node", ""); });
 
     m_SelfDefined.SetAreaBytes(SelfDefinedAreaBytesOfDevice());
     m_SelfDefined.ReadDefinitions(devices);
     m_aDatapoints.clear();
-    // One block list per device (by device resource ID, in order of first use), each
-    // sorted by area, then address: indices into m_aDatapoints.
+    // One block list per device (by device resource ID, in order of first use):
+    // indices into m_aDatapoints in arrival order, sorted after the last data point.
     struct BlockList {
         std::uint32_t nDeviceResourceId;
         std::vector<std::size_t> aMembers;
@@ -202,7 +201,8 @@ int CDatapointReader::Generate(const CDeviceReader& devices, const DataPointSour
             continue;
         }
         CDatapoint dp;
-        if (!binder.DriverStep(f.strName, f.nDevice, dp.m_Entry, dp.m_Attributes, dp.m_Block)) {
+        // The driver step works on the information fetched above: once per data point.
+        if (!binder.DriverStep(f.strName, info, dp.m_Entry, dp.m_Attributes, dp.m_Block)) {
             continue;
         }
         DatapointEntry& e = dp.m_Entry;
@@ -235,14 +235,7 @@ int CDatapointReader::Generate(const CDeviceReader& devices, const DataPointSour
                 blockLists.push_back({e.nDeviceResourceId, {}});
                 list = blockLists.end() - 1;
             }
-            // Before the first member whose area is greater, or equal with a greater address.
-            const auto key = std::make_pair(dp.m_Block.nArea, e.PhysAddress);
-            const auto at = std::upper_bound(list->aMembers.begin(), list->aMembers.end(), key,
-                                             [&](const auto& k, std::size_t i) {
-                                                 const CDatapoint& m = m_aDatapoints[i];
-                                                 return k < std::make_pair(m.m_Block.nArea, m.m_Entry.PhysAddress);
-                                             });
-            list->aMembers.insert(at, index);
+            list->aMembers.push_back(index);  // sorted once, after the last data point
         }
 
         const std::string key = fmt::sprintf("%ld", static_cast<long>(dp.m_nResourceId));
@@ -255,6 +248,16 @@ int CDatapointReader::Generate(const CDeviceReader& devices, const DataPointSour
         }
     }
 
+    // Each list by area, then address; members of equal keys stay in arrival order,
+    // as if each had been inserted before the first member of a greater key.
+    for (BlockList& list : blockLists) {
+        std::stable_sort(list.aMembers.begin(), list.aMembers.end(), [&](std::size_t a, std::size_t b) {
+            const CDatapoint& x = m_aDatapoints[a];
+            const CDatapoint& y = m_aDatapoints[b];
+            return std::make_pair(x.m_Block.nArea, x.m_Entry.PhysAddress) <
+                   std::make_pair(y.m_Block.nArea, y.m_Entry.PhysAddress);
+        });
+    }
     // Only members of a block of two or more keep their block info.
     for (const BlockList& list : blockLists) {
         GroupReadBlocks(m_aDatapoints, list.aMembers);

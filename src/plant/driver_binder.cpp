@@ -122,21 +122,30 @@ bool CDriverBinder::Bind(int deviceNumber, std::string_view dllName) {
 bool CDriverBinder::DriverStep(const std::string& name, int deviceNumber, DatapointEntry& entry,
                                DatapointAttributes& attributes, DriverBlockParams& block) {
     (void)deviceNumber;
-    // 1. The cleared information block and the data point's information.
+    // 1. The data point's information.
+    if ((m_pDataPointInfoEx == nullptr && m_pDataPointInfo == nullptr) || m_pGetConvertFunctionIDs == nullptr) {
+        return false;  // nothing bound: the caller skips the data point after Bind's message
+    }
+    DataPointInfoBytes info{};
+    LeWriter(std::span<std::uint8_t>(info.data(), info.size())).u32(0, kDataPointInfoSize);
+    if (!m_infoSource || !m_infoSource(name, info)) {
+        AddMessage(LocalFormat(10146, name), 2);
+        return false;
+    }
+    return DriverStep(name, info, entry, attributes, block);
+}
+
+bool CDriverBinder::DriverStep(const std::string& name, const DataPointInfoBytes& info, DatapointEntry& entry,
+                               DatapointAttributes& attributes, DriverBlockParams& block) {
+    if ((m_pDataPointInfoEx == nullptr && m_pDataPointInfo == nullptr) || m_pGetConvertFunctionIDs == nullptr) {
+        return false;  // nothing bound: the caller skips the data point after Bind's message
+    }
+    // The cleared information block of the driver.
     char unitText[kUnitTextSize] = {};
     TarvikDriverInfo di{};
     di.cbSize = sizeof(TarvikDriverInfo);
     di.pszUnitText = unitText;
     di.cbUnitText = kUnitTextSize;
-    DataPointInfoBytes info{};
-    LeWriter(std::span<std::uint8_t>(info.data(), info.size())).u32(0, kDataPointInfoSize);
-    if ((m_pDataPointInfoEx == nullptr && m_pDataPointInfo == nullptr) || m_pGetConvertFunctionIDs == nullptr) {
-        return false;  // nothing bound: the caller skips the data point after Bind's message
-    }
-    if (!m_infoSource || !m_infoSource(name, info)) {
-        AddMessage(LocalFormat(10146, name), 2);
-        return false;
-    }
     const DataPointInfoFields f = ReadDataPointInfoFields(info);
     const void* proper = info.data() + 4;
 

@@ -53,6 +53,10 @@ public:
     // RG0002, RG0007 or RG0008.
     bool DriverStep(const std::string& name, int deviceNumber, DatapointEntry& entry, DatapointAttributes& attributes,
                     DriverBlockParams& block);
+    // The same with the data point's information at hand (fetched once by the caller):
+    // false after RG0007 or RG0008.
+    bool DriverStep(const std::string& name, const DataPointInfoBytes& info, DatapointEntry& entry,
+                    DatapointAttributes& attributes, DriverBlockParams& block);
 
     void SetInfoSource(DataPointInfoSource source) { m_infoSource = std::move(source); }
     // The panel's own node (value Node of section Connection of the device's settings).

@@ -335,6 +335,19 @@ const EnumSpec kMaskElements = {
     "ORDER BY mask_name, field_no LIMIT :limit",
     2};
 
+// The columns of a row from `first` on, indexed from 0: one part of a joined row.
+struct Columns {
+    const Row& row;
+    std::size_t first;
+    const Value& operator[](std::size_t c) const { return row[first + c]; }
+};
+// The joined row of GetDataPointInfoEx: the data point's 19 columns, its device's
+// 6, its driver's 6, then whether the device and the driver were found.
+constexpr std::size_t kInfoDeviceColumn = 19;
+constexpr std::size_t kInfoDriverColumn = 25;
+constexpr std::size_t kInfoDeviceFound = 31;
+constexpr std::size_t kInfoDriverFound = 32;
+
 class ProjectDb final : public ProjectModel {
 public:
     ~ProjectDb() override { close(); }
@@ -444,14 +457,22 @@ public:
     int GetDataPointInfoEx(std::string_view name, DataPointInfo& info) override {
         return guard(1, [&] {
             if (info.size() != DataPointInfo::kExpectedSize || !m_db) return 1;
-            sqlite3_stmt* st = stmt("SELECT " TARVIK_DP_COLUMNS " FROM data_points WHERE name = :k1");
+            // The data point with its device and that device's driver in one statement.
+            sqlite3_stmt* st = stmt(
+                "SELECT p.*, v.*, r.*, v.number IS NOT NULL, r.number IS NOT NULL FROM (SELECT " TARVIK_DP_COLUMNS
+                " FROM data_points WHERE name = :k1) AS p "
+                "LEFT JOIN (SELECT number, name, type, driver, node, parameters FROM devices) AS v "
+                "ON v.number = p.device "
+                "LEFT JOIN (SELECT number, name, type, second, parameters, dll FROM drivers) AS r "
+                "ON r.number = v.driver");
             bindText(st, ":k1", name);
             Row row;
             if (!fetchOne(st, row)) return 1;
             const ProjectDataPoint p = dataPointOf(row);
-            std::optional<ProjectDevice> device = deviceByNumber(p.nDevice);
+            std::optional<ProjectDevice> device;
             std::optional<ProjectDriver> driver;
-            if (device) driver = driverByNumber(device->nDriver);
+            if (row[kInfoDeviceFound].i != 0) device = deviceOf(Columns{row, kInfoDeviceColumn});
+            if (row[kInfoDriverFound].i != 0) driver = driverOf(Columns{row, kInfoDriverColumn});
             PackDataPointInfo(p, device ? &*device : nullptr, driver ? &*driver : nullptr, info);
             return 0;
         });
@@ -577,9 +598,11 @@ public:
         m_bInTx = false;
         try {
             exec("COMMIT");
+            resumeRead();
             return 1;
         } catch (const DbError& e) {
             rollbackQuietly();
+            resumeRead();
             return fail0(e.what());
         }
     }
@@ -845,6 +868,20 @@ public:
         }
     }
 
+    int BeginRead() override {
+        if (m_nReadScopes++ == 0)
+            startRead();
+        return 1;
+    }
+
+    int EndRead() override {
+        if (m_nReadScopes == 0)
+            return 0;
+        if (--m_nReadScopes == 0)
+            endRead();
+        return 1;
+    }
+
     std::vector<std::string> Check() override {
         std::vector<std::string> faults;
         if (!m_bSelected) {
@@ -1054,6 +1091,8 @@ private:
     }
 
     void close() {
+        endRead();
+        m_nReadScopes = 0;
         if (m_bInTx) {
             try {
                 exec("COMMIT");  // an unclosed bracket: what it changed is kept
@@ -1074,6 +1113,27 @@ private:
         }
     }
 
+    // The read transaction of the read brackets: deferred, so it takes its snapshot
+    // with the first read. Neither throws: without it every read takes its own.
+    void startRead() {
+        if (m_db && !m_bReadTx && sqlite3_get_autocommit(m_db) &&
+            sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK) {
+            m_bReadTx = true;
+        }
+    }
+    void endRead() {
+        if (!m_bReadTx)
+            return;
+        m_bReadTx = false;
+        if (m_db && !sqlite3_get_autocommit(m_db))
+            sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    // Inside a read bracket, the read transaction again once no change is open.
+    void resumeRead() {
+        if (m_nReadScopes > 0 && !m_bInTx)
+            startRead();
+    }
+
     void rollbackQuietly() {
         if (m_db && !sqlite3_get_autocommit(m_db)) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     }
@@ -1081,8 +1141,13 @@ private:
     // One change: atomic by itself, inside the bracket's transaction when one is open.
     template <typename F>
     int change(F&& f) {
+        struct Resume {
+            ProjectDb& db;
+            ~Resume() { db.resumeRead(); }
+        } resume{*this};
         try {
             ensureDb();
+            endRead();  // a change is made in a write transaction of its own (or the bracket's)
             bool own = false;
             if (m_nBracket > 0) {
                 if (!m_bInTx) {
@@ -1447,23 +1512,6 @@ private:
         Row row;
         if (!fetchOne(st, row)) return std::nullopt;
         return dataPointOf(row);
-    }
-
-    std::optional<ProjectDevice> deviceByNumber(std::int16_t number) {
-        sqlite3_stmt* st = stmt("SELECT number, name, type, driver, node, parameters FROM devices WHERE number = :k1");
-        bindInt(st, ":k1", number);
-        Row row;
-        if (!fetchOne(st, row)) return std::nullopt;
-        return deviceOf(row);
-    }
-
-    std::optional<ProjectDriver> driverByNumber(std::int16_t number) {
-        sqlite3_stmt* st =
-            stmt("SELECT number, name, type, second, parameters, dll FROM drivers WHERE number = :k1");
-        bindInt(st, ":k1", number);
-        Row row;
-        if (!fetchOne(st, row)) return std::nullopt;
-        return driverOf(row);
     }
 
     // --- mask rows --------------------------------------------------------------
@@ -1888,6 +1936,8 @@ private:
     std::unordered_map<std::string, sqlite3_stmt*> m_stmts;
     int m_nBracket = 0;
     bool m_bInTx = false;
+    int m_nReadScopes = 0;   // open read brackets
+    bool m_bReadTx = false;  // the read transaction of the brackets is open
     std::uint64_t m_nChanges = 0;
     std::uint16_t m_nDefaultLanguage = 1031;
     MaskList m_masks;

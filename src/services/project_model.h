@@ -169,6 +169,25 @@ public:
     virtual std::optional<bool> GetUnusedMark(std::string_view table, std::uint32_t id) = 0;
     // Consistency of the database: an empty list when it is sound.
     virtual std::vector<std::string> Check() = 0;
+
+    // --- read brackets ------------------------------------------------------------
+    // Between BeginRead and the matching EndRead (they nest) every read sees one
+    // state of the database and takes no lock of its own; a change in between ends
+    // the read transaction, is made as always, and a new read transaction follows.
+    virtual int BeginRead() = 0;
+    virtual int EndRead() = 0;
+};
+
+// A read bracket for the lifetime of the object.
+class ProjectReadScope {
+public:
+    explicit ProjectReadScope(ProjectModel& model) : m_model(model) { m_model.BeginRead(); }
+    ~ProjectReadScope() { m_model.EndRead(); }
+    ProjectReadScope(const ProjectReadScope&) = delete;
+    ProjectReadScope& operator=(const ProjectReadScope&) = delete;
+
+private:
+    ProjectModel& m_model;
 };
 
 // The SQLite-backed project model (no device selected yet).
