@@ -1,5 +1,5 @@
-// The image checksum: CRC-16/KERMIT, computed four bits at a time, stored as a
-// u32 at image offset 12 over the bytes from offset 16 to the end of the image.
+// The image checksum: CRC-16/KERMIT, stored as a u32 at image offset 12 over the
+// bytes from offset 16 to the end of the image.
 #pragma once
 
 #include <cstdint>

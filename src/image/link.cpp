@@ -46,11 +46,9 @@ void LinkElement(const MaskIndex& index, ResElement element, std::size_t nTarget
     ew.u32(nValue2Offset, tr.u32(kMaskLinkValue2Offset));
 }
 
-}  // namespace
-
-void LinkImage(std::span<std::uint8_t> image) {
+void LinkWithContext(std::span<std::uint8_t> image, bool bChecked) {
     RES_CONTEXT ctx;
-    if (res_InitContext(image, &ctx) == 0) {
+    if ((bChecked ? res_InitContext(image, &ctx) : res_InitContextOfUnsummedImage(image, &ctx)) == 0) {
         return;
     }
     MaskIndex index;
@@ -76,6 +74,16 @@ void LinkImage(std::span<std::uint8_t> image) {
             }
         }
     }
+}
+
+}  // namespace
+
+void LinkImage(std::span<std::uint8_t> image) {
+    LinkWithContext(image, true);
+}
+
+void LinkUnsummedImage(std::span<std::uint8_t> image) {
+    LinkWithContext(image, false);
 }
 
 }  // namespace tarvik

@@ -29,5 +29,8 @@ inline constexpr std::size_t kMaskLinkValue2Offset = 68;
 // Patches the follow-up-mask fields; does nothing when the image does not pass
 // the reader's validation. The caller stores length and checksum afterwards.
 void LinkImage(std::span<std::uint8_t> image);
+// The same for the run's own image, whose checksum is not yet computed: the reader
+// context is built without the checksum test (the caller computes it once, after).
+void LinkUnsummedImage(std::span<std::uint8_t> image);
 
 }  // namespace tarvik

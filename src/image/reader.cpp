@@ -126,7 +126,9 @@ ResRecord res_GetMultilanguageTexttableByLanguage(const RES_CONTEXT* pContext, s
     return {};
 }
 
-int res_InitContext(std::span<std::uint8_t> image, RES_CONTEXT* pContext) {
+namespace {
+
+int InitContext(std::span<std::uint8_t> image, RES_CONTEXT* pContext, bool bCheckSum) {
     if (image.data() == nullptr || image.empty()) {
         ResDebugPrintf("res_InitContext invalid resource pointer !\n");
         return 0;
@@ -148,7 +150,8 @@ int res_InitContext(std::span<std::uint8_t> image, RES_CONTEXT* pContext) {
         return 0;
     }
     const std::uint32_t nStored = r.u32(kImageChecksumOffset);
-    const std::uint32_t nComputed = Get32BitChecksum(image.data() + kImageLengthOffset, nLength - kImageLengthOffset);
+    const std::uint32_t nComputed =
+        bCheckSum ? Get32BitChecksum(image.data() + kImageLengthOffset, nLength - kImageLengthOffset) : nStored;
     if (nStored != nComputed) {
         ResDebugPrintf("res_InitContext invalid checksum (it should be %d but calculated %d) !\n",
                        static_cast<std::int32_t>(nStored), static_cast<std::int32_t>(nComputed));
@@ -203,6 +206,16 @@ int res_InitContext(std::span<std::uint8_t> image, RES_CONTEXT* pContext) {
         ResDebugPrintf("res_InitContext successful init of resource context by unknown Language !\n");
     }
     return 1;
+}
+
+}  // namespace
+
+int res_InitContext(std::span<std::uint8_t> image, RES_CONTEXT* pContext) {
+    return InitContext(image, pContext, true);
+}
+
+int res_InitContextOfUnsummedImage(std::span<std::uint8_t> image, RES_CONTEXT* pContext) {
+    return InitContext(image, pContext, false);
 }
 
 ResRecord res_WalkThroughResource(RES_CONTEXT* pContext, int nFilterType, int bFirst) {

@@ -50,6 +50,9 @@ inline constexpr std::uint8_t kEndElementType = 0xFF;
 // Validates the image and fills the context: 1 on success, 0 on failure. `image`
 // is the buffer at hand; the image's own length field must lie within it.
 int res_InitContext(std::span<std::uint8_t> image, RES_CONTEXT* pContext);
+// The same without the checksum test: for the run's own image before its checksum
+// is computed (once, after the link pass); every other test and line is the same.
+int res_InitContextOfUnsummedImage(std::span<std::uint8_t> image, RES_CONTEXT* pContext);
 
 // The first record of `nType` at or after `pStart` (a position inside the context's image).
 ResRecord res_GetResByType(const RES_CONTEXT* pContext, const std::uint8_t* pStart, int nType);

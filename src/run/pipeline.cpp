@@ -102,6 +102,9 @@ public:
     // Step 2: every generator collects, in this order; false when the mask compiler stopped the run.
     bool Collect() {
         ProjectModel& project = m_app.Project();
+        // The collection reads one state of the project in one read transaction
+        // (a change of the tables in between ends it and starts the next one).
+        const ProjectReadScope read(project);
         m_Drivers.Generate(project);                // 1: drivers
         m_Devices.Generate(project);                // 2: devices
         m_Datapoints.Generate(m_Devices, project);  // 3: data points, given the devices
@@ -378,9 +381,12 @@ std::uint32_t FinishImage(std::span<std::uint8_t> image, const std::string& strR
     if (image.size() >= CInfoReader::kRecordLength) {
         LeWriter w(image);
         CopyFixedField(w, CInfoReader::kResourceFileOffset, strResFile, CInfoReader::kResourceFileSize, true);
-        StoreLengthAndChecksum(image);
-        LinkImage(image);
-        nChecksum = StoreLengthAndChecksum(image);  // the link pass changed bytes
+        // The link pass reads the image without the checksum test (the checksum of
+        // the unlinked image would be read by nothing else); the one checksum pass
+        // covers the linked bytes.
+        w.u32(kImageLengthOffset, static_cast<std::uint32_t>(image.size()));
+        LinkUnsummedImage(image);
+        nChecksum = StoreLengthAndChecksum(image);
     }
     const std::size_t nImageSize = image.size();
     AddProgressLine(LocalFormat(kChecksumLine, nChecksum));

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 namespace tarvik {
@@ -26,6 +27,37 @@ TEST(ChecksumTest, CheckValueAndBytesWithTheHighBitSet) {
     for (const Case& c : cases) {
         EXPECT_EQ(Get32BitChecksum(c.data.data(), static_cast<std::uint32_t>(c.data.size())),
                   test::ReferenceKermit(c.data.data(), c.data.size()));
+    }
+}
+
+// The checksum four bits at a time without a table, as its definition gives it.
+std::uint32_t NibbleKermit(const std::uint8_t* data, std::size_t length) {
+    std::uint32_t crc = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        const std::uint32_t b = data[i];
+        crc = (crc >> 4) ^ (((crc ^ b) & 0xFu) * 0x1081u);
+        crc = (crc >> 4) ^ (((crc ^ (b >> 4)) & 0xFu) * 0x1081u);
+    }
+    return crc;
+}
+
+TEST(ChecksumTest, TheTableFormAgreesWithTheNibbleFormOnRandomData) {
+    std::mt19937 random(20261218);
+    // Every length up to 40 (all remainders of the eight-byte steps), then longer ones.
+    std::vector<std::size_t> lengths;
+    for (std::size_t n = 1; n <= 40; ++n)
+        lengths.push_back(n);
+    for (std::size_t n : {255u, 256u, 4093u, 65536u, 1000003u})
+        lengths.push_back(n);
+    for (const std::size_t n : lengths) {
+        Bytes data(n);
+        for (std::uint8_t& b : data)
+            b = static_cast<std::uint8_t>(random());
+        const std::uint32_t table = Get32BitChecksum(data.data(), static_cast<std::uint32_t>(n));
+        EXPECT_EQ(table, NibbleKermit(data.data(), n)) << n << " bytes";
+        if (n < 100000) {
+            EXPECT_EQ(table, test::ReferenceKermit(data.data(), n)) << n << " bytes";
+        }
     }
 }
 
