@@ -276,6 +276,7 @@ struct Cursor {
     RowSet rows;  // the batch; its storage is reused from batch to batch
     std::size_t pos = 0;
     bool bExhausted = true;
+    std::uint64_t nReadTx = 0;  // the read transaction the batch was read in (0: none)
 };
 
 struct EnumSpec {
@@ -296,13 +297,11 @@ const EnumSpec kDevices = {
 #define TARVIK_DP_COLUMNS                                                                                      \
     "id, name, description, self_defined, definition, type, device, e_value, sig_min, sig_max, meas_min, "   \
     "meas_max, unit, access_type, element_count, logical_id, arg_a, arg_b, properties"
-// The enumeration reads only what the data point structure carries (the first 16 columns).
-#define TARVIK_DP_RECORD_COLUMNS                                                                              \
-    "id, name, description, self_defined, definition, type, device, e_value, sig_min, sig_max, meas_min, "   \
-    "meas_max, unit, access_type, element_count, logical_id"
+// The enumeration reads every column: the data point structure takes the first 16,
+// and the information of the data point just delivered is packed from the same row.
 const EnumSpec kDataPoints = {
-    "SELECT " TARVIK_DP_RECORD_COLUMNS " FROM data_points ORDER BY id LIMIT :limit",
-    "SELECT " TARVIK_DP_RECORD_COLUMNS " FROM data_points WHERE id > :k1 ORDER BY id LIMIT :limit", 1};
+    "SELECT " TARVIK_DP_COLUMNS " FROM data_points ORDER BY id LIMIT :limit",
+    "SELECT " TARVIK_DP_COLUMNS " FROM data_points WHERE id > :k1 ORDER BY id LIMIT :limit", 1};
 const EnumSpec kDefaultTexts = {
     "SELECT id, language, text, logical_id FROM texts WHERE language = :lang ORDER BY id LIMIT :limit",
     "SELECT id, language, text, logical_id FROM texts WHERE language = :lang AND id > :k1 ORDER BY id "
@@ -347,6 +346,12 @@ constexpr std::size_t kInfoDeviceColumn = 19;
 constexpr std::size_t kInfoDriverColumn = 25;
 constexpr std::size_t kInfoDeviceFound = 31;
 constexpr std::size_t kInfoDriverFound = 32;
+
+// The device of a data point and that device's driver (none when the project lacks them).
+struct InfoParts {
+    std::optional<ProjectDevice> device;
+    std::optional<ProjectDriver> driver;
+};
 
 class ProjectDb final : public ProjectModel {
 public:
@@ -457,6 +462,15 @@ public:
     int GetDataPointInfoEx(std::string_view name, DataPointInfo& info) override {
         return guard(1, [&] {
             if (info.size() != DataPointInfo::kExpectedSize || !m_db) return 1;
+            // Inside a read bracket, the data point the enumeration has just delivered
+            // comes from its row, its device and driver from what this transaction read.
+            if (const auto row = lastDeliveredDataPoint(name)) {
+                const ProjectDataPoint p = dataPointOf(*row);
+                const InfoParts& parts = infoParts(p.nDevice);
+                PackDataPointInfo(p, parts.device ? &*parts.device : nullptr,
+                                  parts.driver ? &*parts.driver : nullptr, info);
+                return 0;
+            }
             // The data point with its device and that device's driver in one statement.
             sqlite3_stmt* st = stmt(
                 "SELECT p.*, v.*, r.*, v.number IS NOT NULL, r.number IS NOT NULL FROM (SELECT " TARVIK_DP_COLUMNS
@@ -869,16 +883,13 @@ public:
     }
 
     int BeginRead() override {
-        if (m_nReadScopes++ == 0)
-            startRead();
+        if (m_nReadScopes++ == 0) startRead();
         return 1;
     }
 
     int EndRead() override {
-        if (m_nReadScopes == 0)
-            return 0;
-        if (--m_nReadScopes == 0)
-            endRead();
+        if (m_nReadScopes == 0) return 0;
+        if (--m_nReadScopes == 0) endRead();
         return 1;
     }
 
@@ -1119,19 +1130,19 @@ private:
         if (m_db && !m_bReadTx && sqlite3_get_autocommit(m_db) &&
             sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK) {
             m_bReadTx = true;
+            ++m_nReadTx;
+            m_infoParts.clear();
         }
     }
     void endRead() {
-        if (!m_bReadTx)
-            return;
+        if (!m_bReadTx) return;
         m_bReadTx = false;
-        if (m_db && !sqlite3_get_autocommit(m_db))
-            sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+        m_infoParts.clear();
+        if (m_db && !sqlite3_get_autocommit(m_db)) sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
     }
     // Inside a read bracket, the read transaction again once no change is open.
     void resumeRead() {
-        if (m_nReadScopes > 0 && !m_bInTx)
-            startRead();
+        if (m_nReadScopes > 0 && !m_bInTx) startRead();
     }
 
     void rollbackQuietly() {
@@ -1328,6 +1339,7 @@ private:
         }
         c.pos = 0;
         c.rows.clear();
+        c.nReadTx = m_bReadTx ? m_nReadTx : 0;
         fetchAll(st, c.rows);
         c.bExhausted = c.rows.size() < static_cast<std::size_t>(kBatch);
     }
@@ -1441,7 +1453,8 @@ private:
         return p;
     }
 
-    ProjectDataPoint dataPointOf(const Row& r) const {
+    template <typename R>
+    ProjectDataPoint dataPointOf(const R& r) const {
         ProjectDataPoint p;
         p.nId = stored<std::uint32_t>(r[0], "data point", "id", r[0].i);
         p.strName = r[1].s;
@@ -1512,6 +1525,33 @@ private:
         Row row;
         if (!fetchOne(st, row)) return std::nullopt;
         return dataPointOf(row);
+    }
+
+    // The row of the data point the enumeration delivered last, when it has `name`
+    // and was read in the open read transaction (so it is what a query would give).
+    std::optional<RowRef> lastDeliveredDataPoint(std::string_view name) const {
+        const Cursor& c = m_curDataPoints;
+        if (!m_bReadTx || c.nReadTx != m_nReadTx || c.pos == 0 || c.pos > c.rows.size()) return std::nullopt;
+        const RowRef row = c.rows[c.pos - 1];
+        if (!row[1].isText || row[1].s != name) return std::nullopt;
+        return row;
+    }
+
+    // A device with its driver, read once per read transaction.
+    const InfoParts& infoParts(std::int16_t deviceNumber) {
+        if (const auto it = m_infoParts.find(deviceNumber); it != m_infoParts.end()) return it->second;
+        sqlite3_stmt* st = stmt(
+            "SELECT v.number, v.name, v.type, v.driver, v.node, v.parameters, r.number, r.name, r.type, r.second, "
+            "r.parameters, r.dll, r.number IS NOT NULL FROM devices AS v LEFT JOIN drivers AS r ON r.number = v.driver "
+            "WHERE v.number = :k1");
+        bindInt(st, ":k1", deviceNumber);
+        Row row;
+        InfoParts parts;
+        if (fetchOne(st, row)) {
+            parts.device = deviceOf(row);
+            if (row[12].i != 0) parts.driver = driverOf(Columns{row, 6});
+        }
+        return m_infoParts.emplace(deviceNumber, std::move(parts)).first->second;
     }
 
     // --- mask rows --------------------------------------------------------------
@@ -1938,6 +1978,8 @@ private:
     bool m_bInTx = false;
     int m_nReadScopes = 0;   // open read brackets
     bool m_bReadTx = false;  // the read transaction of the brackets is open
+    std::uint64_t m_nReadTx = 0;  // counts the read transactions
+    std::unordered_map<std::int16_t, InfoParts> m_infoParts;  // of the open read transaction
     std::uint64_t m_nChanges = 0;
     std::uint16_t m_nDefaultLanguage = 1031;
     MaskList m_masks;
