@@ -1743,16 +1743,25 @@ private:
     }
 
     // --- changes ------------------------------------------------------------------
+    // Only the rows whose mark changes are written (a run over an unchanged project
+    // writes nothing); afterwards the rows of the listed IDs are 0, all others 1.
     int mark(const char* table, std::span<const std::uint32_t> ids) {
         return change([&] {
-            const std::string all = fmt::format("UPDATE {} SET unused = 1", table);
-            exec(all);
-            const std::string one = fmt::format("UPDATE {} SET unused = 0 WHERE id = :k1", table);
-            sqlite3_stmt* st = stmt(one.c_str());
+            std::string list = "[";
             for (std::uint32_t id : ids) {
                 if (id == 0) break;  // the list ends with 0
-                sqlite3_reset(st);
-                bindInt(st, ":k1", id);
+                if (list.size() > 1) list += ',';
+                list += std::to_string(id);
+            }
+            list += ']';
+            const std::string unused = fmt::format(
+                "UPDATE {} SET unused = 1 WHERE unused IS NOT 1 AND id NOT IN (SELECT value FROM json_each(:k1))",
+                table);
+            const std::string used = fmt::format(
+                "UPDATE {} SET unused = 0 WHERE unused IS NOT 0 AND id IN (SELECT value FROM json_each(:k1))", table);
+            for (const std::string& sql : {unused, used}) {
+                sqlite3_stmt* st = stmt(sql.c_str());
+                bindText(st, ":k1", list);
                 stepDone(st);
             }
             return true;

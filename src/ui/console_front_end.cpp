@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
 namespace tarvik {
 
 namespace {
@@ -29,13 +31,34 @@ std::string MessageJson(const MessageLine& line) {
     return Dump(j);
 }
 
+namespace {
+
+// Both streams lead to the same file, terminal or pipe (so their order shows).
+bool SameDestination(std::FILE* a, std::FILE* b) {
+    struct stat sa {};
+    struct stat sb {};
+    if (a == nullptr || b == nullptr || fstat(fileno(a), &sa) != 0 || fstat(fileno(b), &sb) != 0) {
+        return true;  // not known: keep the order
+    }
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+ConsoleView::ConsoleView(bool json, std::FILE* out, std::FILE* err)
+    : m_bJson(json), m_pOut(out), m_pErr(err), m_bSharedDestination(SameDestination(out, err)) {}
+
 void ConsoleView::Write(std::FILE* stream, const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), stream);
-    std::fputc('\n', stream);
+    // One write of the line with its line feed (standard error has no buffer).
+    m_strLine.assign(line);
+    m_strLine += '\n';
+    std::fwrite(m_strLine.data(), 1, m_strLine.size(), stream);
 }
 
 void ConsoleView::WriteNow(std::FILE* stream, const std::string& line) {
-    Flush();
+    if (m_bSharedDestination) {
+        Flush();
+    }
     Write(stream, line);
     std::fflush(stream);
 }

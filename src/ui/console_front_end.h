@@ -16,7 +16,7 @@ namespace tarvik {
 
 class ConsoleView : public LogView {
 public:
-    ConsoleView(bool json, std::FILE* out, std::FILE* err) : m_bJson(json), m_pOut(out), m_pErr(err) {}
+    ConsoleView(bool json, std::FILE* out, std::FILE* err);
     void ProgressLineAdded(const std::string& text) override;
     void SizeLineAdded(const std::string& text) override;
     void MessageLineAdded(const MessageLine& line, bool numbered, bool selected) override;
@@ -27,13 +27,15 @@ public:
 
 private:
     // Progress and size lines go through the stream's buffer; a numbered
-    // message or a box first writes out the lines before it, so the two
-    // streams keep their order on a terminal.
+    // message or a box first writes out the lines before it when both streams
+    // lead to the same place (a terminal, one pipe or file), so they keep their order.
     void Write(std::FILE* stream, const std::string& line);
     void WriteNow(std::FILE* stream, const std::string& line);
     bool m_bJson;
     std::FILE* m_pOut;
     std::FILE* m_pErr;
+    bool m_bSharedDestination;
+    std::string m_strLine;  // the line with its line feed
 };
 
 // The JSON object of a numbered message, one line without its line feed.
