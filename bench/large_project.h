@@ -5,11 +5,9 @@
 #pragma once
 
 #include "graphics/font_file.h"
-#include "services/project_json.h"
 #include "services/project_model.h"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -45,53 +43,50 @@ inline void WriteTextFile(const std::filesystem::path& file, const std::string& 
     std::ofstream(file, std::ios::binary) << text;
 }
 
-// The project model as the JSON project format gives it.
-inline std::string LargeProjectJson(const LargeProjectSize& size) {
-    static constexpr int kLanguages[] = {1031, 1033, 1036, 1040, 1034, 1043};
-    nlohmann::ordered_json j;
-    j["format"] = "tarvik-project";
-    j["version"] = 1;
-    j["defaultLanguage"] = 1031;
-    j["drivers"] = nlohmann::ordered_json::array(
-        {{{"number", 1}, {"name", "Bus"}, {"type", "SIMPLC"}, {"parameters", "8N1"}, {"dll", "SIMPLC"}}});
-    auto& devices = j["devices"] = nlohmann::ordered_json::array();
-    for (int d = 0; d < size.nDevices; ++d) {
-        devices.push_back({{"number", 2 + d},
-                           {"name", fmt::format("PLC {}", d + 1)},
-                           {"type", "PLC"},
-                           {"driver", 1},
-                           {"node", std::to_string(2 + d)},
-                           {"parameters", fmt::format("plc{};;", d + 1)}});
+// The project model, built in memory (a project of a million data points would
+// take gigabytes as a JSON document).
+inline ProjectData LargeProjectData(const LargeProjectSize& size) {
+    static constexpr std::uint16_t kLanguages[] = {1031, 1033, 1036, 1040, 1034, 1043};
+    ProjectData d;
+    d.nDefaultLanguage = 1031;
+    d.drivers.push_back({1, "Bus", "SIMPLC", "", "8N1", "SIMPLC"});
+    for (int n = 0; n < size.nDevices; ++n) {
+        d.devices.push_back({static_cast<std::int16_t>(2 + n), fmt::format("PLC {}", n + 1), "PLC", 1,
+                             std::to_string(2 + n), fmt::format("plc{};;", n + 1)});
     }
-    auto& points = j["dataPoints"] = nlohmann::ordered_json::array();
+    d.dataPoints.reserve(static_cast<std::size_t>(size.nDataPoints));
     for (int i = 0; i < size.nDataPoints; ++i) {
         // Words 0, 2, 4 ... per device and area, every fifth with a gap: read blocks of several members.
         const int perDevice = i / std::max(1, size.nDevices);
         const int word = (perDevice * 2 + (perDevice % 5 == 4 ? 20 : 0)) % 32000;
-        points.push_back({{"id", i + 1},
-                          {"name", fmt::format("DP{:05}", i)},
-                          {"description", fmt::format("data point {}", i)},
-                          {"type", 16},
-                          {"device", 2 + i % std::max(1, size.nDevices)},
-                          {"sigMax", "1000"},
-                          {"unit", i % 3 == 0 ? "°C" : ""},
-                          {"logicalId", (i % 60000) + 1},
-                          {"argA", fmt::format("{}{}", "DMIQ"[(i / 7) % 4], word)},
-                          {"argB", "WORD"}});
+        ProjectDataPoint p;
+        p.nId = static_cast<std::uint32_t>(i + 1);
+        p.strName = fmt::format("DP{:05}", i);
+        p.strDescription = fmt::format("data point {}", i);
+        p.nType = 16;
+        p.nDevice = static_cast<std::int16_t>(2 + i % std::max(1, size.nDevices));
+        p.strSigMax = "1000";
+        p.strUnit = i % 3 == 0 ? "\u00b0C" : "";
+        // Logical IDs are 16 bits: the first 65 000 data points have one each, the others none.
+        p.nLogicalId = static_cast<std::uint16_t>(i < 65000 ? i + 1 : 0);
+        p.strArgA = fmt::format("{}{}", "DMIQ"[(i / 7) % 4], word);
+        p.strArgB = "WORD";
+        d.dataPoints.push_back(std::move(p));
     }
-    auto& texts = j["texts"] = nlohmann::ordered_json::array();
     for (int t = 0; t < size.nTexts; ++t) {
-        nlohmann::ordered_json byLanguage;
+        ProjectText text;
+        text.nId = static_cast<std::uint32_t>(t + 1);
+        text.nLogicalId = static_cast<std::uint16_t>((t % 60000) + 1);
         for (int l = 0; l < size.nLanguages && l < static_cast<int>(std::size(kLanguages)); ++l) {
-            byLanguage[std::to_string(kLanguages[l])] = fmt::format("Text {} in Sprache {} – Größe", t + 1, l);
+            text.mapTexts[kLanguages[l]] = fmt::format("Text {} in Sprache {} \u2013 Gr\u00f6\u00dfe", t + 1, l);
         }
-        texts.push_back({{"id", t + 1}, {"logicalId", (t % 60000) + 1}, {"texts", byLanguage}});
+        d.texts.push_back(std::move(text));
     }
-    auto& fonts = j["fonts"] = nlohmann::ordered_json::array();
     for (int f = 1; f <= size.nFonts; ++f) {
-        fonts.push_back({{"id", f}, {"file", fmt::format("Font{:03}.fnt", f)}, {"logicalId", f}});
+        d.fonts.push_back({static_cast<std::uint32_t>(f), fmt::format("Font{:03}.fnt", f),
+                           static_cast<std::uint16_t>(f), false});
     }
-    return j.dump();
+    return d;
 }
 
 // Creates <root>/Large/Panel1 with Project.Set, Device.Set, Hardware/Hardware.xml
@@ -110,13 +105,8 @@ inline std::string CreateLargeProject(const std::filesystem::path& root, const s
         const std::vector<std::uint8_t> font = LargeProjectFont(f);
         WriteTextFile(device / "Fonts" / fmt::format("Font{:03}.fnt", f), std::string(font.begin(), font.end()));
     }
-    std::string error;
-    const auto data = ProjectFromJson(LargeProjectJson(size), &error);
-    if (!data) {
-        throw std::runtime_error("large project refused: " + error);
-    }
     auto model = CreateProjectModel();
-    if (!model->SetDevicePath(device.string()) || !model->ReplaceModel(*data)) {
+    if (!model->SetDevicePath(device.string()) || !model->ReplaceModel(LargeProjectData(size))) {
         throw std::runtime_error("large project database: " + model->lastError());
     }
     return (device / "resource" / "resourc.res").string();

@@ -5,6 +5,7 @@
 #include "run/pipeline.h"
 #include "app/tarvik_app.h"
 #include "large_project.h"
+#include "services/project_json.h"
 #include "ui/log_model.h"
 
 #include <benchmark/benchmark.h>

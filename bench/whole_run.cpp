@@ -1,0 +1,184 @@
+// The whole generation run on generated projects of 1 000, 10 000 and 100 000
+// data points (half as many texts in three languages; 1 000 000 data points with
+// TARVIK_BENCH_MILLION=1), through the real project database and the real sample
+// plug-ins, beside the floor taken in the same process: every row of every table
+// of the project database read through SQLite. Counters: run and floor in
+// seconds (medians), their ratio, microseconds per data point. Aim: the run within
+// three times the floor at 100 000 data points, the time per data point the same
+// at every size. TARVIK_BENCH_KEEP=DIR keeps the projects in DIR (for whole-process
+// measurements of the program, docs/performance.md).
+#include "app/tarvik_app.h"
+#include "large_project.h"
+#include "run/pipeline.h"
+#include "services/project_model.h"
+#include "ui/log_model.h"
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+#include <sqlite3.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <vector>
+
+namespace tarvik {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSource = TARVIK_SOURCE_DIR;
+
+// The benchmark's folder: the suite's settings naming the sample plug-ins of the
+// build, the window-message folder and the projects (kept with TARVIK_BENCH_KEEP).
+class BenchFolder {
+public:
+    BenchFolder() {
+        const fs::path exe = fs::read_symlink("/proc/self/exe");
+        const fs::path plugins = exe.parent_path().parent_path() / "drivers" / "bin";
+        const char* keep = std::getenv("TARVIK_BENCH_KEEP");
+        m_bKeep = keep != nullptr && *keep != 0;
+        m_root = m_bKeep ? fs::path(keep) : fs::temp_directory_path() / fmt::format("tarvik-bench-run-{}", ::getpid());
+        fs::create_directories(m_root / "config" / "KestaSoft");
+        fs::create_directories(m_root / "run");
+        std::ofstream(m_root / "config" / "KestaSoft" / "registry.ini")
+            << "[SOFTWARE\\KestaSoft]\nDEVICE=" << plugins.string() << "\n";
+        ::setenv("XDG_CONFIG_HOME", (m_root / "config").c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", (m_root / "run").c_str(), 1);
+    }
+    ~BenchFolder() {
+        if (!m_bKeep) {
+            std::error_code ec;
+            fs::remove_all(m_root, ec);
+        }
+    }
+    const fs::path& operator()() const { return m_root; }
+
+private:
+    fs::path m_root;
+    bool m_bKeep = false;
+};
+const BenchFolder& Folder() {
+    static const BenchFolder folder;
+    return folder;
+}
+
+// The floor: every row of every table of the database, each column's value fetched.
+std::uint64_t ReadEveryRow(const fs::path& database) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        throw std::runtime_error("cannot open " + database.string());
+    }
+    std::vector<std::string> tables;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    }
+    sqlite3_finalize(st);
+    std::uint64_t sum = 0;
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    for (const std::string& table : tables) {
+        const std::string sql = fmt::format("SELECT * FROM \"{}\"", table);
+        sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+        const int columns = sqlite3_column_count(st);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c) {
+                if (sqlite3_column_type(st, c) == SQLITE_INTEGER) {
+                    sum += static_cast<std::uint64_t>(sqlite3_column_int64(st, c));
+                } else {
+                    const void* p = sqlite3_column_blob(st, c);
+                    sum += static_cast<std::uint64_t>(sqlite3_column_bytes(st, c)) + (p != nullptr ? 1 : 0);
+                }
+            }
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return sum;
+}
+
+double Seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// The resource file of the generated project of `nDataPoints` (made once per size).
+std::string ResourceFile(int nDataPoints) {
+    bench::LargeProjectSize size;
+    size.nDataPoints = nDataPoints;
+    size.nTexts = std::min(nDataPoints / 2, 50000);
+    size.nFonts = 0;
+    const fs::path root = Folder()() / fmt::format("dp-{}", nDataPoints);
+    const fs::path resFile = root / "Large" / "Panel1" / "resource" / "resourc.res";
+    if (fs::exists(root / "Large" / "Panel1" / std::string(kProjectDatabaseFile))) {
+        return resFile.string();  // kept from an earlier run
+    }
+    return bench::CreateLargeProject(root, kSource / "examples" / "hardware" / "KP-700T" / "Hardware.xml", size);
+}
+
+void BM_WholeRun(benchmark::State& state) {
+    const int nDataPoints = static_cast<int>(state.range(0));
+    const std::string resFile = ResourceFile(nDataPoints);
+    const fs::path database = fs::path(resFile).parent_path().parent_path() / std::string(kProjectDatabaseFile);
+    std::vector<double> runs;
+    std::vector<double> floors;
+    for (auto _ : state) {
+        // The floor and the run in turn, so that both meet the same state of the machine.
+        const auto f0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(ReadEveryRow(database));
+        floors.push_back(Seconds(std::chrono::steady_clock::now() - f0));
+
+        theApp().Reset();
+        const auto r0 = std::chrono::steady_clock::now();
+        int result = 0;
+        {
+            LogModel log;
+            log.SetKeepLines(false);  // as the console keeps them
+            const ScopedLog installed(log);
+            result = RunGeneration("-f" + resFile);
+        }
+        runs.push_back(Seconds(std::chrono::steady_clock::now() - r0));
+        if (result != kExitImageWritten && result != kExitWrittenWithMessages) {
+            state.SkipWithError(fmt::format("exit code {}", result).c_str());
+            break;
+        }
+    }
+    theApp().Reset();
+    const double run = Median(runs);
+    const double floor = Median(floors);
+    state.counters["run_s"] = run;
+    state.counters["floor_s"] = floor;
+    state.counters["ratio"] = floor > 0 ? run / floor : 0.0;
+    state.counters["us_per_dp"] = run / nDataPoints * 1e6;
+    state.SetItemsProcessed(state.iterations() * nDataPoints);
+}
+
+BENCHMARK(BM_WholeRun)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 1 000 000 data points, once: only on request (the project takes minutes to make).
+const bool kMillionRegistered = [] {
+    const char* million = std::getenv("TARVIK_BENCH_MILLION");
+    if (million != nullptr && std::string(million) == "1") {
+        benchmark::RegisterBenchmark("BM_WholeRun/1000000", BM_WholeRun)
+            ->Arg(1000000)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
+    return true;
+}();
+
+}  // namespace
+}  // namespace tarvik
