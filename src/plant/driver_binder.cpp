@@ -99,10 +99,21 @@ bool CDriverBinder::Bind(int deviceNumber, std::string_view dllName) {
         AddMessage(LocalFormat(10011, std::string(dllName)), 3);
         return false;
     }
-    m_pDataPointInfoEx = Symbol<PFN_Device_DataPointInfoEx>(module, "Device_DataPointInfoEx");
-    m_pDataPointInfo = Symbol<PFN_Device_DataPointInfo>(module, "Device_DataPointInfo");
-    m_pGetConvertFunctionIDs = Symbol<PFN_Device_GetConvertFunctionIDs>(module, "Device_GetConvertFunctionIDs");
-    m_pGetConvertFunctions = dlsym(module, "Device_GetConvertFunctions");
+    // A module's symbols do not change while it is loaded: looked up once, bound each time.
+    Module uncached{module, {}};
+    Module* cached = ModuleOf(module);
+    Module& m = cached != nullptr ? *cached : uncached;
+    if (!m.bLookedUp) {
+        m.pDataPointInfoEx = Symbol<PFN_Device_DataPointInfoEx>(module, "Device_DataPointInfoEx");
+        m.pDataPointInfo = Symbol<PFN_Device_DataPointInfo>(module, "Device_DataPointInfo");
+        m.pGetConvertFunctionIDs = Symbol<PFN_Device_GetConvertFunctionIDs>(module, "Device_GetConvertFunctionIDs");
+        m.pGetConvertFunctions = dlsym(module, "Device_GetConvertFunctions");
+        m.bLookedUp = true;
+    }
+    m_pDataPointInfoEx = m.pDataPointInfoEx;
+    m_pDataPointInfo = m.pDataPointInfo;
+    m_pGetConvertFunctionIDs = m.pGetConvertFunctionIDs;
+    m_pGetConvertFunctions = m.pGetConvertFunctions;
     const std::string dll(dllName);
     if (m_pDataPointInfo == nullptr && m_pDataPointInfoEx == nullptr) {
         AddMessage(LocalFormat(10025, std::string("Device_DataPointInfo"), dll), 4);
@@ -225,6 +236,19 @@ bool CDriverBinder::DriverStep(const std::string& name, const DataPointInfoBytes
         attributes.MeasMax = di.MeasMax;
     }
     return true;
+}
+
+CDriverBinder::Module* CDriverBinder::ModuleOf(void* handle) {
+    if (m_pLastModule != nullptr && m_pLastModule->pHandle == handle) {
+        return m_pLastModule;
+    }
+    for (auto& [name, module] : m_modules) {
+        if (module.pHandle == handle) {
+            m_pLastModule = &module;
+            return m_pLastModule;
+        }
+    }
+    return nullptr;
 }
 
 std::string CDriverBinder::ModulePath(std::string_view name) const {

@@ -73,13 +73,22 @@ private:
     struct Module {
         void* pHandle = nullptr;
         std::string strPath;
+        // The four entry points, looked up at the module's first binding.
+        bool bLookedUp = false;
+        PFN_Device_DataPointInfoEx pDataPointInfoEx = nullptr;
+        PFN_Device_DataPointInfo pDataPointInfo = nullptr;
+        PFN_Device_GetConvertFunctionIDs pGetConvertFunctionIDs = nullptr;
+        void* pGetConvertFunctions = nullptr;
     };
+    // The cached module of a handle that Load returned.
+    Module* ModuleOf(void* handle);
 
     PFN_Device_DataPointInfoEx m_pDataPointInfoEx = nullptr;
     PFN_Device_DataPointInfo m_pDataPointInfo = nullptr;
     PFN_Device_GetConvertFunctionIDs m_pGetConvertFunctionIDs = nullptr;
     void* m_pGetConvertFunctions = nullptr;
     std::map<std::string, Module> m_modules;
+    Module* m_pLastModule = nullptr;  // the module bound last (most data points share it)
     std::string m_strDriverFolder;
     DataPointInfoSource m_infoSource;
     std::function<std::string()> m_panelNode;
