@@ -4,12 +4,14 @@
 // afresh; a write changes one line (or adds one) and replaces the file whole.
 #include "app/settings_file.h"
 
+#include "platform/file_cache.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 
 #include <fmt/printf.h>
 
 #include <charconv>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -111,6 +113,7 @@ public:
     bool writable() const { return m_bWritable; }
 
     std::vector<Line>& lines() { return m_lines; }
+    const std::vector<Line>& lines() const { return m_lines; }
 
     // Text of the file to UTF-8 and back. New text goes into a file from an
     // older tool in its code page where it reads back the same.
@@ -282,26 +285,36 @@ void SettingsSection::Clear() {
 
 namespace {
 
+// Every settings file is parsed once and again only when it changed; a write of
+// this process enters what it wrote.
+FileCache<IniText>& ParsedFiles() {
+    static FileCache<IniText> cache;
+    return cache;
+}
+
+std::shared_ptr<const IniText> ParsedFile(const std::string& path) {
+    return ParsedFiles().Get(path, [](std::string_view bytes) { return IniText(bytes); });
+}
+
 // The value of a key as the platform's profile reader returns it: trimmed,
 // unquoted; nothing when the file, the section or the key is missing.
 std::optional<std::string> readValue(const std::string& path, std::string_view section, std::string_view key) {
     if (path.empty()) {
         return std::nullopt;
     }
-    auto bytes = FileSystem::instance().readFile(path);
-    if (!bytes) {
+    const std::shared_ptr<const IniText> ini = ParsedFile(path);
+    if (!ini) {
         return std::nullopt;
     }
-    IniText ini(*bytes);
-    auto range = ini.findSection(section);
+    auto range = ini->findSection(section);
     if (!range) {
         return std::nullopt;
     }
-    auto at = ini.findKey(*range, key);
+    auto at = ini->findKey(*range, key);
     if (!at) {
         return std::nullopt;
     }
-    return ini.decode(unquote(parseLine(ini.lines()[*at].text).value));
+    return ini->decode(unquote(parseLine(ini->lines()[*at].text).value));
 }
 
 }  // namespace
@@ -342,14 +355,11 @@ bool CSettingsFile::WriteString(std::string_view section, std::string_view key, 
     }
 
     FileSystem& fs = FileSystem::instance();
-    std::optional<std::string> bytes = fs.readFile(m_strPath);
-    if (!bytes) {
-        if (fs.exists(m_strPath)) {
-            return false;  // there but unreadable: never overwrite it
-        }
-        bytes.emplace();
+    const std::shared_ptr<const IniText> parsed = ParsedFile(m_strPath);
+    if (!parsed && fs.exists(m_strPath)) {
+        return false;  // there but unreadable: never overwrite it
     }
-    IniText ini(*bytes);
+    IniText ini = parsed ? *parsed : IniText(std::string_view{});
     if (!ini.writable()) {
         return false;
     }
@@ -394,7 +404,13 @@ bool CSettingsFile::WriteString(std::string_view section, std::string_view key, 
             return false;
         }
     }
-    return fs.replaceFile(m_strPath, ini.bytes());
+    const std::string written = ini.bytes();
+    if (!fs.replaceFile(m_strPath, written)) {
+        ParsedFiles().Forget(m_strPath);
+        return false;
+    }
+    ParsedFiles().Stored(m_strPath, std::make_shared<const IniText>(IniText(written)));
+    return true;
 }
 
 std::int32_t CSettingsFile::GetInt(std::string_view section, std::string_view key, std::int32_t def, bool writeBack) {
@@ -448,11 +464,11 @@ bool CSettingsFile::ReadSection(std::string_view section, SettingsSection& map) 
     if (m_strPath.empty()) {
         return true;
     }
-    auto bytes = FileSystem::instance().readFile(m_strPath);
-    if (!bytes) {
+    const std::shared_ptr<const IniText> parsed = ParsedFile(m_strPath);
+    if (!parsed) {
         return true;
     }
-    IniText ini(*bytes);
+    const IniText& ini = *parsed;
     auto range = ini.findSection(section);
     if (!range) {
         return true;

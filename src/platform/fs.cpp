@@ -211,6 +211,64 @@ std::optional<std::string> FileSystem::readFile(const stdfs::path& path) {
     return out;
 }
 
+namespace {
+
+FileStamp StampOfStat(const struct stat& st) {
+    FileStamp s;
+    s.nDevice = static_cast<std::uint64_t>(st.st_dev);
+    s.nInode = static_cast<std::uint64_t>(st.st_ino);
+    s.nSize = static_cast<std::int64_t>(st.st_size);
+    s.nModifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.nChangedNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return s;
+}
+
+// The file system stamps changes with a clock that runs in ticks of up to 10 ms
+// (and may lag the real time by one): a change this close before a read may be
+// followed by one that keeps the stamp.
+constexpr std::int64_t kRacyWindowNs = 50'000'000;
+
+std::int64_t NowNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+}  // namespace
+
+std::optional<StampedFile> FileSystem::readFileStamped(const stdfs::path& path) {
+    const std::int64_t before = NowNs();
+    const auto p = resolve(path);
+    if (!p) {
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::stat(p->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return std::nullopt;
+    }
+    std::optional<std::string> bytes = readFile(*p);
+    struct stat after {};
+    if (!bytes || ::stat(p->c_str(), &after) != 0) {
+        return std::nullopt;
+    }
+    StampedFile f;
+    f.bytes = std::move(*bytes);
+    f.stamp = StampOfStat(st);
+    // Changed while it was read, or just before: not to be trusted later.
+    f.bRacy = !(StampOfStat(after) == f.stamp) || f.stamp.nModifiedNs + kRacyWindowNs >= before ||
+              f.stamp.nChangedNs + kRacyWindowNs >= before;
+    return f;
+}
+
+std::optional<FileStamp> FileSystem::stampOf(const stdfs::path& path) {
+    const auto p = resolve(path);
+    struct stat st {};
+    if (!p || ::stat(p->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return std::nullopt;
+    }
+    return StampOfStat(st);
+}
+
 bool FileSystem::createDirectories(const stdfs::path& path, std::string* error) {
     const stdfs::path target = resolvePartial(path);
     stdfs::path cur = target.root_path();

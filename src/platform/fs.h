@@ -4,6 +4,7 @@
 // an atomic replacement.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -13,6 +14,26 @@
 #include <vector>
 
 namespace tarvik {
+
+// What the file system tells of a file's content: it is the same content as long
+// as device, inode, size and the times of the last change are the same.
+struct FileStamp {
+    std::uint64_t nDevice = 0;
+    std::uint64_t nInode = 0;
+    std::int64_t nSize = 0;
+    std::int64_t nModifiedNs = 0;
+    std::int64_t nChangedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+// A file's bytes with its stamp. `bRacy`: the file changed so shortly before it
+// was read that a further change within the same tick of the file system's
+// clock could keep the stamp; such a reading is not trusted for long.
+struct StampedFile {
+    std::string bytes;
+    FileStamp stamp;
+    bool bRacy = false;
+};
 
 class FileSystem {
 public:
@@ -33,6 +54,10 @@ public:
 
     // The whole file as bytes; nothing when it cannot be found or read.
     std::optional<std::string> readFile(const std::filesystem::path& path);
+    // The same with the file's stamp (for caches of what is made of a file).
+    std::optional<StampedFile> readFileStamped(const std::filesystem::path& path);
+    // The stamp of the file (resolved); nothing when it is missing or no regular file.
+    std::optional<FileStamp> stampOf(const std::filesystem::path& path);
 
     // Creates the folder with every missing parent, one level after the other,
     // after resolving the part that exists. True when the folder exists after.

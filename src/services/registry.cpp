@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "platform/file_cache.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace tarvik {
@@ -51,7 +53,10 @@ std::string normalizeKey(std::string_view key) {
 // The raw text of a value as the file holds it (surrounding blanks and one pair
 // of enclosing double quotes removed); nothing when absent.
 std::optional<std::string> rawValue(std::string_view keyPath, std::string_view valueName) {
-    const std::optional<std::string> bytes = FileSystem::instance().readFile(RegistryFile());
+    // The file is read once and again only when it changed.
+    static FileCache<std::string> cache;
+    const std::shared_ptr<const std::string> bytes =
+        cache.Get(RegistryFile(), [](std::string_view b) { return std::string(b); });
     if (!bytes) {
         return std::nullopt;
     }

@@ -10,6 +10,9 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace tarvik {
@@ -428,6 +431,70 @@ TEST(SettingsFileTest, Utf16FilesAreReadAndWrittenInTheirOwnEncoding) {
     EXPECT_EQ(set.GetInt("Config", "A", 0, false), 1);
     EXPECT_FALSE(set.WriteString("Config", "B", "2"));
     EXPECT_EQ(readBytes(file), damaged);
+}
+
+// Moves the file's modification time a minute into the past (its change time
+// stays now), so that a reading of it is no longer racy.
+void AgeFile(const std::filesystem::path& file) {
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    timespec times[2] = {st.st_atim, st.st_mtim};
+    times[1].tv_sec -= 60;
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+}
+
+// Rewrites the file in place (same inode, same size) and gives it back the
+// modification time it had: only its change time tells.
+void RewriteKeepingSizeAndTime(const std::filesystem::path& file, const std::string& bytes) {
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+}
+
+TEST(SettingsFileTest, AFileChangedByAnotherProgramIsReadAfresh) {
+    TempDir dir;
+    const auto file = dir.write("Device.Set", "[Config]\nFWVersion=154\n");
+    CSettingsFile set(file.string());
+    // Changed at once after a reading (within one tick of the file system's clock).
+    EXPECT_EQ(set.GetInt("Config", "FWVersion", 0, false), 154);
+    dir.write("Device.Set", "[Config]\nFWVersion=220\n");
+    EXPECT_EQ(set.GetInt("Config", "FWVersion", 0, false), 220);
+    // Changed in place long after, the size and the modification time kept.
+    AgeFile(file);
+    EXPECT_EQ(set.GetInt("Config", "FWVersion", 0, false), 220);
+    EXPECT_EQ(set.GetInt("Config", "FWVersion", 0, false), 220);  // from what was read
+    RewriteKeepingSizeAndTime(file, "[Config]\nFWVersion=230\n");
+    EXPECT_EQ(set.GetInt("Config", "FWVersion", 0, false), 230);
+    // Replaced by a new file, and removed.
+    AgeFile(file);
+    EXPECT_EQ(set.GetInt("Config", "FWVersion", 0, false), 230);
+    dir.write("Device.Set", "[Config]\nFWVersion=300\n");
+    EXPECT_EQ(CSettingsFile(file.string()).GetInt("Config", "FWVersion", 0, false), 300);
+    std::filesystem::remove(file);
+    EXPECT_EQ(set.GetInt("Config", "FWVersion", 7, false), 7);
+}
+
+TEST(SettingsFileTest, WriteBackKeepsWhatIsReadTrue) {
+    TempDir dir;
+    const auto file = dir.write("Device.Set", "[Config]\nFWVersion=154\n");
+    AgeFile(file);
+    CSettingsFile set(file.string());
+    EXPECT_EQ(set.GetInt("Config", "FWVersion", 0, false), 154);
+    // Each write-back goes to the file and is seen by every later read.
+    EXPECT_EQ(set.GetInt("Resource Offset", "Bitmap", 1000000, true), 1000000);
+    EXPECT_EQ(set.GetHex("Config", "Mask", 0x1F, true), 0x1Fu);
+    EXPECT_TRUE(set.WriteString("Config", "FWVersion", "160"));
+    EXPECT_EQ(set.GetInt("Config", "FWVersion", 0, false), 160);
+    SettingsSection section;
+    ASSERT_TRUE(CSettingsFile(file.string()).ReadSection("Config", section));
+    ASSERT_EQ(section.size(), 2u);
+    EXPECT_EQ(*section.Lookup("Mask"), "0x1F");
+    EXPECT_EQ(readBytes(file), "[Config]\nFWVersion=160\nMask=0x1F\n[Resource Offset]\nBitmap=1000000\n");
 }
 
 TEST(SettingsFileTest, TheDefaultFileLiesInTheLocalSettingsFolder) {
