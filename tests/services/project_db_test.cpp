@@ -418,6 +418,88 @@ TEST(ProjectDbTest, BuiltInFormatsAreEnteredOnceAndOwnWordingIsKept) {
     EXPECT_EQ(texts.at(32786), "HH:MM");
 }
 
+// The information of every data point, by name (the enumeration gives the names).
+std::vector<std::vector<std::uint8_t>> InfoOfEach(ProjectModel& m) {
+    std::vector<std::vector<std::uint8_t>> out;
+    DataPointRecord dp;
+    for (int first = 1; m.GetDataPoint(first, dp) == 0; first = 0) {
+        DataPointInfo info;
+        info.setU32(0, 776);
+        EXPECT_EQ(m.GetDataPointInfoEx(dp.name(), info), 0) << dp.name();
+        out.emplace_back(info.bytes.begin(), info.bytes.end());
+    }
+    return out;
+}
+
+TEST(ProjectDbTest, InsideAReadBracketTheInformationIsTheSame) {
+    // A device with its driver, one whose driver is missing, and a data point without a device.
+    ProjectFixture f(R"json({
+      "drivers": [{"number": 1, "name": "Bus", "dll": "KSERIAL"}],
+      "devices": [{"number": 2, "driver": 1, "node": "N7"}, {"number": 3, "driver": 9, "node": "N9"}],
+      "dataPoints": [{"id": 1, "name": "A", "device": 2, "argA": "a1", "argB": "b1", "elementCount": 4},
+                     {"id": 2, "name": "B", "device": 3, "argA": "a2"},
+                     {"id": 3, "name": "C", "device": 7, "argB": "b3", "type": 16},
+                     {"id": 4, "name": "D", "device": 2}]})json");
+    ProjectModel& m = f.model();
+    const auto outside = InfoOfEach(m);
+    ASSERT_EQ(outside.size(), 4u);
+    ASSERT_EQ(m.BeginRead(), 1);
+    EXPECT_EQ(InfoOfEach(m), outside);
+    // Another name than the one just delivered, and an unknown one.
+    DataPointInfo info;
+    info.setU32(0, 776);
+    ASSERT_EQ(m.GetDataPointInfoEx("A", info), 0);
+    EXPECT_EQ(std::vector<std::uint8_t>(info.bytes.begin(), info.bytes.end()), outside[0]);
+    EXPECT_NE(m.GetDataPointInfoEx("Nothing", info), 0);
+    EXPECT_EQ(m.EndRead(), 1);
+    EXPECT_EQ(m.EndRead(), 0);  // no bracket open
+    EXPECT_TRUE(m.ReadFailure().empty());
+}
+
+TEST(ProjectDbTest, AReadBracketSeesOneStateAndLetsChangesThrough) {
+    ProjectFixture f(R"json({"dataPoints": [{"id": 1, "name": "A"}],
+                             "bitmaps": [{"id": 1, "file": "a.bmp"}, {"id": 2, "file": "b.bmp"}]})json");
+    ProjectModel& m = f.model();
+    const auto other = f.openAnother();
+    DataPointInfo info;
+    info.setU32(0, 776);
+    ASSERT_EQ(m.BeginRead(), 1);
+    ASSERT_EQ(m.BeginRead(), 1);  // brackets nest
+    ASSERT_EQ(m.GetDataPointInfoEx("A", info), 0);
+    // What another connection changes meanwhile is not seen inside the bracket...
+    ProjectData changed;
+    changed.dataPoints.push_back({});
+    changed.dataPoints.back().nId = 2;
+    changed.dataPoints.back().strName = "B";
+    ASSERT_EQ(other->ReplaceModel(changed), 1) << other->lastError();
+    EXPECT_EQ(m.GetDataPointInfoEx("A", info), 0);
+    EXPECT_NE(m.GetDataPointInfoEx("B", info), 0);
+    EXPECT_EQ(m.EndRead(), 1);
+    EXPECT_NE(m.GetDataPointInfoEx("B", info), 0);  // the outer bracket is still open
+    EXPECT_EQ(m.EndRead(), 1);
+    // ... and is seen after it.
+    EXPECT_EQ(m.GetDataPointInfoEx("B", info), 0);
+
+    // A change of the model itself inside a bracket is made, kept, and read back.
+    ASSERT_EQ(other->ReplaceModel(*f.openAnother()->ReadModel()), 1);
+    ASSERT_EQ(m.BeginRead(), 1);
+    const std::uint32_t used[] = {0};
+    EXPECT_EQ(m.UpdateMenuDBF(used), 1) << m.lastError();
+    EXPECT_EQ(m.wtext_add_string2(40000, u"Neu"), 1) << m.lastError();
+    LangTextRecord text;
+    bool found = false;
+    for (int first = 1; m.GetDefaultLangText(first, text) == 0; first = 0) found = found || text.textId() == 40000;
+    EXPECT_TRUE(found);
+    EXPECT_EQ(m.EndRead(), 1);
+    bool foundByOther = false;
+    const auto reader = f.openAnother();
+    for (int first = 1; reader->GetDefaultLangText(first, text) == 0; first = 0) {
+        foundByOther = foundByOther || text.textId() == 40000;
+    }
+    EXPECT_TRUE(foundByOther);
+    EXPECT_TRUE(m.ReadFailure().empty());
+}
+
 TEST(ProjectDbTest, DataPointInformationCarriesDriverDllArgumentsAndNode) {
     ProjectFixture f(R"json({
       "drivers": [{"number": 1, "name": "Bus", "dll": "KSERIAL"}],
