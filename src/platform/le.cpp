@@ -58,26 +58,22 @@ std::span<const std::uint8_t> LeReader::bytes(std::size_t offset, std::size_t co
 }
 
 std::string LeReader::fixedText(std::size_t offset, std::size_t size) const {
-    auto field = bytes(offset, size);
-    std::string out;
-    for (std::uint8_t c : field) {
-        if (c == 0) {
-            break;
-        }
-        out.push_back(static_cast<char>(c));
-    }
-    return out;
+    const auto field = bytes(offset, size);
+    const void* end = std::memchr(field.data(), 0, field.size());
+    const std::size_t length =
+        end == nullptr ? field.size() : static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - field.data());
+    return std::string(reinterpret_cast<const char*>(field.data()), length);
 }
 
 std::u16string LeReader::fixedTextW(std::size_t offset, std::size_t units) const {
     check(offset, units * 2);
-    std::u16string out;
-    for (std::size_t i = 0; i < units; ++i) {
-        char16_t c = static_cast<char16_t>(u16(offset + 2 * i));
-        if (c == 0) {
-            break;
-        }
-        out.push_back(c);
+    std::size_t length = 0;
+    while (length < units && u16(offset + 2 * length) != 0) {
+        ++length;
+    }
+    std::u16string out(length, u'\0');
+    for (std::size_t i = 0; i < length; ++i) {
+        out[i] = static_cast<char16_t>(u16(offset + 2 * i));
     }
     return out;
 }
