@@ -92,6 +92,9 @@ void LogListBox::Flush() {
 CDlgOutput::CDlgOutput(FrontEndSettings settings, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_settings(std::move(settings)), m_help(m_settings.help) {
     m_log.SetView(this);
+    // The lists of the window hold the progress and size lines; the model keeps the
+    // message list alone (its data serve F1 and the double-click).
+    m_log.SetKeepLines(false);
     setObjectName("CDlgOutput");
     setModal(true);
     setWindowTitle("Tarvik");

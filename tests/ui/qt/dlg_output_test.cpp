@@ -219,6 +219,11 @@ TEST_F(OutputWindowTest, TenThousandLinesKeepTheSelectionAndExtentRules) {
     EXPECT_GE(window.MessageList()->visualItemRect(window.MessageList()->item(9)).width(), longExtent);
     EXPECT_GT(window.SizeList()->HorizontalExtent(), window.SizeList()->viewport()->width());
     EXPECT_EQ(window.MessageCount()->text(), "10");
+    // The window's lists hold the lines; the model keeps only the message list, with its data.
+    EXPECT_TRUE(window.Log().ProgressLines().empty());
+    EXPECT_TRUE(window.Log().SizeLines().empty());
+    ASSERT_EQ(window.Log().MessageLines().size(), 10u);
+    EXPECT_EQ(window.Log().MessageLines()[5].data->m_nCode, 5);
 }
 
 TEST_F(OutputWindowTest, ProgressBarShowsStepsAndItemsAndTheWindowResizes) {
