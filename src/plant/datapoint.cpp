@@ -202,7 +202,7 @@ int CDatapointReader::Generate(const CDeviceReader& devices, const DataPointSour
         }
         CDatapoint dp;
         // The driver step works on the information fetched above: once per data point.
-        if (!binder.DriverStep(f.strName, info, dp.m_Entry, dp.m_Attributes, dp.m_Block)) {
+        if (!binder.DriverStep(f.strName, info, infoFields, dp.m_Entry, dp.m_Attributes, dp.m_Block)) {
             continue;
         }
         DatapointEntry& e = dp.m_Entry;
@@ -238,9 +238,10 @@ int CDatapointReader::Generate(const CDeviceReader& devices, const DataPointSour
             list->aMembers.push_back(index);  // sorted once, after the last data point
         }
 
-        const std::string key = fmt::sprintf("%ld", static_cast<long>(dp.m_nResourceId));
-        theApp().m_mapDataPointIds[key] = f.strName;
-        theApp().m_mapDataPointIds2[key] = f.strDescription;
+        const std::string key = std::to_string(static_cast<long>(dp.m_nResourceId));  // "%ld"
+        // The keys mostly arrive in ascending order: the end is the hint.
+        theApp().m_mapDataPointIds.insert_or_assign(theApp().m_mapDataPointIds.end(), key, f.strName);
+        theApp().m_mapDataPointIds2.insert_or_assign(theApp().m_mapDataPointIds2.end(), key, f.strDescription);
         AddProgressLine(fmt::sprintf("  ... (%d) %s", dp.m_nResourceId, f.strName));
 
         if (f.cSelfDefined == '8' && f.nDevice >= 2 && f.nDevice < static_cast<int>(devices.GetCount()) + 2) {

@@ -148,6 +148,12 @@ bool CDriverBinder::DriverStep(const std::string& name, int deviceNumber, Datapo
 
 bool CDriverBinder::DriverStep(const std::string& name, const DataPointInfoBytes& info, DatapointEntry& entry,
                                DatapointAttributes& attributes, DriverBlockParams& block) {
+    return DriverStep(name, info, ReadDataPointInfoFields(info), entry, attributes, block);
+}
+
+bool CDriverBinder::DriverStep(const std::string& name, const DataPointInfoBytes& info,
+                               const DataPointInfoFields& f, DatapointEntry& entry, DatapointAttributes& attributes,
+                               DriverBlockParams& block) {
     if ((m_pDataPointInfoEx == nullptr && m_pDataPointInfo == nullptr) || m_pGetConvertFunctionIDs == nullptr) {
         return false;  // nothing bound: the caller skips the data point after Bind's message
     }
@@ -157,7 +163,6 @@ bool CDriverBinder::DriverStep(const std::string& name, const DataPointInfoBytes
     di.cbSize = sizeof(TarvikDriverInfo);
     di.pszUnitText = unitText;
     di.cbUnitText = kUnitTextSize;
-    const DataPointInfoFields f = ReadDataPointInfoFields(info);
     const void* proper = info.data() + 4;
 
     // 2. The driver fields of the entry start cleared.

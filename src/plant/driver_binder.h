@@ -57,6 +57,9 @@ public:
     // false after RG0007 or RG0008.
     bool DriverStep(const std::string& name, const DataPointInfoBytes& info, DatapointEntry& entry,
                     DatapointAttributes& attributes, DriverBlockParams& block);
+    // The same with the information's fields read already (`fields` of `info`).
+    bool DriverStep(const std::string& name, const DataPointInfoBytes& info, const DataPointInfoFields& fields,
+                    DatapointEntry& entry, DatapointAttributes& attributes, DriverBlockParams& block);
 
     void SetInfoSource(DataPointInfoSource source) { m_infoSource = std::move(source); }
     // The panel's own node (value Node of section Connection of the device's settings).
