@@ -99,7 +99,13 @@ bool CTarvikApp::SetUpProject(const std::string& commandLine) {
     m_abEndMarker.fill(0xFF);
 
     // The resource file, the device folder (lower case) and the project folder.
-    const std::optional<CommandLinePaths> paths = ParseCommandLinePaths(commandLine, kPathSeparator);
+    bool tooComplex = false;
+    const std::optional<CommandLinePaths> paths = ParseCommandLinePaths(commandLine, kPathSeparator, &tooComplex);
+    if (!paths && tooComplex) {
+        return Fail(
+            "The command line is too long or too complex to take apart into the resource file, device "
+            "folder and project folder.");
+    }
     if (!paths) {
         return Fail(LocalString(kInvalidPath));
     }

@@ -70,6 +70,29 @@ TEST(SetUpProject, DeviceSetGainsAllTwelveOffsetsWithTheirDefaults) {
     EXPECT_EQ(test::readBytes(project.DeviceSetPath()), "[Config]\nFWVersion=154\n" + std::string(kAllDefaultOffsets));
 }
 
+TEST(SetUpProject, AUtf16DeviceSetIsReadAndWrittenBackAsUtf16) {
+    const auto utf16 = [](std::string_view text) {
+        std::string out = "\xFF\xFE";
+        for (const char c : text) {
+            out += c;
+            out += '\0';
+        }
+        return out;
+    };
+    StartupProject project;
+    project.Hardware(test::kSmallHardware);
+    project.DeviceSet(utf16("[Config]\r\nFWVersion=230\r\n"));
+    SetUpRun run(project.CommandLine());
+    ASSERT_TRUE(run.bResult);
+    EXPECT_EQ(run.app.m_nFWVersion, 230);
+    std::string offsets(kAllDefaultOffsets);
+    std::string crlf;
+    for (const char c : offsets) {
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    EXPECT_EQ(test::readBytes(project.DeviceSetPath()), utf16("[Config]\r\nFWVersion=230\r\n" + crlf));
+}
+
 TEST(SetUpProject, NonDefaultOffsetsAreKeptAndRangeEndsAddTheCounts) {
     StartupProject project;
     project.Hardware(test::kSmallHardware);
@@ -326,6 +349,13 @@ TEST(SetUpProject, EveryFatalMessageShowsItsTextAndStopsTheSetUp) {
         {"A: too few separators", [](const StartupProject&) {},
          [](const StartupProject&) { return std::string("-f/a/file.res"); },
          [](const StartupProject&) { return std::string(DefaultString(10029)); }},
+        {"A: too complex to take apart", [](const StartupProject&) {},
+         [](const StartupProject&) { return "-f" + std::string(100000, 'x'); },
+         [](const StartupProject&) {
+             return std::string(
+                 "The command line is too long or too complex to take apart into the resource file, device folder "
+                 "and project folder.");
+         }},
         {"B: Project.Set", [](const StartupProject& p) { std::filesystem::remove(p.ProjectFolder() / "Project.Set"); },
          standard,
          [](const StartupProject& p) {

@@ -140,6 +140,31 @@ TEST_F(ProgramTest, TheSetUpRunsAndEndsCleanlyInBothFrontEnds) {
     }
 }
 
+TEST_F(ProgramTest, DebugWritesTheReadersDiagnosticsOfTheRunToStandardError) {
+    for (const std::string frontEnd : {"--console", "--window"}) {
+        for (const bool debug : {false, true}) {
+            SCOPED_TRACE(frontEnd + (debug ? " --debug" : ""));
+            Setting s;
+            s.project.ShippedHardware("KP-700T");
+            s.Registry("[SOFTWARE\\KestaSoft]\nDEVICE=" + s.scratch.path().string() + "\n");
+            std::vector<std::string> args{frontEnd};
+            if (debug) {
+                args.push_back("--debug");
+            }
+            args.push_back("-f");
+            args.push_back(s.project.ResourceFile().string());
+            const Outcome outcome = s.Tarvik(
+                args, {{"QT_QPA_PLATFORM", "offscreen"}, {"XDG_RUNTIME_DIR", (s.scratch / "run").string()}});
+            EXPECT_EQ(outcome.nExitCode, 0) << outcome.strErr;
+            // The link pass reads the finished image through a reader context.
+            EXPECT_EQ(outcome.strErr.find("res_InitContext successful init of resource context by ") !=
+                          std::string::npos,
+                      debug)
+                << outcome.strErr;
+        }
+    }
+}
+
 TEST_F(ProgramTest, EveryFatalMessageGoesToStandardErrorWithExitCodeOne) {
     struct Case {
         const char* name;

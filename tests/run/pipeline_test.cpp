@@ -5,6 +5,7 @@
 #include "run/pipeline.h"
 #include "app/tarvik_app.h"
 #include "image/container.h"
+#include "image/image_fixture.h"
 #include "image/reader.h"
 #include "platform/le.h"
 #include "platform/window_messages.h"
@@ -361,6 +362,36 @@ TEST(PipelineTest, TooLargeWarningAboveTheDevicesLimit) {
             lines.end());
         EXPECT_EQ(LeReader(std::span<const std::uint8_t>(image)).u32(16), c.nImageSize);
     }
+}
+
+TEST(PipelineTest, TheFinishStoresTheChecksumOfTheLinkedImage) {
+    // Mask 4000001 carries the linked values 111 and 222 in its background
+    // element (record offsets 64 and 68); mask 4000002 holds a key that follows
+    // up with it, its fields at element offsets 40 and 44 not yet filled.
+    constexpr std::uint32_t kKeyFollowsUp = 0x20000000;
+    const test::Bytes target = test::Element(1, 0, 60, {{52, 111}, {56, 222}});
+    const test::Bytes key = test::Element(8, kKeyFollowsUp, 48, {{24, 4000001}, {40, 0}, {44, 0}});
+    std::vector<std::uint8_t> image =
+        test::BuildImage({test::SystemInfoRecord(),
+                          {4000001, RES_TYPE_MASK, test::MaskPayload({target})},
+                          {4000002, RES_TYPE_MASK, test::MaskPayload({test::Element(1, 0, 60), key})}});
+    const std::size_t nKey = 600 + 12 + 60 + 16 + 12 + 60;  // the key element's image offset
+
+    LogCapture log;
+    const std::uint32_t nChecksum = FinishImage(image, "/p/d/resource/resourc.res", 1000);
+
+    EXPECT_EQ(test::U32At(image, nKey + 40), 111u);  // linked
+    EXPECT_EQ(test::U32At(image, nKey + 44), 222u);
+    // The checksum over the final bytes, offset 16 onwards, computed here bit by bit.
+    const std::uint32_t expected = test::ReferenceKermit(image.data() + 16, image.size() - 16);
+    EXPECT_EQ(nChecksum, expected);
+    EXPECT_EQ(test::U32At(image, 12), expected);
+    EXPECT_EQ(test::U32At(image, 16), image.size());
+    RES_CONTEXT ctx;
+    EXPECT_EQ(res_InitContext(image, &ctx), 1);  // the panel's reader accepts it
+    EXPECT_NE(std::find(log.ProgressLines().begin(), log.ProgressLines().end(),
+                        fmt::format("  ... Errechnete Checksumme = {:X}h", expected)),
+              log.ProgressLines().end());
 }
 
 // Lowers the largest file the process may write, with SIGXFSZ ignored, so that a

@@ -3,6 +3,7 @@
 // environment select (the console or the output window).
 #include "app/options.h"
 #include "app/tarvik_app.h"
+#include "image/res_debug.h"
 #include "run/pipeline.h"
 #include "ui/log_model.h"
 #include "ui/qt/front_end.h"
@@ -49,6 +50,9 @@ int main(int argc, char** argv) {
         fmt::print(stderr, "{}", tarvik::ToolUsage());  // a wrong call: standard error
         return 1;
     }
+    // The image reader's diagnostics of the run's own checks and link pass, in
+    // either front-end.
+    tarvik::ResDebugToStderr(options.bDebug);
     tarvik::FrontEndSettings settings = tarvik::theApp().InitInstance(argc > 0 ? argv[0] : "tarvik");
     settings.strHeader = "Tarvik  V" TARVIK_VERSION;
     const std::string commandLine = options.strCommandLine;
