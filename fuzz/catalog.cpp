@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Check(entries->size() <= size, "no more entries than bytes");
     for (const CatalogEntry& e : *entries) {
         const std::string line = std::to_string(e.nId) + "\t" + EscapeCatalogText(e.strText) + "\n";
-        const std::filesystem::path one = fuzz::WriteInput("lang/ONE.txt", reinterpret_cast<const std::uint8_t*>(line.data()),
-                                                           line.size());
+        const std::filesystem::path one =
+            fuzz::WriteInput("lang/ONE.txt", reinterpret_cast<const std::uint8_t*>(line.data()), line.size());
         const auto reread = ReadCatalogFile(one);
         fuzz::Check(reread && reread->size() == 1 && (*reread)[0].strText == e.strText,
                     "an escaped text reads back as itself");

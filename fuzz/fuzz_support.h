@@ -3,6 +3,7 @@
 // most readers of outside input read files.
 #pragma once
 
+#include <unistd.h>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,7 +12,6 @@
 #include <fstream>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 namespace tarvik::fuzz {
 
@@ -28,8 +28,8 @@ inline const std::filesystem::path& Scratch() {
 inline std::filesystem::path WriteInput(std::string_view name, const std::uint8_t* data, std::size_t size) {
     const std::filesystem::path path = Scratch() / name;
     std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
-                                                                   static_cast<std::streamsize>(size));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     return path;
 }
 

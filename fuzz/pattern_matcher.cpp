@@ -19,9 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const std::ptrdiff_t at = matcher.Search(subject);
-    const std::ptrdiff_t length = static_cast<std::ptrdiff_t>(subject.find('\0') == std::string::npos
-                                                                   ? subject.size()
-                                                                   : subject.find('\0'));
+    const std::ptrdiff_t length =
+        static_cast<std::ptrdiff_t>(subject.find('\0') == std::string::npos ? subject.size() : subject.find('\0'));
     if (at == CPatternMatcher::kTooComplex) {
         fuzz::Check(matcher.TooComplex(), "too complex says which bound");
         return 0;

@@ -1,7 +1,7 @@
 // The project's JSON format (tarvik-project import): any text is a project or an
 // error; an accepted project exports to JSON that imports to the same project.
-#include "fuzz_support.h"
 #include "services/project_json.h"
+#include "fuzz_support.h"
 
 #include <string>
 

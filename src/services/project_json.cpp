@@ -473,7 +473,6 @@ void validate(const ProjectData& d) {
         }
         if (const auto bad = CheckElementFields(e)) fault(at(p, "fields"), *bad);
         // Unnamed bytes must lie outside every named field, where packing keeps them.
-        MaskStructure probe;
         ProjectMaskElement named = e;
         named.unnamed.clear();
         for (const auto& [offset, bytes] : e.unnamed) {
