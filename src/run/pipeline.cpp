@@ -8,6 +8,7 @@
 #include "app/settings_file.h"
 #include "app/tarvik_app.h"
 #include "app/xref.h"
+#include "graphics/font_section.h"
 #include "image/container.h"
 #include "image/link.h"
 #include "plant/datapoint.h"
@@ -23,6 +24,7 @@
 #include "services/file_crc.h"
 #include "services/localisation.h"
 #include "services/project_model.h"
+#include "texts/lang_font.h"
 #include "texts/multilanguage_id_table.h"
 #include "ui/log_model.h"
 
@@ -94,6 +96,7 @@ public:
           m_Devices(app.m_HdrTemplate),
           m_Drivers(app.m_HdrTemplate),
           m_Datapoints(app.m_HdrTemplate, &m_LogIds),
+          m_Fonts(app.m_HdrTemplate, m_LogIds, app.Project()),
           m_Texts(app.Project(), m_LogIds, app.m_bUnicodeResource) {}
 
     // Step 2: every generator collects, in this order; false when the mask compiler stopped the run.
@@ -102,19 +105,28 @@ public:
         m_Drivers.Generate(project);                // 1: drivers
         m_Devices.Generate(project);                // 2: devices
         m_Datapoints.Generate(m_Devices, project);  // 3: data points, given the devices
+        if (!ProjectReadable()) {
+            return false;
+        }
         m_SystemInfo.Generate();                    // 4: system info
         m_Bitmaps.Generate();                       // 5: bitmaps
         CreateSystemMasks();                        // 6: built-in system masks and texts
         m_Fonts.Generate();                         // 7: fonts
-        m_DeviceFonts.Generate();                   // 8: device fonts, given the fonts
-        m_Texts.SetFontNames(FontNames());          // 9: texts, given the fonts' font-name map
+        m_DeviceFonts.Read(m_Fonts);                // 8: device fonts, given the fonts
+        m_Texts.SetFontNames(m_Fonts.FontNames());  // 9: texts, given the fonts' font-name map
         m_Texts.Generate();
+        if (!ProjectReadable()) {
+            return false;
+        }
         m_DefaultComponents.Generate();  // 10: default components
         if (!CompileMasks()) {           // 11: all masks
             return false;
         }
         if (m_app.m_nFWVersion >= 154) {
             m_RecipeDefinitions.Generate();  // 12: recipe and data logger definitions
+        }
+        if (!ProjectReadable()) {  // before the first change of the project tables
+            return false;
         }
         AdaptBitmapStatus(project);     // 13: "Bitmap Status anpassen"
         ApplyUsedBitmaps();             // 14: bitmaps apply m_mapUsedBitmaps
@@ -123,7 +135,7 @@ public:
         m_AlarmDefinitions.Generate();  // 17: alarm definitions
         m_Calendar.Generate();          // 18: calendar
         m_SystemInfo.Complete();        // 19: the late fields of the system info
-        return true;
+        return ProjectReadable();
     }
 
     // Step 3, after the plan: fonts, menus, texts.
@@ -144,8 +156,8 @@ public:
             {&m_Texts, "multilanguage tables", 10028, 10155},
             {&m_Masks, m_Masks.Name(), 10073, 10156},
             {&m_RecipeDefinitions, m_RecipeDefinitions.Name(), 10258, 10260},
-            {&m_Fonts, m_Fonts.Name(), 10077, 10157},
-            {&m_DeviceFonts, m_DeviceFonts.Name(), 10262, 10265},
+            {&m_Fonts, "fonts", 10077, 10157},
+            {&m_DeviceFonts, "device fonts", 10262, 10265},
             {&m_Menus, m_Menus.Name(), 10203, 10206},
             {&m_AlarmDefinitions, m_AlarmDefinitions.Name(), 10216, 10219},
             {&m_Calendar, m_Calendar.Name(), 10082, 10158},
@@ -158,6 +170,18 @@ public:
     std::uint32_t HighestDataPointId() const { return m_Datapoints.HighestDataPointId(); }
 
 private:
+    // A failed read of the project database stops the run: what the sections
+    // collected is incomplete, and an image of it must not replace the last good one.
+    bool ProjectReadable() {
+        const std::string& failure = m_app.Project().ReadFailure();
+        if (failure.empty()) {
+            return true;
+        }
+        AddMessage(fmt::format("The project database cannot be read, no image is written: {}", failure),
+                   kInternalErrorCode, {}, 0);
+        return false;
+    }
+
     // The steps of sections still pending: each becomes the section's own call.
     // The mask compiler's built-in system masks and texts.
     void CreateSystemMasks() {}
@@ -167,8 +191,6 @@ private:
     void ApplyUsedBitmaps() {}
     // The image palette from the bitmap generator.
     void GeneratePalette() { m_Palette.Generate(); }
-    // The font generator's font names, for the texts.
-    FontNameMap FontNames() const { return {}; }
 
     CTarvikApp& m_app;
     CLogIDTableReader m_LogIds;
@@ -178,14 +200,14 @@ private:
     CPendingSection m_DefaultComponents{"default components"};  // CMSKDefaultReader
     CPendingSection m_Masks{"masks"};                           // CMaskReader
     CPendingSection m_Bitmaps{"bitmaps"};
-    CPendingSection m_Fonts{"fonts"};
+    CResFontList m_Fonts;
     CPendingSection m_Palette{"palette"};
     CPendingSection m_Menus{"menus"};                         // CResMenuReader
     CPendingSection m_AlarmDefinitions{"alarm definitions"};  // CResAlarmDefReader
     CPendingSection m_Calendar{"calendar"};
     CMultilanguageidtableReader m_Texts;
     CInfoReader m_SystemInfo;
-    CPendingSection m_DeviceFonts{"device fonts"};              // CLangFontReader
+    CLangFontReader m_DeviceFonts;
     CPendingSection m_RecipeDefinitions{"recipe definitions"};  // CRecipeDefinitionsReader
     std::vector<std::string> m_astrMaskCompilerStrings;         // handed to the mask compiler
 

@@ -221,10 +221,11 @@ TEST(FileSystemTest, ReplaceSyncsTheFolderAfterTheRename) {
     TempDir t;
     const auto file = t.write("Dev/resourc.res", "old");
     const std::filesystem::path log = t / "trace.txt";
-    const std::string command = "TARVIK_TRACED_REPLACE='" + file.string() + "' strace -f -qq -o '" + log.string() +
-                                "' -e trace=rename,renameat,renameat2,open,openat,fsync /proc/" +
-                                std::to_string(::getpid()) +
-                                "/exe --gtest_filter=FileSystemTest.TracedReplace > /dev/null 2>&1";
+    // (the leak checker cannot run under the tracer)
+    const std::string command =
+        "ASAN_OPTIONS=detect_leaks=0 TARVIK_TRACED_REPLACE='" + file.string() + "' strace -f -qq -o '" + log.string() +
+        "' -e trace=rename,renameat,renameat2,open,openat,fsync /proc/" + std::to_string(::getpid()) +
+        "/exe --gtest_filter=FileSystemTest.TracedReplace > /dev/null 2>&1";
     if (std::system("strace -V > /dev/null 2>&1") != 0 || std::system(command.c_str()) != 0 ||
         !std::filesystem::exists(log)) {
         GTEST_SKIP() << "no system call tracer here";
