@@ -37,11 +37,12 @@ using namespace std::chrono_literals;
 
 const std::string kHyphens(60, '-');
 
+// A monochrome panel: without a palette, a project without sections gives the smallest image.
 constexpr std::string_view kPanelHardware = R"(<?xml version="1.0" encoding="UTF-8"?>
 <Hardware schema="1" type="T">
   <Identification text="T/320"/>
   <MaxResourceSize kb="64"/>
-  <Display graphic="yes" width="320" height="240" colorDepth="8"/>
+  <Display graphic="yes" width="320" height="240" colorDepth="1"/>
   <Property name="NumKeys" value="4"/>
 </Hardware>
 )";
@@ -608,8 +609,10 @@ TEST(PipelineTest, TheExampleProjectCompiles) {
         types.push_back(slot.hdr.nTyp);
         at += slot.hdr.nLength;
     }
-    // Three drivers, five devices, the data points, the texts in three languages, the logical IDs.
-    EXPECT_EQ(types, (std::vector<std::uint16_t>{9, 1, 1, 1, 2, 2, 2, 2, 2, 3, 19, 5, 6, 6, 6, 11}));
+    // Three drivers, five devices, the data points, the texts in three languages, the logical IDs,
+    // six images and the two keypad images, the palette.
+    EXPECT_EQ(types, (std::vector<std::uint16_t>{9, 1, 1, 1, 2, 2, 2, 2, 2, 3, 19, 5, 6, 6, 6, 11, 7, 7, 7, 7, 7, 7, 7,
+                                                 7, 13}));
     const LeReader r{std::span<const std::uint8_t>(image)};
     EXPECT_EQ(r.u32(456), 3000032u);  // the highest data point ID generated
     EXPECT_EQ(r.u32(504), 8000005u);  // the system info record, the ID table and three text tables
