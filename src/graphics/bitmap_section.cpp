@@ -34,7 +34,8 @@ constexpr int kNoImage = 10030;           // "Die Bitmap Datei %s enthält kein 
 constexpr int kLargerThan64K = 10041;     // "Das Bitmap %s ist größer als 64KB !"
 constexpr int kThinningBitmaps = 10084;   // "Ausdünnen der Bitmaps :"
 constexpr int kNoLongerNeeded = 10091;    // " ...  (%d) %s wird nicht mehr benötigt"
-constexpr int kNameTooLong = 10298;  // "Bilddateiname '%s' ist zu lang. Maximale Länge: %d einschließen die Dateiendung."
+constexpr int kNameTooLong =
+    10298;  // "Bilddateiname '%s' ist zu lang. Maximale Länge: %d einschließen die Dateiendung."
 constexpr int kNoExternalImages = 10291;  // "Ausgewählte FW Version unterstütz keine externe Bilder"
 
 constexpr std::int32_t kNoImageCode = 10;
@@ -141,17 +142,15 @@ std::optional<DecodedImage> DecodeFile(const std::string& path) {
     if (!bytes) {
         return std::nullopt;
     }
-    return DecodeImage(ImageFileKindOf(path),
-                       std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes->data()),
-                                                     bytes->size()));
+    return DecodeImage(ImageFileKindOf(path), std::span<const std::uint8_t>(
+                                                  reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
 }
 
 }  // namespace
 
 // --- one image -------------------------------------------------------------
 
-CResBitmap::CResBitmap(std::string_view path, std::uint32_t nID)
-    : m_strPath(toUpperText(trim(path))), m_nID(nID) {
+CResBitmap::CResBitmap(std::string_view path, std::uint32_t nID) : m_strPath(toUpperText(trim(path))), m_nID(nID) {
     std::string_view name = FileNamePart(m_strPath);
     const std::size_t dot = name.rfind('.');
     if (dot != std::string_view::npos) {
@@ -205,8 +204,8 @@ std::uint32_t CResBitmap::PayloadLength() const {
         return kExternalPayloadLength;
     }
     // A top-down file has a negative height: its rows count all the same.
-    const std::uint64_t nHeight = static_cast<std::uint64_t>(h.biHeight < 0 ? -static_cast<std::int64_t>(h.biHeight)
-                                                                            : h.biHeight);
+    const std::uint64_t nHeight =
+        static_cast<std::uint64_t>(h.biHeight < 0 ? -static_cast<std::int64_t>(h.biHeight) : h.biHeight);
     return static_cast<std::uint32_t>(6 + DibRowBytes(h.biBitCount, static_cast<std::uint32_t>(h.biWidth)) * nHeight);
 }
 
@@ -245,8 +244,8 @@ int CResBitmap::FillPayload(LeWriter& payload) const {
     const bool bFits = 6 + image->RowBytes() * image->nHeight <= payload.size();
 
     if (app.m_nColorDepth >= 8 && image->nBitsPerPixel == 8) {
-        MapOntoDevicePalette(pixels.span(), static_cast<std::size_t>(image->RowBytes()), image->nWidth,
-                             image->aColours, app);
+        MapOntoDevicePalette(pixels.span(), static_cast<std::size_t>(image->RowBytes()), image->nWidth, image->aColours,
+                             app);
     }
     return bFits ? 1 : 0;
 }

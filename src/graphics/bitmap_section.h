@@ -91,8 +91,8 @@ private:
     std::array<std::uint8_t, 12> m_HdrTemplate;
     CLogIDTableReader& m_LogIds;
     std::array<std::string, 3> m_astrFolders;  // BITMAPS, KEYPADS, HARDWARE of the device folder
-    std::vector<std::uint32_t> m_adwSizes;      // payload lengths, descending
-    std::vector<CResBitmap> m_aBitmaps;         // in the order of m_adwSizes
+    std::vector<std::uint32_t> m_adwSizes;     // payload lengths, descending
+    std::vector<CResBitmap> m_aBitmaps;        // in the order of m_adwSizes
 };
 
 }  // namespace tarvik

@@ -32,9 +32,9 @@ struct BitmapFileHeader {
 
 BitmapFileHeader ReadBitmapFileHeader(const LeReader& r) {
     BitmapFileHeader h;
-    h.bfType = r.u16(0);     // bfType
-    h.bfSize = r.u32(2);     // bfSize
-    h.bfOffBits = r.u32(10); // bfOffBits (6: two reserved u16)
+    h.bfType = r.u16(0);      // bfType
+    h.bfSize = r.u32(2);      // bfSize
+    h.bfOffBits = r.u32(10);  // bfOffBits (6: two reserved u16)
     return h;
 }
 
@@ -183,10 +183,9 @@ bool BmpHeaderUsable(std::span<const std::uint8_t> fileStart, std::uint64_t nFil
     }
     const LeReader r(fileStart);
     const BitmapFileHeader fh = ReadBitmapFileHeader(r);
-    const BitmapInfoHeader h =
-        ReadBitmapInfoHeader(fileStart.subspan(kBmpFileHeaderSize).first<kBmpInfoHeaderSize>());
-    if (fh.bfType != kBmpSignature || !KnownInfoHeaderSize(h.biSize) || h.biPlanes != 1 ||
-        !KnownDepth(h.biBitCount) || !KnownCompression(h)) {
+    const BitmapInfoHeader h = ReadBitmapInfoHeader(fileStart.subspan(kBmpFileHeaderSize).first<kBmpInfoHeaderSize>());
+    if (fh.bfType != kBmpSignature || !KnownInfoHeaderSize(h.biSize) || h.biPlanes != 1 || !KnownDepth(h.biBitCount) ||
+        !KnownCompression(h)) {
         return false;
     }
     if (h.biWidth <= 0 || h.biWidth > 0xFFFF || h.biHeight == 0 || h.biHeight < -0xFFFF || h.biHeight > 0xFFFF ||
@@ -430,8 +429,7 @@ bool DecodeJpegInto(std::span<const std::uint8_t> file, DecodedImage& out) {
     }
     const bool bGrey = info.jpeg_color_space == JCS_GRAYSCALE;
     info.out_color_space = bGrey ? JCS_GRAYSCALE : JCS_EXT_BGR;
-    if (info.image_width == 0 || info.image_height == 0 || info.image_width > 0xFFFF ||
-        info.image_height > 0xFFFF ||
+    if (info.image_width == 0 || info.image_height == 0 || info.image_width > 0xFFFF || info.image_height > 0xFFFF ||
         static_cast<std::uint64_t>(info.image_width) * info.image_height > kMaxDecodedPixels) {
         jpeg_destroy_decompress(&info);
         return false;

@@ -21,8 +21,9 @@ namespace tarvik {
 
 namespace {
 
-constexpr int kParseError = 10277;  // "Fehler beim Parsen von %s.\nGrund: %s\nBeschreibung: %s\nZeile:%ld\nZeilenpos.: %ld"
-constexpr int kCannotLoad = 10278;  // "Konnte die Datei %s nicht laden!\nFehlercode: %X"
+constexpr int kParseError =
+    10277;  // "Fehler beim Parsen von %s.\nGrund: %s\nBeschreibung: %s\nZeile:%ld\nZeilenpos.: %ld"
+constexpr int kCannotLoad = 10278;          // "Konnte die Datei %s nicht laden!\nFehlercode: %X"
 constexpr int kLayoutImageMissing = 10280;  // "Keypad Layout '%s' nicht gefunden!"
 constexpr std::int32_t kLayoutImageMissingCode = 35;
 
@@ -49,7 +50,8 @@ LayoutRead ReadLayoutFile(CTarvikApp& app, const std::string& strFolder, const s
     pugi::xml_document doc;
     const pugi::xml_parse_result result = doc.load_buffer(text->data(), text->size());
     if (!result) {
-        const TextPosition at = PositionOfOffset(*text, static_cast<std::size_t>(std::max<std::ptrdiff_t>(result.offset, 0)));
+        const TextPosition at =
+            PositionOfOffset(*text, static_cast<std::size_t>(std::max<std::ptrdiff_t>(result.offset, 0)));
         ShowMessageBox(LocalFormat(kParseError, strLayoutPath, std::string(result.description()), at.strLineText,
                                    at.nLine, at.nColumn),
                        MessageIcon::Error);
@@ -73,14 +75,14 @@ LayoutRead ReadLayoutFile(CTarvikApp& app, const std::string& strFolder, const s
             continue;
         }
         const std::string name = nameAttribute->value();
-        const std::string path = fmt::sprintf("%s%c%s%c%s", app.m_strDevicePath, kPathSeparator, strFolder,
-                                              kPathSeparator, name);
+        const std::string path =
+            fmt::sprintf("%s%c%s%c%s", app.m_strDevicePath, kPathSeparator, strFolder, kPathSeparator, name);
         if (!FileSystem::instance().isFile(path)) {
             AddMessage(LocalFormat(kLayoutImageMissing, path), kLayoutImageMissingCode, {}, 0);
             continue;
         }
-        const bool bKnown = std::any_of(names.begin(), names.end(),
-                                        [&](const std::string& n) { return equalsIgnoreCase(n, name); });
+        const bool bKnown =
+            std::any_of(names.begin(), names.end(), [&](const std::string& n) { return equalsIgnoreCase(n, name); });
         if (!bKnown) {
             names.push_back(name);
             app.m_astrDownloadFiles.push_back(strLayoutPath + "\n");
@@ -159,7 +161,8 @@ TextPosition PositionOfOffset(std::string_view text, std::size_t nOffset) {
     nOffset = std::min(nOffset, text.size());
     TextPosition at;
     const std::size_t lineStart = nOffset == 0 ? 0 : text.rfind('\n', nOffset - 1) + 1;  // npos + 1 == 0
-    at.nLine = 1 + static_cast<long>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(lineStart), '\n'));
+    at.nLine =
+        1 + static_cast<long>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(lineStart), '\n'));
     at.nColumn = 1 + static_cast<long>(nOffset - lineStart);
     std::size_t lineEnd = text.find('\n', lineStart);
     if (lineEnd == std::string_view::npos) {

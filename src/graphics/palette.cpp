@@ -18,14 +18,13 @@ namespace tarvik {
 
 namespace {
 
-constexpr int kPaletteNotFound = 10198;    // "... Palette nicht gefunden!"
-constexpr int kGeneratedPalette = 10202;   // "Generierte Palette :"
-constexpr int kPaletteFileLine = 10245;    // "...  palette.pal"
+constexpr int kPaletteNotFound = 10198;   // "... Palette nicht gefunden!"
+constexpr int kGeneratedPalette = 10202;  // "Generierte Palette :"
+constexpr int kPaletteFileLine = 10245;   // "...  palette.pal"
 constexpr std::int32_t kGeneralCode = 1999;
 
 // Our own message for a palette file that ends before its last entry.
-constexpr const char* kPaletteTooShort =
-    "... Palette %s ist zu kurz: %u Bytes, %u nötig! Die Palette bleibt schwarz.";
+constexpr const char* kPaletteTooShort = "... Palette %s ist zu kurz: %u Bytes, %u nötig! Die Palette bleibt schwarz.";
 
 // Palette.pal: a 24-byte header (a RIFF palette's chunk identifiers, sizes,
 // version and entry count, not checked) and 256 entries red, green, blue, flags.

@@ -1,8 +1,8 @@
 // The bitmap section over a real project database and real image files in
 // the device folder: payload lengths and kinds, the order of the records, the
 // search folders, the messages, the colour mapping, dropping unused images.
-#include "encoded_images.h"
 #include "graphics/bitmap_section.h"
+#include "encoded_images.h"
 #include "graphics_test_support.h"
 #include "plant/logid_table.h"
 #include "platform/text.h"
@@ -20,8 +20,7 @@ const std::array<std::uint8_t, 12> kTemplate{};
 std::string BitmapsJson(const std::vector<std::pair<int, std::string>>& entries, int logicalIdOf = -1) {
     std::string json = R"({"bitmaps": [)";
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        json += fmt::format(R"({}{{"id": {}, "file": "{}"{}}})", i == 0 ? "" : ",", entries[i].first,
-                            entries[i].second,
+        json += fmt::format(R"({}{{"id": {}, "file": "{}"{}}})", i == 0 ? "" : ",", entries[i].first, entries[i].second,
                             entries[i].first == logicalIdOf ? R"(, "logicalId": 7)" : "");
     }
     return json + "]}";
@@ -72,7 +71,7 @@ TEST(BitmapSectionTest, PayloadLengthsAndKindsOfEveryFileType) {
                                          {9, "LOGO.GIF"},
                                          {10, "PHOTO.JPEG"},
                                          {11, "grey.jpg"}}),
-                            4);  // no palette: the pixels stay as drawn
+                            4);                                  // no palette: the pixels stay as drawn
     p.Put("BITMAPS/one.bmp", test::MakeBmp(Solid(17, 3, 1)));    // row bytes 4
     p.Put("BITMAPS/four.bmp", test::MakeBmp(Solid(33, 10, 4)));  // row bytes 20: payload 206
     p.Put("BITMAPS/eight.bmp", test::MakeBmp(Solid(5, 2, 8)));   // row bytes 8
@@ -108,18 +107,18 @@ TEST(BitmapSectionTest, PayloadLengthsAndKindsOfEveryFileType) {
         std::uint16_t nHeight;
         std::uint8_t nBits;
     } expected[] = {
-        {1, 6 + 4 * 3, 0x00, 17, 3, 1},  {2, 206, 0x00, 33, 10, 4},     {3, 6 + 8 * 2, 0x00, 5, 2, 8},
-        {4, 70, 0x80, 4, 4, 24},         {5, 70, 0x80, 4, 4, 32},       {6, 6 + 4, 0x00, 5, 1, 4},
-        {7, 6 + 8 * 2, 0x00, 6, 2, 8},   {8, 6 + 4 * 3, 0x00, 3, 3, 8}, {9, 70, 0x83, 300, 200, 8},
-        {10, 70, 0x82, 8, 8, 24},        {11, 70, 0x82, 8, 4, 8},
+        {1, 6 + 4 * 3, 0x00, 17, 3, 1}, {2, 206, 0x00, 33, 10, 4},     {3, 6 + 8 * 2, 0x00, 5, 2, 8},
+        {4, 70, 0x80, 4, 4, 24},        {5, 70, 0x80, 4, 4, 32},       {6, 6 + 4, 0x00, 5, 1, 4},
+        {7, 6 + 8 * 2, 0x00, 6, 2, 8},  {8, 6 + 4 * 3, 0x00, 3, 3, 8}, {9, 70, 0x83, 300, 200, 8},
+        {10, 70, 0x82, 8, 8, 24},       {11, 70, 0x82, 8, 4, 8},
     };
     const std::vector<std::uint8_t> bytes = test::WrittenBytes(list);
     const std::vector<Record> records = Records(bytes);
     ASSERT_EQ(records.size(), std::size(expected));
     for (const auto& e : expected) {
         SCOPED_TRACE(e.nId);
-        const auto rec = std::find_if(records.begin(), records.end(),
-                                      [&](const Record& r) { return r.nId == 1000000 + e.nId; });
+        const auto rec =
+            std::find_if(records.begin(), records.end(), [&](const Record& r) { return r.nId == 1000000 + e.nId; });
         ASSERT_NE(rec, records.end());
         EXPECT_EQ(rec->nLength, (12 + e.nPayload + 3) / 4 * 4);
         EXPECT_EQ(rec->nKind, e.nKind);
@@ -262,9 +261,7 @@ struct MappingCase {
 
 TEST(BitmapSectionTest, EightBitImagesAreMappedOntoTheDevicePalette) {
     const MappingCase cases[] = {
-        {8, {9, 5, 3, 200}},
-        {16, {9, 5, 3, 200}},
-        {4, {5, 9, 3, 6}},  // no mapping below 8 bits
+        {8, {9, 5, 3, 200}}, {16, {9, 5, 3, 200}}, {4, {5, 9, 3, 6}},  // no mapping below 8 bits
     };
     for (const MappingCase& c : cases) {
         SCOPED_TRACE(c.nDepth);
@@ -342,9 +339,9 @@ TEST(BitmapSectionTest, UnusedImagesAreDroppedAndImagesWithALogicalIdKept) {
     EXPECT_TRUE(list.HasBitmap(3));
     EXPECT_FALSE(list.HasBitmap(1));
     const std::string pathA = toUpperText(p.Device().string()) + "/BITMAPS/A.BMP";
-    EXPECT_EQ(p.Log().Progress(), (std::vector<std::string>{"Ausdünnen der Bitmaps :",
-                                                            " ...  (1000001) " + pathA + " wird nicht mehr benötigt",
-                                                            "... OK"}));
+    EXPECT_EQ(p.Log().Progress(),
+              (std::vector<std::string>{
+                  "Ausdünnen der Bitmaps :", " ...  (1000001) " + pathA + " wird nicht mehr benötigt", "... OK"}));
     EXPECT_EQ(Records(test::WrittenBytes(list)).size(), 2u);
 }
 

@@ -1,7 +1,7 @@
 // The image decoders against files drawn by the test: the decoded pixel at
 // (x, y) is the one the test drew there, and a damaged or cut file is refused.
-#include "encoded_images.h"
 #include "graphics/dib.h"
+#include "encoded_images.h"
 #include "support/bmp_file.h"
 
 #include <gtest/gtest.h>
@@ -33,8 +33,8 @@ test::BmpSpec Pattern(std::uint32_t width, std::uint32_t height, std::uint16_t b
     spec.bitCount = bits;
     const std::uint32_t nColours = bits <= 8 ? 1u << bits : 0;
     for (std::uint32_t i = 0; i < nColours; ++i) {
-        spec.colours.push_back({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
-                                static_cast<std::uint8_t>(i * 7)});
+        spec.colours.push_back(
+            {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i * 7)});
     }
     const std::uint32_t nBytes = bits > 8 ? bits / 8u : 1;
     for (std::uint32_t y = 0; y < height; ++y) {
@@ -78,9 +78,14 @@ TEST(DibTest, UncompressedBmpOfEveryDepthAndHeader) {
         std::uint32_t infoSize;
     };
     const Case cases[] = {
-        {"1 bit", 1, 13, false, 40},    {"4 bit", 4, 33, false, 40},     {"8 bit", 8, 7, false, 40},
-        {"24 bit", 24, 5, false, 40},   {"32 bit", 32, 3, false, 40},    {"8 bit top-down", 8, 9, true, 40},
-        {"4 bit top-down", 4, 5, true, 40}, {"8 bit, 108-byte header", 8, 6, false, 108},
+        {"1 bit", 1, 13, false, 40},
+        {"4 bit", 4, 33, false, 40},
+        {"8 bit", 8, 7, false, 40},
+        {"24 bit", 24, 5, false, 40},
+        {"32 bit", 32, 3, false, 40},
+        {"8 bit top-down", 8, 9, true, 40},
+        {"4 bit top-down", 4, 5, true, 40},
+        {"8 bit, 108-byte header", 8, 6, false, 108},
         {"1 bit, 124-byte header", 1, 40, false, 124},
     };
     for (const Case& c : cases) {
@@ -224,10 +229,10 @@ TEST(DibTest, KindByTheLastExtensionIgnoringCase) {
         const char* path;
         ImageFileKind kind;
     } cases[] = {
-        {"/A/LOGO.BMP", ImageFileKind::Bmp},     {"/a/photo.JPEG", ImageFileKind::Jpeg},
-        {"x.jpe", ImageFileKind::Jpeg},          {"x.JFIF ", ImageFileKind::Jpeg},
-        {"x.jpg", ImageFileKind::Jpeg},          {"/a/LOGO.GIF", ImageFileKind::Gif},
-        {"x.bmp.png", ImageFileKind::Unknown},   {"/a.bmp/noext", ImageFileKind::Unknown},
+        {"/A/LOGO.BMP", ImageFileKind::Bmp},   {"/a/photo.JPEG", ImageFileKind::Jpeg},
+        {"x.jpe", ImageFileKind::Jpeg},        {"x.JFIF ", ImageFileKind::Jpeg},
+        {"x.jpg", ImageFileKind::Jpeg},        {"/a/LOGO.GIF", ImageFileKind::Gif},
+        {"x.bmp.png", ImageFileKind::Unknown}, {"/a.bmp/noext", ImageFileKind::Unknown},
         {"x.png", ImageFileKind::Unknown},
     };
     for (const auto& c : cases) {

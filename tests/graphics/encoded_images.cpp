@@ -38,8 +38,7 @@ std::string MakeGif(std::uint32_t width, std::uint32_t height, const std::vector
         map->Colors[i] = GifColorType{colours[i].red, colours[i].green, colours[i].blue};
     }
     bool ok = EGifPutScreenDesc(gif, static_cast<int>(width), static_cast<int>(height), 8, 0, map) == GIF_OK &&
-              EGifPutImageDesc(gif, 0, 0, static_cast<int>(width), static_cast<int>(height), false, nullptr) ==
-                  GIF_OK;
+              EGifPutImageDesc(gif, 0, 0, static_cast<int>(width), static_cast<int>(height), false, nullptr) == GIF_OK;
     std::vector<GifPixelType> line(width);
     for (std::uint32_t y = 0; ok && y < height; ++y) {
         for (std::uint32_t x = 0; x < width; ++x) {

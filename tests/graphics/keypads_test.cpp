@@ -70,8 +70,8 @@ TEST(KeypadsTest, WhichDevicesHaveKeypads) {
 TEST(KeypadsTest, NamesSortedIgnoringCaseWithTheirIdsAndTheDownloadList) {
     test::GraphicsProject p(kEarlierRun);
     theApp().m_bCapability1 = true;
-    for (const char* image : {"keypads/b.bmp", "keypads/A.bmp", "keypads/c.bmp", "keypads/Key.bmp",
-                              "keypads/first.bmp", "hardware/first.bmp", "hardware/own.bmp"}) {
+    for (const char* image : {"keypads/b.bmp", "keypads/A.bmp", "keypads/c.bmp", "keypads/Key.bmp", "keypads/first.bmp",
+                              "hardware/first.bmp", "hardware/own.bmp"}) {
         p.Put(image, "x");
     }
     // Two files of the keypads folder name Key.bmp and KEY.BMP; the second brings nothing new.
@@ -93,8 +93,7 @@ TEST(KeypadsTest, NamesSortedIgnoringCaseWithTheirIdsAndTheDownloadList) {
                                              {32772, "Key.bmp"},
                                              {32773, "own.bmp"},
                                              {36864, "after.bmp"}}));
-    EXPECT_EQ(theApp().m_mapUsedBitmaps.Ids(),
-              (std::vector<std::uint32_t>{32768, 32769, 32770, 32771, 32772, 32773}));
+    EXPECT_EQ(theApp().m_mapUsedBitmaps.Ids(), (std::vector<std::uint32_t>{32768, 32769, 32770, 32771, 32772, 32773}));
     // keypad1.xml once per new name (three), keypad2.xml not at all, keypad3.xml twice, keypad_own.xml once.
     const std::string device = p.Device().string();
     const std::string k1 = device + "/keypads/keypad1.xml\n";
@@ -138,7 +137,8 @@ TEST(KeypadsTest, ASyntaxErrorShowsTheLineAndPositionAndLeavesTheTable) {
     theApp().m_bCapability1 = true;
     p.Put("keypads/a.bmp", "x");
     const std::string layout = p.Put("keypads/keypad.xml",
-                                     "<keypads>\r\n  <keypad><bmp name=\"a.bmp\"/></keypad>\r\n  <keypad><bmp name=\"a.bmp\"</keypad>\r\n</keypads>\r\n")
+                                     "<keypads>\r\n  <keypad><bmp name=\"a.bmp\"/></keypad>\r\n  <keypad><bmp "
+                                     "name=\"a.bmp\"</keypad>\r\n</keypads>\r\n")
                                    .string();
     GenerateKeypadLayouts(theApp(), p.Model());
     ASSERT_EQ(p.Log().Boxes().size(), 1u);
@@ -163,8 +163,7 @@ TEST(KeypadsTest, AnUnreadableFileShowsTheLoadBox) {
     }
     GenerateKeypadLayouts(theApp(), p.Model());
     ASSERT_EQ(p.Log().Boxes().size(), 1u);
-    EXPECT_EQ(p.Log().Boxes()[0].rfind("Konnte die Datei " + layout.string() + " nicht laden!\nFehlercode: ", 0),
-              0u);
+    EXPECT_EQ(p.Log().Boxes()[0].rfind("Konnte die Datei " + layout.string() + " nicht laden!\nFehlercode: ", 0), 0u);
     EXPECT_EQ(BitmapTable(p.Model()).size(), 4u);
 }
 

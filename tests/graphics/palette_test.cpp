@@ -120,8 +120,8 @@ TEST(PaletteTest, TheTestPaletteInTheTemporaryFolder) {
     ASSERT_EQ(written.size(), 1048u);
     EXPECT_EQ(written.substr(0, 24), PaletteFile().substr(0, 24));
     const auto entry = [&](int i) { return written.substr(24 + 4 * static_cast<std::size_t>(i), 3); };
-    EXPECT_EQ(entry(7), std::string("\x07\xF8\x03", 3));  // palette entry 7
-    EXPECT_EQ(entry(8), std::string("\xFF\xFF\x00", 3));  // (255 - 0, 255 - 0, 0)
+    EXPECT_EQ(entry(7), std::string("\x07\xF8\x03", 3));    // palette entry 7
+    EXPECT_EQ(entry(8), std::string("\xFF\xFF\x00", 3));    // (255 - 0, 255 - 0, 0)
     EXPECT_EQ(entry(127), std::string("\x88\x88\x77", 3));  // i = 119
     EXPECT_EQ(entry(128), std::string("\xFF\xFF\x80", 3));  // (255, 255, 128 + 0)
     EXPECT_EQ(entry(247), std::string("\x88\x88\xF7", 3));  // i = 119

@@ -25,10 +25,10 @@ void Write(const std::filesystem::path& file, const std::string& bytes) {
 // The panel's palette: the 16 standard colours, a 6 x 6 x 6 colour cube and 24 greys.
 std::string Palette() {
     std::string s("RIFF\x14\x04\0\0PAL data\x04\x04\0\0\0\x03\0\x01", 24);
-    const BmpColour standard[16] = {{0, 0, 0},     {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
-                                    {0, 0, 128},   {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
-                                    {128, 128, 128}, {255, 0, 0}, {0, 255, 0},   {255, 255, 0},
-                                    {0, 0, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+    const BmpColour standard[16] = {{0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
+                                    {0, 0, 128},     {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
+                                    {128, 128, 128}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
+                                    {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
     auto put = [&](BmpColour c) {
         s += static_cast<char>(c.red);
         s += static_cast<char>(c.green);
@@ -168,7 +168,8 @@ int main(int argc, char** argv) {
             pump[static_cast<std::size_t>(y * 16 + x)] = dx * dx + dy * dy < 40 ? (dx == 0 || dy == 0 ? 2 : 1) : 0;
         }
     }
-    Write(device / "Bitmaps" / "pumpe.gif", tarvik::test::MakeGif(16, 16, pump, {{255, 255, 255}, {0, 0, 200}, {0, 0, 0}}));
+    Write(device / "Bitmaps" / "pumpe.gif",
+          tarvik::test::MakeGif(16, 16, pump, {{255, 255, 255}, {0, 0, 200}, {0, 0, 0}}));
 
     std::vector<std::uint8_t> flame(24 * 16 * 3);  // a photo of the burner: orange fading to dark red
     for (std::size_t i = 0; i < flame.size(); i += 3) {

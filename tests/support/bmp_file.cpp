@@ -17,8 +17,7 @@ void Put32(std::string& s, std::size_t at, std::uint32_t v) {
 }  // namespace
 
 std::string MakeBmp(const BmpSpec& spec) {
-    const std::uint32_t nColours =
-        spec.bitCount > 8 ? 0 : (spec.clrUsed != 0 ? spec.clrUsed : (1u << spec.bitCount));
+    const std::uint32_t nColours = spec.bitCount > 8 ? 0 : (spec.clrUsed != 0 ? spec.clrUsed : (1u << spec.bitCount));
     const std::uint32_t rowBytes = ((spec.bitCount * spec.width + 31) / 32) * 4;
     const std::uint32_t nTable = 14 + spec.infoSize;
     const std::uint32_t nPixelsAt = nTable + 4 * nColours;
@@ -29,17 +28,18 @@ std::string MakeBmp(const BmpSpec& spec) {
     s[0] = 'B';
     s[1] = 'M';
     Put32(s, 2, static_cast<std::uint32_t>(s.size()));  // bfSize
-    Put32(s, 10, nPixelsAt);                              // bfOffBits
+    Put32(s, 10, nPixelsAt);                            // bfOffBits
     // Info header.
-    Put32(s, 14, spec.infoSize);                                                   // biSize
-    Put32(s, 18, spec.width);                                                      // biWidth
-    Put32(s, 22, spec.topDown ? static_cast<std::uint32_t>(-static_cast<std::int32_t>(spec.height))
-                              : spec.height);                                      // biHeight
-    Put16(s, 26, 1);                                                               // biPlanes
-    Put16(s, 28, spec.bitCount);                                                   // biBitCount
-    Put32(s, 30, spec.compression);                                                // biCompression
-    Put32(s, 34, nPixelBytes);                                                     // biSizeImage
-    Put32(s, 46, spec.clrUsed);                                                    // biClrUsed
+    Put32(s, 14, spec.infoSize);  // biSize
+    Put32(s, 18, spec.width);     // biWidth
+    Put32(
+        s, 22,
+        spec.topDown ? static_cast<std::uint32_t>(-static_cast<std::int32_t>(spec.height)) : spec.height);  // biHeight
+    Put16(s, 26, 1);                                                                                        // biPlanes
+    Put16(s, 28, spec.bitCount);     // biBitCount
+    Put32(s, 30, spec.compression);  // biCompression
+    Put32(s, 34, nPixelBytes);       // biSizeImage
+    Put32(s, 46, spec.clrUsed);      // biClrUsed
     for (std::uint32_t i = 0; i < nColours && i < spec.colours.size(); ++i) {
         s[nTable + 4 * i] = static_cast<char>(spec.colours[i].blue);
         s[nTable + 4 * i + 1] = static_cast<char>(spec.colours[i].green);
@@ -57,8 +57,8 @@ std::string MakeBmp(const BmpSpec& spec) {
         for (std::uint32_t x = 0; x < spec.width; ++x) {
             if (nBytesPerPixel != 0) {
                 for (std::uint32_t k = 0; k < nBytesPerPixel; ++k) {
-                    s[row + x * nBytesPerPixel + k] =
-                        static_cast<char>(spec.pixels[(static_cast<std::size_t>(y) * spec.width + x) * nBytesPerPixel + k]);
+                    s[row + x * nBytesPerPixel + k] = static_cast<char>(
+                        spec.pixels[(static_cast<std::size_t>(y) * spec.width + x) * nBytesPerPixel + k]);
                 }
                 continue;
             }

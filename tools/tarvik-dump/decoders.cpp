@@ -2,6 +2,7 @@
 // A section adds its row here together with its decoder.
 #include "decoders.h"
 
+#include "graphics/graphics_decoders.h"
 #include "image/system_info_decoder.h"
 #include "plant/logid_table_decoder.h"
 #include "plant/plant_decoders.h"
@@ -17,7 +18,9 @@ constexpr SectionDecoder kDecoders[] = {
     {RES_TYPE_SYSTEM_INFO, DecodeSystemInfo},
     {RES_TYPE_MULTILANGUAGE_ID_TABLE, DecodeMultilanguageIdTable},
     {RES_TYPE_TEXT_TABLE, DecodeLanguageTextTable},
+    {RES_TYPE_BITMAP, DecodeBitmap},
     {RES_TYPE_LOGID_TABLE, DecodeLogIDTable},
+    {RES_TYPE_PALETTE, DecodePalette},
     {RES_TYPE_DATAPOINT_EXTENSION_TABLE, DecodeDatapointBlockTable},
 };
 
