@@ -242,3 +242,57 @@ TEST(DibTest, KindByTheLastExtensionIgnoringCase) {
 
 }  // namespace
 }  // namespace tarvik
+
+namespace tarvik {
+namespace {
+
+// Damaged copies of valid files of every kind: bytes changed, files cut. Whatever
+// the decoders answer, they read only inside the bytes (the sanitizer build checks).
+TEST(DibTest, MutatedFilesNeverReadOutside) {
+    test::BmpSpec rle8 = Pattern(6, 2, 8);
+    rle8.compression = 1;
+    rle8.rle = {3, 3, 0, 3, 7, 8, 9, 0, 0, 0, 2, 5, 0, 2, 1, 0, 0, 1};
+    test::BmpSpec rle4 = Pattern(5, 1, 4);
+    rle4.compression = 2;
+    rle4.rle = {2, 0x12, 0, 3, 0xAB, 0xC0, 0, 1};
+    const std::vector<std::uint8_t> gifPixels(64, 1);
+    std::vector<std::uint8_t> rgb(16 * 16 * 3, 77);
+    const struct {
+        ImageFileKind kind;
+        std::string bytes;
+    } originals[] = {
+        {ImageFileKind::Bmp, test::MakeBmp(Pattern(9, 5, 8))},
+        {ImageFileKind::Bmp, test::MakeBmp(Pattern(13, 3, 1))},
+        {ImageFileKind::Bmp, test::MakeBmp(Pattern(3, 3, 24))},
+        {ImageFileKind::Bmp, test::MakeBmp(rle8)},
+        {ImageFileKind::Bmp, test::MakeBmp(rle4)},
+        {ImageFileKind::Gif, test::MakeGif(8, 8, gifPixels, {{0, 0, 0}, {1, 2, 3}})},
+        {ImageFileKind::Jpeg, test::MakeJpeg(16, 16, rgb, false)},
+    };
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    int nDecoded = 0;
+    for (const auto& o : originals) {
+        for (int round = 0; round < 400; ++round) {
+            std::string bytes = o.bytes;
+            if (round % 4 == 0) {
+                bytes.resize(next() % bytes.size());
+            } else {
+                for (int k = 0; k < 1 + round % 5; ++k) {
+                    bytes[next() % bytes.size()] = static_cast<char>(next());
+                }
+            }
+            if (const auto image = DecodeImage(o.kind, Bytes(bytes))) {
+                ++nDecoded;
+                EXPECT_EQ(image->abBits.size(), image->RowBytes() * image->nHeight);
+            }
+        }
+    }
+    EXPECT_GT(nDecoded, 0);  // some changes leave a decodable file (pixel bytes changed)
+}
+
+}  // namespace
+}  // namespace tarvik
