@@ -345,6 +345,22 @@ TEST(BitmapSectionTest, UnusedImagesAreDroppedAndImagesWithALogicalIdKept) {
     EXPECT_EQ(Records(test::WrittenBytes(list)).size(), 2u);
 }
 
+TEST(BitmapSectionTest, ThePixelCopyKeepsToTheCapacity) {
+    test::GraphicsProject p("{}", 4);
+    test::BmpSpec spec = test::GreyRampBmp(4, 4);  // payload 6 + 4 x 4; the bottom row is 3 4 5 6
+    const CResBitmap bitmap(p.Put("BITMAPS/r.bmp", test::MakeBmp(spec)).string(), 1000001);
+    ASSERT_EQ(bitmap.PayloadLength(), 22u);
+    std::vector<std::uint8_t> exact(22, 0xEE);
+    LeWriter w(exact);
+    EXPECT_EQ(bitmap.FillPayload(w), 1);
+    EXPECT_EQ(exact, (std::vector<std::uint8_t>{4, 0, 4, 0, 8, 0, 3, 4, 5, 6, 2, 3, 4, 5, 1, 2, 3, 4, 0, 1, 2, 3}));
+    // A smaller capacity: capacity - 6 pixel bytes are copied, the result is 0.
+    std::vector<std::uint8_t> small(12, 0xEE);
+    LeWriter ws(small);
+    EXPECT_EQ(bitmap.FillPayload(ws), 0);
+    EXPECT_EQ(small, (std::vector<std::uint8_t>{4, 0, 4, 0, 8, 0, 3, 4, 5, 6, 2, 3}));
+}
+
 TEST(BitmapSectionTest, AProjectWithoutImages) {
     test::GraphicsProject p("{}");
     CLogIDTableReader logIds;
