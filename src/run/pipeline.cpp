@@ -8,7 +8,9 @@
 #include "app/settings_file.h"
 #include "app/tarvik_app.h"
 #include "app/xref.h"
+#include "graphics/bitmap_section.h"
 #include "graphics/font_section.h"
+#include "graphics/palette.h"
 #include "image/container.h"
 #include "image/link.h"
 #include "plant/datapoint.h"
@@ -96,7 +98,9 @@ public:
           m_Devices(app.m_HdrTemplate),
           m_Drivers(app.m_HdrTemplate),
           m_Datapoints(app.m_HdrTemplate, &m_LogIds),
+          m_Bitmaps(app.m_HdrTemplate, m_LogIds),
           m_Fonts(app.m_HdrTemplate, m_LogIds, app.Project()),
+          m_Palette(app.m_HdrTemplate),
           m_Texts(app.Project(), m_LogIds, app.m_bUnicodeResource) {}
 
     // Step 2: every generator collects, in this order; false when the mask compiler stopped the run.
@@ -109,7 +113,7 @@ public:
             return false;
         }
         m_SystemInfo.Generate();                    // 4: system info
-        m_Bitmaps.Generate();                       // 5: bitmaps
+        m_Bitmaps.Generate(project);                // 5: bitmaps (after the keypad layouts)
         CreateSystemMasks();                        // 6: built-in system masks and texts
         m_Fonts.Generate();                         // 7: fonts
         m_DeviceFonts.Read(m_Fonts);                // 8: device fonts, given the fonts
@@ -188,7 +192,7 @@ private:
     // The mask compiler, given the fonts, the bitmaps, the texts and the string list; 0 stops the run.
     bool CompileMasks() { return m_Masks.Generate() != 0; }
     // The bitmaps drop what m_mapUsedBitmaps does not hold.
-    void ApplyUsedBitmaps() {}
+    void ApplyUsedBitmaps() { m_Bitmaps.DropUnusedBitmaps(m_app.m_mapUsedBitmaps); }
     // The image palette from the bitmap generator.
     void GeneratePalette() { m_Palette.Generate(); }
 
@@ -199,9 +203,9 @@ private:
     CDatapointReader m_Datapoints;
     CPendingSection m_DefaultComponents{"default components"};  // CMSKDefaultReader
     CPendingSection m_Masks{"masks"};                           // CMaskReader
-    CPendingSection m_Bitmaps{"bitmaps"};
+    CResBitmapList m_Bitmaps;
     CResFontList m_Fonts;
-    CPendingSection m_Palette{"palette"};
+    CResPaletteReader m_Palette;
     CPendingSection m_Menus{"menus"};                         // CResMenuReader
     CPendingSection m_AlarmDefinitions{"alarm definitions"};  // CResAlarmDefReader
     CPendingSection m_Calendar{"calendar"};
@@ -215,10 +219,6 @@ private:
     SpanWriteSection<CDeviceReader> m_DeviceSection{m_Devices};
     SpanWriteSection<CDatapointReader> m_DatapointSection{m_Datapoints};
 };
-
-// Step 1, after the set-up: the palette file into m_aPalette. The palette
-// section brings the reading of Palette.pal; until then no palette is loaded.
-void LoadPaletteFile(CTarvikApp& /*app*/) {}
 
 // The end of step 4: the highest data point ID generated, into the system info record.
 void StoreHighestDataPointId(std::span<std::uint8_t> image, std::uint32_t nHighestId) {
@@ -300,7 +300,7 @@ int RunGeneration(const std::string& commandLine, const RunOptions& options) {
     if (!app.SetUpProject(commandLine)) {  // step 1: set-up; the failure has shown its box
         return kExitSetUpFailed;
     }
-    LoadPaletteFile(app);
+    LoadPalette(app);  // the palette file into m_aPalette
     CGenerationRun run(app);
 
     if (!run.Collect()) {  // step 2

@@ -8,10 +8,12 @@
 #include "image/image_fixture.h"
 #include "image/reader.h"
 #include "platform/le.h"
+#include "platform/text.h"
 #include "platform/window_messages.h"
 #include "services/project_json.h"
 #include "services/project_model.h"
 #include "services/scoped_env.h"
+#include "support/bmp_file.h"
 #include "support/damaged_database.h"
 #include "support/project_fixture.h"
 #include "support/temp_dir.h"
@@ -28,6 +30,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <thread>
 
@@ -39,11 +42,12 @@ using namespace std::chrono_literals;
 
 const std::string kHyphens(60, '-');
 
+// A monochrome panel: without a palette, a project without sections gives the smallest image.
 constexpr std::string_view kPanelHardware = R"(<?xml version="1.0" encoding="UTF-8"?>
 <Hardware schema="1" type="T">
   <Identification text="T/320"/>
   <MaxResourceSize kb="64"/>
-  <Display graphic="yes" width="320" height="240" colorDepth="8"/>
+  <Display graphic="yes" width="320" height="240" colorDepth="1"/>
   <Property name="NumKeys" value="4"/>
 </Hardware>
 )";
@@ -266,9 +270,9 @@ TEST(PipelineTest, TheRunThinsFontsThenMenusThenTextsBeforeTheBuild) {
             }
         }
     }
-    EXPECT_EQ(steps, (std::vector<std::string>{"Bitmap Status anpassen :", "Ausdünnen der Fonts :",
-                                               "Ausdünnen der Menüs :", "Ausdünnen der Texte :",
-                                               "Erzeuge Image im Speicher"}));
+    EXPECT_EQ(steps, (std::vector<std::string>{
+                         "Bitmap Status anpassen :", "Ausdünnen der Bitmaps :", "Ausdünnen der Fonts :",
+                         "Ausdünnen der Menüs :", "Ausdünnen der Texte :", "Erzeuge Image im Speicher"}));
     // Nothing used them: every entry is marked unused, none deleted.
     auto model = CreateProjectModel();
     ASSERT_NE(model->SetDevicePath(project.DeviceFolder().string()), 0);
@@ -382,6 +386,55 @@ TEST(PipelineTest, ADamagedProjectDatabaseStopsTheRunAndKeepsThePreviousImage) {
             EXPECT_NE(project.m_astrBoxes[0].find(c.strExpected), std::string::npos) << project.m_astrBoxes[0];
         }
     }
+}
+
+TEST(PipelineTest, AColourPanelGetsItsUsedBitmapsAndThePalette) {
+    std::string hardware(kPanelHardware);
+    hardware.replace(hardware.find("colorDepth=\"1\""), 14, "colorDepth=\"8\"");
+    RunProject project(R"json({"bitmaps": [{"id": 1, "file": "used.bmp", "logicalId": 4},
+                                           {"id": 2, "file": "unused.bmp"}]})json",
+                       "[Config]\nFWVersion=220\n", hardware);
+    const auto put = [&](const fs::path& rel, const std::string& bytes) {
+        fs::create_directories((project.DeviceFolder() / rel).parent_path());
+        std::ofstream(project.DeviceFolder() / rel, std::ios::binary) << bytes;
+    };
+    std::string palette(24, '\0');
+    for (int i = 0; i < 256; ++i) {
+        palette += std::string{static_cast<char>(i), static_cast<char>(i), static_cast<char>(i), '\0'};  // greys
+    }
+    put("Hardware/Palette.pal", palette);
+    test::BmpSpec bmp = test::GreyRampBmp(4, 2, 2);  // black and white under the indices 0 and 1
+    put("Bitmaps/used.bmp", test::MakeBmp(bmp));
+    put("Bitmaps/unused.bmp", test::MakeBmp(bmp));
+    ASSERT_EQ(project.Run(), kExitImageWritten)
+        << (Messages(project.log).empty() ? "" : Messages(project.log)[0].second);
+
+    const std::vector<std::uint8_t> image = ReadImage(project.ImageFile());
+    std::vector<std::pair<std::uint32_t, std::uint16_t>> records;
+    std::size_t nBitmapAt = 0;
+    for (std::size_t at = 0;;) {
+        const ResSlotAt slot = ResSlotAtOffset(image, at);
+        if (slot.eSlot != ResSlot::Record) {
+            break;
+        }
+        records.emplace_back(slot.hdr.nResID, slot.hdr.nTyp);
+        nBitmapAt = slot.hdr.nTyp == RES_TYPE_BITMAP ? at : nBitmapAt;
+        at += slot.hdr.nLength;
+    }
+    ASSERT_GE(records.size(), 2u);
+    EXPECT_EQ(records[records.size() - 2], (std::pair<std::uint32_t, std::uint16_t>{1000001, 7}));
+    EXPECT_EQ(records.back(), (std::pair<std::uint32_t, std::uint16_t>{13000000, 13}));
+    const LeReader r{std::span<const std::uint8_t>(image)};
+    // The image's white (its index 1) is the palette's entry 255; its black stays at 0, where the palette has it.
+    EXPECT_EQ(r.u8(nBitmapAt + 18), 255);  // the bottom row: (x + 1) mod 2 = 1 0 1 0
+    EXPECT_EQ(r.u8(nBitmapAt + 19), 0);
+    const std::size_t nPalette = image.size() - 15 - 780;
+    EXPECT_EQ(r.u8(nPalette + 12 + 3 * 200 + 2), 200);  // blue of entry 200
+    const auto& progress = project.log.ProgressLines();
+    const std::string dropped = " ...  (1000002) " +
+                                toUpperText((project.DeviceFolder() / "BITMAPS" / "unused.bmp").string()) +
+                                " wird nicht mehr benötigt";
+    EXPECT_NE(std::find(progress.begin(), progress.end(), dropped), progress.end());
 }
 
 TEST(PipelineTest, SetUpFailureEndsWithExitCode1AndWritesNothing) {
@@ -754,8 +807,9 @@ TEST(PipelineTest, TheExampleProjectCompiles) {
         at += slot.hdr.nLength;
     }
     // Three drivers, five devices, the data points, the texts in three languages, four fonts,
-    // the device fonts, the logical IDs.
-    EXPECT_EQ(types, (std::vector<std::uint16_t>{9, 1, 1, 1, 2, 2, 2, 2, 2, 3, 19, 5, 6, 6, 6, 4, 4, 4, 4, 15, 11}));
+    // the device fonts, the logical IDs, six images and the two keypad images, the palette.
+    EXPECT_EQ(types, (std::vector<std::uint16_t>{9, 1, 1, 1, 2,  2,  2, 2, 2, 3, 19, 5, 6, 6, 6,
+                                                 4, 4, 4, 4, 15, 11, 7, 7, 7, 7, 7,  7, 7, 7, 13}));
     const LeReader r{std::span<const std::uint8_t>(image)};
     EXPECT_EQ(r.u32(456), 3000032u);  // the highest data point ID generated
     EXPECT_EQ(r.u32(504), 8000005u);  // the system info record, the ID table and three text tables
