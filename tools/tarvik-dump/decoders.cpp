@@ -5,6 +5,7 @@
 #include "image/system_info_decoder.h"
 #include "plant/logid_table_decoder.h"
 #include "plant/plant_decoders.h"
+#include "sections/section_decoders.h"
 #include "texts/multilanguage_decoder.h"
 
 namespace tarvik {
@@ -19,6 +20,10 @@ constexpr SectionDecoder kDecoders[] = {
     {RES_TYPE_TEXT_TABLE, DecodeLanguageTextTable},
     {RES_TYPE_LOGID_TABLE, DecodeLogIDTable},
     {RES_TYPE_DATAPOINT_EXTENSION_TABLE, DecodeDatapointBlockTable},
+    {RES_TYPE_RECIPE_DEFINITIONS, DecodeRecipeDefinitions},
+    {RES_TYPE_ALARM_DEFINITIONS, DecodeAlarmDefinitions},
+    {RES_TYPE_MENU, DecodeMenu},
+    {RES_TYPE_CALENDAR, DecodeCalendar},
 };
 
 }  // namespace
