@@ -108,7 +108,7 @@ void CResDiary::Load(const CalendarStructure& s) {
     for (std::size_t a = 0; a < nActions; ++a) {
         const std::uint8_t nTable = r.u8(s.actionOffset(a) + 1);
         if (nTable >= kMaxTables) {
-            AddMessage(fmt::sprintf(kBadTable, m_strName, static_cast<unsigned>(a), static_cast<unsigned>(nTable),
+            AddMessage(fmt::sprintf(kBadTable, m_strName, static_cast<unsigned>(a + 1), static_cast<unsigned>(nTable),
                                     static_cast<unsigned>(kMaxTables) - 1),
                        kRefusedCode, {}, 0);
             bRefused[a] = true;

@@ -88,9 +88,9 @@ int CRecipeDefinitionsReader::Generate() {
     }
     if (app.m_nFWVersion >= 210) {
         const std::filesystem::path logger = device / "datenlogger" / "datenlogger.log";
-        if (fs.exists(logger)) {
-            const std::string title = logger.stem().string();
-            ReadDefinitionFile(context, logger.string(), title, fmt::sprintf("$$$%s$$$", title), kDataLoggerTexts);
+        if (const std::optional<std::filesystem::path> found = fs.resolve(logger)) {
+            const std::string title = found->stem().string();
+            ReadDefinitionFile(context, found->string(), title, fmt::sprintf("$$$%s$$$", title), kDataLoggerTexts);
         }
     }
     m_project.dbank_close();
