@@ -26,7 +26,7 @@ TEST(AlarmDefinitionsTest, LinesGiveTheEntryBytes) {
     };
     const std::vector<Case> cases = {
         {"14 fields on firmware 2.10: a 40-byte entry", 210, "5;100;1;AB;3;20;1;7;1;101;102;103;104;105\n",
-         "01 1B B7 00 0E 00 00 00 38 00 00 00 01 00 00 00"  // ID 12000001, type 14, length 56, 1 entry
+         "01 1B B7 00 0E 00 00 00 38 00 00 00 01 00 00 00"   // ID 12000001, type 14, length 56, 1 entry
          " 24 C7 2D 00 94 84 1E 00 41 42 00 01 03 00 07 00"  // 3000100, 2000020, "AB", switch 1, value 3, parameter 7
          " 05 00 01 25 C7 2D 00 26 C7 2D 00 27 C7 2D 00 28"  // entry 5, flags 1, 3000101 ... 3000105
          " C7 2D 00 29 C7 2D 00 00"},

@@ -30,10 +30,11 @@ TEST(CalendarTest, ProjectCalendarsGiveTheirRecords) {
     CResDiaryReader reader(kTemplate, env.model());
     EXPECT_EQ(reader.Generate(), 1);
     EXPECT_EQ(ToHex(Written(reader)), ToHex(Hex("41 54 89 00 0A 00 00 00 28 00 00 00"  // 9000001, type 10, length 40
-                                                 " 02 01 00 00 12 00 00 00"             // 2 actions, 1 table, offset 18
-                                                 " 05 00 E8 07 0C 18 01 00 02 00"       // the actions
-                                                 " 01 08 06 00 01 00 00 00 FF FF")));   // the table, padding
-    EXPECT_EQ(env.log.ProgressLines(), (std::vector<std::string>{"Generierte Kalender :", "...  (9000001) WEEK", "... OK"}));
+                                                " 02 01 00 00 12 00 00 00"             // 2 actions, 1 table, offset 18
+                                                " 05 00 E8 07 0C 18 01 00 02 00"       // the actions
+                                                " 01 08 06 00 01 00 00 00 FF FF")));   // the table, padding
+    EXPECT_EQ(env.log.ProgressLines(),
+              (std::vector<std::string>{"Generierte Kalender :", "...  (9000001) WEEK", "... OK"}));
     EXPECT_TRUE(env.messages().empty());
 }
 
@@ -125,8 +126,9 @@ TEST(CalendarTest, ActionsOutsideTheStructuresArraysAreRefusedWithAMessage) {
                   {9999,
                    "Kalender 'TEST': Aktion 1 nennt die Schaltzeittabelle 30, möglich sind 0 bis 29! Die Aktion fehlt "
                    "im Image."},
-                  {9999, "Kalender 'VOLL': 60 Aktionen, höchstens 50 möglich! Die Aktionen ab Nummer 51 fehlen im "
-                         "Image."}}));
+                  {9999,
+                   "Kalender 'VOLL': 60 Aktionen, höchstens 50 möglich! Die Aktionen ab Nummer 51 fehlen im "
+                   "Image."}}));
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ TEST(MenusTest, ItemTablesAsTheRecordTableGivesThem) {
          "<ITEM>20<MENUTYPE>8</MENUTYPE><POSITION>1</POSITION><ITEM>21<POSITION>0</POSITION></ITEM></ITEM>\n"
          "<ITEM>30<MENUTYPE>4</MENUTYPE><PARA1>25</PARA1><POSITION>2</POSITION></ITEM>\n"
          "</MENU>",
-         header1 + " 80 00 00 00 03 00 FF FF" +                                    // 7 nodes: 4 + 112 -> 128
+         header1 + " 80 00 00 00 03 00 FF FF" +                                     // 7 nodes: 4 + 112 -> 128
              Item("08 00 00 00", "8A 84 1E 00", "03 00", "03 00", "30 00 00 00") +  // 10: sub-menu at 48
              Item("08 00 00 00", "94 84 1E 00", "00 00", "01 00", "60 00 00 00") +  // 20: sub-menu at 96
              Item("04 00 00 00", "9E 84 1E 00", "00 00", "00 00", "19 09 3D 00") +  // 30: 4000025
@@ -149,9 +149,13 @@ TEST(MenusTest, MalformedTagTextEndsCleanly) {
     for (std::size_t i = 0; i < CResMenu::kMaxDepth + 5; ++i) {
         deep += "<ITEM>" + std::to_string(i) + "<MENUTYPE>8</MENUTYPE><POSITION>0</POSITION>";
     }
-    const std::vector<std::string> files = {
-        "<MENU>\n<ITEM>1", "<MENU>\n<ITEM>1<POS", "<MENU>\n>>><<<>>", "<MENU>\nx>y>z</x>",
-        "<MENU>\n<ITEM>1\0<POSITION>0</POSITION></ITEM>"s, "<MENU>\n<A><A><A></A>", deep};
+    const std::vector<std::string> files = {"<MENU>\n<ITEM>1",
+                                            "<MENU>\n<ITEM>1<POS",
+                                            "<MENU>\n>>><<<>>",
+                                            "<MENU>\nx>y>z</x>",
+                                            "<MENU>\n<ITEM>1\0<POSITION>0</POSITION></ITEM>"s,
+                                            "<MENU>\n<A><A><A></A>",
+                                            deep};
     for (const std::string& file : files) {
         SectionEnvironment env(kOneMenu);
         const MenuRun run = RunMenu(env, file);

@@ -43,16 +43,18 @@ TEST(RecipeDefinitionsTest, PumpsGivesTheBlockOfTheRecordTable) {
     CRecipeDefinitionsReader reader(env.model());
     EXPECT_EQ(reader.Generate(), 1);
     EXPECT_TRUE(env.messages().empty());
-    EXPECT_EQ(ToHex(Written(reader)), ToHex(Hex("C0 E1 E4 00 10 00 00 00 54 00 00 00"  // 15000000, type 16, length 84
-                                                 " 48 00 00 00"                         // block size 72
-                                                 " 50 55 4D 50 53 00 FF FF FF FF FF FF FF FF FF FF"  // "PUMPS"
-                                                 " FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF"
-                                                 " 02 00 00 00"                                      // 2 data points
-                                                 " CC C6 2D 00 38 00 00 00 CF C6 2D 00 3F 00 00 00"  // 3000012 @56, 3000015 @63
-                                                 " 22 54 45 4D 50 22 00 22 4C 45 56 45 4C 22 00 FF")));
-    EXPECT_EQ(env.log.ProgressLines(), (std::vector<std::string>{"Generierte Rezeptdefinitionen:",
-                                                                 " ...  (Rezeptdefinition=PUMPS) DataPoint=TEMP",
-                                                                 " ...  (Rezeptdefinition=PUMPS) DataPoint=LEVEL"}));
+    EXPECT_EQ(ToHex(Written(reader)),
+              ToHex(Hex("C0 E1 E4 00 10 00 00 00 54 00 00 00"               // 15000000, type 16, length 84
+                        " 48 00 00 00"                                      // block size 72
+                        " 50 55 4D 50 53 00 FF FF FF FF FF FF FF FF FF FF"  // "PUMPS"
+                        " FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF"
+                        " 02 00 00 00"                                      // 2 data points
+                        " CC C6 2D 00 38 00 00 00 CF C6 2D 00 3F 00 00 00"  // 3000012 @56, 3000015 @63
+                        " 22 54 45 4D 50 22 00 22 4C 45 56 45 4C 22 00 FF")));
+    EXPECT_EQ(
+        env.log.ProgressLines(),
+        (std::vector<std::string>{"Generierte Rezeptdefinitionen:", " ...  (Rezeptdefinition=PUMPS) DataPoint=TEMP",
+                                  " ...  (Rezeptdefinition=PUMPS) DataPoint=LEVEL"}));
 }
 
 TEST(RecipeDefinitionsTest, UnknownDataPointsEmptyFilesAndLongNames) {
@@ -65,17 +67,22 @@ TEST(RecipeDefinitionsTest, UnknownDataPointsEmptyFilesAndLongNames) {
     };
     const std::string name40(40, 'R');
     const std::vector<Case> cases = {
-        {"a data point the project does not know", "A.rdf", "99\n20\n",
+        {"a data point the project does not know",
+         "A.rdf",
+         "99\n20\n",
          {{34, "Rezeptdefinition 'A': Datenpunkt - ID 99 - unbekannt!"}},
          "38 00 00 00 41 00" + Repeat(" FF", 30) + " 01 00 00 00 D4 C6 2D 00 30 00 00 00 22 46 4C 4F 57 22 00 FF"},
-        {"known to the run but missing from the table; no number; a huge number", "B.rdf",
+        {"known to the run but missing from the table; no number; a huge number",
+         "B.rdf",
          "30\nabc\n99999999999\n 12 trailing text",
          {{34, "Rezeptdefinition 'B': Datenpunkt - ID 30 - unbekannt!"},
           {34, "Rezeptdefinition 'B': Datenpunkt - ID 0 - unbekannt!"},
           {34, "Rezeptdefinition 'B': Datenpunkt - ID 2147483647 - unbekannt!"}},
          "38 00 00 00 42 00" + Repeat(" FF", 30) + " 01 00 00 00 CC C6 2D 00 30 00 00 00 22 54 45 4D 50 22 00 FF"},
         {"an empty file", "C.rdf", "", {}, "28 00 00 00 43 00" + Repeat(" FF", 30) + " 00 00 00 00"},
-        {"a name of 40 characters is cut to 31", name40 + ".rdf", "",
+        {"a name of 40 characters is cut to 31",
+         name40 + ".rdf",
+         "",
          {},
          "28 00 00 00" + Repeat(" 52", 31) + " 00 00 00 00 00"},
     };
@@ -108,8 +115,9 @@ TEST(RecipeDefinitionsTest, DataLoggerOnlyFromFirmware210AsTheLastBlock) {
         if (fw >= 210) {
             EXPECT_EQ(definitions[1].m_strName, "$$$Datenlogger$$$");
             EXPECT_EQ(definitions[1].m_adwDataPoints, std::vector<std::uint32_t>{20});
-            EXPECT_EQ(env.messages(), (std::vector<std::pair<int, std::string>>{
-                                          {34, "Datenloggerdefinition 'Datenlogger': Datenpunkt - ID 7 - unbekannt!"}}));
+            EXPECT_EQ(env.messages(),
+                      (std::vector<std::pair<int, std::string>>{
+                          {34, "Datenloggerdefinition 'Datenlogger': Datenpunkt - ID 7 - unbekannt!"}}));
             const test::Bytes bytes = Written(reader);
             // The data-logger block follows the PUMPS block (40 + 8 + 7 = 55 -> 56 bytes).
             EXPECT_EQ(ToHex(test::Bytes(bytes.begin() + 12 + 56, bytes.begin() + 12 + 56 + 22)),

@@ -81,7 +81,8 @@ public:
         std::vector<std::pair<int, std::string>> out;
         for (const MessageLine& line : log.MessageLines()) {
             if (line.data && line.data->m_nCode >= 0) {
-                out.emplace_back(line.data->m_nCode, line.strText.substr(std::min<std::size_t>(8, line.strText.size())));
+                out.emplace_back(line.data->m_nCode,
+                                 line.strText.substr(std::min<std::size_t>(8, line.strText.size())));
             }
         }
         return out;

@@ -79,8 +79,7 @@ SectionsRun RunSections(std::int16_t nFWVersion) {
     TempDirWrite(project, "Panel1/Hardware/Hardware.xml", kHardware);
     TempDirWrite(project, "Panel1/Recipe/PUMPEN.rdf", "19\r\n20\r\n");
     TempDirWrite(project, "Panel1/datenlogger/datenlogger.log", "20\n");
-    TempDirWrite(project, "Panel1/Alarm.adf",
-                 "5;19;1;AB;3;20;1;7;1;20;0;0;0;0\r\n6;20;0;C;1;0;0;0\r\n");
+    TempDirWrite(project, "Panel1/Alarm.adf", "5;19;1;AB;3;20;1;7;1;20;0;0;0;0\r\n6;20;0;C;1;0;0;0\r\n");
     TempDirWrite(project, "Panel1/MENUS/main.mnu",
                  "<MENU>\n<ITEM>7<MENUTYPE>8</MENUTYPE><POSITION>0</POSITION>\n"
                  "<ITEM>20<MENUTYPE>2</MENUTYPE><PARA1>12</PARA1><POSITION>0</POSITION></ITEM>\n</ITEM>\n</MENU>\n");

@@ -1,7 +1,7 @@
 // The line splitting of the sections' text files and the scanner of the alarm
 // line formats: one table of inputs against what sscanf gives for them.
-#include "sections/alarm_definitions.h"
 #include "sections/text_lines.h"
+#include "sections/alarm_definitions.h"
 
 #include <gtest/gtest.h>
 
@@ -40,11 +40,15 @@ TEST(ScanFieldsTest, AsSscanfReadsTheAlarmFormats) {
         {k14, "5;100;1;AB;3;20;1;7;1 ;101;102;103;104;105", 14, all14},
         {k14, "5;100;1;AB;3;20;1;7;1 \t ;101;102;103;104;105", 14, all14},
         // White space after a ";" is skipped by a number, kept by the text.
-        {k14, "5; 100;1;\tAB;3; 20;1;7;1;101; 102;103;104;105", 14,
+        {k14,
+         "5; 100;1;\tAB;3; 20;1;7;1;101; 102;103;104;105",
+         14,
          {"5", "100", "1", "\tAB", "3", "20", "1", "7", "1", "101", "102", "103", "104", "105"}},
         // White space before a ";" that the format does not allow ends the scan.
         {k14, "5 ;100;1;AB;3;20;1;7;1;101;102;103;104;105", 1, {"5"}},
-        {k14, "5;100;1;AB ;3;20;1;7;1;101;102;103;104;105", 14,
+        {k14,
+         "5;100;1;AB ;3;20;1;7;1;101;102;103;104;105",
+         14,
          {"5", "100", "1", "AB ", "3", "20", "1", "7", "1", "101", "102", "103", "104", "105"}},
         // An empty text field is no match.
         {k14, "5;100;1;;3;20;1;7;1;101;102;103;104;105", 3, {"5", "100", "1"}},
