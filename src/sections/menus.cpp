@@ -2,6 +2,7 @@
 // layout with its POSITION walk and sub-menu offsets, Size and Write.
 #include "sections/menus.h"
 
+#include "app/command_line.h"
 #include "app/tarvik_app.h"
 #include "app/xref.h"
 #include "plant/plant_record.h"
@@ -48,12 +49,16 @@ void WriteMenuItem(LeWriter& w, std::size_t o, const CMenuItemSlot& item) {
 }
 
 // Where each end tag "</KEY>" stands in a text, found once for the whole text,
-// so that looking one up costs no scan of the text.
+// so that looking one up costs no scan of the text. A tag holds no "<"; the
+// index is keyed by the text between "</" and the next ">".
 class EndTagIndex {
 public:
     explicit EndTagIndex(std::string_view text) : m_text(text) {
+        std::size_t gt = 0;  // the first ">" at or after i + 2, moved on only when passed
         for (std::size_t i = text.find("</"); i != std::string_view::npos; i = text.find("</", i + 1)) {
-            const std::size_t gt = text.find('>', i + 2);
+            if (gt < i + 2) {
+                gt = text.find('>', i + 2);
+            }
             if (gt == std::string_view::npos) {
                 break;
             }
@@ -63,17 +68,20 @@ public:
             }
         }
     }
-    // The first "</key>" at or after `from`.
+    // The first "</key>" at or after `from`. A key that holds ">" is found among
+    // the end tags of its part before the first ">".
     std::size_t Find(const std::string& key, std::size_t from) const {
-        if (key.find('>') != std::string::npos) {  // not in the index: such a key is rare
-            return m_text.find("</" + key + ">", from);
-        }
-        const auto it = m_positions.find(key);
+        const auto it = m_positions.find(key.substr(0, key.find('>')));
         if (it == m_positions.end()) {
             return std::string_view::npos;
         }
-        const auto at = std::lower_bound(it->second.begin(), it->second.end(), from);
-        return at == it->second.end() ? std::string_view::npos : *at;
+        const std::string endTag = "</" + key + ">";
+        for (auto at = std::lower_bound(it->second.begin(), it->second.end(), from); at != it->second.end(); ++at) {
+            if (m_text.compare(*at, endTag.size(), endTag) == 0) {
+                return *at;
+            }
+        }
+        return std::string_view::npos;
     }
 
 private:
@@ -342,12 +350,12 @@ int CResMenuReader::Generate() {
         }
     }
     AddProgressLine(LocalString(kGeneratedMenus));
-    m_strMenuFolder = (std::filesystem::path(app.m_strDevicePath) / "MENUS").string();
+    m_strMenuFolder = (std::filesystem::path(app.m_strDevicePath) / "MENUS").string() + kPathSeparator;
     MenuRecord record;
     for (int first = 1; m_project.GetMenuStructure(first, record) == kDelivered; first = 0) {
         auto menu = std::make_unique<CResMenu>(m_TreeFactory);
         menu->m_strFileName = record.fileName();
-        if (!menu->Load((std::filesystem::path(m_strMenuFolder) / menu->m_strFileName).string())) {
+        if (!menu->Load(m_strMenuFolder + menu->m_strFileName)) {
             continue;  // a missing file or one without "<MENU>" is dropped silently
         }
         menu->m_nMenuId = record.id() + app.Offset(ResKind::Menu);

@@ -13,12 +13,8 @@
 namespace tarvik {
 namespace {
 
-using test::Hex;
-using test::SectionEnvironment;
-using test::ToHex;
-using test::Written;
+using namespace test;  // Hex, ToHex, Written, SectionEnvironment
 
-const std::array<std::uint8_t, 12> kTemplate{};
 constexpr const char* kOneMenu = R"({"menus": [{"id": 1, "file": "main.mnu", "logicalId": 4}]})";
 constexpr const char* kFF = "FF FF FF FF";
 
@@ -30,7 +26,7 @@ struct MenuRun {
 MenuRun RunMenu(SectionEnvironment& env, std::string_view file) {
     env.write("Menus/main.mnu", file);
     CLogIDTableReader logIds;
-    CResMenuReader reader(logIds, kTemplate, env.model());
+    CResMenuReader reader(logIds, kHeaderTemplate, env.model());
     EXPECT_EQ(reader.Generate(), 0);
     return {ToHex(Written(reader)), reader.Menus().size()};
 }
@@ -149,7 +145,17 @@ TEST(MenusTest, MalformedTagTextEndsCleanly) {
     for (std::size_t i = 0; i < CResMenu::kMaxDepth + 5; ++i) {
         deep += "<ITEM>" + std::to_string(i) + "<MENUTYPE>8</MENUTYPE><POSITION>0</POSITION>";
     }
-    const std::vector<std::string> files = {"<MENU>\n<ITEM>1",
+    // Texts that would cost a scan of the whole text per tag if end tags were searched anew.
+    std::string slashes = "<MENU>\n";
+    std::string unclosed = "<MENU>\n";
+    for (int i = 0; i < 50000; ++i) {
+        slashes += "</";
+        unclosed += "<ITEM>" + std::to_string(i) + "<MENUTYPE>8</MENUTYPE><A" + std::to_string(i) + ">>";
+    }
+    slashes += ">";
+    const std::vector<std::string> files = {slashes,
+                                            unclosed,
+                                            "<MENU>\n<ITEM>1",
                                             "<MENU>\n<ITEM>1<POS",
                                             "<MENU>\n>>><<<>>",
                                             "<MENU>\nx>y>z</x>",
@@ -177,7 +183,7 @@ TEST(MenusTest, AMenuTableThatCannotBeCreatedGivesMessageBox10214AndNoMenus) {
     });
     auto unselected = CreateProjectModel();  // a project model without its device: no table can be made
     CLogIDTableReader logIds;
-    CResMenuReader reader(logIds, kTemplate, *unselected);
+    CResMenuReader reader(logIds, kHeaderTemplate, *unselected);
     EXPECT_EQ(reader.Generate(), 0);
     const std::string table = (env.device() / "MENU").string();
     EXPECT_EQ(boxes, std::vector<std::string>{"Fehler beim Erzeugen der Datenbankdatei\n'" + table + "'!"});

@@ -11,10 +11,7 @@
 namespace tarvik {
 namespace {
 
-using test::Hex;
-using test::SectionEnvironment;
-using test::ToHex;
-using test::Written;
+using namespace test;  // Hex, ToHex, Written, SectionEnvironment
 
 // Data points 12 TEMP, 15 LEVEL (with trailing blanks in the project) and 20 FLOW; 30 is
 // known to the run's map of data points but missing from the data point table.

@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cctype>
 #include <cstdint>
 #include <string>
@@ -25,6 +26,9 @@
 namespace tarvik::test {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// The run's record header template: all zero.
+inline constexpr std::array<std::uint8_t, 12> kHeaderTemplate{};
 
 // "01 0a FF" -> bytes; blanks and line breaks are ignored.
 inline Bytes Hex(std::string_view text) {
