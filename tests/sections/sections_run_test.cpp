@@ -212,5 +212,19 @@ TEST_P(SectionsRunTest, TheSectionsDecodeBackFromTheImage) {
 
 INSTANTIATE_TEST_SUITE_P(Firmware, SectionsRunTest, ::testing::Values(209, 220));
 
+// Below firmware 1.54 the recipe files are not read: no record of type 16, the other sections as before.
+TEST(SectionsRunGateTest, Firmware153HasNoRecipes) {
+    const SectionsRun run = RunSections(153);
+    EXPECT_EQ(run.nExit, kExitImageWritten);
+    ASSERT_TRUE(run.inspection.valid()) << run.inspection.astrProblems.front();
+    std::vector<int> types;
+    for (const InspectedRecord& r : run.inspection.records) {
+        if (r.hdr.nTyp == 16 || r.hdr.nTyp == 12 || r.hdr.nTyp == 14 || r.hdr.nTyp == 10) {
+            types.push_back(r.hdr.nTyp);
+        }
+    }
+    EXPECT_EQ(types, (std::vector<int>{12, 12, 14, 10}));
+}
+
 }  // namespace
 }  // namespace tarvik
