@@ -335,6 +335,15 @@ void CResMenu::LayOutItem(const CETreeNode& child, std::uint32_t nItem, std::uin
     LayOutTable(child, nSubTable, nNextFree);
 }
 
+void CResMenu::Write(LeWriter& w, std::size_t pos, const std::array<std::uint8_t, 12>& hdrTemplate) const {
+    WriteRecordHeader(w, pos, hdrTemplate, m_nMenuId, CResMenuReader::kTypeCode, RecordLength());
+    w.u16(pos + 12, static_cast<std::uint16_t>(m_pRoot->ChildCount()));  // number of top-level items
+    // record offsets 14 and 15 are not written
+    for (const CMenuItemSlot& item : m_aItems) {
+        WriteMenuItem(w, pos + kItemTableStart + item.nTableOffset, item);
+    }
+}
+
 int CResMenuReader::Generate() {
     const CTarvikApp& app = theApp();
     m_apMenus.clear();
@@ -380,14 +389,8 @@ std::uint32_t CResMenuReader::Size() const {
 std::uint32_t CResMenuReader::Write(LeWriter& w, std::uint32_t nOffset) {
     std::size_t pos = 0;
     for (const auto& menu : m_apMenus) {
-        const std::uint32_t nLength = menu->RecordLength();
-        WriteRecordHeader(w, pos, m_HdrTemplate, menu->m_nMenuId, kTypeCode, nLength);
-        w.u16(pos + 12, static_cast<std::uint16_t>(menu->Root().ChildCount()));  // number of top-level items
-        // record offsets 14 and 15 are not written
-        for (const CMenuItemSlot& item : menu->Items()) {
-            WriteMenuItem(w, pos + kItemTableStart + item.nTableOffset, item);
-        }
-        pos += nLength;
+        menu->Write(w, pos, m_HdrTemplate);
+        pos += menu->RecordLength();
     }
     return nOffset + static_cast<std::uint32_t>(pos);
 }

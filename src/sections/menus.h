@@ -109,6 +109,8 @@ public:
     std::uint32_t PayloadLength() const { return static_cast<std::uint32_t>(4 + 16 * m_nNodes); }
     std::uint32_t RecordLength() const { return 12 + ((PayloadLength() + 3) & ~3u); }
     const std::vector<CMenuItemSlot>& Items() const { return m_aItems; }
+    // The menu record at `pos`: header, number of top-level items, the item table.
+    void Write(LeWriter& w, std::size_t pos, const std::array<std::uint8_t, 12>& hdrTemplate) const;
 
     std::uint32_t m_nMenuId = 0;
     std::string m_strFileName;

@@ -46,10 +46,7 @@ Step ScanNumber(Input& in, bool bUnsigned, std::int64_t& value) {
         negative = in.Peek() == '-';
         in.Skip();
     }
-    if (in.AtEnd()) {
-        return Step::InputFailure;
-    }
-    if (!IsDigit(in.Peek())) {
+    if (in.AtEnd() || !IsDigit(in.Peek())) {  // a sign alone: characters were read, so no input failure
         return Step::MatchingFailure;
     }
     constexpr std::int64_t kLimit = std::int64_t{1} << 33;  // beyond every 32-bit magnitude

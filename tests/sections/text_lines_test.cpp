@@ -63,6 +63,8 @@ TEST(ScanFieldsTest, AsSscanfReadsTheAlarmFormats) {
         {k14, "  \t", -1, {}},
         {k14, "x;1", 0, {}},
         {k14, "-;1", 0, {}},
+        {k14, "-", 0, {}},  // a sign alone: characters were read, a matching failure, not the end of input
+        {k14, "5;+", 1, {"5"}},
         // Unsigned conversions take a sign and wrap; numbers beyond 32 bits are no match.
         {k14, "-1;+2;-3", 3, {"4294967295", "2", "-3"}},
         {k14, "4294967295;0", 2, {"4294967295", "0"}},
