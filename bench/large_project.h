@@ -1,10 +1,11 @@
 // The generator of a large project for the benchmarks of the whole run: a project
 // folder with one device (the KP-700T description), its settings files and its
 // project database. It grows with each section: drivers, devices and data points
-// over the SIMPLC sample plug-in, texts in several languages, recipe files and
-// the data-logger list, Alarm.adf, menu files and calendars so far.
+// over the SIMPLC sample plug-in, texts in several languages, raster fonts, recipe
+// files and the data-logger list, Alarm.adf, menu files and calendars so far.
 #pragma once
 
+#include "graphics/font_file.h"
 #include "services/project_json.h"
 #include "services/project_model.h"
 
@@ -28,7 +29,22 @@ struct LargeProjectSize {
     int nAlarms = 5000;   // lines of Alarm.adf, the three formats in turn
     int nMenus = 10;      // menu files of 10 items with 10 sub-items each
     int nCalendars = 10;  // calendars of 50 actions over 30 tables
+    int nFonts = 50;      // raster fonts of 224 glyphs, 16 x 16 pixels, in the device's Fonts folder
 };
+
+// The raster font `n` of the large project: characters 32..255 of 16 x 16 pixels, a pattern of its own.
+inline std::vector<std::uint8_t> LargeProjectFont(int n) {
+    RasterFontDrawing d;
+    d.nWidth = 16;
+    d.nHeight = 16;
+    d.nFirstChar = 32;
+    d.nLastChar = 255;
+    d.abPixels.resize(std::size_t{d.CharCount()} * 16 * 16);
+    for (std::size_t i = 0; i < d.abPixels.size(); ++i) {
+        d.abPixels[i] = ((i * 2654435761u + static_cast<unsigned>(n)) >> 13) & 1;
+    }
+    return WriteRasterFontFile(d);
+}
 
 inline void WriteTextFile(const std::filesystem::path& file, const std::string& text) {
     std::filesystem::create_directories(file.parent_path());
@@ -76,6 +92,10 @@ inline std::string LargeProjectJson(const LargeProjectSize& size) {
             byLanguage[std::to_string(kLanguages[l])] = fmt::format("Text {} in Sprache {} – Größe", t + 1, l);
         }
         texts.push_back({{"id", t + 1}, {"logicalId", (t % 60000) + 1}, {"texts", byLanguage}});
+    }
+    auto& fonts = j["fonts"] = nlohmann::ordered_json::array();
+    for (int f = 1; f <= size.nFonts; ++f) {
+        fonts.push_back({{"id", f}, {"file", fmt::format("Font{:03}.fnt", f)}, {"logicalId", f}});
     }
     auto& menus = j["menus"] = nlohmann::ordered_json::array();
     for (int m = 0; m < size.nMenus; ++m) {
@@ -159,6 +179,10 @@ inline std::string CreateLargeProject(const std::filesystem::path& root, const s
     std::filesystem::copy_file(hardwareXml, device / "Hardware" / "Hardware.xml",
                                std::filesystem::copy_options::overwrite_existing);
     WriteSectionFiles(device, size);
+    for (int f = 1; f <= size.nFonts; ++f) {
+        const std::vector<std::uint8_t> font = LargeProjectFont(f);
+        WriteTextFile(device / "Fonts" / fmt::format("Font{:03}.fnt", f), std::string(font.begin(), font.end()));
+    }
     std::string error;
     const auto data = ProjectFromJson(LargeProjectJson(size), &error);
     if (!data) {

@@ -11,6 +11,7 @@
 #include "ui/message_box.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -22,6 +23,12 @@ namespace tarvik {
 namespace {
 
 using test::StartupProject;
+
+// The set-up's box for a device folder without its project database.
+std::string NoDatabaseText(const std::string& lowerDevice) {
+    return "The device folder '" + lowerDevice + "' has no project database: 'project.db' is missing or empty.\n" +
+           "A new device's database is made with 'tarvik-project init " + lowerDevice + "'.";
+}
 
 // Runs the set-up on a fresh application object and records the boxes it shows.
 struct SetUpRun {
@@ -68,6 +75,29 @@ TEST(SetUpProject, DeviceSetGainsAllTwelveOffsetsWithTheirDefaults) {
     SetUpRun again(project.CommandLine());
     ASSERT_TRUE(again.bResult);
     EXPECT_EQ(test::readBytes(project.DeviceSetPath()), "[Config]\nFWVersion=154\n" + std::string(kAllDefaultOffsets));
+}
+
+TEST(SetUpProject, AUtf16DeviceSetIsReadAndWrittenBackAsUtf16) {
+    const auto utf16 = [](std::string_view text) {
+        std::string out = "\xFF\xFE";
+        for (const char c : text) {
+            out += c;
+            out += '\0';
+        }
+        return out;
+    };
+    StartupProject project;
+    project.Hardware(test::kSmallHardware);
+    project.DeviceSet(utf16("[Config]\r\nFWVersion=230\r\n"));
+    SetUpRun run(project.CommandLine());
+    ASSERT_TRUE(run.bResult);
+    EXPECT_EQ(run.app.m_nFWVersion, 230);
+    std::string offsets(kAllDefaultOffsets);
+    std::string crlf;
+    for (const char c : offsets) {
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    EXPECT_EQ(test::readBytes(project.DeviceSetPath()), utf16("[Config]\r\nFWVersion=230\r\n" + crlf));
 }
 
 TEST(SetUpProject, NonDefaultOffsetsAreKeptAndRangeEndsAddTheCounts) {
@@ -315,6 +345,8 @@ TEST(SetUpProject, EveryFatalMessageShowsItsTextAndStopsTheSetUp) {
         std::function<std::string(const StartupProject&)> commandLine;
         std::function<std::string(const StartupProject&)> text;
     };
+    // The messages name each file as it is on disk, though the set-up lower-cases the device folder.
+    const auto shownDevice = [](const StartupProject& p) { return p.DeviceFolder().string(); };
     const auto lowerDevice = [](const StartupProject& p) { return toLowerText(p.DeviceFolder().string()); };
     const auto standard = [](const StartupProject& p) { return p.CommandLine(); };
     const Case cases[] = {
@@ -324,6 +356,13 @@ TEST(SetUpProject, EveryFatalMessageShowsItsTextAndStopsTheSetUp) {
         {"A: too few separators", [](const StartupProject&) {},
          [](const StartupProject&) { return std::string("-f/a/file.res"); },
          [](const StartupProject&) { return std::string(DefaultString(10029)); }},
+        {"A: too complex to take apart", [](const StartupProject&) {},
+         [](const StartupProject&) { return "-f" + std::string(100000, 'x'); },
+         [](const StartupProject&) {
+             return std::string(
+                 "The command line is too long or too complex to take apart into the resource file, device folder "
+                 "and project folder.");
+         }},
         {"B: Project.Set", [](const StartupProject& p) { std::filesystem::remove(p.ProjectFolder() / "Project.Set"); },
          standard,
          [](const StartupProject& p) {
@@ -331,22 +370,22 @@ TEST(SetUpProject, EveryFatalMessageShowsItsTextAndStopsTheSetUp) {
                                  (p.ProjectFolder() / "Project.Set").string());
          }},
         {"B: Device.Set", [](const StartupProject& p) { std::filesystem::remove(p.DeviceSetPath()); }, standard,
-         [lowerDevice](const StartupProject& p) {
-             return fmt::sprintf("Die Datei '%s/Device.Set' \nwurde nicht gefunden !", lowerDevice(p));
+         [shownDevice](const StartupProject& p) {
+             return fmt::sprintf("Die Datei '%s/Device.Set' \nwurde nicht gefunden !", shownDevice(p));
          }},
         {"C: no Hardware.xml", [](const StartupProject&) {}, standard,
-         [lowerDevice](const StartupProject& p) {
+         [shownDevice](const StartupProject& p) {
              return fmt::sprintf("Die Datei '%s/Hardware\\Hardware.XML(.DAT)' \nwurde nicht gefunden !",
-                                 lowerDevice(p));
+                                 shownDevice(p));
          }},
         {"C: malformed Hardware.xml",
          [](const StartupProject& p) { p.Hardware("<Hardware schema=\"1\">\n  <Display\n"); }, standard,
-         [lowerDevice](const StartupProject& p) {
+         [lowerDevice, shownDevice](const StartupProject& p) {
              std::string error;
              EXPECT_EQ(GetDeviceConfig(lowerDevice(p) + "/Hardware", 1.54, &error), nullptr);
              EXPECT_NE(error.find("Hardware.xml: line "), std::string::npos) << error;
              return fmt::sprintf("Die Datei '%s/Hardware\\Hardware.XML(.DAT)' \nwurde nicht gefunden !",
-                                 lowerDevice(p)) +
+                                 shownDevice(p)) +
                     "\n" + error;
          }},
         {"D: a file where the resource folder belongs",
@@ -355,8 +394,8 @@ TEST(SetUpProject, EveryFatalMessageShowsItsTextAndStopsTheSetUp) {
              StartupProject::Write(p.DeviceFolder() / "Resource", "a file");
          },
          standard,
-         [lowerDevice](const StartupProject& p) {
-             return fmt::sprintf("Das Verzeichnis '%s/Resource'\nkonnte nicht erstellt werden !", lowerDevice(p));
+         [shownDevice](const StartupProject& p) {
+             return fmt::sprintf("Das Verzeichnis '%s/Resource'\nkonnte nicht erstellt werden !", shownDevice(p));
          }},
         {"E: graphic display without colour depth",
          [](const StartupProject& p) {
@@ -380,6 +419,36 @@ TEST(SetUpProject, EveryFatalMessageShowsItsTextAndStopsTheSetUp) {
              EXPECT_EQ(probe.Project().SetDevicePath(p.DeviceFolder().string()), 0);
              return "The project database '" + (p.DeviceFolder() / "project.db").string() + "' cannot be opened:\n" +
                     probe.Project().lastError();
+         }},
+        // A deleted or emptied database never compiles as an empty project.
+        {"no project database",
+         [](const StartupProject& p) {
+             p.Hardware(test::kSmallHardware);
+             std::filesystem::remove(p.DatabaseFile());
+         },
+         standard, [lowerDevice](const StartupProject& p) { return NoDatabaseText(lowerDevice(p)); }},
+        {"empty project database",
+         [](const StartupProject& p) {
+             p.Hardware(test::kSmallHardware);
+             StartupProject::Write(p.DatabaseFile(), "");
+         },
+         standard,
+         [lowerDevice](const StartupProject& p) {
+             EXPECT_EQ(std::filesystem::file_size(p.DatabaseFile()), 0u);  // not initialised by the attempt
+             return NoDatabaseText(lowerDevice(p));
+         }},
+        {"database without its data point table",
+         [](const StartupProject& p) {
+             p.Hardware(test::kSmallHardware);
+             sqlite3* db = nullptr;
+             ASSERT_EQ(sqlite3_open(p.DatabaseFile().c_str(), &db), SQLITE_OK);
+             ASSERT_EQ(sqlite3_exec(db, "DROP TABLE data_points", nullptr, nullptr, nullptr), SQLITE_OK);
+             sqlite3_close(db);
+         },
+         standard,
+         [](const StartupProject& p) {
+             return "The project database '" + p.DatabaseFile().string() + "' cannot be opened:\n'" +
+                    p.DatabaseFile().string() + "' is damaged: its table 'data_points' is missing.";
          }},
     };
     for (const Case& c : cases) {

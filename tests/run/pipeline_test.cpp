@@ -5,12 +5,14 @@
 #include "run/pipeline.h"
 #include "app/tarvik_app.h"
 #include "image/container.h"
+#include "image/image_fixture.h"
 #include "image/reader.h"
 #include "platform/le.h"
 #include "platform/window_messages.h"
 #include "services/project_json.h"
 #include "services/project_model.h"
 #include "services/scoped_env.h"
+#include "support/damaged_database.h"
 #include "support/project_fixture.h"
 #include "support/temp_dir.h"
 #include "ui/log_model.h"
@@ -127,6 +129,7 @@ public:
     ~RunProject() { theApp().Reset(); }
 
     fs::path DeviceFolder() const { return m_fixture.deviceFolder(); }
+    fs::path DatabaseFile() const { return m_fixture.databaseFile(); }
     // The resource file as the suite names it; set-up creates the folder "Resource".
     std::string ResFile() const { return (m_fixture.deviceFolder() / "resource" / "resourc.res").string(); }
     fs::path ResourceFolder() const { return m_fixture.deviceFolder() / "Resource"; }
@@ -231,7 +234,7 @@ TEST(PipelineTest, ProjectWithoutSectionsGivesThe615ByteImage) {
         kHyphens,
         "  ... Schreibe Image in Datei",
         kHyphens,
-        "  ... Datei '" + project.ResFile() + "' erzeugt",
+        "  ... Datei '" + project.ImageFile().string() + "' erzeugt",  // the file as it is on disk
     };
     const std::vector<std::string>& progress = project.log.ProgressLines();
     ASSERT_GE(progress.size(), tail.size());
@@ -241,6 +244,38 @@ TEST(PipelineTest, ProjectWithoutSectionsGivesThe615ByteImage) {
     const auto fonts = std::find(progress.begin(), progress.end(), "Ausdünnen der Fonts :");
     const auto build = std::find(progress.begin(), progress.end(), "Erzeuge Image im Speicher");
     EXPECT_LT(fonts, build);
+}
+
+// The thinning inside a whole run: bitmap status with the collection, then fonts,
+// menus and texts in this order after the plan and before the build, each step
+// with its line, "... OK" and its effect on the project tables.
+TEST(PipelineTest, TheRunThinsFontsThenMenusThenTextsBeforeTheBuild) {
+    RunProject project(R"json({"bitmaps": [{"id": 4, "file": "logo.bmp"}], "fonts": [{"id": 5, "file": "a.ttf"}],
+      "menus": [{"id": 6, "file": "main.mnu"}], "texts": [{"id": 7, "texts": {"1031": "Hallo"}}]})json");
+    ASSERT_NE(project.Run(), kExitSetUpFailed);
+    const std::vector<std::string>& progress = project.log.ProgressLines();
+    std::vector<std::string> steps;
+    for (std::size_t i = 0; i < progress.size(); ++i) {
+        const std::string& line = progress[i];
+        if (line.rfind("Ausdünnen der ", 0) == 0 || line == "Bitmap Status anpassen :" ||
+            line == "Erzeuge Image im Speicher") {
+            steps.push_back(line);
+            if (line != "Erzeuge Image im Speicher") {
+                ASSERT_LT(i + 1, progress.size());
+                EXPECT_EQ(progress[i + 1], "... OK") << line;
+            }
+        }
+    }
+    EXPECT_EQ(steps,
+              (std::vector<std::string>{"Bitmap Status anpassen :", "Ausdünnen der Fonts :", "Ausdünnen der Menüs :",
+                                        "Ausdünnen der Texte :", "Erzeuge Image im Speicher"}));
+    // Nothing used them: every entry is marked unused, none deleted.
+    auto model = CreateProjectModel();
+    ASSERT_NE(model->SetDevicePath(project.DeviceFolder().string()), 0);
+    EXPECT_EQ(model->GetUnusedMark("BITMAP", 4), std::optional<bool>(true));
+    EXPECT_EQ(model->GetUnusedMark("FONT", 5), std::optional<bool>(true));
+    EXPECT_EQ(model->GetUnusedMark("MENU", 6), std::optional<bool>(true));
+    EXPECT_EQ(model->GetUnusedMark("TEXT", 7), std::optional<bool>(true));
 }
 
 TEST(PipelineTest, TheRunIsReproducibleAndOverwritesTheLastImage) {
@@ -274,6 +309,79 @@ TEST(PipelineTest, MessagesOfSectionsDoNotStopTheRun) {
     ASSERT_TRUE(lines.back().data.has_value());
     EXPECT_EQ(lines.back().data->m_nCode, -1);
     EXPECT_EQ(lines.size(), messages.size() + 1);
+}
+
+// A project of 3000 data points and 1500 texts in two languages: tables of many pages.
+std::string LargeProject() {
+    std::string json = R"json({"drivers": [{"number": 1, "name": "Steuerung", "type": "SIMPLC", "dll": "SIMPLC"}],
+      "devices": [{"number": 2, "name": "PLC", "type": "PLC", "driver": 1, "node": "2"}], "dataPoints": [)json";
+    for (int i = 1; i <= 3000; ++i) {
+        json += fmt::format(R"({}{{"id": {}, "name": "Messwert_{}", "description": "Messwert Nummer {} des Kessels",)"
+                            R"( "type": 16, "device": 2, "argA": "D{}", "argB": "WORD"}})",
+                            i == 1 ? "" : ",", i, i, i, i);
+    }
+    json += R"(], "texts": [)";
+    for (int i = 1; i <= 1500; ++i) {
+        json += fmt::format(R"({}{{"id": {}, "texts": {{"1031": "Text Nummer {} der Anlage", "1033": "Text {}"}}}})",
+                            i == 1 ? "" : ",", i, i, i);
+    }
+    return json + "]}";
+}
+
+TEST(PipelineTest, ADamagedProjectDatabaseStopsTheRunAndKeepsThePreviousImage) {
+    struct Case {
+        const char* name;
+        std::function<void(const RunProject&)> damage;
+        int nExit;
+        std::string strExpected;  // in the numbered message (exit 3) or the set-up's box (exit 1)
+    };
+    const std::vector<Case> cases = {
+        {"a page of the data point table",
+         [](const RunProject& p) { ASSERT_NE(test::DamageTablePage(p.DatabaseFile(), "data_points"), 0u); },
+         kExitNoImage, "database disk image is malformed"},
+        {"a page of the text table",
+         [](const RunProject& p) { ASSERT_NE(test::DamageTablePage(p.DatabaseFile(), "texts"), 0u); }, kExitNoImage,
+         "database disk image is malformed"},
+        {"a type code beyond 16 bits",
+         [](const RunProject& p) {
+             ASSERT_TRUE(test::ExecuteOn(p.DatabaseFile(),
+                                         "UPDATE data_points SET type = 9223372036854775807 WHERE id = 1500"));
+         },
+         kExitNoImage, "data point 1500: the column 'type' holds 9223372036854775807, outside 0 .. 65535"},
+        {"the text table dropped",
+         [](const RunProject& p) { ASSERT_TRUE(test::ExecuteOn(p.DatabaseFile(), "DROP TABLE texts")); },
+         kExitSetUpFailed, "its table 'texts' is missing"},
+        {"the database deleted", [](const RunProject& p) { fs::remove(p.DatabaseFile()); }, kExitSetUpFailed,
+         "has no project database"},
+        {"the database emptied", [](const RunProject& p) { fs::resize_file(p.DatabaseFile(), 0); }, kExitSetUpFailed,
+         "has no project database"},
+    };
+    const std::string json = LargeProject();
+    for (const Case& c : cases) {
+        RunProject project(json);
+        ASSERT_EQ(project.Run(), kExitImageWritten) << c.name;
+        const std::string previous = test::readBytes(project.ImageFile());
+        ASSERT_GT(previous.size(), 3000u * 28) << c.name;
+        c.damage(project);
+        project.m_astrBoxes.clear();
+
+        LogCapture log;  // the second run's lines
+        EXPECT_EQ(project.Run(), c.nExit) << c.name;
+        EXPECT_TRUE(test::readBytes(project.ImageFile()) == previous) << c.name << ": the previous image changed";
+        if (c.nExit == kExitNoImage) {
+            const auto messages = Messages(log);
+            ASSERT_EQ(messages.size(), 1u) << c.name;
+            EXPECT_EQ(messages[0].first, 9999) << c.name;
+            EXPECT_NE(messages[0].second.find(project.DatabaseFile().string()), std::string::npos)
+                << messages[0].second;
+            EXPECT_NE(messages[0].second.find(c.strExpected), std::string::npos) << messages[0].second;
+            const auto& progress = log.ProgressLines();
+            EXPECT_EQ(std::find(progress.begin(), progress.end(), "Erzeuge Image im Speicher"), progress.end());
+        } else {
+            ASSERT_EQ(project.m_astrBoxes.size(), 1u) << c.name;
+            EXPECT_NE(project.m_astrBoxes[0].find(c.strExpected), std::string::npos) << project.m_astrBoxes[0];
+        }
+    }
 }
 
 TEST(PipelineTest, SetUpFailureEndsWithExitCode1AndWritesNothing) {
@@ -361,6 +469,36 @@ TEST(PipelineTest, TooLargeWarningAboveTheDevicesLimit) {
             lines.end());
         EXPECT_EQ(LeReader(std::span<const std::uint8_t>(image)).u32(16), c.nImageSize);
     }
+}
+
+TEST(PipelineTest, TheFinishStoresTheChecksumOfTheLinkedImage) {
+    // Mask 4000001 carries the linked values 111 and 222 in its background
+    // element (record offsets 64 and 68); mask 4000002 holds a key that follows
+    // up with it, its fields at element offsets 40 and 44 not yet filled.
+    constexpr std::uint32_t kKeyFollowsUp = 0x20000000;
+    const test::Bytes target = test::Element(1, 0, 60, {{52, 111}, {56, 222}});
+    const test::Bytes key = test::Element(8, kKeyFollowsUp, 48, {{24, 4000001}, {40, 0}, {44, 0}});
+    std::vector<std::uint8_t> image =
+        test::BuildImage({test::SystemInfoRecord(),
+                          {4000001, RES_TYPE_MASK, test::MaskPayload({target})},
+                          {4000002, RES_TYPE_MASK, test::MaskPayload({test::Element(1, 0, 60), key})}});
+    const std::size_t nKey = 600 + 12 + 60 + 16 + 12 + 60;  // the key element's image offset
+
+    LogCapture log;
+    const std::uint32_t nChecksum = FinishImage(image, "/p/d/resource/resourc.res", 1000);
+
+    EXPECT_EQ(test::U32At(image, nKey + 40), 111u);  // linked
+    EXPECT_EQ(test::U32At(image, nKey + 44), 222u);
+    // The checksum over the final bytes, offset 16 onwards, computed here bit by bit.
+    const std::uint32_t expected = test::ReferenceKermit(image.data() + 16, image.size() - 16);
+    EXPECT_EQ(nChecksum, expected);
+    EXPECT_EQ(test::U32At(image, 12), expected);
+    EXPECT_EQ(test::U32At(image, 16), image.size());
+    RES_CONTEXT ctx;
+    EXPECT_EQ(res_InitContext(image, &ctx), 1);  // the panel's reader accepts it
+    EXPECT_NE(std::find(log.ProgressLines().begin(), log.ProgressLines().end(),
+                        fmt::format("  ... Errechnete Checksumme = {:X}h", expected)),
+              log.ProgressLines().end());
 }
 
 // Lowers the largest file the process may write, with SIGXFSZ ignored, so that a
@@ -452,11 +590,18 @@ TEST(PipelineTest, AFailedImageWriteInTheRun) {
 
     const auto messages = Messages(project.log);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], std::make_pair(29, "Konnte Datei " + project.ResFile() + " nicht erzeugen"));
-    // The "erzeugt" lines follow all the same, and the F1 hint closes the list.
+    EXPECT_EQ(messages[0], std::make_pair(29, "Konnte Datei " + project.ImageFile().string() + " nicht erzeugen"));
+    // No "erzeugt" line and no file size for a file that is not there; a line
+    // with the system's reason follows the message; the F1 hint closes the list.
     const auto& progress = project.log.ProgressLines();
-    EXPECT_EQ(progress.back(), "  ... Datei '" + project.ResFile() + "' erzeugt");
-    EXPECT_EQ(project.log.SizeLines().back(), "Größe der Datei : 615 Byte");
+    for (const std::string& line : progress) {
+        EXPECT_EQ(line.find("erzeugt"), std::string::npos) << line;
+    }
+    EXPECT_NE(std::find(progress.begin(), progress.end(), "  ... " + project.ImageFile().string() + ": Is a directory"),
+              progress.end());
+    for (const std::string& line : project.log.SizeLines()) {
+        EXPECT_EQ(line.find("Größe der Datei"), std::string::npos) << line;
+    }
     EXPECT_EQ(project.log.MessageLines().back().strText, "<Markieren Sie den Fehler und drücken Sie F1 für Hilfe>");
     EXPECT_TRUE(fs::is_directory(project.ImageFile() / "in-the-way"));
 }
@@ -608,9 +753,10 @@ TEST(PipelineTest, TheExampleProjectCompiles) {
         types.push_back(slot.hdr.nTyp);
         at += slot.hdr.nLength;
     }
-    // Three drivers, five devices, the data points, the texts in three languages, the recipes, the
-    // menu, the alarms, the calendar, the logical IDs.
-    EXPECT_EQ(types, (std::vector<std::uint16_t>{9, 1, 1, 1, 2, 2, 2, 2, 2, 3, 19, 5, 6, 6, 6, 16, 12, 14, 10, 11}));
+    // Three drivers, five devices, the data points, the texts in three languages, the recipes, four
+    // fonts, the device fonts, the menu, the alarms, the calendar, the logical IDs.
+    EXPECT_EQ(types, (std::vector<std::uint16_t>{9, 1, 1,  1, 2, 2, 2, 2,  2,  3,  19, 5, 6,
+                                                 6, 6, 16, 4, 4, 4, 4, 15, 12, 14, 10, 11}));
     const LeReader r{std::span<const std::uint8_t>(image)};
     EXPECT_EQ(r.u32(456), 3000032u);  // the highest data point ID generated
     EXPECT_EQ(r.u32(504), 8000005u);  // the system info record, the ID table and three text tables
