@@ -148,46 +148,426 @@ constexpr CatalogueField kInputField[] = {
     {"parameterC4", 0xc4, K::U16},
 };
 
+// The element types of graphics, values, keys and lists. Where the common
+// `kind` at 0x44 is no kind it holds the type's first field: the bitmap of a
+// bitmap, the data point of a colour automation, data logger, combo box and
+// list box, width | height << 16 of a rectangle and x2 | y2 << 16 of a line.
+
+// Type 1: bitmap (the bitmap itself is the common `kind` at 0x44).
+constexpr CatalogueField kBitmap[] = {
+    {"rangeSwitch", 0x48, K::U16},
+    {"dataPoint", 0x4c, K::U32},
+    {"pollTime", 0x50, K::U32},
+    {"rangeCount", 0x54, K::U16},
+    {"rangeFrom", 0x58, K::F32, 10},
+    {"rangeTo", 0x80, K::F32, 10},
+    {"rangeBitmaps", 0xa8, K::U32, 10},
+    {"switchD0", 0xd0, K::U16},
+    {"xSwitch", 0xd2, K::U16},
+    {"ySwitch", 0xd4, K::U16},
+    {"xDataPoint", 0xd8, K::U32},
+    {"yDataPoint", 0xdc, K::U32},
+    {"scaleFactor", 0xe0, K::U16},
+    {"parameterE2", 0xe2, K::U16},
+    {"parameterE4", 0xe4, K::U16},
+    {"parameterSwitch", 0xe6, K::U16},
+    {"parameter", 0xe8, K::U16},
+    {"visibilityPasswordLevel", 0xea, K::U16},
+    {"visibilityDataPoint", 0xec, K::U32},
+    {"fieldF0", 0xf0, K::U16},
+    {"visibilityParameterSwitch", 0xf2, K::U16},
+    {"visibilityParameter", 0xf4, K::U16},
+};
+
 // Type 4: key (the function is the common `kind` at 0x44).
 constexpr CatalogueField kKey[] = {
+    {"passwordLevel", 0x48, K::U8},
     {"keyCode", 0x4a, K::U16},
     {"functionCode", 0x4c, K::U8},
     {"followUpMask", 0x50, K::U32},
+    {"parameters", 0x56, K::U16, 4},
     {"dataPoint", 0x60, K::U32},
+    {"field64", 0x64, K::U16},
+    {"parameterSwitch", 0x66, K::U16},
+    {"parameter", 0x68, K::U16},
+    {"field6a", 0x6a, K::U16},
+    {"parameter6c", 0x6c, K::U32},
     {"functionDataPoint", 0x70, K::U32},
+    {"subFunction", 0x74, K::U8},
+    {"functionParameterSwitch", 0x76, K::U16},
+    {"functionParameter", 0x78, K::U16},
+    {"operator", 0x7a, K::U8},
+    {"value", 0x7c, K::F32},
+    {"text", 0x80, K::Text, 64},
 };
 
-// Type 13: list.
+// Type 5: bar graph (the bar kind is the common `kind` at 0x44).
+constexpr CatalogueField kBarGraph[] = {
+    {"dataPoint", 0x48, K::U32},
+    {"selector4c", 0x4c, K::U32},
+    {"width", 0x50, K::U16},
+    {"height", 0x52, K::U16},
+    {"pollTime", 0x54, K::U32},
+    {"selector58", 0x58, K::U32},
+    {"fontSwitch", 0x5c, K::U16},
+    {"prePrecision", 0x5e, K::U16},
+    {"postPrecision", 0x60, K::U16},
+    {"from", 0x64, K::F32},
+    {"to", 0x68, K::F32},
+    {"ticksStep", 0x6c, K::F32},
+    {"ticks", 0x70, K::U16},
+    {"switch74", 0x74, K::U16},
+    {"scaleFgColor", 0x78, K::U32},
+    {"scaleBgColor", 0x7c, K::U32},
+    {"fontScaleFactor", 0x80, K::U32},
+    {"font", 0x84, K::U32},
+    {"switch88", 0x88, K::U16},
+    {"bgColor", 0x8c, K::U32},
+    {"switch90", 0x90, K::U16},
+    {"rangeCount", 0x92, K::U16},
+    {"rangeTo", 0x94, K::F32, 10},
+    {"rangeColors", 0xbc, K::U32, 10},
+    {"switchE4", 0xe4, K::U16},
+    {"selectorE8", 0xe8, K::U32},
+    {"switchF4", 0xf4, K::U16},
+    {"parameterSwitch", 0xf6, K::U16},
+    {"parameter", 0xf8, K::U16},
+    {"visibilityPasswordLevel", 0xfa, K::U16},
+    {"visibilityDataPoint", 0xfc, K::U32},
+    {"field100", 0x100, K::U16},
+    {"visibilityParameterSwitch", 0x102, K::U16},
+    {"visibilityParameter", 0x104, K::U16},
+    {"fontStyle0", 0x106, K::U16},
+    {"fontStyle1", 0x108, K::U16},
+};
+
+// Type 7: colour automation (the data point is the common `kind` at 0x44).
+constexpr CatalogueField kColourAutomation[] = {
+    {"pollTime", 0x48, K::U32},        {"defaultColor", 0x4c, K::U32}, {"count", 0x50, K::U16},
+    {"from", 0x54, K::F32, 10},        {"to", 0x7c, K::F32, 10},       {"colors", 0xa4, K::U32, 10},
+    {"parameterSwitch", 0xcc, K::U16}, {"parameter", 0xce, K::U16},
+};
+
+// Type 9: soft key (the kind is the common `kind` at 0x44).
+constexpr CatalogueField kSoftKey[] = {
+    {"dataPoint", 0x48, K::U32},
+    {"width", 0x4c, K::U16},
+    {"height", 0x4e, K::U16},
+    {"passwordLevel", 0x50, K::U16},
+    {"eepromSwitch", 0x52, K::U16},
+    {"eepromAddress", 0x54, K::I32},
+    {"switch58", 0x58, K::U16},
+    {"pollTime", 0x5c, K::U32},
+    {"fgColor", 0x60, K::U32},
+    {"bgColor", 0x64, K::U32},
+    {"bitmap1", 0x68, K::U32},
+    {"bitmap2", 0x6c, K::U32},
+    {"text1", 0x70, K::U32},
+    {"text2", 0x74, K::U32},
+    {"field78", 0x78, K::U16},
+    {"switch7a", 0x7a, K::U16},
+    {"keyCount", 0x7c, K::U16},
+    {"keyIncrement", 0x7e, K::U16},
+    {"keyDecrement", 0x80, K::U16},
+    {"ledCode1", 0x82, K::U8},
+    {"ledCode2", 0x83, K::U8},
+    {"selector84", 0x84, K::U32},
+    {"selector88", 0x88, K::U32},
+    {"fontScaleFactor", 0x8c, K::U32},
+    {"font", 0x90, K::U32},
+    {"selector94", 0x94, K::U32},
+    {"parameterSwitch", 0x98, K::U16},
+    {"parameter", 0x9a, K::U16},
+    {"visibilityPasswordLevel", 0x9c, K::U16},
+    {"visibilityDataPoint", 0xa0, K::U32},
+    {"fieldA4", 0xa4, K::U16},
+    {"visibilityParameterSwitch", 0xa6, K::U16},
+    {"visibilityParameter", 0xa8, K::U16},
+    {"operableDataPoint", 0xac, K::U32},
+    {"fieldB0", 0xb0, K::U16},
+    {"operableParameterSwitch", 0xb2, K::U16},
+    {"operableParameter", 0xb4, K::U16},
+    {"fontStyle0", 0xb6, K::U16},
+    {"fontStyle1", 0xb8, K::U16},
+};
+
+// Type 10: data logger (the data point is the common `kind` at 0x44).
+constexpr CatalogueField kDataLogger[] = {
+    {"width", 0x48, K::U16},
+    {"height", 0x4a, K::U16},
+    {"pollTime", 0x4c, K::U32},
+    {"scaleSwitch", 0x50, K::U16},
+    {"switch52", 0x52, K::U16},
+    {"bgColor", 0x54, K::U32},
+    {"graphicColor", 0x58, K::U32},
+    {"ordFrom", 0x5c, K::U16},
+    {"ordTo", 0x5e, K::U16},
+    {"abzView", 0x60, K::U16},
+    {"moveFactor", 0x64, K::F32},
+    {"factor", 0x68, K::F32},
+    {"offset", 0x6c, K::F32},
+    {"ordFont", 0x70, K::U32},
+    {"abzFont", 0x74, K::U32},
+    {"byte78", 0x78, K::U8},
+    {"ordFontSwitch", 0x7a, K::U16},
+    {"abzFontSwitch", 0x7c, K::U16},
+    {"selector", 0x80, K::U32},
+    {"parameterSwitch", 0x84, K::U16},
+    {"parameter", 0x86, K::U16},
+    {"ordStepSize", 0x88, K::U16},
+    {"abzStepSize", 0x8a, K::U16},
+    {"displayKind", 0x8c, K::U32},
+    {"switch90", 0x90, K::U16},
+    {"yDataPoint", 0x94, K::U32},
+    {"startDataPoint", 0x98, K::U32},
+    {"endDataPoint", 0x9c, K::U32},
+    {"switchA0", 0xa0, K::U16},
+    {"ordUnitText", 0xa4, K::U32},
+    {"abzUnitText", 0xa8, K::U32},
+    {"abzFrom", 0xac, K::U16},
+    {"abzTo", 0xae, K::U16},
+    {"ordPos", 0xb0, K::U16},
+    {"trigger1DataPoint", 0xb4, K::U32},
+    {"trigger2DataPoint", 0xb8, K::U32},
+    {"switchBc", 0xbc, K::U16},
+    {"visibilityPasswordLevel", 0x10c, K::U16},
+    {"visibilityDataPoint", 0x110, K::U32},
+    {"field114", 0x114, K::U16},
+    {"visibilityParameterSwitch", 0x116, K::U16},
+    {"visibilityParameter", 0x118, K::U16},
+    {"ordTrueTypeParameter", 0x11a, K::U16},
+    {"ordFontStyle0", 0x11c, K::U16},
+    {"ordFontStyle1", 0x11e, K::U16},
+    {"abzTrueTypeParameter", 0x120, K::U16},
+    {"abzFontStyle0", 0x122, K::U16},
+    {"abzFontStyle1", 0x124, K::U16},
+    {"graphValue126", 0x126, K::U16},
+    {"graphValue128", 0x128, K::U16},
+    {"graphDataPoint12c", 0x12c, K::U32},
+    {"graphValue130", 0x130, K::U32},
+    {"graphValue134", 0x134, K::U32},
+    {"graphColor1", 0x138, K::U32},
+    {"graphColor2", 0x13c, K::U32},
+    {"graphDataPoint140", 0x140, K::U32},
+    {"graphValue144", 0x144, K::F32},
+    {"graphValue148", 0x148, K::F32},
+    {"graphValues14c", 0x14c, K::U16, 5},
+    {"graphDataPoint158", 0x158, K::U32},
+    {"graphDataPoint15c", 0x15c, K::U32},
+    {"graphValue160", 0x160, K::U16},
+    {"graphDataPoint164", 0x164, K::U32},
+    {"graphDataPoint168", 0x168, K::U32},
+};
+
+// Type 11: combo box (the data point is the common `kind` at 0x44).
+constexpr CatalogueField kComboBox[] = {
+    {"passwordLevel", 0x48, K::U16},
+    {"width", 0x4a, K::U16},
+    {"comboHeight", 0x4c, K::U16},
+    {"switch4e", 0x4e, K::U16},
+    {"pollTime", 0x50, K::U32},
+    {"fgColor", 0x54, K::U32},
+    {"bgColor", 0x58, K::U32},
+    {"font", 0x5c, K::U32},
+    {"selector", 0x60, K::U32},
+    {"switch64", 0x64, K::U16},
+    {"entryValues", 0x66, K::I16, 20},
+    {"entryTexts", 0x90, K::U32, 20},
+    {"parameterSwitch", 0xe0, K::U16},
+    {"parameter", 0xe2, K::U16},
+    {"switchE4", 0xe4, K::U16},
+    {"fieldE6", 0xe6, K::U16},
+    {"textsFromDataPoint", 0xe8, K::U16},
+    {"textDataPoint", 0xec, K::U32},
+    {"parameterF0", 0xf0, K::U16},
+    {"parameterF2", 0xf2, K::U16},
+    {"fieldF4", 0xf4, K::U16},
+    {"visibilityPasswordLevel", 0xf6, K::U16},
+    {"visibilityDataPoint", 0xf8, K::U32},
+    {"fieldFc", 0xfc, K::U16},
+    {"visibilityParameterSwitch", 0xfe, K::U16},
+    {"visibilityParameter", 0x100, K::U16},
+    {"operableDataPoint", 0x104, K::U32},
+    {"field108", 0x108, K::U16},
+    {"operableParameterSwitch", 0x10a, K::U16},
+    {"operableParameter", 0x10c, K::U16},
+    {"trueTypeParameter", 0x10e, K::U16},
+    {"fontStyle0", 0x110, K::U16},
+    {"fontStyle1", 0x112, K::U16},
+};
+
+// Type 12: touch key (the kind is the common `kind` at 0x44).
+constexpr CatalogueField kTouchKey[] = {
+    {"width", 0x48, K::U16},
+    {"height", 0x4a, K::U16},
+    {"passwordLevel", 0x4c, K::U16},
+    {"fgColor", 0x50, K::U32},
+    {"bgColor", 0x54, K::U32},
+    {"bitmap1", 0x58, K::U32},
+    {"bitmap2", 0x5c, K::U32},
+    {"text1", 0x60, K::U32},
+    {"text2", 0x64, K::U32},
+    {"fontScaleFactor", 0x68, K::U32},
+    {"font", 0x6c, K::U32},
+    {"selector", 0x70, K::U32},
+    {"function", 0x74, K::U32},
+    {"functionCode", 0x78, K::U8},
+    {"followUpMask", 0x7c, K::U32},
+    {"dataPoint", 0x80, K::U32},
+    {"operatorOffset", 0x86, K::U16},
+    {"operatorModule", 0x88, K::U16},
+    {"valueOffset", 0x8a, K::U16},
+    {"valueModule", 0x8c, K::U16},
+    {"visibilityPasswordLevel", 0x90, K::U16},
+    {"visibilityDataPoint", 0x94, K::U32},
+    {"field98", 0x98, K::U16},
+    {"visibilityParameterSwitch", 0x9a, K::U16},
+    {"visibilityParameter", 0x9c, K::U16},
+    {"operableDataPoint", 0xa0, K::U32},
+    {"fieldA4", 0xa4, K::U16},
+    {"operableParameterSwitch", 0xa6, K::U16},
+    {"operableParameter", 0xa8, K::U16},
+    {"switchAa", 0xaa, K::U16},
+    {"pollTime", 0xac, K::U32},
+    {"recipeFunction", 0xb0, K::U8},
+    {"dataPointParameterSwitch", 0xb2, K::U16},
+    {"dataPointParameter", 0xb4, K::U16},
+    {"operator", 0xb6, K::U8},
+    {"incDecValue", 0xb8, K::F32},
+    {"text", 0xbc, K::Text, 32},
+    {"fontStyle0", 0xdc, K::U16},
+    {"fontStyle1", 0xde, K::U16},
+};
+
+// Type 13: list (the kind is the common `kind` at 0x44).
 constexpr CatalogueField kList[] = {
+    {"width", 0x48, K::U16},
+    {"height", 0x4a, K::U16},
+    {"fgColor", 0x4c, K::U32},
+    {"bgColor", 0x50, K::U32},
+    {"trueTypeParameter", 0x54, K::U16},
     {"font", 0x58, K::U32},
+    {"selector", 0x5c, K::U32},
+    {"switch60", 0x60, K::U16},
+    {"keyCode", 0x62, K::U16},
     {"columnTexts", 0x64, K::U32, 10},
+    {"parameter", 0x8c, K::U16},
+    {"colors", 0x90, K::U32, 3},
     {"columnSet", 0x9c, K::U32},
-    {"operableDataPoint", 0xa8, K::U32},
-    {"visibilityDataPoint", 0xb4, K::U32},
+    {"code", 0xa0, K::Text, 4},
+    {"visibilityPasswordLevel", 0xa4, K::U16},
+    {"visibilityDataPoint", 0xa8, K::U32},
+    {"fieldAc", 0xac, K::U16},
+    {"visibilityParameterSwitch", 0xae, K::U16},
+    {"visibilityParameter", 0xb0, K::U16},
+    {"operablePasswordLevel", 0xb2, K::U16},
+    {"operableDataPoint", 0xb4, K::U32},
+    {"fieldB8", 0xb8, K::U16},
+    {"operableParameterSwitch", 0xba, K::U16},
+    {"operableParameter", 0xbc, K::U16},
+    {"pollTime", 0xc0, K::U32},
     {"dateFormat", 0xc4, K::U32},
     {"timeFormat", 0xc8, K::U32},
+    {"fontStyle0", 0xcc, K::U16},
+    {"fontStyle1", 0xce, K::U16},
+    {"widthDateColumn", 0xd0, K::U16},
+    {"widthTimeColumn", 0xd2, K::U16},
+    {"widthStateColumn", 0xd4, K::U16},
+    {"widthClassColumn", 0xd6, K::U16},
+    {"fieldD8", 0xd8, K::U16},
+    {"fieldDa", 0xda, K::U16},
+    {"fieldDc", 0xdc, K::U16},
     {"filterStateDataPoint", 0xe0, K::U32},
     {"filterClassDataPoint", 0xe4, K::U32},
+    {"fieldE8", 0xe8, K::U16},
+    {"fieldEa", 0xea, K::U16},
+};
+
+// Type 14: rectangle (width | height << 16 is the common `kind` at 0x44).
+constexpr CatalogueField kRectangle[] = {
+    {"color", 0x48, K::U32},
+    {"frameColor1", 0x4c, K::U32},
+    {"frameColor2", 0x50, K::U32},
+    {"frameColor3", 0x54, K::U32},
+    {"frameColor4", 0x58, K::U32},
+    {"selector", 0x5c, K::U32},
+    {"switch60", 0x60, K::U16},
+    {"visibilityPasswordLevel", 0x8a, K::U16},
+    {"visibilityDataPoint", 0x8c, K::U32},
+    {"field90", 0x90, K::U16},
+    {"visibilityParameterSwitch", 0x92, K::U16},
+    {"visibilityParameter", 0x94, K::U16},
+    {"pollTime", 0x98, K::U32},
+};
+
+// Type 15: line (x2 | y2 << 16 is the common `kind` at 0x44).
+constexpr CatalogueField kLine[] = {
+    {"color", 0x48, K::U32},
+    {"thickness", 0x4c, K::U16},
+    {"switch4e", 0x4e, K::U16},
+    {"visibilityPasswordLevel", 0x76, K::U16},
+    {"visibilityDataPoint", 0x78, K::U32},
+    {"field7c", 0x7c, K::U16},
+    {"visibilityParameterSwitch", 0x7e, K::U16},
+    {"visibilityParameter", 0x80, K::U16},
+    {"pollTime", 0x84, K::U32},
+};
+
+// Type 16: list box (the data point is the common `kind` at 0x44).
+constexpr CatalogueField kListBox[] = {
+    {"passwordLevel", 0x48, K::U16},
+    {"width", 0x4a, K::U16},
+    {"height", 0x4c, K::U16},
+    {"switch4e", 0x4e, K::U16},
+    {"pollTime", 0x50, K::U32},
+    {"fgColor", 0x54, K::U32},
+    {"bgColor", 0x58, K::U32},
+    {"font", 0x5c, K::U32},
+    {"selector", 0x60, K::U32},
+    {"switch64", 0x64, K::U16},
+    {"switch66", 0x66, K::U16},
+    {"entryValues", 0x68, K::I16, 30},
+    {"entryTexts", 0xa4, K::U32, 30},
+    {"entryBitmaps", 0x11c, K::U32, 30},
+    {"parameterSwitch", 0x194, K::U16},
+    {"parameter", 0x196, K::U16},
+    {"field198", 0x198, K::U16},
+    {"textsFromDataPoint", 0x19a, K::U16},
+    {"textDataPoint", 0x19c, K::U32},
+    {"parameter1a0", 0x1a0, K::U16},
+    {"parameter1a2", 0x1a2, K::U16},
+    {"visibilityPasswordLevel", 0x1a4, K::U16},
+    {"visibilityDataPoint", 0x1a8, K::U32},
+    {"field1ac", 0x1ac, K::U16},
+    {"visibilityParameterSwitch", 0x1ae, K::U16},
+    {"visibilityParameter", 0x1b0, K::U16},
+    {"operableDataPoint", 0x1b4, K::U32},
+    {"field1b8", 0x1b8, K::U16},
+    {"operableParameterSwitch", 0x1ba, K::U16},
+    {"operableParameter", 0x1bc, K::U16},
+    {"trueTypeParameter", 0x1c4, K::U16},
+    {"fontStyle0", 0x1c6, K::U16},
+    {"fontStyle1", 0x1c8, K::U16},
 };
 
 const ElementTypeInfo kTypes[] = {
     {0, "background", kBackground},
-    {1, "bitmap", {}},
+    {1, "bitmap", kBitmap},
     {2, "displayField", kDisplayField},
     {3, "inputField", kInputField},
     {4, "key", kKey},
-    {5, "barGraph", {}},
+    {5, "barGraph", kBarGraph},
     {6, "ignored", {}},
-    {7, "colourAutomation", {}},
+    {7, "colourAutomation", kColourAutomation},
     {8, "unsupported", {}},
-    {9, "softKey", {}},
-    {10, "dataLogger", {}},
-    {11, "comboBox", {}},
-    {12, "touchKey", {}},
+    {9, "softKey", kSoftKey},
+    {10, "dataLogger", kDataLogger},
+    {11, "comboBox", kComboBox},
+    {12, "touchKey", kTouchKey},
     {13, "list", kList},
-    {14, "rectangle", {}},
-    {15, "line", {}},
-    {16, "listBox", {}},
+    {14, "rectangle", kRectangle},
+    {15, "line", kLine},
+    {16, "listBox", kListBox},
 };
 
 // Per type: field name -> field, for the fast path.
@@ -215,11 +595,13 @@ bool NameIs(std::string_view name, const char* psz) {
 
 std::int64_t ReadValue(const LeReader& r, std::size_t offset, FieldKind kind) {
     switch (kind) {
-        case K::U8: return r.u8(offset);
+        case K::U8:
+        case K::Text: return r.u8(offset);
         case K::I8: return static_cast<std::int8_t>(r.u8(offset));
         case K::U16: return r.u16(offset);
         case K::I16: return r.i16(offset);
-        case K::U32: return r.u32(offset);
+        case K::U32:
+        case K::F32: return r.u32(offset);
         case K::I32: return r.i32(offset);
     }
     return 0;
@@ -228,19 +610,50 @@ std::int64_t ReadValue(const LeReader& r, std::size_t offset, FieldKind kind) {
 void WriteValue(LeWriter& w, std::size_t offset, FieldKind kind, std::int64_t v) {
     switch (kind) {
         case K::U8:
-        case K::I8: w.u8(offset, static_cast<std::uint8_t>(v)); break;
+        case K::I8:
+        case K::Text: w.u8(offset, static_cast<std::uint8_t>(v)); break;
         case K::U16:
         case K::I16: w.u16(offset, static_cast<std::uint16_t>(v)); break;
         case K::U32:
-        case K::I32: w.u32(offset, static_cast<std::uint32_t>(v)); break;
+        case K::I32:
+        case K::F32: w.u32(offset, static_cast<std::uint32_t>(v)); break;
     }
 }
 
 void WriteField(LeWriter& w, const CatalogueField& f, std::span<const std::int64_t> values) {
+    if (f.kind == K::Text) {  // code points -> the active code page, zero-terminated in nCount bytes
+        const CodePage& page = CodePage::active();
+        const std::size_t n = std::min<std::size_t>(values.size(), f.nCount - 1u);
+        for (std::size_t i = 0; i < n; ++i) {
+            w.u8(f.nOffset + i, page.fromUnicode(static_cast<char32_t>(values[i])));
+        }
+        if (n + 1 < f.nCount) {
+            w.u8(f.nOffset + n, 0);  // bytes behind the zero stay as they are (kept unnamed)
+        }
+        return;
+    }
     const std::size_t width = FieldWidth(f.kind);
     for (std::size_t i = 0; i < values.size() && i < f.nCount; ++i) {
         WriteValue(w, f.nOffset + i * width, f.kind, values[i]);
     }
+}
+
+// The values of a field as the structure holds them: a text up to its zero
+// (as code points), any other field all nCount entries.
+std::vector<std::int64_t> ReadField(const LeReader& r, const CatalogueField& f) {
+    std::vector<std::int64_t> values;
+    if (f.kind == K::Text) {
+        const CodePage& page = CodePage::active();
+        for (std::size_t i = 0; i + 1 < f.nCount && r.u8(f.nOffset + i) != 0; ++i) {
+            values.push_back(static_cast<std::int64_t>(page.toUnicode(r.u8(f.nOffset + i))));
+        }
+        return values;
+    }
+    values.resize(f.nCount);
+    for (std::size_t i = 0; i < f.nCount; ++i) {
+        values[i] = ReadValue(r, f.nOffset + i * FieldWidth(f.kind), f.kind);
+    }
+    return values;
 }
 
 // A small reader of the stored field text: {"name":int,"name":[int,...]}.
@@ -422,7 +835,9 @@ std::size_t FieldWidth(FieldKind kind) {
         case K::U16:
         case K::I16: return 2;
         case K::U32:
-        case K::I32: return 4;
+        case K::I32:
+        case K::F32: return 4;
+        case K::Text: return 1;
     }
     return 0;
 }
@@ -435,6 +850,8 @@ const char* FieldKindName(FieldKind kind) {
         case K::I16: return "i16";
         case K::U32: return "u32";
         case K::I32: return "i32";
+        case K::F32: return "f32";
+        case K::Text: return "text";
     }
     return "?";
 }
@@ -447,8 +864,14 @@ bool FieldValueFits(FieldKind kind, std::int64_t v) {
         case K::I16: return v >= -32768 && v <= 32767;
         case K::U32: return v >= 0 && v <= 0xFFFFFFFFLL;
         case K::I32: return v >= INT32_MIN && v <= INT32_MAX;
+        case K::F32: return v >= 0 && v <= 0xFFFFFFFFLL;
+        case K::Text: return v > 0 && v <= 0x10FFFF;
     }
     return false;
+}
+
+bool FieldCountFits(const CatalogueField& f, std::size_t count) {
+    return f.kind == K::Text ? count < f.nCount : count == f.nCount;
 }
 
 std::span<const CatalogueField> CommonMaskFields() { return kCommon; }
@@ -547,12 +970,8 @@ ProjectMaskElement UnpackMaskStructure(const MaskStructure& s) {
     if (const ElementTypeInfo* t = FindElementType(e.nType)) {
         LeWriter w = named.writer();
         for (const CatalogueField& f : t->fields) {
-            std::vector<std::int64_t> values(f.nCount);
-            bool any = false;
-            for (std::size_t i = 0; i < f.nCount; ++i) {
-                values[i] = ReadValue(r, f.nOffset + i * FieldWidth(f.kind), f.kind);
-                any = any || values[i] != 0;
-            }
+            std::vector<std::int64_t> values = ReadField(r, f);
+            const bool any = std::any_of(values.begin(), values.end(), [](std::int64_t v) { return v != 0; });
             if (any) {
                 WriteField(w, f, values);
                 e.fields.emplace(f.pszName, std::move(values));
@@ -756,7 +1175,11 @@ std::optional<std::string> CheckElementFields(const ProjectMaskElement& e) {
             return fmt::format("{}: no such field of element type {}", name,
                                t ? std::string(t->pszName) : std::to_string(e.nType));
         }
-        if (values.size() != f->nCount) {
+        if (!FieldCountFits(*f, values.size())) {
+            if (f->kind == K::Text) {
+                return fmt::format("{}: a text of {} characters is longer than the {} the field can carry", name,
+                                   values.size(), f->nCount - 1);
+            }
             return fmt::format("{}: {} value(s) expected, {} given", name, f->nCount, values.size());
         }
         for (std::int64_t v : values) {
