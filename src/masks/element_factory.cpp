@@ -2,6 +2,8 @@
 #include "masks/element_factory.h"
 
 #include "masks/msk_background.h"
+#include "masks/msk_graphics.h"
+#include "masks/msk_keys.h"
 #include "masks/msk_label.h"
 
 namespace tarvik {
@@ -17,9 +19,30 @@ std::unique_ptr<CMSKBase> CreateElement(std::uint32_t elementType, std::uint32_t
             return std::make_unique<CMSKLabel>();
         case 3:
             return std::make_unique<CMSKEdit>();
-        // 1 CMSKBitmap, 4 CMSKButton, 5 CMSKProgressbar, 7 CMSKColorautomation,
-        // 9 CMSKSoftButton, 10 CMSKDataLogger, 11 CMSKComboBox, 12 CMSKTouchKey,
-        // 13 CMSKList, 14 CMSKRectangle, 15 CMSKLine, 16 CMSKListBox: one case each.
+        case 1:
+            return std::make_unique<CMSKBitmap>();
+        case 4:
+            return std::make_unique<CMSKButton>();
+        case 5:
+            return std::make_unique<CMSKProgressbar>();
+        case 7:
+            return std::make_unique<CMSKColorautomation>();
+        case 9:
+            return std::make_unique<CMSKSoftButton>();
+        case 10:
+            return std::make_unique<CMSKDataLogger>();
+        case 11:
+            return std::make_unique<CMSKComboBox>();
+        case 12:
+            return std::make_unique<CMSKTouchKey>();
+        case 13:
+            return std::make_unique<CMSKList>();
+        case 14:
+            return std::make_unique<CMSKRectangle>();
+        case 15:
+            return std::make_unique<CMSKLine>();
+        case 16:
+            return std::make_unique<CMSKListBox>();
         default:
             return nullptr;
     }
