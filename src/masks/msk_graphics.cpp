@@ -134,10 +134,10 @@ int CMSKProgressbar::Fill(const MaskStructure& s) {
     }
 
     LeWriter w = Record();
-    w.u16(16, s.u16(0x34));                         // nX
-    w.u16(18, s.u16(0x36));                         // nY
-    w.u8(20, kindLow <= 8 ? kindLow : 0);           // bar kind
-    w.u8(21, s.u8(0x70));                           // nTicks
+    w.u16(16, s.u16(0x34));                // nX
+    w.u16(18, s.u16(0x36));                // nY
+    w.u8(20, kindLow <= 8 ? kindLow : 0);  // bar kind
+    w.u8(21, s.u8(0x70));                  // nTicks
     if (s.u16(0xf6) != 0) {
         w.u16(22, s.u16(0xf8));  // parameter
     }
@@ -160,15 +160,15 @@ int CMSKProgressbar::Fill(const MaskStructure& s) {
     for (std::size_t q = 3; q < kRanges; ++q) {
         w.u32(108 + 4 * (q - 3), Colour(s.u32(0xbc + 4 * q)));  // nRangeColor[3..9]
     }
-    w.u32(136, Colour(s.u32(0x78)));                               // nFGScaleColor
-    w.u32(140, Colour(s.u32(0x7c)));                               // nBGScaleColor
-    w.u8(144, s.u8(0x5e));                                         // nPrePrecision
-    w.u8(145, s.u8(0x60));                                         // nPostPrecision
-    w.u32(148, s.u32(0x54));                                       // nPolltime
-    w.u8(152, s.u8(0x80));                                         // nFontScaleFactor
+    w.u32(136, Colour(s.u32(0x78)));                             // nFGScaleColor
+    w.u32(140, Colour(s.u32(0x7c)));                             // nBGScaleColor
+    w.u8(144, s.u8(0x5e));                                       // nPrePrecision
+    w.u8(145, s.u8(0x60));                                       // nPostPrecision
+    w.u32(148, s.u32(0x54));                                     // nPolltime
+    w.u8(152, s.u8(0x80));                                       // nFontScaleFactor
     w.u8(153, StyleBits(s.u16(0x106) == 1, s.u16(0x108) == 1));  // font style bits
-    w.u32(156, FontId(s.u32(0x84)));                               // nFontVectorID
-    w.u32(160, Colour(s.u32(0x8c)));                               // nBGColor
+    w.u32(156, FontId(s.u32(0x84)));                             // nFontVectorID
+    w.u32(160, Colour(s.u32(0x8c)));                             // nBGColor
     if (fw154) {
         w.u32(164, DataPoint(s.u32(0xfc)));  // nSichtbarDataPointID
     }
@@ -212,8 +212,8 @@ int CMSKDataLogger::Fill(const MaskStructure& s) {
     const bool fw210 = Firmware() >= 210;
     const bool bScale = s.u16(0x50) != 0;
     const bool bOrdFont = bScale && s.u16(0x7a) != 0;
-    const bool bAbzFont = (bScale && s.u16(0x7c) != 0 && (kind == 0 || kind == 2)) ||
-                          (s.u16(0xa0) != 0 && kind == 1 && s.u16(0x7c) != 0);
+    const bool bAbzFont =
+        (bScale && s.u16(0x7c) != 0 && (kind == 0 || kind == 2)) || (s.u16(0xa0) != 0 && kind == 1 && s.u16(0x7c) != 0);
     if (bOrdFont) {
         RecordFont(s, s.u32(0x70));
     }
@@ -233,27 +233,27 @@ int CMSKDataLogger::Fill(const MaskStructure& s) {
     if (s.u16(0x84) != 0) {
         w.u16(34, s.u16(0x86));  // parameter
     }
-    w.u32(36, s.u32(0x64));                                     // fMoveFactor
-    w.u8(40, static_cast<std::uint8_t>(kind));                  // enumType
-    w.u16(42, s.u16(0xb0));                                     // nOrdPos
-    w.u32(44, Colour(s.u32(0x54)));                             // nBGColor
-    w.u32(48, Colour(s.u32(0x58)));                             // nGraphicColor
-    w.u32(52, s.u32(0x4c));                                     // nPolltime
-    w.u32(56, s.u32(0x68));                                     // fFactor
-    w.u32(60, s.u32(0x6c));                                     // fOffset
-    w.u32(64, PlusOffsetAlways(ResKind::Font, s.u32(0x70)));    // nIDFontOrd
-    w.u32(68, PlusOffsetAlways(ResKind::Font, s.u32(0x74)));    // nIDFontAbz
-    w.u16(72, s.u16(0x88));                                     // nOrdStepSize
-    w.u16(74, s.u16(0x8a));                                     // nAbzStepSize
-    w.u32(76, DataPointAlways(s.u32(0x94)));                    // nIDLogDataPointY
-    w.u32(80, DataPointAlways(s.u32(0x98)));                    // nIDLogDataPointStart
-    w.u32(84, DataPointAlways(s.u32(0x9c)));                    // nIDLogDataPointEnd
-    w.u32(88, Text(s, s.u32(0xa4)));                            // nIDUnitOrd
-    w.u32(92, Text(s, s.u32(0xa8)));                            // nIDUnitAbz
-    w.u32(96, DataPoint(s.u32(0xb4)));                          // nIDLogDataPointTrigger1
-    w.u32(100, DataPoint(s.u32(0xb8)));                         // nIDLogDataPointTrigger2
-    w.u16(104, s.u16(0xac));                                    // nAbzFrom
-    w.u16(106, s.u16(0xae));                                    // nAbzTo
+    w.u32(36, s.u32(0x64));                                   // fMoveFactor
+    w.u8(40, static_cast<std::uint8_t>(kind));                // enumType
+    w.u16(42, s.u16(0xb0));                                   // nOrdPos
+    w.u32(44, Colour(s.u32(0x54)));                           // nBGColor
+    w.u32(48, Colour(s.u32(0x58)));                           // nGraphicColor
+    w.u32(52, s.u32(0x4c));                                   // nPolltime
+    w.u32(56, s.u32(0x68));                                   // fFactor
+    w.u32(60, s.u32(0x6c));                                   // fOffset
+    w.u32(64, PlusOffsetAlways(ResKind::Font, s.u32(0x70)));  // nIDFontOrd
+    w.u32(68, PlusOffsetAlways(ResKind::Font, s.u32(0x74)));  // nIDFontAbz
+    w.u16(72, s.u16(0x88));                                   // nOrdStepSize
+    w.u16(74, s.u16(0x8a));                                   // nAbzStepSize
+    w.u32(76, DataPointAlways(s.u32(0x94)));                  // nIDLogDataPointY
+    w.u32(80, DataPointAlways(s.u32(0x98)));                  // nIDLogDataPointStart
+    w.u32(84, DataPointAlways(s.u32(0x9c)));                  // nIDLogDataPointEnd
+    w.u32(88, Text(s, s.u32(0xa4)));                          // nIDUnitOrd
+    w.u32(92, Text(s, s.u32(0xa8)));                          // nIDUnitAbz
+    w.u32(96, DataPoint(s.u32(0xb4)));                        // nIDLogDataPointTrigger1
+    w.u32(100, DataPoint(s.u32(0xb8)));                       // nIDLogDataPointTrigger2
+    w.u16(104, s.u16(0xac));                                  // nAbzFrom
+    w.u16(106, s.u16(0xae));                                  // nAbzTo
     if (fw154) {
         w.u32(108, DataPoint(s.u32(0x110)));  // nSichtbarDataPointID
     }
@@ -272,16 +272,16 @@ int CMSKDataLogger::Fill(const MaskStructure& s) {
     }
     w.u8(118, StyleBits(s.u16(0x122) == 1, s.u16(0x124) == 1));  // switches
     // The graph fields; below firmware 2.10 their fixed values.
-    w.u16(120, fw210 ? s.u16(0x126) : 0);                           // graph value
-    w.u16(122, fw210 ? s.u16(0x128) : 1);                           // graph value
-    w.u32(124, fw210 ? DataPointAlways(s.u32(0x12c)) : 0);          // graph data point
-    w.u32(128, fw210 ? s.u32(0x130) : 100);                         // graph value
-    w.u32(132, fw210 ? s.u32(0x134) : 60);                          // graph value
-    w.u32(136, fw210 ? Colour(s.u32(0x138)) : 0);                   // nGraphicColor1
-    w.u32(140, fw210 ? Colour(s.u32(0x13c)) : 0);                   // nGraphicColor2
-    w.u32(144, fw210 ? DataPointAlways(s.u32(0x140)) : 0);          // graph data point
-    w.u32(148, fw210 ? s.u32(0x144) : 0);                           // graph value (f32; 0.0)
-    w.u32(152, fw210 ? s.u32(0x148) : 0);                           // graph value (f32; 0.0)
+    w.u16(120, fw210 ? s.u16(0x126) : 0);                   // graph value
+    w.u16(122, fw210 ? s.u16(0x128) : 1);                   // graph value
+    w.u32(124, fw210 ? DataPointAlways(s.u32(0x12c)) : 0);  // graph data point
+    w.u32(128, fw210 ? s.u32(0x130) : 100);                 // graph value
+    w.u32(132, fw210 ? s.u32(0x134) : 60);                  // graph value
+    w.u32(136, fw210 ? Colour(s.u32(0x138)) : 0);           // nGraphicColor1
+    w.u32(140, fw210 ? Colour(s.u32(0x13c)) : 0);           // nGraphicColor2
+    w.u32(144, fw210 ? DataPointAlways(s.u32(0x140)) : 0);  // graph data point
+    w.u32(148, fw210 ? s.u32(0x144) : 0);                   // graph value (f32; 0.0)
+    w.u32(152, fw210 ? s.u32(0x148) : 0);                   // graph value (f32; 0.0)
     for (std::size_t q = 0; q < 5; ++q) {
         w.u16(156 + 2 * q, fw210 ? s.u16(0x14c + 2 * q) : 0);  // graph values
     }

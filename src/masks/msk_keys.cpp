@@ -23,7 +23,7 @@ constexpr std::uint32_t kSelectorOther = 0x100000;
 
 constexpr std::uint32_t kFunctionRecipe = 12;  // key and touch key function: recipe (Level0 nTyp 12)
 constexpr std::uint32_t kFunctionDataPoint = 10;
-constexpr std::uint8_t kOperatorIncDec = 43;   // the function code of an increment / decrement by a value
+constexpr std::uint8_t kOperatorIncDec = 43;    // the function code of an increment / decrement by a value
 constexpr std::size_t kTextParameterSize = 32;  // char[32]: at most 31 characters and the zero
 constexpr std::size_t kTextParameterChars = 31;
 
@@ -84,11 +84,11 @@ int CMSKButton::Fill(const MaskStructure& s) {
     const std::uint32_t functionDataPoint = s.u32(0x70);
 
     LeWriter w = Record();
-    w.u16(16, s.u16(0x4a));                                                 // nKeyCode
-    w.u8(18, function == kFunctionRecipe ? kFunctionRecipe : 0);            // nTyp (Level0)
-    w.u32(20, s.u8(0x4c));                                                  // nVirtKeyCode
-    w.u32(24, MaskId(s.u32(0x50)));                                         // nMaskID
-    w.u16(28, s.u8(0x48));                                                  // nPasswordLevel
+    w.u16(16, s.u16(0x4a));                                       // nKeyCode
+    w.u8(18, function == kFunctionRecipe ? kFunctionRecipe : 0);  // nTyp (Level0)
+    w.u32(20, s.u8(0x4c));                                        // nVirtKeyCode
+    w.u32(24, MaskId(s.u32(0x50)));                               // nMaskID
+    w.u16(28, s.u8(0x48));                                        // nPasswordLevel
     for (std::size_t q = 0; q < 4; ++q) {
         w.u16(32 + 2 * q, s.u16(0x56 + 2 * q));  // parameters
     }
@@ -107,9 +107,9 @@ int CMSKButton::Fill(const MaskStructure& s) {
         w.u16(62, s.u16(0x78));  // parameter
     }
     if (fw154) {
-        w.u32(64, s.u32(0x7c));                                                // value (f32)
+        w.u32(64, s.u32(0x7c));                                             // value (f32)
         CopyText(w, 68, kTextParameterSize, s, 0x80, kTextParameterChars);  // text parameter
-        w.u32(100, s.u32(0x6c));                                               // parameter
+        w.u32(100, s.u32(0x6c));                                            // parameter
     }
 
     ApplyFlags({
@@ -141,31 +141,31 @@ int CMSKSoftButton::Fill(const MaskStructure& s) {
     auto bitmap = [&](std::uint32_t id) { return bBitmaps ? BitmapAlways(id) : PlusOffsetAlways(ResKind::Bitmap, id); };
 
     LeWriter w = Record();
-    w.u16(16, s.u16(0x34));                // nX
-    w.u16(18, s.u16(0x36));                // nY
+    w.u16(16, s.u16(0x34));                 // nX
+    w.u16(18, s.u16(0x36));                 // nY
     w.u32(20, DataPointAlways(dataPoint));  // nLogDataPointID
-    w.u32(24, bitmap(s.u32(0x68)));        // nBitmapIDs[0]
-    w.u32(28, bitmap(s.u32(0x6c)));        // nBitmapIDs[1]
-    w.u8(32, s.u8(0x7c));                  // nKeyCount
-    w.u16(36, s.u16(0x7e));                // nKeyCodeIncrement
-    w.u16(38, s.u16(0x80));                // nKeyCodeDecrement
-    w.u8(40, s.u8(0x82));                  // nLEDCode1
-    w.u8(41, s.u8(0x83));                  // nLEDCode2
+    w.u32(24, bitmap(s.u32(0x68)));         // nBitmapIDs[0]
+    w.u32(28, bitmap(s.u32(0x6c)));         // nBitmapIDs[1]
+    w.u8(32, s.u8(0x7c));                   // nKeyCount
+    w.u16(36, s.u16(0x7e));                 // nKeyCodeIncrement
+    w.u16(38, s.u16(0x80));                 // nKeyCodeDecrement
+    w.u8(40, s.u8(0x82));                   // nLEDCode1
+    w.u8(41, s.u8(0x83));                   // nLEDCode2
     if (s.u16(0x98) != 0) {
         w.u16(42, s.u16(0x9a));  // parameter
     }
-    w.u32(44, s.u32(0x54));                                      // nEEpromAdress
-    w.u8(48, s.u8(0x8c));                                        // nFontScaleFactor
-    w.u8(49, StyleBits(s.u16(0xb6) == 1, s.u16(0xb8) == 1));     // font style bits
-    w.u32(52, bTexts ? Text(s, s.u32(0x70)) : 0);                // nTextID1
-    w.u32(56, bTexts ? Text(s, s.u32(0x74)) : 0);                // nTextID2
-    w.u32(60, FontId(s.u32(0x90)));                              // nFontVectorID
-    w.u16(68, s.u16(0x4c));                                      // nWidth
-    w.u16(70, s.u16(0x4e));                                      // nHeight
-    w.u8(72, s.u8(0x50));                                        // nPasswordLevel
-    w.u32(76, Colour(s.u32(0x60)));                              // nFGColor
-    w.u32(80, Colour(s.u32(0x64)));                              // nBGColor
-    w.u32(84, s.u32(0x5c));                                      // nPolltime
+    w.u32(44, s.u32(0x54));                                   // nEEpromAdress
+    w.u8(48, s.u8(0x8c));                                     // nFontScaleFactor
+    w.u8(49, StyleBits(s.u16(0xb6) == 1, s.u16(0xb8) == 1));  // font style bits
+    w.u32(52, bTexts ? Text(s, s.u32(0x70)) : 0);             // nTextID1
+    w.u32(56, bTexts ? Text(s, s.u32(0x74)) : 0);             // nTextID2
+    w.u32(60, FontId(s.u32(0x90)));                           // nFontVectorID
+    w.u16(68, s.u16(0x4c));                                   // nWidth
+    w.u16(70, s.u16(0x4e));                                   // nHeight
+    w.u8(72, s.u8(0x50));                                     // nPasswordLevel
+    w.u32(76, Colour(s.u32(0x60)));                           // nFGColor
+    w.u32(80, Colour(s.u32(0x64)));                           // nBGColor
+    w.u32(84, s.u32(0x5c));                                   // nPolltime
     if (fw154) {
         w.u32(88, DataPoint(s.u32(0xac)));  // nBedienbarDataPointID
     }
@@ -245,26 +245,26 @@ int CMSKTouchKey::Fill(const MaskStructure& s) {
     }
 
     LeWriter w = Record();
-    w.u16(16, s.u16(0x34));                                    // nX
-    w.u16(18, s.u16(0x36));                                    // nY
-    w.u16(20, s.u16(0x48));                                    // nWidth
-    w.u16(22, s.u16(0x4a));                                    // nHeight
-    w.u32(24, bitmapOrText(0x58, 0x60));                       // nBitmapTextIDs[0]
-    w.u32(28, bitmapOrText(0x5c, 0x64));                       // nBitmapTextIDs[1]
-    w.u32(32, code);                                           // nVirtKeyCode
-    w.u32(36, maskId);                                         // nMaskID
-    w.u32(40, FontId(s.u32(0x6c)));                            // nFontID
-    w.u8(44, s.u8(0x68));                                      // nFontScaleFactor
-    w.u8(45, StyleBits(s.u16(0xdc) == 1, s.u16(0xde) == 1));   // font style bits
-    w.u16(46, s.u16(0x4c));                                    // nPasswordLevel
-    w.u32(48, Colour(s.u32(0x50)));                            // nFGColor
-    w.u32(52, Colour(s.u32(0x54)));                            // nBGColor
-    w.u16(56, s.u16(0x86));                                    // nOperatorOffset
-    w.u16(58, s.u16(0x88));                                    // nOperatorModule
-    w.u16(60, s.u16(0x8a));                                    // nValueOffset
-    w.u16(62, s.u16(0x8c));                                    // nValueModule
-    if (Levels()[4] != 0) {                                    // Level4 exists from firmware 1.54
-        w.u32(72, DataPoint(operable));  // nBedienbarDataPointID
+    w.u16(16, s.u16(0x34));                                   // nX
+    w.u16(18, s.u16(0x36));                                   // nY
+    w.u16(20, s.u16(0x48));                                   // nWidth
+    w.u16(22, s.u16(0x4a));                                   // nHeight
+    w.u32(24, bitmapOrText(0x58, 0x60));                      // nBitmapTextIDs[0]
+    w.u32(28, bitmapOrText(0x5c, 0x64));                      // nBitmapTextIDs[1]
+    w.u32(32, code);                                          // nVirtKeyCode
+    w.u32(36, maskId);                                        // nMaskID
+    w.u32(40, FontId(s.u32(0x6c)));                           // nFontID
+    w.u8(44, s.u8(0x68));                                     // nFontScaleFactor
+    w.u8(45, StyleBits(s.u16(0xdc) == 1, s.u16(0xde) == 1));  // font style bits
+    w.u16(46, s.u16(0x4c));                                   // nPasswordLevel
+    w.u32(48, Colour(s.u32(0x50)));                           // nFGColor
+    w.u32(52, Colour(s.u32(0x54)));                           // nBGColor
+    w.u16(56, s.u16(0x86));                                   // nOperatorOffset
+    w.u16(58, s.u16(0x88));                                   // nOperatorModule
+    w.u16(60, s.u16(0x8a));                                   // nValueOffset
+    w.u16(62, s.u16(0x8c));                                   // nValueModule
+    if (Levels()[4] != 0) {                                   // Level4 exists from firmware 1.54
+        w.u32(72, DataPoint(operable));                       // nBedienbarDataPointID
         if (operable != 0 && s.u16(0xa6) != 0) {
             w.u16(76, s.u16(0xa8));  // operable parameter
         }
@@ -333,9 +333,9 @@ int CMSKComboBox::Fill(const MaskStructure& s) {
     if (s.u16(0xe0) != 0) {
         w.u16(30, s.u16(0xe2));  // parameter
     }
-    w.u32(32, s.u32(0x50));                         // nPolltime
-    w.u32(36, Colour(s.u32(0x54)));                 // nFGColor
-    w.u32(40, Colour(s.u32(0x58)));                 // nBGColor
+    w.u32(32, s.u32(0x50));                          // nPolltime
+    w.u32(36, Colour(s.u32(0x54)));                  // nFGColor
+    w.u32(40, Colour(s.u32(0x58)));                  // nBGColor
     w.u32(44, FontReferenceAlways(s, s.u32(0x5c)));  // nIDFont
     for (std::size_t q = 0; q < 20; ++q) {
         w.i32(48 + 4 * q, s.i16(0x66 + 2 * q));  // entry values
@@ -405,7 +405,8 @@ int CMSKList::Fill(const MaskStructure& s) {
     };
     std::uint32_t dateFormat = 0;
     if (fw154 && (columns & kListDateColumn) != 0) {
-        dateFormat = s.u32(0xc4) != 0 ? s.u32(0xc4) : ((columns & kListShortDate) != 0 ? kFormatShortDate : kFormatDate);
+        dateFormat =
+            s.u32(0xc4) != 0 ? s.u32(0xc4) : ((columns & kListShortDate) != 0 ? kFormatShortDate : kFormatDate);
     }
     std::uint32_t timeFormat = 0;
     if (fw154 && (columns & kListTimeColumn) != 0) {
@@ -423,14 +424,14 @@ int CMSKList::Fill(const MaskStructure& s) {
     for (std::size_t q = 0; q < 10; ++q) {
         w.u32(36 + 4 * q, columnText(s.u32(0x64 + 4 * q)));  // column texts
     }
-    w.u32(76, columns);                // column set
-    w.u16(80, s.u16(0x62));            // nKeyCode
-    w.u16(82, s.u16(0x8c));            // parameter
-    w.u32(84, Colour(s.u32(0x90)));    // colours
-    w.u32(88, Colour(s.u32(0x94)));    // colours
-    w.u32(92, Colour(s.u32(0x98)));    // colours
-    w.u8(96, codeChar(0));             // two-character code
-    w.u8(97, codeChar(1));             // two-character code
+    w.u32(76, columns);              // column set
+    w.u16(80, s.u16(0x62));          // nKeyCode
+    w.u16(82, s.u16(0x8c));          // parameter
+    w.u32(84, Colour(s.u32(0x90)));  // colours
+    w.u32(88, Colour(s.u32(0x94)));  // colours
+    w.u32(92, Colour(s.u32(0x98)));  // colours
+    w.u8(96, codeChar(0));           // two-character code
+    w.u8(97, codeChar(1));           // two-character code
     if (IsTrueType(s.u32(0x58))) {
         w.u8(98, s.u8(0x54));  // TrueType parameter
     }
@@ -449,18 +450,18 @@ int CMSKList::Fill(const MaskStructure& s) {
         w.u16(112, s.u16(0xb0));  // visibility parameter
     }
     if (fw154) {
-        w.u8(114, s.u8(0xa4));   // nSichtbarKennwortebene
+        w.u8(114, s.u8(0xa4));    // nSichtbarKennwortebene
         w.u32(116, s.u32(0xc0));  // nPolltime
     }
-    w.u32(120, dateFormat);  // nDateFormatID
-    w.u32(124, timeFormat);  // nTimeFormatID
-    if (Levels()[3] != 0) {  // Level3 exists from firmware 2.30
-        w.u16(128, s.u16(0xd0));              // widthDateColumn
-        w.u16(130, s.u16(0xd2));              // widthTimeColumn
-        w.u16(132, s.u16(0xd4));              // widthStateColumn
-        w.u16(134, s.u16(0xd6));              // widthClassColumn
-        w.u32(136, DataPoint(s.u32(0xe0)));   // nDatapointFilterStateID
-        w.u32(140, DataPoint(s.u32(0xe4)));   // nDatapointFilterClassID
+    w.u32(120, dateFormat);                  // nDateFormatID
+    w.u32(124, timeFormat);                  // nTimeFormatID
+    if (Levels()[3] != 0) {                  // Level3 exists from firmware 2.30
+        w.u16(128, s.u16(0xd0));             // widthDateColumn
+        w.u16(130, s.u16(0xd2));             // widthTimeColumn
+        w.u16(132, s.u16(0xd4));             // widthStateColumn
+        w.u16(134, s.u16(0xd6));             // widthClassColumn
+        w.u32(136, DataPoint(s.u32(0xe0)));  // nDatapointFilterStateID
+        w.u32(140, DataPoint(s.u32(0xe4)));  // nDatapointFilterClassID
     }
 
     const std::uint32_t selector = s.u32(0x5c);
@@ -521,7 +522,7 @@ int CMSKListBox::Fill(const MaskStructure& s) {
         w.u8(302, s.u8(0x1c4));  // TrueType parameter
     }
     w.u8(303, StyleBits(s.u16(0x1c6) == 1, s.u16(0x1c8) == 1));  // font style bits
-    w.u32(304, DataPoint(s.u32(0x1a8)));                           // nSichtbarDataPointID
+    w.u32(304, DataPoint(s.u32(0x1a8)));                         // nSichtbarDataPointID
     if (s.u16(0x1ae) != 0) {
         w.u16(308, s.u16(0x1b0));  // visibility parameter
     }
