@@ -10,6 +10,8 @@
 #include "app/xref.h"
 #include "image/container.h"
 #include "image/link.h"
+#include "masks/default_reader.h"
+#include "masks/mask_reader.h"
 #include "plant/datapoint.h"
 #include "plant/device.h"
 #include "plant/driver.h"
@@ -94,6 +96,8 @@ public:
           m_Devices(app.m_HdrTemplate),
           m_Drivers(app.m_HdrTemplate),
           m_Datapoints(app.m_HdrTemplate, &m_LogIds),
+          m_DefaultComponents(app.m_HdrTemplate),
+          m_Masks(m_LogIds),
           m_Texts(app.Project(), m_LogIds, app.m_bUnicodeResource) {}
 
     // Step 2: every generator collects, in this order; false when the mask compiler stopped the run.
@@ -104,7 +108,7 @@ public:
         m_Datapoints.Generate(m_Devices, project);  // 3: data points, given the devices
         m_SystemInfo.Generate();                    // 4: system info
         m_Bitmaps.Generate();                       // 5: bitmaps
-        CreateSystemMasks();                        // 6: built-in system masks and texts
+        m_Masks.AddBuiltinTexts();                  // 6: built-in texts and list column headers
         m_Fonts.Generate();                         // 7: fonts
         m_DeviceFonts.Generate();                   // 8: device fonts, given the fonts
         m_Texts.SetFontNames(FontNames());          // 9: texts, given the fonts' font-name map
@@ -159,10 +163,11 @@ public:
 
 private:
     // The steps of sections still pending: each becomes the section's own call.
-    // The mask compiler's built-in system masks and texts.
-    void CreateSystemMasks() {}
-    // The mask compiler, given the fonts, the bitmaps, the texts and the string list; 0 stops the run.
-    bool CompileMasks() { return m_Masks.Generate() != 0; }
+    // The mask compiler, given the fonts, the bitmaps and the texts; 0 stops the run.
+    bool CompileMasks() {
+        // fonts/bitmaps: wired at merge
+        return m_Masks.Compile(FontNameMap{}, std::span<const std::uint32_t>{}, m_Texts.IdList()) != 0;
+    }
     // The bitmaps drop what m_mapUsedBitmaps does not hold.
     void ApplyUsedBitmaps() {}
     // The image palette from the bitmap generator.
@@ -175,8 +180,8 @@ private:
     CDeviceReader m_Devices;
     CDriverReader m_Drivers;
     CDatapointReader m_Datapoints;
-    CPendingSection m_DefaultComponents{"default components"};  // CMSKDefaultReader
-    CPendingSection m_Masks{"masks"};                           // CMaskReader
+    CMSKDefaultReader m_DefaultComponents;
+    CMaskReader m_Masks;
     CPendingSection m_Bitmaps{"bitmaps"};
     CPendingSection m_Fonts{"fonts"};
     CPendingSection m_Palette{"palette"};
@@ -187,7 +192,6 @@ private:
     CInfoReader m_SystemInfo;
     CPendingSection m_DeviceFonts{"device fonts"};              // CLangFontReader
     CPendingSection m_RecipeDefinitions{"recipe definitions"};  // CRecipeDefinitionsReader
-    std::vector<std::string> m_astrMaskCompilerStrings;         // handed to the mask compiler
 
     SpanWriteSection<CDriverReader> m_DriverSection{m_Drivers};
     SpanWriteSection<CDeviceReader> m_DeviceSection{m_Devices};

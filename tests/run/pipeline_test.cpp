@@ -149,35 +149,42 @@ private:
     ScopedMessageBoxHandler m_boxes;
 };
 
-TEST(PipelineTest, ProjectWithoutSectionsGivesThe615ByteImage) {
+// 615 bytes of system info, end marker and trailer, the 2476-byte default
+// components, and 376 bytes of text sections for the two built-in texts
+// "Kennwort" and "Esc" that every project gets.
+TEST(PipelineTest, ProjectWithoutSectionsGivesThe3467ByteImage) {
     RunProject project("{}");
     ASSERT_EQ(project.Run(), kExitImageWritten);
     EXPECT_TRUE(project.m_astrBoxes.empty());
     EXPECT_TRUE(project.log.MessageLines().empty());
 
     const std::vector<std::uint8_t> image = ReadImage(project.ImageFile());
-    ASSERT_EQ(image.size(), 615u);
+    ASSERT_EQ(image.size(), 3467u);
     const LeReader r{std::span<const std::uint8_t>(image)};
     // The system info record: header, length and checksum, resource file, highest data point ID.
     EXPECT_EQ(r.u32(0), 8000001u);
     EXPECT_EQ(r.u16(4), 9u);
     EXPECT_EQ(r.u16(6), 0u);
     EXPECT_EQ(r.u32(8), 600u);
-    EXPECT_EQ(r.u32(16), 615u);
+    EXPECT_EQ(r.u32(16), 3467u);
     const std::uint32_t crc = Kermit(std::span<const std::uint8_t>(image).subspan(16));
     EXPECT_EQ(r.u32(12), crc);
     EXPECT_EQ(r.fixedText(156, 260), project.ResFile());
     EXPECT_EQ(r.u32(456), 0u);  // no data point generated
     EXPECT_EQ(r.u32(420), 2910u);
     EXPECT_EQ(r.u32(500), 8000000u);
-    EXPECT_EQ(r.u32(504), 8000002u);  // the record's own ID and the one the texts draw for their ID table
+    EXPECT_EQ(r.u32(504), 8000003u);  // the record's own ID and the two the texts draw for their tables
     EXPECT_EQ(r.u32(588), 0x06u);     // graphics, keys
     EXPECT_EQ(r.u16(592), 320u);
+    // The default components right after the system info: mask ID offset, type 8, 2476 bytes.
+    EXPECT_EQ(r.u32(600), 4000000u);
+    EXPECT_EQ(r.u16(604), 8u);
+    EXPECT_EQ(r.u32(608), 2476u);
     // The end marker, no fill left between it and the trailer, "EOR".
-    for (std::size_t i = 600; i < 612; ++i) {
+    for (std::size_t i = 3452; i < 3464; ++i) {
         EXPECT_EQ(image[i], 0xFF) << i;
     }
-    EXPECT_EQ(std::string(image.begin() + 612, image.end()), "EOR");
+    EXPECT_EQ(std::string(image.begin() + 3464, image.end()), "EOR");
 
     std::vector<std::uint8_t> copy = image;
     RES_CONTEXT context;
@@ -189,8 +196,8 @@ TEST(PipelineTest, ProjectWithoutSectionsGivesThe615ByteImage) {
         "Größe Driver : 0 Byte",
         "Größe Device : 0 Byte",
         "Größe Datenpunkte : 0 Byte",
-        "Größe Default Elemente : 0 Byte",
-        "Größe Multisprachen : 0 Byte",
+        "Größe Default Elemente : 2476 Byte",
+        "Größe Multisprachen : 376 Byte",
         "Größe Masken : 0 Byte",
         "Größe Rezeptdefinitionen : 0 Byte",
         "Größe Fonts : 0 Byte",
@@ -201,7 +208,7 @@ TEST(PipelineTest, ProjectWithoutSectionsGivesThe615ByteImage) {
         "Größe Logische IDs : 0 Byte",
         "Größe Bitmaps : 0 Byte",
         "Größe Palette : 0 Byte",
-        "Größe der Datei : 615 Byte",
+        "Größe der Datei : 3467 Byte",
     };
     EXPECT_EQ(project.log.SizeLines(), sizes);
 
@@ -227,7 +234,7 @@ TEST(PipelineTest, ProjectWithoutSectionsGivesThe615ByteImage) {
         "  ... Palette",
         "  ... Resourcen Ende",
         fmt::format("  ... Errechnete Checksumme = {:X}h", crc),
-        "  ... Errechnete Große = 0Kb",
+        "  ... Errechnete Große = 3Kb",
         kHyphens,
         "  ... Schreibe Image in Datei",
         kHyphens,
@@ -456,7 +463,7 @@ TEST(PipelineTest, AFailedImageWriteInTheRun) {
     // The "erzeugt" lines follow all the same, and the F1 hint closes the list.
     const auto& progress = project.log.ProgressLines();
     EXPECT_EQ(progress.back(), "  ... Datei '" + project.ResFile() + "' erzeugt");
-    EXPECT_EQ(project.log.SizeLines().back(), "Größe der Datei : 615 Byte");
+    EXPECT_EQ(project.log.SizeLines().back(), "Größe der Datei : 3467 Byte");
     EXPECT_EQ(project.log.MessageLines().back().strText, "<Markieren Sie den Fehler und drücken Sie F1 für Hilfe>");
     EXPECT_TRUE(fs::is_directory(project.ImageFile() / "in-the-way"));
 }
@@ -609,7 +616,7 @@ TEST(PipelineTest, TheExampleProjectCompiles) {
         at += slot.hdr.nLength;
     }
     // Three drivers, five devices, the data points, the texts in three languages, the logical IDs.
-    EXPECT_EQ(types, (std::vector<std::uint16_t>{9, 1, 1, 1, 2, 2, 2, 2, 2, 3, 19, 5, 6, 6, 6, 11}));
+    EXPECT_EQ(types, (std::vector<std::uint16_t>{9, 1, 1, 1, 2, 2, 2, 2, 2, 3, 19, 8, 5, 6, 6, 6, 11}));
     const LeReader r{std::span<const std::uint8_t>(image)};
     EXPECT_EQ(r.u32(456), 3000032u);  // the highest data point ID generated
     EXPECT_EQ(r.u32(504), 8000005u);  // the system info record, the ID table and three text tables

@@ -198,7 +198,7 @@ TEST_P(ExampleProjectTest, CleanRunGivesAValidImageOfEverySection) {
     for (const json& r : m_run.dump["records"]) {
         types.push_back(r["type"].get<int>());
     }
-    EXPECT_EQ(types, (std::vector<int>{9, 1, 1, 1, 2, 2, 2, 2, 2, 3, 19, 5, 6, 6, 6, 11}));
+    EXPECT_EQ(types, (std::vector<int>{9, 1, 1, 1, 2, 2, 2, 2, 2, 3, 19, 8, 5, 6, 6, 6, 11}));
     const auto info = Fields(RecordsOfType(m_run.dump, 9).at(0));
     EXPECT_EQ(U32(info.at("last data point ID")), 3000032u);
     EXPECT_EQ(U32(info.at("last driver ID")), 5999999u);  // offset + "Resource IDs" of Device.Set
@@ -340,7 +340,10 @@ TEST_P(ExampleProjectTest, TextsDecodeBackToTheProjectTexts) {
     EXPECT_EQ(U32(ids.at("text encoding")), GetParam() ? 1u : 0u);
 
     const json& texts = m_run.project["texts"];
-    EXPECT_EQ(U32(ids.at("rows")), texts.size() + 1);
+    // The project's texts come first; behind them the built-in texts "Eingabe",
+    // "Kennwort", "Esc" and the ten built-in date and time formats.
+    constexpr std::size_t kBuiltinTexts = 13;
+    EXPECT_EQ(U32(ids.at("rows")), texts.size() + 1 + kBuiltinTexts);
     for (std::size_t k = 0; k < languages.size(); ++k) {
         const auto table = Fields(textTables[k]);
         EXPECT_EQ(U32(table.at("language index")), k);
