@@ -247,7 +247,7 @@ void ExpectSameBytes(const std::vector<std::uint8_t>& actual, const std::vector<
 }
 
 TEST(DefaultComponentsTest, FreshSettingsFileGivesTheBuiltInSectionAndListsEveryKey) {
-    MaskProject p("{}");
+    MaskProject p("{}", {.bFreshSettings = true});
     ASSERT_FALSE(std::filesystem::exists(p.settingsFile()));
     CMSKDefaultReader reader(theApp().m_HdrTemplate);
     EXPECT_EQ(reader.Generate(), 0);  // no "!DEFAULT_COMPONENTS": the file's defaults stay
@@ -297,7 +297,7 @@ TEST(DefaultComponentsTest, UnwritableFileGivesEveryFieldItsOwnDefault) {
 }
 
 TEST(DefaultComponentsTest, SettingsValuesAndTheirForms) {
-    MaskProject p("{}", {.nColorDepth = 24});
+    MaskProject p("{}", {.nColorDepth = 24, .bFreshSettings = true});
     // Hex without prefix gives the built-in default and stays; a short value is the
     // default written back; decimal and float keys are taken as they stand.
     p.dir().write("settings/Tarvik.SET",

@@ -23,6 +23,14 @@ MaskProject::MaskProject(std::string_view json, DeviceOptions o)
                               "\n</Hardware>\n");
     fs::create_directories(m_env / "settings");
     SetLocalSettingsFolder((m_env / "settings").string());
+    if (!o.bFreshSettings) {
+        static const std::string completed = [] {
+            TempDir once;
+            CMSKDefaultReader reader(theApp().m_HdrTemplate, (once / "Tarvik.SET").string());
+            return readBytes(once / "Tarvik.SET");
+        }();
+        m_env.write("settings/Tarvik.SET", completed);
+    }
     theApp().Reset();
     if (!theApp().SetUpProject("-f" + resFile())) {
         throw std::runtime_error("the device could not be set up");

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,7 +32,13 @@ struct DeviceOptions {
     std::string strKeys = R"(<Key code="0x70" name="F1"/>)";
     std::uint16_t wLanguage = 1031;
     bool bDisplayProp1 = true;
+    // false: Tarvik.SET starts as the completed file of an earlier reading
+    // (written back key by key once per test program), true: it is missing.
+    bool bFreshSettings = false;
 };
+
+// The font map of the tests: project font 3 is known.
+inline const FontNameMap kKnownFonts = {{"ARIAL", 7000003}};
 
 // One numbered message: code, text (without "RGnnnn: "), context, element ID.
 struct LoggedMessage {
@@ -41,6 +48,9 @@ struct LoggedMessage {
     std::uint32_t nElementId;
     bool operator==(const LoggedMessage&) const = default;
 };
+inline void PrintTo(const LoggedMessage& m, std::ostream* os) {
+    *os << "{" << m.nCode << ", \"" << m.strText << "\", \"" << m.strContext << "\", " << m.nElementId << "}";
+}
 
 // One element record inside a mask record: its bytes.
 using RecordBytes = std::vector<std::uint8_t>;
