@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <thread>
 
@@ -408,6 +409,23 @@ TEST(PipelineTest, FailedWriteGivesRG0029AndKeepsThePreviousImage) {
 
     EXPECT_TRUE(WriteImageFile(file.string(), image));
     EXPECT_EQ(test::readBytes(file), std::string(615, 0x5A));
+}
+
+// An element type the panel does not know stops the run before anything is
+// written: exit code 3, the image of the previous run stays as it was.
+TEST(PipelineTest, UnsupportedMaskElementKeepsThePreviousImage) {
+    RunProject project(R"json({"masks": [{"name": "MAIN", "id": 1, "kind": 3, "elements": [
+        {"field": 1, "id": 11, "type": "unsupported"}]}]})json");
+    fs::create_directories(project.ResourceFolder());
+    std::ofstream(project.ImageFile(), std::ios::binary) << "the previous image";
+    EXPECT_EQ(project.Run(), kExitNoImage);
+    EXPECT_EQ(test::readBytes(project.ImageFile()), "the previous image");
+    const auto messages = Messages(project.log);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], std::make_pair(1999, std::string("Maske 'MAIN', Nicht unterstütztes Maskenelement")));
+    EXPECT_EQ(messages[1], std::make_pair(1999, std::string("Das Erzeugen der Ressource wird abgebrochen!")));
+    EXPECT_TRUE(project.log.SizeLines().empty() ||
+                project.log.SizeLines().back().find("Größe der Datei") == std::string::npos);
 }
 
 TEST(PipelineTest, NotificationsReachBothPrograms) {
