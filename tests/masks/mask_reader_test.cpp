@@ -161,7 +161,7 @@ TEST(MaskReaderTest, EepromAddressPairs) {
           {"field": 4, "id": 14, "type": "inputField", "fields": {"font": 3, "dataPoint": 2, "eepromSwitch": 1, "eepromAddress": -1}}]},
         {"name": "M2", "id": 2, "kind": 3, "elements": [
           {"field": 1, "id": 21, "type": "inputField", "fields": {"font": 3, "dataPoint": 2, "eepromSwitch": 1, "eepromAddress": 4096}},
-          {"field": 2, "id": 22, "type": "softKey", "kind": 2, "unnamed": {"0x48": "01000000", "0x52": "0100", "0x54": "00100000"}}]}]})json");
+          {"field": 2, "id": 22, "type": "softKey", "kind": 2, "fields": {"dataPoint": 1, "eepromSwitch": 1, "eepromAddress": 4096}}]}]})json");
     theApp().m_mapDataPointIds["3000001"] = "A";
     theApp().m_mapDataPointIds["3000002"] = "B";
     ASSERT_EQ(p.Compile({}, {}, kKnownFonts), 1);
@@ -172,7 +172,7 @@ TEST(MaskReaderTest, EepromAddressPairs) {
                                 {27, "'M2' wurde schon einmal für den Datenpunkt '1' vergeben !", "", 0},
                             }));
     // The elements are compiled in every case.
-    EXPECT_EQ(p.MaskRecords()[1].elements.size(), 3u);  // background, input field, end (no soft key class here)
+    EXPECT_EQ(p.MaskRecords()[1].elements.size(), 4u);  // background, input field, soft key, end
 }
 
 TEST(MaskReaderTest, KeysTheDeviceLacksAreRemovedFromTheProject) {
