@@ -332,7 +332,11 @@ constexpr ElementField kListBox[] = {
     {392, K::U32, "entryBitmaps20to29", 10},
 };
 
-std::size_t Width(ElementFieldKind kind) {
+constexpr int kMaskRecordHeader = 12;
+
+}  // namespace
+
+std::size_t ElementFieldWidth(ElementFieldKind kind) {
     switch (kind) {
         case K::U8:
         case K::Text:
@@ -343,10 +347,6 @@ std::size_t Width(ElementFieldKind kind) {
             return 4;
     }
 }
-
-constexpr int kMaskRecordHeader = 12;
-
-}  // namespace
 
 std::span<const ElementField> ElementFieldTable(std::uint8_t nTyp) {
     switch (nTyp) {
@@ -392,7 +392,7 @@ void DecodeElementFields(RecordFields& f, std::size_t at, std::uint32_t length, 
     }
     f.note(fmt::format("Level0 to Level{}", levels));
     for (const ElementField& field : ElementFieldTable(nTyp)) {
-        const std::size_t width = Width(field.kind);
+        const std::size_t width = ElementFieldWidth(field.kind);
         if (field.kind == K::Text) {
             if (field.nOffset + field.nCount <= length) {
                 f.text(at + field.nOffset, field.nCount, name(field.pszName));

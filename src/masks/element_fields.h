@@ -22,6 +22,9 @@ struct ElementField {
     std::uint8_t nCount = 1;  // entries back to back; for a text the size of its field
 };
 
+// Bytes of one entry of a field of this kind (a text: one byte a character).
+std::size_t ElementFieldWidth(ElementFieldKind kind);
+
 // The fields of the levels of a record type in record order; empty for a type
 // whose table is not given here.
 std::span<const ElementField> ElementFieldTable(std::uint8_t nTyp);

@@ -21,25 +21,13 @@ constexpr TypeOf kTypes[] = {{1, kTypBitmap},     {4, kTypButton},      {5, kTyp
                              {9, kTypSoftButton}, {10, kTypDataLogger}, {11, kTypComboBox},   {12, kTypTouchKey},
                              {13, kTypList},      {14, kTypRectangle},  {15, kTypLine},       {16, kTypListBox}};
 
-std::size_t Width(const ElementField& f) {
-    switch (f.kind) {
-        case ElementFieldKind::U8:
-        case ElementFieldKind::Text:
-            return 1;
-        case ElementFieldKind::U16:
-            return 2;
-        default:
-            return 4;
-    }
-}
-
 TEST_F(ElementFieldsTest, EveryByteARecordCarriesLiesInANamedField) {
     std::uint32_t seed = 99;
     auto rnd = [&] { return seed = seed * 1103515245u + 12345u; };
     for (const TypeOf& t : kTypes) {
         std::vector<bool> named(FullRecordSize(t.nTyp), false);
         for (const ElementField& f : ElementFieldTable(t.nTyp)) {
-            const std::size_t size = f.kind == ElementFieldKind::Text ? f.nCount : Width(f) * f.nCount;
+            const std::size_t size = f.kind == ElementFieldKind::Text ? f.nCount : ElementFieldWidth(f.kind) * f.nCount;
             for (std::size_t b = f.nOffset; b < f.nOffset + size; ++b) {
                 ASSERT_LT(b, named.size()) << int(t.nTyp) << " " << f.pszName;
                 EXPECT_FALSE(named[b]) << int(t.nTyp) << ": " << f.pszName << " overlaps at " << b;

@@ -438,3 +438,24 @@ TEST_F(KeyRecordsTest, ListBox) {
 
 }  // namespace
 }  // namespace tarvik::test
+
+namespace tarvik::test {
+namespace {
+
+// The references a record makes reach the cross-reference files as (mask, field number, project ID) lines.
+TEST_F(ElementRecordTest, ReferencesReachTheCrossReferenceFiles) {
+    Compile(Structure(16, kPlainPoint,
+                      {{0x5c, 4, kTrueTypeFont}, {0xa4, 4, 3}, {0xa8, 4, 0x10004}, {0xf4, 4, 5}, {0x11c, 4, 9}}),
+            154);
+    CloseCrossReferenceFiles();
+    const std::string texts = readBytes(m_project->deviceFolder() / "xref_txt.txt");
+    const std::string fonts = readBytes(m_project->deviceFolder() / "xref_fnt.txt");
+    for (const char* line : {"M\t1\t3\r\n", "M\t1\t4\r\n", "M\t1\t5\r\n"}) {
+        EXPECT_NE(texts.find(line), std::string::npos) << line << " in " << texts;
+    }
+    EXPECT_NE(fonts.find("M\t1\t1\r\n"), std::string::npos) << fonts;
+    EXPECT_TRUE(theApp().m_mapUsedBitmaps.Contains(9));
+}
+
+}  // namespace
+}  // namespace tarvik::test
