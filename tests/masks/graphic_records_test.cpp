@@ -322,6 +322,7 @@ TEST_F(GraphicRecordsTest, Rectangle) {
         {"selector 0 is another selector", 154, 0, {}, 0x100000, 44, {}},
         {"selector 1", 154, 0, {{0x5c, 4, 1}}, 0x200000, 44, {}},
         {"selector 2", 154, 0, {{0x5c, 4, 2}}, 0x400000, 44, {}},
+        {"selectors are 32-bit: 0x10001 is another selector", 154, 0, {{0x5c, 4, 0x10001}}, 0x100000, 44, {}},
     };
     Run(14, kTypRectangle, cases);
 }
