@@ -24,12 +24,14 @@ constexpr CatalogueField kCommon[] = {
     {"field", 0x20, K::I16},        // field number within the mask
     {"id", 0x2c, K::U32},           // mask ID (background) or element ID
     {"type", 0x30, K::U32},         // element type
-    {"x", 0x34, K::U16},
-    {"y", 0x36, K::U16},
-    {"userType", 0x38, K::U8},
-    {"logicalId", 0x3a, K::U16},    // logical ID of the mask
-    {"kind", 0x44, K::U32},         // kind or function of the element
+    {"x", 0x34, K::U16},           {"y", 0x36, K::U16},
+    {"userType", 0x38, K::U8},     {"logicalId", 0x3a, K::U16},  // logical ID of the mask
+    {"kind", 0x44, K::U32},                                      // kind or function of the element
 };
+
+// Names: "optionXXXX" is a 16-bit switch that sets bit 0xXXXX of the record's
+// nFlags when not 0 (when 1 for the fields the record tables say so);
+// "optionBits" a 32-bit field whose low bits map to nFlags bits.
 
 // Type 0: the background of a mask.
 constexpr CatalogueField kBackground[] = {
@@ -40,11 +42,11 @@ constexpr CatalogueField kBackground[] = {
     {"bitmap", 0x50, K::U32},
     {"bgColor", 0x54, K::U32},
     {"caption", 0x58, K::U32},
-    {"switch5c", 0x5c, K::U16},
-    {"switch5e", 0x5e, K::U16},
-    {"switch60", 0x60, K::U16},
-    {"switch62", 0x62, K::U16},
-    {"switch64", 0x64, K::U16},
+    {"option10", 0x5c, K::U16},
+    {"option20", 0x5e, K::U16},
+    {"option40", 0x60, K::U16},
+    {"option4000", 0x62, K::U16},
+    {"option8000", 0x64, K::U16},
     {"titleFgColor", 0x68, K::U32},
     {"titleBgColor", 0x6c, K::U32},
     {"titleFont", 0x70, K::U32},
@@ -53,12 +55,12 @@ constexpr CatalogueField kBackground[] = {
     {"moduleDataPoint", 0x7c, K::U32},
     {"menu", 0x80, K::U32},
     {"operableDataPoint", 0x84, K::U32},
-    {"field88", 0x88, K::U16},
+    {"option4000000", 0x88, K::U16},
     {"parameterSwitch", 0x8a, K::U16},
     {"parameter", 0x8c, K::U16},
     {"trueTypeParameter", 0x8e, K::U8},
-    {"switch90", 0x90, K::U16},
-    {"switch92", 0x92, K::U16},
+    {"recordSwitch0", 0x90, K::U16},
+    {"recordSwitch1", 0x92, K::U16},
     {"baseMask", 0x94, K::I32},
 };
 
@@ -73,8 +75,8 @@ constexpr CatalogueField kDisplayField[] = {
     {"pollTime", 0x60, K::U32},
     {"prePrecision", 0x64, K::U16},
     {"postPrecision", 0x66, K::U16},
-    {"switch68", 0x68, K::U16},
-    {"switch6a", 0x6a, K::U16},
+    {"option80", 0x68, K::U16},
+    {"option200", 0x6a, K::U16},
     {"fgColor", 0x6c, K::U32},
     {"bgColor", 0x70, K::U32},
     {"fontScaleFactor", 0x74, K::U32},
@@ -83,18 +85,18 @@ constexpr CatalogueField kDisplayField[] = {
     {"fgColors", 0x90, K::U32, 5},
     {"bgColors", 0xa4, K::U32, 5},
     {"errorText", 0xb8, K::U32},
-    {"switchBc", 0xbc, K::U16},
-    {"switchBe", 0xbe, K::U16},
-    {"switchC0", 0xc0, K::U16},
+    {"errorTextSwitch", 0xbc, K::U16},
+    {"option400", 0xbe, K::U16},
+    {"option8000", 0xc0, K::U16},
     {"parameterSwitch", 0xc2, K::U16},
     {"parameter", 0xc4, K::U16},
-    {"bitsC8", 0xc8, K::U32},
-    {"switchCc", 0xcc, K::U16},
+    {"optionBits", 0xc8, K::U32},
+    {"option20000", 0xcc, K::U16},
     {"height", 0xce, K::U16},
-    {"switchD0", 0xd0, K::U16},
+    {"option40000", 0xd0, K::U16},
     {"visibilityPasswordLevel", 0xd2, K::U16},
     {"visibilityDataPoint", 0xd4, K::U32},
-    {"fieldD8", 0xd8, K::U16},
+    {"option40", 0xd8, K::U16},
     {"visibilityParameterSwitch", 0xda, K::U16},
     {"visibilityParameter", 0xdc, K::U16},
     {"formatText", 0xe0, K::U32},
@@ -108,11 +110,11 @@ constexpr CatalogueField kInputField[] = {
     {"width", 0x4c, K::U16},
     {"selector", 0x50, K::U32},
     {"passwordLevel", 0x54, K::U16},
-    {"switch56", 0x56, K::U16},
+    {"option800", 0x56, K::U16},
     {"unitWidth", 0x58, K::U16},
     {"eepromSwitch", 0x5a, K::U16},
     {"eepromAddress", 0x5c, K::I32},
-    {"switch60", 0x60, K::U16},
+    {"writeProtectSwitch", 0x60, K::U16},
     {"pollTime", 0x64, K::U32},
     {"prePrecision", 0x68, K::U16},
     {"postPrecision", 0x6a, K::U16},
@@ -123,38 +125,35 @@ constexpr CatalogueField kInputField[] = {
     {"unitColor", 0x7c, K::U32},
     {"fontScaleFactor", 0x80, K::U32},
     {"font", 0x84, K::U32},
-    {"switch88", 0x88, K::U16},
-    {"switch8a", 0x8a, K::U16},
-    {"switch8e", 0x8e, K::U16},
-    {"switch90", 0x90, K::U16},
+    {"option200", 0x88, K::U16},
+    {"option400", 0x8a, K::U16},
+    {"option8000", 0x8e, K::U16},
+    {"option4", 0x90, K::U16},
     {"keyIncrement", 0x92, K::U8},
     {"keyDecrement", 0x94, K::U8},
-    {"switch96", 0x96, K::U16},
+    {"option4000", 0x96, K::U16},
     {"parameterSwitch", 0x98, K::U16},
     {"parameter", 0x9a, K::U16},
-    {"bits9c", 0x9c, K::U32},
+    {"optionBits", 0x9c, K::U32},
     {"visibilityPasswordLevel", 0xa0, K::U16},
     {"visibilityDataPoint", 0xa4, K::U32},
-    {"fieldA8", 0xa8, K::U16},
+    {"visibilityOption", 0xa8, K::U16},
     {"visibilityParameterSwitch", 0xaa, K::U16},
     {"visibilityParameter", 0xac, K::U16},
     {"operableDataPoint", 0xb0, K::U32},
-    {"fieldB4", 0xb4, K::U16},
+    {"option4000000", 0xb4, K::U16},
     {"operableParameterSwitch", 0xb6, K::U16},
     {"operableParameter", 0xb8, K::U16},
     {"formatText", 0xbc, K::U32},
     {"fontStyle0", 0xc0, K::U16},
     {"fontStyle1", 0xc2, K::U16},
-    {"parameterC4", 0xc4, K::U16},
+    {"parameterFw210", 0xc4, K::U16},  // written from firmware 2.10
 };
 
 // Type 4: key (the function is the common `kind` at 0x44).
 constexpr CatalogueField kKey[] = {
-    {"keyCode", 0x4a, K::U16},
-    {"functionCode", 0x4c, K::U8},
-    {"followUpMask", 0x50, K::U32},
-    {"dataPoint", 0x60, K::U32},
-    {"functionDataPoint", 0x70, K::U32},
+    {"keyCode", 0x4a, K::U16},   {"functionCode", 0x4c, K::U8},       {"followUpMask", 0x50, K::U32},
+    {"dataPoint", 0x60, K::U32}, {"functionDataPoint", 0x70, K::U32},
 };
 
 // Type 13: list.
@@ -208,19 +207,26 @@ const std::unordered_map<std::string_view, const CatalogueField*>& FieldIndex(st
 // name == psz without measuring psz first.
 bool NameIs(std::string_view name, const char* psz) {
     for (std::size_t i = 0; i < name.size(); ++i) {
-        if (psz[i] == '\0' || psz[i] != name[i]) return false;
+        if (psz[i] == '\0' || psz[i] != name[i])
+            return false;
     }
     return psz[name.size()] == '\0';
 }
 
 std::int64_t ReadValue(const LeReader& r, std::size_t offset, FieldKind kind) {
     switch (kind) {
-        case K::U8: return r.u8(offset);
-        case K::I8: return static_cast<std::int8_t>(r.u8(offset));
-        case K::U16: return r.u16(offset);
-        case K::I16: return r.i16(offset);
-        case K::U32: return r.u32(offset);
-        case K::I32: return r.i32(offset);
+        case K::U8:
+            return r.u8(offset);
+        case K::I8:
+            return static_cast<std::int8_t>(r.u8(offset));
+        case K::U16:
+            return r.u16(offset);
+        case K::I16:
+            return r.i16(offset);
+        case K::U32:
+            return r.u32(offset);
+        case K::I32:
+            return r.i32(offset);
     }
     return 0;
 }
@@ -228,11 +234,17 @@ std::int64_t ReadValue(const LeReader& r, std::size_t offset, FieldKind kind) {
 void WriteValue(LeWriter& w, std::size_t offset, FieldKind kind, std::int64_t v) {
     switch (kind) {
         case K::U8:
-        case K::I8: w.u8(offset, static_cast<std::uint8_t>(v)); break;
+        case K::I8:
+            w.u8(offset, static_cast<std::uint8_t>(v));
+            break;
         case K::U16:
-        case K::I16: w.u16(offset, static_cast<std::uint16_t>(v)); break;
+        case K::I16:
+            w.u16(offset, static_cast<std::uint16_t>(v));
+            break;
         case K::U32:
-        case K::I32: w.u32(offset, static_cast<std::uint32_t>(v)); break;
+        case K::I32:
+            w.u32(offset, static_cast<std::uint32_t>(v));
+            break;
     }
 }
 
@@ -321,7 +333,8 @@ private:
             if (m_n < kInline) {
                 m_inline[m_n] = v;
             } else {
-                if (m_more.empty()) m_more.assign(m_inline.begin(), m_inline.end());
+                if (m_more.empty())
+                    m_more.assign(m_inline.begin(), m_inline.end());
                 m_more.push_back(v);
             }
             ++m_n;
@@ -339,8 +352,8 @@ private:
     };
 
     void skip() {
-        while (m_pos < m_text.size() && (m_text[m_pos] == ' ' || m_text[m_pos] == '\n' || m_text[m_pos] == '\t' ||
-                                         m_text[m_pos] == '\r')) {
+        while (m_pos < m_text.size() &&
+               (m_text[m_pos] == ' ' || m_text[m_pos] == '\n' || m_text[m_pos] == '\t' || m_text[m_pos] == '\r')) {
             ++m_pos;
         }
     }
@@ -375,7 +388,8 @@ private:
         // Up to 18 digits cannot overflow: read them here; longer numbers go to from_chars.
         const char* p = begin;
         const bool negative = p < end && *p == '-';
-        if (negative) ++p;
+        if (negative)
+            ++p;
         const char* digits = p;
         std::uint64_t acc = 0;
         while (p < end && p - digits < 18 && static_cast<unsigned char>(*p - '0') < 10) {
@@ -418,41 +432,60 @@ private:
 std::size_t FieldWidth(FieldKind kind) {
     switch (kind) {
         case K::U8:
-        case K::I8: return 1;
+        case K::I8:
+            return 1;
         case K::U16:
-        case K::I16: return 2;
+        case K::I16:
+            return 2;
         case K::U32:
-        case K::I32: return 4;
+        case K::I32:
+            return 4;
     }
     return 0;
 }
 
 const char* FieldKindName(FieldKind kind) {
     switch (kind) {
-        case K::U8: return "u8";
-        case K::I8: return "i8";
-        case K::U16: return "u16";
-        case K::I16: return "i16";
-        case K::U32: return "u32";
-        case K::I32: return "i32";
+        case K::U8:
+            return "u8";
+        case K::I8:
+            return "i8";
+        case K::U16:
+            return "u16";
+        case K::I16:
+            return "i16";
+        case K::U32:
+            return "u32";
+        case K::I32:
+            return "i32";
     }
     return "?";
 }
 
 bool FieldValueFits(FieldKind kind, std::int64_t v) {
     switch (kind) {
-        case K::U8: return v >= 0 && v <= 0xFF;
-        case K::I8: return v >= -128 && v <= 127;
-        case K::U16: return v >= 0 && v <= 0xFFFF;
-        case K::I16: return v >= -32768 && v <= 32767;
-        case K::U32: return v >= 0 && v <= 0xFFFFFFFFLL;
-        case K::I32: return v >= INT32_MIN && v <= INT32_MAX;
+        case K::U8:
+            return v >= 0 && v <= 0xFF;
+        case K::I8:
+            return v >= -128 && v <= 127;
+        case K::U16:
+            return v >= 0 && v <= 0xFFFF;
+        case K::I16:
+            return v >= -32768 && v <= 32767;
+        case K::U32:
+            return v >= 0 && v <= 0xFFFFFFFFLL;
+        case K::I32:
+            return v >= INT32_MIN && v <= INT32_MAX;
     }
     return false;
 }
 
-std::span<const CatalogueField> CommonMaskFields() { return kCommon; }
-std::span<const ElementTypeInfo> ElementTypes() { return kTypes; }
+std::span<const CatalogueField> CommonMaskFields() {
+    return kCommon;
+}
+std::span<const ElementTypeInfo> ElementTypes() {
+    return kTypes;
+}
 
 const ElementTypeInfo* FindElementType(std::uint32_t code) {
     return code < std::size(kTypes) ? &kTypes[code] : nullptr;
@@ -479,12 +512,14 @@ bool CheckCatalogue(std::string* error) {
         auto take = [&](const CatalogueField& f) {
             const std::size_t width = FieldWidth(f.kind) * f.nCount;
             if (f.nOffset + width > MaskStructure::kSize) {
-                if (error) *error = fmt::format("{}.{} lies outside the structure", t.pszName, f.pszName);
+                if (error)
+                    *error = fmt::format("{}.{} lies outside the structure", t.pszName, f.pszName);
                 return false;
             }
             for (std::size_t b = f.nOffset; b < f.nOffset + width; ++b) {
                 if (taken[b]) {
-                    if (error) *error = fmt::format("{}.{} overlaps another field at 0x{:x}", t.pszName, f.pszName, b);
+                    if (error)
+                        *error = fmt::format("{}.{} overlaps another field at 0x{:x}", t.pszName, f.pszName, b);
                     return false;
                 }
                 taken[b] = true;
@@ -492,10 +527,12 @@ bool CheckCatalogue(std::string* error) {
             return true;
         };
         for (const CatalogueField& f : kCommon) {
-            if (!take(f)) return false;
+            if (!take(f))
+                return false;
         }
         for (const CatalogueField& f : t.fields) {
-            if (!take(f)) return false;
+            if (!take(f))
+                return false;
         }
     }
     return true;
@@ -506,21 +543,21 @@ void PackMaskStructure(const ProjectMaskElement& e, MaskStructure& out) {
     LeWriter w = out.writer();
     for (const auto& [offset, bytes] : e.unnamed) {  // bytes no field names, as they were
         if (offset < MaskStructure::kSize) {
-            w.bytes(offset, std::span<const std::uint8_t>(bytes).first(
-                                std::min(bytes.size(), MaskStructure::kSize - offset)));
+            w.bytes(offset,
+                    std::span<const std::uint8_t>(bytes).first(std::min(bytes.size(), MaskStructure::kSize - offset)));
         }
     }
     std::string name = CodePage::active().fromUtf8(cutToChars(e.strMask, ProjectLimits::kMaskName));
     name.resize(ProjectLimits::kMaskName, ' ');
-    w.bytes(0x00, name);             // mask name, blank-padded
-    w.i16(0x20, e.nField);           // field number
-    w.u32(0x2c, e.nId);              // project ID
-    w.u32(0x30, e.nType);            // element type
-    w.u16(0x34, e.nX);               // X position
-    w.u16(0x36, e.nY);               // Y position
-    w.u8(0x38, e.nUserType);         // user type
-    w.u16(0x3a, e.nLogicalId);       // logical ID
-    w.u32(0x44, e.nKind);            // kind or function
+    w.bytes(0x00, name);        // mask name, blank-padded
+    w.i16(0x20, e.nField);      // field number
+    w.u32(0x2c, e.nId);         // project ID
+    w.u32(0x30, e.nType);       // element type
+    w.u16(0x34, e.nX);          // X position
+    w.u16(0x36, e.nY);          // Y position
+    w.u8(0x38, e.nUserType);    // user type
+    w.u16(0x3a, e.nLogicalId);  // logical ID
+    w.u32(0x44, e.nKind);       // kind or function
     for (const auto& [fieldName, values] : e.fields) {
         if (const CatalogueField* f = FindField(e.nType, fieldName)) {
             WriteField(w, *f, values);
@@ -575,14 +612,16 @@ ProjectMaskElement UnpackMaskStructure(const MaskStructure& s) {
     return e;
 }
 
-std::string EncodeFieldsText(std::uint32_t typeCode,
-                             const std::map<std::string, std::vector<std::int64_t>>& fields) {
+std::string EncodeFieldsText(std::uint32_t typeCode, const std::map<std::string, std::vector<std::int64_t>>& fields) {
     std::string out = "{";
     auto put = [&](std::string_view name, const std::vector<std::int64_t>& values) {
         bool any = false;
-        for (std::int64_t v : values) any = any || v != 0;
-        if (!any) return;
-        if (out.size() > 1) out += ',';
+        for (std::int64_t v : values)
+            any = any || v != 0;
+        if (!any)
+            return;
+        if (out.size() > 1)
+            out += ',';
         out += '"';
         out += name;
         out += "\":";
@@ -591,7 +630,8 @@ std::string EncodeFieldsText(std::uint32_t typeCode,
         } else {
             out += '[';
             for (std::size_t i = 0; i < values.size(); ++i) {
-                if (i) out += ',';
+                if (i)
+                    out += ',';
                 out += std::to_string(values[i]);
             }
             out += ']';
@@ -600,11 +640,13 @@ std::string EncodeFieldsText(std::uint32_t typeCode,
     // Catalogue order first, then any name the catalogue does not know (kept, never dropped).
     if (const ElementTypeInfo* t = FindElementType(typeCode)) {
         for (const CatalogueField& f : t->fields) {
-            if (const auto it = fields.find(f.pszName); it != fields.end()) put(it->first, it->second);
+            if (const auto it = fields.find(f.pszName); it != fields.end())
+                put(it->first, it->second);
         }
     }
     for (const auto& [name, values] : fields) {
-        if (!FindField(typeCode, name)) put(name, values);
+        if (!FindField(typeCode, name))
+            put(name, values);
     }
     out += '}';
     return out;
@@ -628,7 +670,8 @@ std::span<const std::string_view> FieldNames(std::uint32_t code) {
     static const auto names = [] {
         std::vector<std::vector<std::string_view>> v(std::size(kTypes));
         for (std::size_t t = 0; t < std::size(kTypes); ++t) {
-            for (const CatalogueField& f : kTypes[t].fields) v[t].emplace_back(f.pszName);
+            for (const CatalogueField& f : kTypes[t].fields)
+                v[t].emplace_back(f.pszName);
         }
         return v;
     }();
@@ -650,22 +693,28 @@ bool PackCanonicalFieldsText(std::string_view text, std::uint32_t typeCode, std:
     auto isDigit = [](char c) { return static_cast<unsigned char>(c - '0') < 10; };
     auto readInt = [&](std::int64_t& v) {
         const bool negative = peek() == '-';
-        if (negative) ++p;
+        if (negative)
+            ++p;
         const char* digits = p;
         std::uint64_t acc = 0;
-        while (p < end && p - digits < 18 && isDigit(*p)) acc = acc * 10 + static_cast<unsigned>(*p++ - '0');
+        while (p < end && p - digits < 18 && isDigit(*p))
+            acc = acc * 10 + static_cast<unsigned>(*p++ - '0');
         const char c = peek();
-        if (p == digits || isDigit(c) || c == '.' || c == 'e' || c == 'E') return false;
+        if (p == digits || isDigit(c) || c == '.' || c == 'e' || c == 'E')
+            return false;
         v = negative ? -static_cast<std::int64_t>(acc) : static_cast<std::int64_t>(acc);
         return true;
     };
     std::array<std::int64_t, 32> values;
     std::size_t next = 0;
-    if (peek() != '{') return false;
+    if (peek() != '{')
+        return false;
     ++p;
-    if (peek() == '}') return ++p == end;
+    if (peek() == '}')
+        return ++p == end;
     for (;;) {
-        if (peek() != '"') return false;
+        if (peek() != '"')
+            return false;
         const char* name = ++p;
         // Most often the name is a following field of the catalogue: matched in place.
         const CatalogueField* f = nullptr;
@@ -679,12 +728,15 @@ bool PackCanonicalFieldsText(std::string_view text, std::uint32_t typeCode, std:
             }
         }
         if (!f) {
-            while (p < end && *p != '"' && *p != '\\') ++p;
-            if (peek() != '"') return false;
+            while (p < end && *p != '"' && *p != '\\')
+                ++p;
+            if (peek() != '"')
+                return false;
             f = FindField(typeCode, std::string_view(name, static_cast<std::size_t>(p - name)));
         }
         ++p;
-        if (peek() != ':') return false;
+        if (peek() != ':')
+            return false;
         ++p;
         std::size_t n = 0;
         if (peek() == '[') {
@@ -693,16 +745,21 @@ bool PackCanonicalFieldsText(std::string_view text, std::uint32_t typeCode, std:
                 ++p;
             } else {
                 for (;;) {
-                    if (n == values.size() || !readInt(values[n])) return false;
+                    if (n == values.size() || !readInt(values[n]))
+                        return false;
                     ++n;
-                    if (p == end) return false;
+                    if (p == end)
+                        return false;
                     const char c = *p++;
-                    if (c == ']') break;
-                    if (c != ',') return false;
+                    if (c == ']')
+                        break;
+                    if (c != ',')
+                        return false;
                 }
             }
         } else {
-            if (!readInt(values[0])) return false;
+            if (!readInt(values[0]))
+                return false;
             n = 1;
         }
         if (f) {
@@ -710,10 +767,13 @@ bool PackCanonicalFieldsText(std::string_view text, std::uint32_t typeCode, std:
         } else if (unknown) {
             ++*unknown;
         }
-        if (p == end) return false;
+        if (p == end)
+            return false;
         const char c = *p++;
-        if (c == '}') return p == end;
-        if (c != ',') return false;
+        if (c == '}')
+            return p == end;
+        if (c != ',')
+            return false;
     }
 }
 
@@ -726,7 +786,8 @@ bool PackFieldsText(std::string_view text, std::uint32_t typeCode, LeWriter& w, 
     if (PackCanonicalFieldsText(text, typeCode, fields, w, unknown)) {
         return true;
     }
-    if (unknown) *unknown = unknownBefore;
+    if (unknown)
+        *unknown = unknownBefore;
     std::size_t next = 0;  // the text is written in catalogue order: try the following field first
     FieldTextReader reader(text);
     return reader.read(
@@ -738,9 +799,11 @@ bool PackFieldsText(std::string_view text, std::uint32_t typeCode, LeWriter& w, 
                     next = i + 1;
                 }
             }
-            if (!f) f = FindField(typeCode, name);
+            if (!f)
+                f = FindField(typeCode, name);
             if (!f) {
-                if (unknown) ++*unknown;
+                if (unknown)
+                    ++*unknown;
                 return;
             }
             WriteField(w, *f, values);
