@@ -198,7 +198,7 @@ TEST_P(ExampleProjectTest, CleanRunGivesAValidImageOfEverySection) {
     for (const json& r : m_run.dump["records"]) {
         types.push_back(r["type"].get<int>());
     }
-    EXPECT_EQ(types, (std::vector<int>{9, 1, 1, 1, 2, 2, 2, 2, 2, 3, 19, 8, 5, 6, 6, 6, 11}));
+    EXPECT_EQ(types, (std::vector<int>{9, 1, 1, 1, 2, 2, 2, 2, 2, 3, 19, 8, 5, 6, 6, 6, 8, 8, 8, 8, 11}));
     const auto info = Fields(RecordsOfType(m_run.dump, 9).at(0));
     EXPECT_EQ(U32(info.at("last data point ID")), 3000032u);
     EXPECT_EQ(U32(info.at("last driver ID")), 5999999u);  // offset + "Resource IDs" of Device.Set
@@ -390,6 +390,11 @@ TEST_P(ExampleProjectTest, LogicalIdsOfDataPointsAndTexts) {
             expected[6].emplace(t["logicalId"].get<std::uint32_t>(), t["id"].get<std::uint32_t>());
         }
     }
+    for (const json& m : m_run.project["masks"]) {
+        if (m.value("logicalId", 0u) != 0) {
+            expected[8].emplace(m["logicalId"].get<std::uint32_t>(), m["id"].get<std::uint32_t>());
+        }
+    }
     const std::vector<json> tables = RecordsOfType(m_run.dump, 11);
     ASSERT_EQ(tables.size(), 1u);
     std::map<std::uint32_t, std::set<std::pair<std::uint32_t, std::uint32_t>>> found;
@@ -408,6 +413,33 @@ TEST_P(ExampleProjectTest, LogicalIdsOfDataPointsAndTexts) {
     EXPECT_EQ(found, expected);
     EXPECT_EQ(expected[3].size(), 9u);
     EXPECT_EQ(expected[6].size(), 3u);
+    EXPECT_EQ(expected[8].size(), 1u);
+}
+
+// The masks decoded by field name: the base-mask chain BASIS <- KESSEL <- UEBERSICHT
+// gives UEBERSICHT the elements of all three, the deepest first, and (its own
+// background kind being 4) BASIS's background contents with its own ID.
+TEST_P(ExampleProjectTest, MasksDecodeWithTheirBaseMasks) {
+    const std::vector<json> masks = RecordsOfType(m_run.dump, 8);
+    ASSERT_EQ(masks.size(), 5u);  // the default components, then four masks
+    const auto defaults = Fields(masks[0]);
+    EXPECT_EQ(U32(defaults.at("default components (resource ID = mask ID offset)")), 4000000u);
+    const auto desktop = Fields(masks[1]);
+    EXPECT_EQ(U32(desktop.at("mask resource ID")), 4000002u);
+    EXPECT_EQ(U32(desktop.at("element[0].nWidth")), 800u);  // the display size of the KP-700T
+    EXPECT_EQ(U32(desktop.at("element[0].nHeight")), 480u);
+    const auto overview = Fields(masks[4]);
+    EXPECT_EQ(U32(overview.at("mask resource ID")), 4000012u);
+    EXPECT_EQ(U32(overview.at("element[0].resource ID")), 4000012u);
+    EXPECT_EQ(U32(overview.at("element[0].nBGColor")), U32(Fields(masks[2]).at("element[0].nBGColor")));
+    const std::uint32_t ids[] = {4001001, 4001101, 4001102, 4001201};
+    const std::uint32_t dataPoints[] = {3000028, 3000009, 3000023, 3000001};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::string n = "element[" + std::to_string(i + 1) + "].";
+        EXPECT_EQ(U32(overview.at(n + "resource ID")), ids[i]);
+        EXPECT_EQ(U32(overview.at(n + "nLogDataPointID")), dataPoints[i]);
+    }
+    EXPECT_EQ(overview.count("element[5].end element"), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ExampleProjectTest, ::testing::Values(true, false),
