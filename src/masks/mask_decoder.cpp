@@ -215,8 +215,8 @@ void DecodeElement(RecordFields& f, std::size_t at, std::size_t size, const std:
         expected = FullRecordSize(typ);
     }
     if (expected != size) {
-        f.problem(
-            fmt::format("{}: {} levels beyond Level0 make {} bytes, the record gives {}", n, levels, expected, size));
+        f.problem(fmt::format("{}: {} levels beyond Level0 make {} bytes, the record gives {}", element, levels,
+                              expected, size));
     }
     const std::span<const ElementField> table = ElementFieldTable(typ);
     if (table.empty()) {
