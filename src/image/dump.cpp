@@ -8,7 +8,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cmath>
 
 namespace tarvik {
 
@@ -34,23 +33,6 @@ std::uint32_t RecordFields::u32(std::size_t offset, std::string_view name) {
     const std::uint32_t v = m_r.u32(offset);
     add(offset, name, v);
     return v;
-}
-
-std::int32_t RecordFields::i32(std::size_t offset, std::string_view name) {
-    const std::int32_t v = m_r.i32(offset);
-    add(offset, name, v);
-    return v;
-}
-
-void RecordFields::f32(std::size_t offset, std::string_view name) {
-    const std::uint32_t bits = m_r.u32(offset);
-    const float v = m_r.f32(offset);
-    if (std::isfinite(v)) {
-        add(offset, name, static_cast<double>(v), fmt::format("{}", v));
-    } else {
-        const std::string pattern = fmt::format("0x{:08X}", bits);
-        add(offset, name, pattern, pattern);
-    }
 }
 
 std::uint32_t RecordFields::hex32(std::size_t offset, std::string_view name) {

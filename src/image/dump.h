@@ -43,9 +43,6 @@ public:
     std::uint32_t u8(std::size_t offset, std::string_view name);
     std::uint32_t u16(std::size_t offset, std::string_view name);
     std::uint32_t u32(std::size_t offset, std::string_view name);
-    std::int32_t i32(std::size_t offset, std::string_view name);
-    // A float (its value; a pattern that is no finite number as "0x" + 8 hexadecimal digits).
-    void f32(std::size_t offset, std::string_view name);
     // A u32 shown in hexadecimal in the text output.
     std::uint32_t hex32(std::size_t offset, std::string_view name);
     // A zero-terminated single-byte text in a field of `size` bytes (project code page).

@@ -3,7 +3,7 @@
 // decodes element by element to the fields of the levels it carries.
 #include "element_record_support.h"
 
-#include "masks/element_fields.h"
+#include "masks/mask_decoder.h"
 
 #include <map>
 #include <set>
@@ -21,13 +21,26 @@ constexpr TypeOf kTypes[] = {{1, kTypBitmap},     {4, kTypButton},      {5, kTyp
                              {9, kTypSoftButton}, {10, kTypDataLogger}, {11, kTypComboBox},   {12, kTypTouchKey},
                              {13, kTypList},      {14, kTypRectangle},  {15, kTypLine},       {16, kTypListBox}};
 
+// The bytes a field of the table covers.
+std::size_t FieldBytes(const ElementField& f) {
+    switch (f.width) {
+        case ElementFieldWidth::U8:
+        case ElementFieldWidth::Text:
+            return f.nCount;
+        case ElementFieldWidth::U16:
+            return 2u * f.nCount;
+        default:
+            return 4u * f.nCount;
+    }
+}
+
 TEST_F(ElementFieldsTest, EveryByteARecordCarriesLiesInANamedField) {
     std::uint32_t seed = 99;
     auto rnd = [&] { return seed = seed * 1103515245u + 12345u; };
     for (const TypeOf& t : kTypes) {
         std::vector<bool> named(FullRecordSize(t.nTyp), false);
         for (const ElementField& f : ElementFieldTable(t.nTyp)) {
-            const std::size_t size = f.kind == ElementFieldKind::Text ? f.nCount : ElementFieldWidth(f.kind) * f.nCount;
+            const std::size_t size = FieldBytes(f);
             for (std::size_t b = f.nOffset; b < f.nOffset + size; ++b) {
                 ASSERT_LT(b, named.size()) << int(t.nTyp) << " " << f.pszName;
                 EXPECT_FALSE(named[b]) << int(t.nTyp) << ": " << f.pszName << " overlaps at " << b;
@@ -66,18 +79,18 @@ TEST_F(ElementFieldsTest, AMaskRecordDecodesElementByElement) {
     std::map<std::string, nlohmann::ordered_json> byName;
     for (const DecodedField& f : out.fields)
         byName[f.strName] = f.value;
-    EXPECT_EQ(byName.at("e0.nTyp"), kTypLine);
-    EXPECT_EQ(byName.at("e0.resourceId"), 4000007);
-    EXPECT_EQ(byName.at("e0.nX"), 8);
-    EXPECT_EQ(byName.at("e0.nY"), 9);
-    EXPECT_EQ(byName.at("e0.nX2"), 150);
-    EXPECT_EQ(byName.at("e0.nY2"), 40);
-    EXPECT_EQ(byName.at("e0.nColor"), 0xFF0000);
-    EXPECT_EQ(byName.at("e0.nPollTime"), 250);
-    EXPECT_EQ(byName.at("e1.nTyp"), kTypButton);
-    EXPECT_EQ(byName.at("e1.nKeyCode"), 0x11);
-    EXPECT_EQ(byName.count("e1.nMaskID"), 0u);  // a 20-byte key carries Level0 only
-    EXPECT_EQ(byName.count("e2.end"), 1u);
+    EXPECT_EQ(byName.at("element[0].nTyp"), kTypLine);
+    EXPECT_EQ(byName.at("element[0].resource ID"), 4000007);
+    EXPECT_EQ(byName.at("element[0].nX"), 8);
+    EXPECT_EQ(byName.at("element[0].nY"), 9);
+    EXPECT_EQ(byName.at("element[0].nX2"), 150);
+    EXPECT_EQ(byName.at("element[0].nY2"), 40);
+    EXPECT_EQ(byName.at("element[0].nColor"), 0xFF0000);
+    EXPECT_EQ(byName.at("element[0].nPollTime"), 250);
+    EXPECT_EQ(byName.at("element[1].nTyp"), kTypButton);
+    EXPECT_EQ(byName.at("element[1].nKeyCode"), 0x11);
+    EXPECT_EQ(byName.count("element[1].nMaskID"), 0u);  // a 20-byte key carries Level0 only
+    EXPECT_EQ(byName.count("element[2].end element"), 1u);
 }
 
 TEST_F(ElementFieldsTest, AnElementReachingPastItsMaskIsAProblemNotARead) {
@@ -90,7 +103,7 @@ TEST_F(ElementFieldsTest, AnElementReachingPastItsMaskIsAProblemNotARead) {
     RecordFields fields(r, out);
     DecodeMaskRecord(fields);
     ASSERT_EQ(out.astrProblems.size(), 1u);
-    EXPECT_NE(out.astrProblems[0].find("outside the record"), std::string::npos);
+    EXPECT_NE(out.astrProblems[0].find("does not fit the record"), std::string::npos) << out.astrProblems[0];
 }
 
 }  // namespace

@@ -640,8 +640,10 @@ TEST(PipelineTest, TheExampleProjectCompiles) {
         types.push_back(slot.hdr.nTyp);
         at += slot.hdr.nLength;
     }
-    // Three drivers, five devices, the data points, the texts in three languages, the logical IDs.
-    EXPECT_EQ(types, (std::vector<std::uint16_t>{9, 1, 1, 1, 2, 2, 2, 2, 2, 3, 19, 8, 5, 6, 6, 6, 8, 8, 8, 11}));
+    // Three drivers, five devices, the data points, the default components, the texts in three
+    // languages, seven masks, the logical IDs.
+    EXPECT_EQ(types,
+              (std::vector<std::uint16_t>{9, 1, 1, 1, 2, 2, 2, 2, 2, 3, 19, 8, 5, 6, 6, 6, 8, 8, 8, 8, 8, 8, 8, 11}));
     const LeReader r{std::span<const std::uint8_t>(image)};
     EXPECT_EQ(r.u32(456), 3000032u);  // the highest data point ID generated
     EXPECT_EQ(r.u32(504), 8000005u);  // the system info record, the ID table and three text tables

@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 
 #include <bit>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -212,8 +213,8 @@ TEST_P(ExampleProjectTest, CleanRunGivesAValidImageOfEverySection) {
     for (const json& r : m_run.dump["records"]) {
         types.push_back(r["type"].get<int>());
     }
-    // The default components and the three masks START, TREND and LIST are type 8.
-    EXPECT_EQ(types, (std::vector<int>{9, 1, 1, 1, 2, 2, 2, 2, 2, 3, 19, 8, 5, 6, 6, 6, 8, 8, 8, 11}));
+    // The default components and seven masks (the desktop, BASIS, KESSEL, LIST, START, TREND, UEBERSICHT) are type 8.
+    EXPECT_EQ(types, (std::vector<int>{9, 1, 1, 1, 2, 2, 2, 2, 2, 3, 19, 8, 5, 6, 6, 6, 8, 8, 8, 8, 8, 8, 8, 11}));
     const auto info = Fields(RecordsOfType(m_run.dump, 9).at(0));
     EXPECT_EQ(U32(info.at("last data point ID")), 3000032u);
     EXPECT_EQ(U32(info.at("last driver ID")), 5999999u);  // offset + "Resource IDs" of Device.Set
@@ -406,6 +407,11 @@ TEST_P(ExampleProjectTest, LogicalIdsOfDataPointsAndTexts) {
             expected[6].emplace(t["logicalId"].get<std::uint32_t>(), t["id"].get<std::uint32_t>());
         }
     }
+    for (const json& m : m_run.project["masks"]) {
+        if (m.value("logicalId", 0u) != 0) {
+            expected[8].emplace(m["logicalId"].get<std::uint32_t>(), m["id"].get<std::uint32_t>());
+        }
+    }
     const std::vector<json> tables = RecordsOfType(m_run.dump, 11);
     ASSERT_EQ(tables.size(), 1u);
     std::map<std::uint32_t, std::set<std::pair<std::uint32_t, std::uint32_t>>> found;
@@ -424,22 +430,49 @@ TEST_P(ExampleProjectTest, LogicalIdsOfDataPointsAndTexts) {
     EXPECT_EQ(found, expected);
     EXPECT_EQ(expected[3].size(), 9u);
     EXPECT_EQ(expected[6].size(), 3u);
+    EXPECT_EQ(expected[8].size(), 1u);
 }
 
-// The element records of a mask record, by index: field name (without "eN.") -> value.
+// The masks decoded by field name: the base-mask chain BASIS <- KESSEL <- UEBERSICHT
+// gives UEBERSICHT the elements of all three, the deepest first, and (its own
+// background kind being 4) BASIS's background contents with its own ID.
+TEST_P(ExampleProjectTest, MasksDecodeWithTheirBaseMasks) {
+    const std::vector<json> masks = RecordsOfType(m_run.dump, 8);
+    ASSERT_EQ(masks.size(), 8u);  // the default components, then seven masks in name order
+    const auto defaults = Fields(masks[0]);
+    EXPECT_EQ(U32(defaults.at("default components (resource ID = mask ID offset)")), 4000000u);
+    const auto desktop = Fields(masks[1]);
+    EXPECT_EQ(U32(desktop.at("mask resource ID")), 4000002u);
+    EXPECT_EQ(U32(desktop.at("element[0].nWidth")), 800u);  // the display size of the KP-700T
+    EXPECT_EQ(U32(desktop.at("element[0].nHeight")), 480u);
+    const auto overview = Fields(masks[7]);
+    EXPECT_EQ(U32(overview.at("mask resource ID")), 4000012u);
+    EXPECT_EQ(U32(overview.at("element[0].resource ID")), 4000012u);
+    EXPECT_EQ(U32(overview.at("element[0].nBGColor")), U32(Fields(masks[2]).at("element[0].nBGColor")));
+    const std::uint32_t ids[] = {4001001, 4001101, 4001102, 4001201};
+    const std::uint32_t dataPoints[] = {3000028, 3000009, 3000023, 3000001};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::string n = "element[" + std::to_string(i + 1) + "].";
+        EXPECT_EQ(U32(overview.at(n + "resource ID")), ids[i]);
+        EXPECT_EQ(U32(overview.at(n + "nLogDataPointID")), dataPoints[i]);
+    }
+    EXPECT_EQ(overview.count("element[5].end element"), 1u);
+}
+
+// The element records of a mask record, by index: field name (without "element[N].") -> value.
 std::vector<std::map<std::string, json>> Elements(const json& record) {
     std::vector<std::map<std::string, json>> out;
     for (const json& f : record["fields"]) {
         const std::string name = f["name"].get<std::string>();
-        const std::size_t dot = name.find('.');
-        if (name.size() < 2 || name[0] != 'e' || dot == std::string::npos) {
+        const std::size_t dot = name.find("].");
+        if (name.rfind("element[", 0) != 0 || dot == std::string::npos) {
             continue;
         }
-        const std::size_t index = std::stoul(name.substr(1, dot - 1));
+        const std::size_t index = std::stoul(name.substr(8, dot - 8));
         if (out.size() <= index) {
             out.resize(index + 1);
         }
-        out[index][name.substr(dot + 1)] = f["value"];
+        out[index][name.substr(dot + 2)] = f["value"];
     }
     return out;
 }
@@ -471,10 +504,16 @@ TEST_P(ExampleProjectTest, MaskElementsDecodeToTheirSourceElements) {
         {"list", 13},   {"rectangle", 14},       {"line", 15},     {"listBox", 16}};
     std::set<std::string> typesSeen;
     for (const json& m : m_run.project["masks"]) {
+        if (m["name"] == "!DEFAULT_COMPONENTS") {
+            continue;  // no mask record: its elements are the default records
+        }
         const std::uint32_t maskId = kMask + m["id"].get<std::uint32_t>();
         ASSERT_TRUE(masks.count(maskId)) << maskId;
-        for (const json& e : m["elements"]) {
+        for (const json& e : m.value("elements", json::array())) {
             const std::string type = e["type"].get<std::string>();
+            if (!nTypOf.count(type)) {
+                continue;  // the masks' own element types have tests of their own
+            }
             const json& f = e["fields"];
             const std::uint32_t id = kMask + e["id"].get<std::uint32_t>();
             const std::uint32_t kind = e.value("kind", 0u);
@@ -483,7 +522,7 @@ TEST_P(ExampleProjectTest, MaskElementsDecodeToTheirSourceElements) {
             auto link = [&](std::uint32_t target, const char* field) {
                 return kDataPoint + backgrounds.at(target)->value(field, 0u);
             };
-            std::vector<std::pair<std::string, json>> want = {{"nTyp", nTypOf.at(type)}, {"resourceId", id}};
+            std::vector<std::pair<std::string, json>> want = {{"nTyp", nTypOf.at(type)}, {"resource ID", id}};
             if (type != "key") {
                 want.insert(want.end(), {{"nX", e.value("x", 0)}, {"nY", e.value("y", 0)}});
             }
@@ -580,7 +619,7 @@ TEST_P(ExampleProjectTest, MaskElementsDecodeToTheirSourceElements) {
             }
             const auto& elements = masks.at(maskId);
             const auto it = std::find_if(elements.begin(), elements.end(), [&](const auto& d) {
-                return d.count("resourceId") && U32(d.at("resourceId")) == id;
+                return d.count("resource ID") && U32(d.at("resource ID")) == id;
             });
             ASSERT_NE(it, elements.end()) << "element " << id << " is not in mask " << maskId;
             typesSeen.insert(type);
@@ -588,8 +627,8 @@ TEST_P(ExampleProjectTest, MaskElementsDecodeToTheirSourceElements) {
                 SCOPED_TRACE(type + " " + std::to_string(id) + ": " + name);
                 const auto found = it->find(name);
                 const json& got = found != it->end() ? found->second : defaults.at(nTypOf.at(type)).at(name);
-                if (value.is_number_float() || got.is_number_float()) {
-                    EXPECT_EQ(got.get<double>(), static_cast<double>(value.get<float>()));
+                if (name[0] == 'f' && std::isupper(static_cast<unsigned char>(name[1]))) {
+                    EXPECT_EQ(U32(got), std::bit_cast<std::uint32_t>(value.get<float>()));  // a float's pattern
                 } else {
                     EXPECT_EQ(got, value);
                 }
@@ -598,7 +637,7 @@ TEST_P(ExampleProjectTest, MaskElementsDecodeToTheirSourceElements) {
     }
     EXPECT_EQ(typesSeen.size(), nTypOf.size());  // every graphic, value, key and list element type
     // The list's five column headers are texts entered before the compile (from 0x8100 on).
-    for (const auto& e : masks.at(kMask + 300)) {
+    for (const auto& e : masks.at(kMask + 15)) {  // LIST
         if (e.count("nTyp") && e.at("nTyp") == 13) {
             for (int q = 0; q < 5; ++q) {
                 EXPECT_GE(U32(e.at("columnTexts[" + std::to_string(q) + "]")), kText + 0x8100) << q;

@@ -3,7 +3,7 @@
 #include "decoders.h"
 
 #include "image/system_info_decoder.h"
-#include "masks/element_fields.h"
+#include "masks/mask_decoder.h"
 #include "plant/logid_table_decoder.h"
 #include "plant/plant_decoders.h"
 #include "texts/multilanguage_decoder.h"
@@ -15,8 +15,8 @@ constexpr SectionDecoder kDecoders[] = {
     {RES_TYPE_DRIVER, DecodeDriver},
     {RES_TYPE_DEVICE, DecodeDevice},
     {RES_TYPE_DATAPOINT_TABLE, DecodeDatapointTable},
-    {RES_TYPE_MASK, DecodeMaskRecord},
     {RES_TYPE_SYSTEM_INFO, DecodeSystemInfo},
+    {RES_TYPE_MASK, DecodeMaskRecord},
     {RES_TYPE_MULTILANGUAGE_ID_TABLE, DecodeMultilanguageIdTable},
     {RES_TYPE_TEXT_TABLE, DecodeLanguageTextTable},
     {RES_TYPE_LOGID_TABLE, DecodeLogIDTable},
