@@ -22,6 +22,7 @@ namespace tarvik {
 namespace {
 
 constexpr std::int32_t kElementCode = 1999;
+constexpr std::int32_t kInternalErrorCode = 9999;
 constexpr std::int32_t kEepromEditCode = 26;
 constexpr std::int32_t kEepromSoftKeyCode = 27;
 constexpr std::uint8_t kMaskResourceType = 8;
@@ -399,7 +400,17 @@ void CMaskReader::CompileElement(MaskStructure& s, std::size_t /*k*/, std::size_
 
 void CMaskReader::Append(std::unique_ptr<CMSKBase> element, const MaskStructure& s, const std::string& maskName) {
     element->SetID(s.projectId() + theApp().Offset(ResKind::Mask));
-    if (element->Fill(s) == 0) {
+    int filled = 0;
+    try {
+        filled = element->Fill(s);
+    } catch (const LeBoundsError& e) {
+        // A field outside the element's record: our fault, reported, the element left out.
+        AddMessage(fmt::format("internal error: element {} of mask '{}' (type {}): {}", s.projectId(), maskName,
+                               s.elementType(), e.what()),
+                   kInternalErrorCode, maskName, s.projectId());
+        return;
+    }
+    if (filled == 0) {
         AddMessage(fmt::format("Maske '{}': Element {} (Typ {}) kann nicht dargestellt werden und wird nicht "
                                "geschrieben!",
                                maskName, s.projectId(), s.elementType()),

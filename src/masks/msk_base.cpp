@@ -101,7 +101,9 @@ std::uint8_t RecordTypeOf(std::uint32_t elementType, std::uint32_t kind) {
 // --- CMSKBase ------------------------------------------------------------
 
 CMSKBase::CMSKBase(std::uint8_t nTyp) : m_nClassTyp(nTyp), m_anLevelSize(DeviceLevelSizes(nTyp)) {
-    m_abRecord.assign(kElementHeaderSize + std::accumulate(m_anLevelSize.begin(), m_anLevelSize.end(), 0u), 0);
+    // The buffer holds every level at its full size, so that a fill may write the fields of a level the
+    // firmware leaves out; those bytes are neither compared nor written.
+    m_abRecord.assign(FullRecordSize(nTyp), 0);
     m_abRecord[0] = kTypUnfilled;
 }
 

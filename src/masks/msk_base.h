@@ -141,7 +141,7 @@ public:
     const std::string& Name() const { return m_strName; }
     // The 16 header bytes.
     std::array<std::uint8_t, kElementHeaderSize> CopyHeader() const;
-    // The whole record buffer (header and all levels at the device's sizes).
+    // The whole record buffer (header and all levels at their full sizes).
     std::span<const std::uint8_t> RecordBytes() const { return m_abRecord; }
     // Copies the header and the levels up to the level count into a full-size
     // default record of the type, and sets its size field to the full size.
@@ -183,7 +183,7 @@ private:
     LevelSizes m_anLevelSize{};
     std::string m_strName;
     std::uint32_t m_nResId = 0;
-    std::vector<std::uint8_t> m_abRecord;  // header (16 bytes) + the levels back to back
+    std::vector<std::uint8_t> m_abRecord;  // header (16 bytes) + the levels back to back, at full size
 };
 
 // The mask record header: the 12-byte common record header (type code 8).

@@ -9,6 +9,7 @@
 #include "ui/log_model.h"
 
 #include <fmt/format.h>
+#include <fmt/printf.h>
 
 namespace tarvik {
 
@@ -29,7 +30,7 @@ constexpr std::string_view kUnknownDataPoint = "UNKNOWN DP";
 std::string DataPointText(std::uint32_t nResId, std::uint32_t subKind) {
     const CTarvikApp& app = theApp();
     const auto& map = (subKind == 0 || subKind == 7) ? app.m_mapDataPointIds : app.m_mapDataPointIds2;
-    const auto it = map.find(fmt::format("{}", static_cast<long>(static_cast<std::int32_t>(nResId))));
+    const auto it = map.find(fmt::sprintf("%ld", static_cast<long>(nResId)));
     const std::string_view text = it != map.end() ? std::string_view(it->second) : kUnknownDataPoint;
     return std::string(trimRight(text));
 }

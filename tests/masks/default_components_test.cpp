@@ -215,17 +215,7 @@ std::vector<std::uint8_t> ExpectedSection(const std::vector<ExpectedDefault>& ta
         r.u32(8, d.nFlags);
         r.u32(12, static_cast<std::uint32_t>(d.nSize));
         for (const FieldValue& f : d.fields) {
-            switch (f.nWidth) {
-                case 1:
-                    r.u8(f.nOffset, static_cast<std::uint8_t>(f.nValue));
-                    break;
-                case 2:
-                    r.u16(f.nOffset, static_cast<std::uint16_t>(f.nValue));
-                    break;
-                default:
-                    r.u32(f.nOffset, f.nValue);
-                    break;
-            }
+            PutField(r, f);
         }
     }
     w.fill(2460, 16, 0xFF);  // the end element

@@ -15,11 +15,7 @@ namespace {
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 
 // A structure field: offset in the 472-byte structure, width, value.
-struct StructureField {
-    std::size_t nOffset;
-    int nWidth;
-    std::uint32_t nValue;
-};
+using StructureField = FieldValue;
 
 MaskStructure Structure(std::uint32_t type, std::initializer_list<StructureField> fields) {
     MaskStructure s;
@@ -28,17 +24,7 @@ MaskStructure Structure(std::uint32_t type, std::initializer_list<StructureField
     s.setU32(0x2c, 11);    // element ID
     s.setU32(0x30, type);  // element type
     for (const StructureField& f : fields) {
-        switch (f.nWidth) {
-            case 1:
-                s.setU8(f.nOffset, static_cast<std::uint8_t>(f.nValue));
-                break;
-            case 2:
-                s.setU16(f.nOffset, static_cast<std::uint16_t>(f.nValue));
-                break;
-            default:
-                s.setU32(f.nOffset, f.nValue);
-                break;
-        }
+        PutField(w, f);
     }
     return s;
 }

@@ -100,21 +100,25 @@ std::uint16_t U16(const RecordBytes& r, std::size_t at) {
     return LeReader(std::span<const std::uint8_t>(r)).u16(at);
 }
 
+void PutField(LeWriter& w, const FieldValue& f) {
+    switch (f.nWidth) {
+        case 1:
+            w.u8(f.nOffset, static_cast<std::uint8_t>(f.nValue));
+            break;
+        case 2:
+            w.u16(f.nOffset, static_cast<std::uint16_t>(f.nValue));
+            break;
+        default:
+            w.u32(f.nOffset, f.nValue);
+            break;
+    }
+}
+
 RecordBytes ExpectedRecord(std::size_t nLength, std::initializer_list<FieldValue> fields) {
     RecordBytes r(nLength, 0);
     LeWriter w(r);
     for (const FieldValue& f : fields) {
-        switch (f.nWidth) {
-            case 1:
-                w.u8(f.nOffset, static_cast<std::uint8_t>(f.nValue));
-                break;
-            case 2:
-                w.u16(f.nOffset, static_cast<std::uint16_t>(f.nValue));
-                break;
-            default:
-                w.u32(f.nOffset, f.nValue);
-                break;
-        }
+        PutField(w, f);
     }
     return r;
 }

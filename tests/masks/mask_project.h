@@ -106,5 +106,7 @@ struct FieldValue {
     std::uint32_t nValue;
 };
 RecordBytes ExpectedRecord(std::size_t nLength, std::initializer_list<FieldValue> fields);
+// Writes one field of such a table (or of a structure) at its offset.
+void PutField(LeWriter& w, const FieldValue& f);
 
 }  // namespace tarvik::test
