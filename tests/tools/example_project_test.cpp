@@ -546,10 +546,10 @@ TEST_P(ExampleProjectTest, MaskElementsDecodeToTheirSourceElements) {
                                          {"nWidth", v("width")},
                                          {"nComboHeight", v("comboHeight")},
                                          {"nIDFont", kFont + v("font").get<std::uint32_t>()},
-                                         {"entryValues[1]", at("entryValues", 1)},
-                                         {"entryTexts[0]", kText + at("entryTexts", 0).get<std::uint32_t>()},
-                                         {"entryTexts[2]", kText + at("entryTexts", 2).get<std::uint32_t>()},
-                                         {"entryTexts[3]", 0}});
+                                         {"entry values[1]", at("entryValues", 1)},
+                                         {"entry texts[0]", kText + at("entryTexts", 0).get<std::uint32_t>()},
+                                         {"entry texts[2]", kText + at("entryTexts", 2).get<std::uint32_t>()},
+                                         {"entry texts[3]", 0}});
             } else if (type == "softKey") {
                 want.insert(want.end(), {{"nLogDataPointID", kDataPoint + v("dataPoint").get<std::uint32_t>()},
                                          {"nWidth", v("width")},
@@ -564,8 +564,8 @@ TEST_P(ExampleProjectTest, MaskElementsDecodeToTheirSourceElements) {
                                          {"nVirtKeyCode", v("functionCode")},
                                          {"nMaskID", kMask + target},
                                          {"parameters[0]", at("parameters", 0)},
-                                         {"linkedValue1", link(target, "offsetDataPoint")},
-                                         {"linkedValue2", link(target, "moduleDataPoint")}});
+                                         {"linked value 1", link(target, "offsetDataPoint")},
+                                         {"linked value 2", link(target, "moduleDataPoint")}});
             } else if (type == "touchKey") {
                 const std::uint32_t target = v("followUpMask").get<std::uint32_t>();
                 want.insert(want.end(), {{"nWidth", v("width")},
@@ -573,8 +573,8 @@ TEST_P(ExampleProjectTest, MaskElementsDecodeToTheirSourceElements) {
                                          {"nMaskID", kMask + target},
                                          {"nOperatorOffset", v("operatorOffset")},
                                          {"nPolltime", v("pollTime")},
-                                         {"linkedValue1", link(target, "offsetDataPoint")},
-                                         {"linkedValue2", link(target, "moduleDataPoint")}});
+                                         {"linked value 1", link(target, "offsetDataPoint")},
+                                         {"linked value 2", link(target, "moduleDataPoint")}});
             } else if (type == "dataLogger") {
                 want.insert(want.end(), {{"nLogDatapointID", kDataPoint + kind},
                                          {"nWidth", v("width")},
@@ -602,20 +602,20 @@ TEST_P(ExampleProjectTest, MaskElementsDecodeToTheirSourceElements) {
                 want.insert(want.end(), {{"nWidth", v("width")},
                                          {"nHeight", v("height")},
                                          {"nIDFont", kFont + v("font").get<std::uint32_t>()},
-                                         {"columnSet", v("columnSet")},
+                                         {"column set", v("columnSet")},
                                          {"nKeyCode", v("keyCode")},
-                                         {"code", v("code")},
+                                         {"two-character code", v("code")},
                                          {"nPolltime", v("pollTime")},
                                          {"nDateFormatID", 32777},
                                          {"nTimeFormatID", 32785},
-                                         {"columnTexts[5]", 0}});
+                                         {"column texts[5]", 0}});
             } else if (type == "listBox") {
                 want.insert(want.end(), {{"nLogDatapointID", kDataPoint + kind},
                                          {"nWidth", v("width")},
                                          {"nHeight", v("height")},
                                          {"nIDFont", kFont + v("font").get<std::uint32_t>()},
-                                         {"entryValues[2]", at("entryValues", 2)},
-                                         {"entryTexts[1]", kText + at("entryTexts", 1).get<std::uint32_t>()}});
+                                         {"entry values[2]", at("entryValues", 2)},
+                                         {"entry texts[1]", kText + at("entryTexts", 1).get<std::uint32_t>()}});
             }
             const auto& elements = masks.at(maskId);
             const auto it = std::find_if(elements.begin(), elements.end(), [&](const auto& d) {
@@ -640,7 +640,7 @@ TEST_P(ExampleProjectTest, MaskElementsDecodeToTheirSourceElements) {
     for (const auto& e : masks.at(kMask + 15)) {  // LIST
         if (e.count("nTyp") && e.at("nTyp") == 13) {
             for (int q = 0; q < 5; ++q) {
-                EXPECT_GE(U32(e.at("columnTexts[" + std::to_string(q) + "]")), kText + 0x8100) << q;
+                EXPECT_GE(U32(e.at("column texts[" + std::to_string(q) + "]")), kText + 0x8100) << q;
             }
         }
     }
