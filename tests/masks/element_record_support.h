@@ -6,6 +6,7 @@
 
 #include "app/tarvik_app.h"
 #include "app/xref.h"
+#include "mask_project.h"
 #include "masks/element_factory.h"
 #include "masks/msk_base.h"
 #include "platform/le.h"
@@ -22,12 +23,8 @@
 
 namespace tarvik::test {
 
-// One field: offset, width in bytes (1, 2 or 4), value.
-struct Field {
-    std::size_t nAt;
-    int nWidth;
-    std::uint64_t nValue;
-};
+// One field: offset, width in bytes (1, 2 or 4), value (the masks tests' FieldValue).
+using Field = FieldValue;
 using Fields = std::vector<Field>;
 
 inline std::uint32_t F32(float f) {
@@ -37,22 +34,8 @@ inline std::uint32_t F32(float f) {
 // `n` characters "ABC...Z" "ABC..." at `at`, one byte each, appended to `fields`.
 inline Fields WithText(Fields fields, std::size_t at, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i)
-        fields.push_back({at + i, 1, static_cast<std::uint64_t>('A' + i % 26)});
+        fields.push_back({at + i, 1, static_cast<std::uint32_t>('A' + i % 26)});
     return fields;
-}
-
-inline void Put(LeWriter& w, const Field& f) {
-    switch (f.nWidth) {
-        case 1:
-            w.u8(f.nAt, static_cast<std::uint8_t>(f.nValue));
-            break;
-        case 2:
-            w.u16(f.nAt, static_cast<std::uint16_t>(f.nValue));
-            break;
-        default:
-            w.u32(f.nAt, static_cast<std::uint32_t>(f.nValue));
-            break;
-    }
 }
 
 // Project IDs of the fixture.
@@ -106,7 +89,7 @@ protected:
         std::vector<std::uint8_t> rec(FullRecordSize(nTyp), 0);
         LeWriter w{std::span<std::uint8_t>(rec)};
         for (const Field& f : fields)
-            Put(w, f);
+            PutField(w, f);
         SetDefaultRecord(nTyp, rec);
     }
 
@@ -121,7 +104,7 @@ protected:
         w.u32(0x30, type);
         w.u32(0x44, kind);
         for (const Field& f : fields)
-            Put(w, f);
+            PutField(w, f);
         return s;
     }
 
@@ -151,7 +134,7 @@ protected:
         w.u32(8, nFlags);
         w.u32(12, nSize);
         for (const Field& f : fields)
-            Put(w, f);
+            PutField(w, f);
         return rec;
     }
 
