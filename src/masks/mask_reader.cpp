@@ -267,6 +267,8 @@ void CMaskReader::CompileMask(const MaskStructure& mask) {
     }
 
     m_bAcceptElements = false;
+    bool bBackgroundSeen = false;  // a refused logical ID or background was reported where it was met
+    bool bReported = false;
     const std::size_t n = m_astrChain.size();
     MaskStructure s;
     for (std::size_t k = n; k >= 1 && !m_bAbort; --k) {
@@ -295,20 +297,28 @@ void CMaskReader::CompileMask(const MaskStructure& mask) {
                     }
                 }
                 if (k == n) {
-                    m_bAcceptElements = CompileBackground(s, k, n, ownName);
+                    bBackgroundSeen = true;
+                    m_bAcceptElements = CompileBackground(s, ownName);
                 }
                 continue;
             }
             if (!m_bAcceptElements) {
-                continue;  // the mask has no head: its elements would stand outside every mask record
+                // The mask has no head: its elements would stand outside every mask record.
+                if (!bBackgroundSeen && !bReported) {
+                    AddMessage(fmt::format("Maske '{}': kein Hintergrund, die Elemente der Maske werden nicht "
+                                           "übersetzt!",
+                                           ownName),
+                               kElementCode, ownName, own.projectId());
+                    bReported = true;
+                }
+                continue;
             }
-            CompileElement(s, k, n, ownName);
+            CompileElement(s);
         }
     }
 }
 
-bool CMaskReader::CompileBackground(MaskStructure& s, std::size_t /*k*/, std::size_t /*n*/,
-                                    const std::string& ownName) {
+bool CMaskReader::CompileBackground(MaskStructure& s, const std::string& ownName) {
     CTarvikApp& app = theApp();
     if (m_nHeadIndex >= 0) {
         CloseMask();
@@ -375,8 +385,7 @@ bool CMaskReader::CompileBackground(MaskStructure& s, std::size_t /*k*/, std::si
     return true;
 }
 
-void CMaskReader::CompileElement(MaskStructure& s, std::size_t /*k*/, std::size_t /*n*/,
-                                 const std::string& /*ownName*/) {
+void CMaskReader::CompileElement(const MaskStructure& s) {
     const std::string maskName = s.maskName();
     const std::uint32_t type = s.elementType();
     if (type == 6) {

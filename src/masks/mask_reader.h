@@ -53,8 +53,11 @@ private:
     struct KnownIds;
 
     void CompileMask(const MaskStructure& mask);
-    void CompileElement(MaskStructure& s, std::size_t k, std::size_t n, const std::string& ownName);
-    bool CompileBackground(MaskStructure& s, std::size_t k, std::size_t n, const std::string& ownName);
+    // An element of the chain (not the background): its checks, then its object.
+    void CompileElement(const MaskStructure& s);
+    // The background of the deepest chain member: closes the previous mask, registers the
+    // logical ID, opens the head; false when the mask's elements are to be skipped.
+    bool CompileBackground(MaskStructure& s, const std::string& ownName);
     // The reference checks of an element; false when the element is dropped.
     bool CheckElement(const MaskStructure& s, const std::string& maskName);
     void CheckEeprom(const MaskStructure& s, const std::string& maskName, bool bSoftKey);

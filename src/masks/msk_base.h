@@ -14,20 +14,25 @@
 //   int CMSKRectangle::Fill(const MaskStructure& s) {
 //       LeWriter w = Record();                          // record offsets: header 0-15, Level0 at 16
 //       w.u16(16, s.u16(0x34));                         // nX
-//       w.u32(24, Colour(s.u32(0x50)));                 // nColor
+//       w.u32(24, Colour(s.u32(0x48)));                 // nColor
 //       w.u32(44, DataPoint(s.u32(0x8c)));              // nSichtbarDataPointID, + offset when not 0
 //       ApplyFlags({
-//           {s.u16(0x60) != 0, 0x10},                   // one row per nFlags row, in table order
+//           {s.u16(0x92) != 0, 0x100},                  // one row per nFlags row, in table order
 //       });
 //       return CommonFill(s);                           // always the last step
 //   }
 //
-// then one line in element_factory.cpp (CreateElement) and the class's header
-// in msk_elements.h. The helpers below add the ID offsets ("project ID +
+// with the class in its own header (msk_rectangle.h), then one case in
+// element_factory.cpp (CreateElement) and, for the inspector, one field table
+// in mask_decoder.cpp. The helpers below add the ID offsets ("project ID +
 // offset, written only when not 0"; the ...Always forms add it always), record
 // text and font uses for the cross-reference files, mark used bitmaps and menus,
-// and convert colours for the device. Every field is written through Record();
-// the level count (and with it the record size) is computed from the bytes.
+// and convert colours for the device; Firmware() serves the firmware gates and
+// theApp() the rest of the project environment. Every field is written through
+// Record() (the buffer holds every level at full size); the level count, and
+// with it the record size, is computed from the bytes against DefaultRecord().
+// The reference checks of every element type are the compiler's
+// (CMaskReader::CheckElement): a class only fills its record.
 #pragma once
 
 #include "platform/le.h"

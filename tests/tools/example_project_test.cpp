@@ -47,13 +47,13 @@ private:
     fs::path m_old;
 };
 
-// The tool's JSON output for an image file (null when it did not run or printed no JSON).
-json DumpJson(const fs::path& image, const fs::path& stderrFile) {
+// The tool's standard output for an image file and options (nothing when it did not run or failed).
+std::optional<std::string> DumpOutput(const fs::path& image, const std::string& options, const fs::path& stderrFile) {
     const std::string cmd = "ASAN_OPTIONS=exitcode=86 UBSAN_OPTIONS=exitcode=86:halt_on_error=1 '" + kDump + "' '" +
-                            image.string() + "' --json 2>'" + stderrFile.string() + "'";
+                            image.string() + "' " + options + " 2>'" + stderrFile.string() + "'";
     FILE* pipe = popen(cmd.c_str(), "r");
     if (pipe == nullptr) {
-        return nullptr;
+        return std::nullopt;
     }
     std::string out;
     char buf[4096];
@@ -62,17 +62,24 @@ json DumpJson(const fs::path& image, const fs::path& stderrFile) {
     }
     const int status = pclose(pipe);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        return nullptr;
+        return std::nullopt;
     }
-    return json::parse(out, nullptr, false);
+    return out;
+}
+
+// The tool's JSON output for an image file (null when it did not run or printed no JSON).
+json DumpJson(const fs::path& image, const fs::path& stderrFile) {
+    const std::optional<std::string> out = DumpOutput(image, "--json", stderrFile);
+    return out ? json::parse(*out, nullptr, false) : json(nullptr);
 }
 
 struct ExampleRun {
     int nExit = -1;
     std::vector<std::pair<int, std::string>> messages;  // numbered messages: code, line
     std::vector<std::string> boxes;
-    json dump;     // the inspector's JSON form of the image
-    json project;  // the example's project.json
+    json dump;             // the inspector's JSON form of the image
+    std::string strMasks;  // the inspector's mask lines (--masks)
+    json project;          // the example's project.json
 };
 
 // Copies the example, imports its JSON, runs the generation in `workingFolder` (the device
@@ -120,6 +127,7 @@ ExampleRun RunExample(bool unicode, std::optional<fs::path> workingFolder = std:
         theApp().Reset();
     }
     run.dump = DumpJson(device / "Resource" / "resourc.res", dir / "dump-stderr.txt");
+    run.strMasks = DumpOutput(device / "Resource" / "resourc.res", "--masks", dir / "dump-stderr.txt").value_or("");
     return run;
 }
 
@@ -457,6 +465,13 @@ TEST_P(ExampleProjectTest, MasksDecodeWithTheirBaseMasks) {
         EXPECT_EQ(U32(overview.at(n + "nLogDataPointID")), dataPoints[i]);
     }
     EXPECT_EQ(overview.count("element[5].end element"), 1u);
+
+    // One line per mask, its name from the device's project database.
+    EXPECT_EQ(m_run.strMasks,
+              "   4000002  !DEFAULT_DESKTOP                    1 elements      52 bytes\n"
+              "   4000010  BASIS                               2 elements     104 bytes\n"
+              "   4000011  KESSEL                              4 elements     136 bytes\n"
+              "   4000012  UEBERSICHT                          5 elements     188 bytes\n");
 }
 
 // The element records of a mask record, by index: field name (without "element[N].") -> value.
