@@ -471,6 +471,9 @@ TEST_P(ExampleProjectTest, MasksDecodeWithTheirBaseMasks) {
               "   4000002  !DEFAULT_DESKTOP                    1 elements      52 bytes\n"
               "   4000010  BASIS                               2 elements     104 bytes\n"
               "   4000011  KESSEL                              4 elements     136 bytes\n"
+              "   4000015  LIST                                4 elements     588 bytes\n"
+              "   4000013  START                               9 elements     856 bytes\n"
+              "   4000014  TREND                               5 elements     692 bytes\n"
               "   4000012  UEBERSICHT                          5 elements     188 bytes\n");
 }
 
