@@ -84,7 +84,6 @@ int CMSKBackground::Fill(const MaskStructure& structure) {
     }
     w.u8(71, static_cast<std::uint8_t>((s.u16(0x90) == 1 ? 0x1 : 0) | (s.u16(0x92) == 1 ? 0x2 : 0)));  // switches
 
-    const std::uint32_t selector = s.u32(0x74);
     ApplyFlags({
         {kind == 0, 0x1000},
         {kind == 1, 0x2000},
@@ -94,9 +93,7 @@ int CMSKBackground::Fill(const MaskStructure& structure) {
         {s.u16(0x5c) != 0, 0x10},
         {s.u16(0x5e) != 0, 0x20},
         {s.u16(0x60) != 0, 0x40},
-        {selector == 1, 0x200000},
-        {selector == 2, 0x400000},
-        {selector != 1 && selector != 2, 0x100000},
+        {true, SelectorFlags(s.u32(0x74))},  // 0x200000 / 0x400000 / 0x100000
         {s.u16(0x62) != 0, 0x4000},
         {s.u16(0x64) != 0, 0x8000},
         {s.u32(0x78) != 0 || s.u32(0x7c) != 0, 0x1000000},

@@ -114,6 +114,12 @@ struct FlagRow {
     std::uint32_t nBits;
 };
 
+// The nFlags bits of a 32-bit selector field: 1 gives 0x200000, 2 gives
+// 0x400000, any other value 0x100000.
+constexpr std::uint32_t SelectorFlags(std::uint32_t selector) {
+    return selector == 1 ? 0x200000u : selector == 2 ? 0x400000u : 0x100000u;
+}
+
 class CMSKBase {
 public:
     // An element of record type `nTyp`: level sizes for the device, the level buffer cleared.

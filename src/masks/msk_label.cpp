@@ -117,7 +117,6 @@ int CMSKLabel::Fill(const MaskStructure& s) {
         w.u32(184, FormatTextId(s.u32(0x54), s.u32(0xe0)));  // nFormatTextID
     }
 
-    const std::uint32_t selector = s.u32(0x50);
     ApplyFlags({
         {kind == 0, 0x1000},
         {kind == 1, 0x2000},
@@ -125,9 +124,7 @@ int CMSKLabel::Fill(const MaskStructure& s) {
         {kind == 5, 0x10000},
         {kind == 3 && subKind == 0, 0x1000000},
         {kind == 3 && subKind == 7, 0x2000000},
-        {selector == 1, 0x200000},
-        {selector == 2, 0x400000},
-        {selector != 1 && selector != 2, 0x100000},
+        {true, SelectorFlags(s.u32(0x50))},  // 0x200000 / 0x400000 / 0x100000
         {s.u16(0x68) != 0, 0x80},
         {s.u16(0x6a) != 0, 0x200},
         {s.u32(0x7c) != 0, 0x4000000},
@@ -178,7 +175,6 @@ int CMSKStaticlabel::Fill(const MaskStructure& s) {
         w.u8(114, s.u8(0xd2));  // nSichtbarKennwortebene
     }
 
-    const std::uint32_t selector = s.u32(0x50);
     ApplyFlags({
         {s.u16(0x68) != 0, 0x80},
         {s.u16(0x6a) != 0, 0x200},
@@ -188,9 +184,7 @@ int CMSKStaticlabel::Fill(const MaskStructure& s) {
         {s.u16(0xd0) != 0, 0x40000},
         {s.u16(0xda) != 0, 0x20},
         {s.u16(0xd8) == 1, 0x40},
-        {selector == 1, 0x200000},
-        {selector == 2, 0x400000},
-        {selector != 1 && selector != 2, 0x100000},
+        {true, SelectorFlags(s.u32(0x50))},  // 0x200000 / 0x400000 / 0x100000
     });
     return CommonFill(s);
 }
@@ -252,14 +246,11 @@ int CMSKEdit::Fill(const MaskStructure& s) {
         DPFields fields;
         bWriteProtected = theApp().Project().GetDPFields(dataPoint, fields) != 0 && (fields.properties() & 0x1) != 0;
     }
-    const std::uint32_t selector = s.u32(0x50);
     const std::uint32_t bits9c = s.u32(0x9c);
     ApplyFlags({
         {kindLow == 1, 0x2000},
         {kindLow != 1, 0x1000},
-        {selector == 1, 0x200000},
-        {selector == 2, 0x400000},
-        {selector != 1 && selector != 2, 0x100000},
+        {true, SelectorFlags(s.u32(0x50))},  // 0x200000 / 0x400000 / 0x100000
         {s.u16(0x90) != 0, 0x4},
         {s.u16(0x88) != 0, 0x200},
         {s.u16(0x56) != 0, 0x800},
