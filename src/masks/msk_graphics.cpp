@@ -18,11 +18,6 @@ namespace {
 
 constexpr std::size_t kRanges = 10;  // range entries of a bitmap, colour automation and bar graph
 
-// The three-way selector rows shared by most records: 1, 2, anything else.
-constexpr std::uint32_t kSelector1 = 0x200000;
-constexpr std::uint32_t kSelector2 = 0x400000;
-constexpr std::uint32_t kSelectorOther = 0x100000;
-
 }  // namespace
 
 int CMSKBitmap::Fill(const MaskStructure& s) {
@@ -189,9 +184,7 @@ int CMSKProgressbar::Fill(const MaskStructure& s) {
         {s.u16(0x90) != 0, 0x2000},
         {s.u16(0xe4) != 0, 0x4000},
         {s.u16(0xf4) != 0, 0x8000},
-        {selectorE8 == 1, kSelector1},
-        {selectorE8 == 2, kSelector2},
-        {selectorE8 != 1 && selectorE8 != 2, kSelectorOther},
+        {true, SelectorFlags(selectorE8)},
         {selector4c == 1, 0x20000},
         {selector4c == 2, 0x40000},
         {selector4c != 1 && selector4c != 2, 0x10000},
@@ -295,9 +288,7 @@ int CMSKDataLogger::Fill(const MaskStructure& s) {
     const std::uint8_t byte78 = s.u8(0x78);
     ApplyFlags({
         {s.u16(0x84) != 0, 0x1},
-        {selector == 1, kSelector1},
-        {selector == 2, kSelector2},
-        {selector != 1 && selector != 2, kSelectorOther},
+        {true, SelectorFlags(selector)},
         {bScale, 0x1000},
         {s.u16(0x52) != 0, 0x2000},
         {byte78 == 0, 0x4000},
@@ -341,10 +332,8 @@ int CMSKRectangle::Fill(const MaskStructure& s) {
     const std::uint32_t selector = s.u32(0x5c);
     ApplyFlags({
         {s.u16(0x60) != 0, 0x100},
-        {selector == 1, kSelector1},
-        {selector == 2, kSelector2},
         {selector == 3, 0x800000},
-        {selector < 1 || selector > 3, kSelectorOther},
+        {selector != 3, SelectorFlags(selector)},
         {s.u16(0x92) != 0, 0x1000},
         {s.u16(0x90) == 1, 0x2000},
     });

@@ -17,10 +17,6 @@ using msk::StyleBits;
 
 namespace {
 
-constexpr std::uint32_t kSelector1 = 0x200000;
-constexpr std::uint32_t kSelector2 = 0x400000;
-constexpr std::uint32_t kSelectorOther = 0x100000;
-
 constexpr std::uint32_t kFunctionRecipe = 12;  // key and touch key function: recipe (Level0 nTyp 12)
 constexpr std::uint32_t kFunctionDataPoint = 10;
 constexpr std::uint8_t kOperatorIncDec = 43;    // the function code of an increment / decrement by a value
@@ -191,9 +187,7 @@ int CMSKSoftButton::Fill(const MaskStructure& s) {
         {kind == 2, 0x4000},
         {kind == 3, 0x8000},
         {bFont, 0x2000},
-        {selector94 == 1, kSelector1},
-        {selector94 == 2, kSelector2},
-        {selector94 != 1 && selector94 != 2, kSelectorOther},
+        {true, SelectorFlags(selector94)},
         {selector84 == 0, 0x2000000},
         {selector84 == 2, 0x4000000},
         {selector88 == 0, 0x8000000},
@@ -299,9 +293,7 @@ int CMSKTouchKey::Fill(const MaskStructure& s) {
         {bBitmaps, 0x1000},
         {kind == 3, 0x8000},
         {bFont, 0x2000},
-        {selector == 1, kSelector1},
-        {selector == 2, kSelector2},
-        {selector != 1 && selector != 2, kSelectorOther},
+        {true, SelectorFlags(selector)},
         {function == 1, 0x1000000},
         {function == 2, 0x2000000},
         {function == 3, 0x4000000},
@@ -369,9 +361,7 @@ int CMSKComboBox::Fill(const MaskStructure& s) {
     const std::uint32_t selector = s.u32(0x60);
     ApplyFlags({
         {s.u16(0xe0) != 0, 0x1},
-        {selector == 1, kSelector1},
-        {selector == 2, kSelector2},
-        {selector != 1 && selector != 2, kSelectorOther},
+        {true, SelectorFlags(selector)},
         {s.u16(0x4e) != 0, 0x2},
         {s.u16(0xe4) != 0, 0x2000},
         {s.u16(0x64) != 0, 0x20000},
@@ -468,9 +458,7 @@ int CMSKList::Fill(const MaskStructure& s) {
     ApplyFlags({
         {kind == 0, 0x1000},
         {kind == 1, 0x2000},
-        {selector == 1, kSelector1},
-        {selector == 2, kSelector2},
-        {selector != 1 && selector != 2, kSelectorOther},
+        {true, SelectorFlags(selector)},
         {s.u16(0x60) != 0, 0x20000},
         {s.u16(0xba) != 0, 0x1000000},
         {s.u16(0xae) != 0, 0x4000000},
@@ -540,9 +528,7 @@ int CMSKListBox::Fill(const MaskStructure& s) {
     const std::uint32_t selector = s.u32(0x60);
     ApplyFlags({
         {s.u16(0x194) != 0, 0x1},
-        {selector == 1, kSelector1},
-        {selector == 2, kSelector2},
-        {selector != 1 && selector != 2, kSelectorOther},
+        {true, SelectorFlags(selector)},
         {s.u16(0x4e) != 0, 0x2},
         {s.u16(0x64) != 0, 0x20000},
         {s.u16(0x66) != 0, 0x2000},
