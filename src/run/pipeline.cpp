@@ -13,6 +13,8 @@
 #include "graphics/palette.h"
 #include "image/container.h"
 #include "image/link.h"
+#include "masks/default_reader.h"
+#include "masks/mask_reader.h"
 #include "plant/datapoint.h"
 #include "plant/device.h"
 #include "plant/driver.h"
@@ -21,7 +23,6 @@
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "platform/window_messages.h"
-#include "run/pending_section.h"
 #include "run/thinning.h"
 #include "sections/alarm_definitions.h"
 #include "sections/calendar.h"
@@ -102,6 +103,8 @@ public:
           m_Devices(app.m_HdrTemplate),
           m_Drivers(app.m_HdrTemplate),
           m_Datapoints(app.m_HdrTemplate, &m_LogIds),
+          m_DefaultComponents(app.m_HdrTemplate),
+          m_Masks(m_LogIds),
           m_Bitmaps(app.m_HdrTemplate, m_LogIds),
           m_Fonts(app.m_HdrTemplate, m_LogIds, app.Project()),
           m_Palette(app.m_HdrTemplate),
@@ -122,7 +125,7 @@ public:
         }
         m_SystemInfo.Generate();                    // 4: system info
         m_Bitmaps.Generate(project);                // 5: bitmaps (after the keypad layouts)
-        CreateSystemMasks();                        // 6: built-in system masks and texts
+        m_Masks.AddBuiltinTexts();                  // 6: built-in texts and list column headers
         m_Fonts.Generate();                         // 7: fonts
         m_DeviceFonts.Read(m_Fonts);                // 8: device fonts, given the fonts
         m_Texts.SetFontNames(m_Fonts.FontNames());  // 9: texts, given the fonts' font-name map
@@ -194,11 +197,11 @@ private:
         return false;
     }
 
-    // The steps of sections still pending: each becomes the section's own call.
-    // The mask compiler's built-in system masks and texts.
-    void CreateSystemMasks() {}
-    // The mask compiler, given the fonts, the bitmaps, the texts and the string list; 0 stops the run.
-    bool CompileMasks() { return m_Masks.Generate() != 0; }
+    // The mask compiler, given the fonts, the bitmaps and the texts; 0 stops the run.
+    bool CompileMasks() {
+        const std::vector<std::uint32_t> bitmapIds = m_Bitmaps.BitmapIds();
+        return m_Masks.Compile(m_Fonts.FontNames(), bitmapIds, m_Texts.IdList()) != 0;
+    }
     // The bitmaps drop what m_mapUsedBitmaps does not hold.
     void ApplyUsedBitmaps() { m_Bitmaps.DropUnusedBitmaps(m_app.m_mapUsedBitmaps); }
     // The image palette from the bitmap generator.
@@ -209,8 +212,8 @@ private:
     CDeviceReader m_Devices;
     CDriverReader m_Drivers;
     CDatapointReader m_Datapoints;
-    CPendingSection m_DefaultComponents{"default components"};  // CMSKDefaultReader
-    CPendingSection m_Masks{"masks"};                           // CMaskReader
+    CMSKDefaultReader m_DefaultComponents;
+    CMaskReader m_Masks;
     CResBitmapList m_Bitmaps;
     CResFontList m_Fonts;
     CResPaletteReader m_Palette;

@@ -1,14 +1,21 @@
-// tarvik-dump IMAGE [--json] [--debug] [--extract DIR]: validates a resource
-// image with the reader, lists every record and decodes the records it knows;
-// --extract writes the pictures the image holds into a folder. Exit code 0 for
-// a valid image, 1 for an invalid one (or a picture that could not be written),
-// 2 when there is no image to look at.
+// tarvik-dump IMAGE [--json] [--debug] [--masks] [--extract DIR]: validates a
+// resource image with the reader, lists every record and decodes the records it
+// knows; with --masks one line per mask instead; --extract writes the pictures
+// the image holds into a folder. Exit code 0 for a valid image, 1 for an invalid
+// one (or a picture that could not be written), 2 when there is no image to look at.
 #include "decoders.h"
 #include "graphics/font_sheet.h"
 #include "graphics/graphics_decoders.h"
 #include "image/dump.h"
 #include "image/res_debug.h"
+#include "masks/mask_decoder.h"
 #include "platform/fs.h"
+#include "services/project_model.h"
+
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <memory>
 
 #include <cstdio>
 #include <filesystem>
@@ -20,7 +27,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: tarvik-dump IMAGE [--json] [--debug] [--extract DIR]\n"
+    "Usage: tarvik-dump IMAGE [--json] [--debug] [--masks] [--extract DIR]\n"
     "\n"
     "Checks a resource image (length, checksum, record walk, end marker, trailer) and\n"
     "prints every record and the decoded records.\n"
@@ -28,6 +35,9 @@ constexpr const char* kUsage =
     "Options:\n"
     "  --json         print the result as one JSON object\n"
     "  --debug        write the image reader's diagnostics to standard error\n"
+    "  --masks        one line per mask: resource ID, name (from the device's project\n"
+    "                 database when the image lies in a folder of the device folder),\n"
+    "                 element records (background included), bytes\n"
     "  --extract DIR  write the pictures of the image into DIR (created when missing):\n"
     "                 every embedded bitmap as <resource ID>.png, every raster font's\n"
     "                 glyphs as font_<resource ID>.png\n"
@@ -85,11 +95,41 @@ bool Extract(std::span<const std::uint8_t> image, const std::filesystem::path& f
     return ok;
 }
 
+// The mask names by resource ID, from the project database of the device
+// folder that holds the image's folder; empty when there is none.
+std::string MaskName(tarvik::ProjectModel* project, std::uint32_t nResId, std::uint32_t nMaskOffset) {
+    tarvik::MaskStructure s;
+    if (project == nullptr || nResId < nMaskOffset || project->GetMaskByID(nResId - nMaskOffset, s) != 0) {
+        return "-";
+    }
+    return s.maskName();
+}
+
+void PrintMasks(const tarvik::ImageInspection& inspection, std::span<const std::uint8_t> file,
+                const std::string& strFile) {
+    std::unique_ptr<tarvik::ProjectModel> project;
+    const std::filesystem::path device = std::filesystem::absolute(strFile).parent_path().parent_path();
+    const std::filesystem::path database =
+        tarvik::FileSystem::instance().resolvePartial(device / std::string(tarvik::kProjectDatabaseFile));
+    if (std::filesystem::exists(database)) {
+        project = tarvik::CreateProjectModel();
+        if (project->SetDevicePath(device.string()) != 1) {
+            project.reset();
+        }
+    }
+    const std::uint32_t offset = tarvik::MaskOffsetOf(inspection);
+    for (const tarvik::MaskSummary& m : tarvik::SummarizeMasks(inspection, file)) {
+        std::cout << fmt::format("{:>10}  {:<30}  {:>5} elements  {:>6} bytes\n", m.nResId,
+                                 MaskName(project.get(), m.nResId, offset), m.nElements, m.nBytes);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     bool bJson = false;
     bool bDebug = false;
+    bool bMasks = false;
     std::string strFile;
     std::string strExtract;
     for (int i = 1; i < argc; ++i) {
@@ -106,6 +146,8 @@ int main(int argc, char** argv) {
             bDebug = true;
         } else if (a == "--extract" && i + 1 < argc) {
             strExtract = argv[++i];
+        } else if (a == "--masks") {
+            bMasks = true;
         } else if (a == "--help") {
             std::cout << kUsage;
             return 0;
@@ -128,7 +170,9 @@ int main(int argc, char** argv) {
     }
     const std::span<const std::uint8_t> file(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
     const tarvik::ImageInspection inspection = tarvik::InspectImage(file, tarvik::DumpDecoders());
-    if (bJson) {
+    if (bMasks) {
+        PrintMasks(inspection, file, strFile);
+    } else if (bJson) {
         std::cout << tarvik::InspectionJson(inspection, strFile)
                          .dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
                   << '\n';
