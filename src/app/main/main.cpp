@@ -80,6 +80,10 @@ int main(int argc, char** argv) {
     const std::string commandLine = options.strCommandLine;
     tarvik::RunOptions runOptions;
     runOptions.bStrict = options.bStrict;
+    runOptions.strSizeReport = options.strSizeReport;
+    runOptions.strBudget = options.strBudget;
+    runOptions.strSarif = options.strSarif;
+    runOptions.strToolVersion = TARVIK_VERSION;
     return tarvik::RunFrontEnd(
         options, settings, [&commandLine, &runOptions] { return Generation(commandLine, runOptions); }, argc, argv);
 }
