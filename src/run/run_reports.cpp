@@ -26,9 +26,6 @@ using json = nlohmann::ordered_json;
 constexpr int kCannotCreateFile = 10076;  // "Konnte Datei %s nicht erzeugen"
 constexpr std::int32_t kCannotCreateCode = 29;
 
-// The project ID of the default font record (font offset + 999999).
-constexpr std::uint32_t kDefaultFontProjectId = 999999;
-
 // The codes whose object is still taken as the project gives it, or with a
 // stand-in the panel can show, or that tell of a change the run has followed:
 // warnings. Every other numbered message is an error.
@@ -71,14 +68,11 @@ SizeNames ProjectSizeNames(CTarvikApp& app) {
         };
         switch (nTyp) {
             case RES_TYPE_MASK: {
-                if (nProjectId == 0) {
-                    return "default components";
-                }
                 MaskStructure mask;
                 return project.GetMaskByID(nProjectId, mask) == 0 ? mask.maskName() : std::string();
             }
             case RES_TYPE_FONT:
-                return nProjectId == kDefaultFontProjectId ? std::string("default font") : lookUp(*fonts);
+                return lookUp(*fonts);
             case RES_TYPE_BITMAP:
                 return lookUp(*bitmaps);
             default:

@@ -49,6 +49,10 @@ constexpr std::size_t kTextTableLanguageNameSize = 101;
 constexpr std::size_t kTextTablePrimaryLanguage = 122;  // u16
 constexpr std::size_t kTextTableSublanguage = 124;      // u16
 
+// The records whose resource ID is fixed by the image, not by a project table.
+constexpr std::uint32_t kDefaultComponentsProjectId = 0;  // the mask offset itself
+constexpr std::uint32_t kDefaultFontProjectId = 999999;   // font offset + 999999
+
 // The item kinds that budgets name with a prefix ("mask:Start").
 struct ItemKind {
     std::string_view strPrefix;
@@ -88,7 +92,11 @@ SizeItem RecordItem(std::span<const std::uint8_t> record, const RES_HEADER& hdr,
     const std::uint32_t offset = names.offsetOf ? names.offsetOf(hdr.nTyp) : 0;
     if (offset != 0 && hdr.nResID >= offset) {
         item.nProjectId = hdr.nResID - offset;
-        if (names.nameOf) {
+        if (hdr.nTyp == RES_TYPE_MASK && item.nProjectId == kDefaultComponentsProjectId) {
+            item.strName = "default components";
+        } else if (hdr.nTyp == RES_TYPE_FONT && item.nProjectId == kDefaultFontProjectId) {
+            item.strName = "default font";
+        } else if (names.nameOf) {
             item.strName = names.nameOf(hdr.nTyp, item.nProjectId);
         }
     }
