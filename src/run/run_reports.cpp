@@ -187,7 +187,8 @@ json SarifLog(const SarifRun& run) {
         const std::string text = colon == std::string::npos ? line.strText : line.strText.substr(colon + 2);
         json location = json::object();
         const std::string named = FileNamedInMessage(text);
-        const std::string file = named.empty() ? run.strDatabase : named;
+        // A named file as it lies on disk (the run upper-cases some paths).
+        const std::string file = named.empty() ? run.strDatabase : PathAsOnDisk(named);
         if (!file.empty()) {
             location["physicalLocation"] = {{"artifactLocation", {{"uri", FileUrl(file)}}}};
         }
