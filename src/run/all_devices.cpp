@@ -289,7 +289,15 @@ int RunAllDevices(const fs::path& projectFolder, const AllDevicesRun& run) {
             }
         }
         if (!fds.empty() && ::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) {
-            break;
+            // Cannot wait on the pipes any more: no more output, but every child is still waited for.
+            for (Child& c : running) {
+                for (ChildStream& stream : c.streams) {
+                    if (stream.fd >= 0) {
+                        ::close(stream.fd);
+                        stream.fd = -1;
+                    }
+                }
+            }
         }
         for (std::size_t i = 0; i < fds.size(); ++i) {
             if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0) {
