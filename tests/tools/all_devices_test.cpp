@@ -108,9 +108,15 @@ TEST(AllDevicesTest, FourDevicesGiveTheImagesOfTheirSingleRuns) {
 TEST(AllDevicesTest, TheWorstExitCodeWinsAndJsonObjectsNameTheirDevice) {
     test::ExampleProject project({"Panel1"});
     project.Dir().write("Kesselhaus/Broken/DEVICE.SET", "[Config]\n");  // no hardware description: set-up fails
+    const fs::path sarif = project.Dir() / "logs" / "run.sarif";
+    fs::create_directories(sarif.parent_path());
     const test::ProcessResult all =
-        test::RunProgram({test::kTarvik, "--json", "--all", project.Project().string()}, project.Dir().path());
+        test::RunProgram({test::kTarvik, "--json", "--sarif", sarif.string(), "--all", project.Project().string()},
+                         project.Dir().path());
     EXPECT_EQ(all.nExit, 1);
+    // Each device writes its own log; the one whose set-up failed says so.
+    EXPECT_NE(test::readBytes(project.Dir() / "logs" / "run.Panel1.sarif").find("\"exitCode\": 0"), std::string::npos);
+    EXPECT_NE(test::readBytes(project.Dir() / "logs" / "run.Broken.sarif").find("\"exitCode\": 1"), std::string::npos);
     EXPECT_NE(all.strOut.find("[Broken] exit code 1\n"), std::string::npos) << all.strOut;
     EXPECT_NE(all.strOut.find("[Panel1] exit code 0\n"), std::string::npos) << all.strOut;
     const std::vector<std::string> errors = test::Lines(all.strErr);
