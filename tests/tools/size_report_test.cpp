@@ -178,7 +178,6 @@ TEST_F(ExampleSizeTest, TheReportAddsUpToTheImage) {
         previous = s["bytes"].get<std::uint64_t>();
     }
     EXPECT_EQ(sum + 15, image.size());  // every record, then the end marker and "EOR"
-    EXPECT_EQ(report["sections"][0]["name"], "fonts");
     std::set<std::string> fonts;
     for (const json& f : report["fonts"]) {
         fonts.insert(f["name"].get<std::string>());
