@@ -20,8 +20,11 @@ TEST(ImageDiffTest, FieldNamesSplitIntoPartAndName) {
         const char* part;
         const char* field;
     } cases[] = {
-        {"entry[3].eValue", "entry[3]", "eValue"},    {"element[12].nX", "element[12]", "nX"},
-        {"row 4: language 1", "row 4", "language 1"}, {"image length", "", "image length"},
+        {"entry[3].eValue", "entry[3]", "eValue"},
+        {"element[12].nX", "element[12]", "nX"},
+        {"element[2].nBitmapIDs[1]", "element[2]", "nBitmapIDs[1]"},
+        {"row 4: language 1", "row 4", "language 1"},
+        {"image length", "", "image length"},
         {"text ID 2000001", "", "text ID 2000001"},
     };
     for (const auto& c : cases) {
