@@ -23,6 +23,7 @@
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "platform/window_messages.h"
+#include "run/run_reports.h"
 #include "run/thinning.h"
 #include "sections/alarm_definitions.h"
 #include "sections/calendar.h"
@@ -304,10 +305,8 @@ bool RefusedByStrictMode(const RunOptions& options, const std::string& strResFil
     return true;
 }
 
-}  // namespace
-
-int RunGeneration(const std::string& commandLine, const RunOptions& options) {
-    CTarvikApp& app = theApp();
+// The run up to its exit code (RunGeneration adds the SARIF log).
+int RunGenerationSteps(CTarvikApp& app, const std::string& commandLine, const RunOptions& options) {
     if (!app.SetUpProject(commandLine)) {  // step 1: set-up; the failure has shown its box
         return kExitSetUpFailed;
     }
@@ -328,6 +327,7 @@ int RunGeneration(const std::string& commandLine, const RunOptions& options) {
     StoreHighestDataPointId(image, run.HighestDataPointId());
 
     FinishImage(image, app.m_strResFile, app.m_nMaxResourceKB);  // step 5
+    ReportImageSizes(image, app, options);                       // the size report and budgets, when asked for
 
     if (RefusedByStrictMode(options, app.m_strResFile)) {
         AddFinalLines();
@@ -346,6 +346,15 @@ int RunGeneration(const std::string& commandLine, const RunOptions& options) {
     WriteDownloadList(app);
 
     return EndRun(bWritten);  // step 9
+}
+
+}  // namespace
+
+int RunGeneration(const std::string& commandLine, const RunOptions& options) {
+    CTarvikApp& app = theApp();
+    const int nExit = RunGenerationSteps(app, commandLine, options);
+    WriteSarifLog(app, options, nExit);
+    return nExit;
 }
 
 std::optional<std::uint32_t> PlanImageSize(std::span<const BuildSlot> slots) {

@@ -3,10 +3,14 @@
 // knows; with --masks one line per mask instead; --extract writes the pictures
 // the image holds into a folder. Exit code 0 for a valid image, 1 for an invalid
 // one (or a picture that could not be written), 2 when there is no image to look at.
+// tarvik-dump --diff OLD NEW [--json]: the records added, removed and changed
+// between two images, with the changed fields. Exit code 0 for the same
+// records, 1 for a difference, 2 when an image cannot be read.
 #include "decoders.h"
 #include "graphics/font_sheet.h"
 #include "graphics/graphics_decoders.h"
 #include "image/dump.h"
+#include "image/image_diff.h"
 #include "image/res_debug.h"
 #include "masks/mask_decoder.h"
 #include "platform/fs.h"
@@ -28,6 +32,7 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: tarvik-dump IMAGE [--json] [--debug] [--masks] [--extract DIR]\n"
+    "       tarvik-dump --diff OLD NEW [--json]\n"
     "\n"
     "Checks a resource image (length, checksum, record walk, end marker, trailer) and\n"
     "prints every record and the decoded records.\n"
@@ -41,6 +46,8 @@ constexpr const char* kUsage =
     "  --extract DIR  write the pictures of the image into DIR (created when missing):\n"
     "                 every embedded bitmap as <resource ID>.png, every raster font's\n"
     "                 glyphs as font_<resource ID>.png\n"
+    "  --diff OLD NEW list the records added, removed and changed from OLD to NEW\n"
+    "                 and the fields that differ (exit code 0 same, 1 different)\n"
     "  --help         show this text\n"
     "\n"
     "Exit codes: 0 valid image, 1 invalid image or a picture not written, 2 no image\n"
@@ -124,6 +131,38 @@ void PrintMasks(const tarvik::ImageInspection& inspection, std::span<const std::
     }
 }
 
+std::optional<std::string> ReadImage(const std::string& strFile) {
+    std::optional<std::string> bytes = tarvik::FileSystem::instance().readFile(strFile);
+    if (!bytes) {
+        std::cerr << "tarvik-dump: cannot read '" << strFile << "'\n";
+    }
+    return bytes;
+}
+
+std::span<const std::uint8_t> Bytes(const std::string& bytes) {
+    return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+}
+
+int Diff(const std::string& strOld, const std::string& strNew, bool bJson) {
+    const std::optional<std::string> oldBytes = ReadImage(strOld);
+    const std::optional<std::string> newBytes = ReadImage(strNew);
+    if (!oldBytes || !newBytes) {
+        return 2;
+    }
+    const tarvik::ImageInspection oldImage = tarvik::InspectImage(Bytes(*oldBytes), tarvik::DumpDecoders());
+    const tarvik::ImageInspection newImage = tarvik::InspectImage(Bytes(*newBytes), tarvik::DumpDecoders());
+    const tarvik::ImageDiff diff = tarvik::DiffImages(oldImage, Bytes(*oldBytes), newImage, Bytes(*newBytes));
+    if (bJson) {
+        std::cout << tarvik::DiffJson(diff, strOld, strNew)
+                         .dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+                  << '\n';
+    } else {
+        std::cout << tarvik::FormatDiffText(diff, strOld, strNew);
+    }
+    std::cout.flush();
+    return diff.same() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -132,6 +171,9 @@ int main(int argc, char** argv) {
     bool bMasks = false;
     std::string strFile;
     std::string strExtract;
+    std::string strDiffOld;
+    std::string strDiffNew;
+    bool bDiff = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
         if (a == "--extract") {
@@ -148,6 +190,10 @@ int main(int argc, char** argv) {
             strExtract = argv[++i];
         } else if (a == "--masks") {
             bMasks = true;
+        } else if (a == "--diff" && i + 2 < argc) {
+            bDiff = true;
+            strDiffOld = argv[++i];
+            strDiffNew = argv[++i];
         } else if (a == "--help") {
             std::cout << kUsage;
             return 0;
@@ -158,17 +204,24 @@ int main(int argc, char** argv) {
             strFile = a;
         }
     }
+    if (bDiff) {
+        if (!strFile.empty() || !strExtract.empty()) {
+            std::cerr << "tarvik-dump: --diff compares two images; give no other image or --extract\n" << kUsage;
+            return 2;
+        }
+        tarvik::ResDebugToStderr(bDebug);
+        return Diff(strDiffOld, strDiffNew, bJson);
+    }
     if (strFile.empty()) {
         std::cerr << kUsage;
         return 2;
     }
     tarvik::ResDebugToStderr(bDebug);
-    const std::optional<std::string> bytes = tarvik::FileSystem::instance().readFile(strFile);
+    const std::optional<std::string> bytes = ReadImage(strFile);
     if (!bytes) {
-        std::cerr << "tarvik-dump: cannot read '" << strFile << "'\n";
         return 2;
     }
-    const std::span<const std::uint8_t> file(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
+    const std::span<const std::uint8_t> file = Bytes(*bytes);
     const tarvik::ImageInspection inspection = tarvik::InspectImage(file, tarvik::DumpDecoders());
     if (bMasks) {
         PrintMasks(inspection, file, strFile);
