@@ -216,6 +216,7 @@ int CMaskReader::Compile(const FontNameMap& fontNames, std::span<const std::uint
     for (int i = 0; i < nMasks && !m_bAbort; ++i) {
         project.GetMaskByIndex(i, mask);
         CompileMask(mask);
+        ReportItemProgress(static_cast<std::size_t>(i) + 1, static_cast<std::size_t>(nMasks));
     }
     if (known.bMskFldOpen) {
         project.db_close(known.mskFld);

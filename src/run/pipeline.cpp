@@ -96,6 +96,17 @@ private:
     Reader& m_reader;
 };
 
+// The run's steps for the window's progress bar: the collect steps, one step per
+// section written, the finish and the write.
+constexpr std::size_t kCollectSteps = 19;
+constexpr std::size_t kFinishAndWriteSteps = 2;
+constexpr std::size_t kWrittenSections = 16;  // the slots of WriteOrder
+constexpr std::size_t kRunSteps = kCollectSteps + kWrittenSections + kFinishAndWriteSteps;
+
+void CollectStepsDone(std::size_t nDone) {
+    ReportStepProgress(nDone, kRunSteps);
+}
+
 // The section generators of one run, constructed in this order, destroyed at its end.
 class CGenerationRun {
 public:
@@ -120,6 +131,7 @@ public:
         ProjectModel& project = m_app.Project();
         m_Drivers.Generate(project);                // 1: drivers
         m_Devices.Generate(project);                // 2: devices
+        CollectStepsDone(2);                        //    (the window's progress bar)
         m_Datapoints.Generate(m_Devices, project);  // 3: data points, given the devices
         if (!ProjectReadable()) {
             return false;
@@ -129,15 +141,18 @@ public:
         m_Masks.AddBuiltinTexts();                  // 6: built-in texts and list column headers
         m_Fonts.Generate();                         // 7: fonts
         m_DeviceFonts.Read(m_Fonts);                // 8: device fonts, given the fonts
+        CollectStepsDone(8);
         m_Texts.SetFontNames(m_Fonts.FontNames());  // 9: texts, given the fonts' font-name map
         m_Texts.Generate();
         if (!ProjectReadable()) {
             return false;
         }
         m_DefaultComponents.Generate();  // 10: default components
-        if (!CompileMasks()) {           // 11: all masks
+        CollectStepsDone(10);
+        if (!CompileMasks()) {  // 11: all masks
             return false;
         }
+        CollectStepsDone(11);
         if (m_app.m_nFWVersion >= 154) {
             m_RecipeDefinitions.Generate();  // 12: recipe and data logger definitions
         }
@@ -151,6 +166,7 @@ public:
         m_AlarmDefinitions.Generate();  // 17: alarm definitions
         m_Calendar.Generate();          // 18: calendar
         m_SystemInfo.Complete();        // 19: the late fields of the system info
+        CollectStepsDone(kCollectSteps);
         return ProjectReadable();
     }
 
@@ -286,6 +302,7 @@ void WriteOpcConfiguration(const CTarvikApp& app) {
 
 // Step 9 and the end of the run: the final hint lines, the cross-reference files closed.
 int EndRun(bool bWritten) {
+    ReportStepProgress(kRunSteps, kRunSteps);
     AddFinalLines();
     CloseCrossReferenceFiles();
     if (!bWritten) {
@@ -326,6 +343,7 @@ int RunGenerationSteps(CTarvikApp& app, const std::string& commandLine, const Ru
     std::vector<std::uint8_t> image = BuildImage(run.WriteOrder(), *nImageSize);  // step 4
     StoreHighestDataPointId(image, run.HighestDataPointId());
 
+    ReportStepProgress(kRunSteps - kFinishAndWriteSteps, kRunSteps);
     FinishImage(image, app.m_strResFile, app.m_nMaxResourceKB);  // step 5
     ReportImageSizes(image, app, options);                       // the size report and budgets, when asked for
 
@@ -334,6 +352,7 @@ int RunGenerationSteps(CTarvikApp& app, const std::string& commandLine, const Ru
         CloseCrossReferenceFiles();
         return kExitStrictMessages;
     }
+    ReportStepProgress(kRunSteps - 1, kRunSteps);
     const bool bWritten = WriteImageFile(app.m_strResFile, image);  // step 6
     image = {};
 
@@ -376,7 +395,9 @@ std::vector<std::uint8_t> BuildImage(std::span<const BuildSlot> slots, std::uint
     std::vector<std::uint8_t> image(std::max<std::uint32_t>(nImageSize, kImageOverhead), kImageFill);
     std::uint32_t nPos = 0;
     std::uint32_t nPrevPos = 0;
+    std::size_t nWritten = 0;
     for (const BuildSlot& slot : slots) {
+        ReportStepProgress(kCollectSteps + nWritten++, kCollectSteps + slots.size() + kFinishAndWriteSteps);
         AddProgressLine(LocalString(slot.nProgressLineId));
         const SectionWriteResult result = WriteSection(*slot.pSection, slot.strName, image, nPos);
         if (!result.bOk) {

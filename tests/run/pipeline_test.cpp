@@ -289,6 +289,41 @@ TEST(PipelineTest, TheRunThinsFontsThenMenusThenTextsBeforeTheBuild) {
     EXPECT_EQ(model->GetUnusedMark("TEXT", 7), std::optional<bool>(true));
 }
 
+// What the window's progress bar is told during a run: the share of the run done
+// never goes back, the masks are counted inside their step, and the run ends at 1.
+class ProgressRecorder : public LogView {
+public:
+    explicit ProgressRecorder(const LogModel& log) : m_log(log) {}
+    void ProgressLineAdded(const std::string&) override {}
+    void SizeLineAdded(const std::string&) override {}
+    void MessageLineAdded(const MessageLine&, bool, bool) override {}
+    void ProgressChanged() override { states.push_back(m_log.Progress()); }
+    std::vector<RunProgress> states;
+
+private:
+    const LogModel& m_log;
+};
+
+TEST(PipelineTest, TheProgressOfTheRunOnlyGrowsAndCountsTheMasks) {
+    RunProject project(R"json({"masks": [{"name": "A", "id": 1}, {"name": "B", "id": 2}, {"name": "C", "id": 3}]})json");
+    ProgressRecorder recorder(project.log);
+    project.log.SetView(&recorder);
+    ASSERT_NE(project.Run(), kExitSetUpFailed);
+    project.log.SetView(nullptr);
+    ASSERT_FALSE(recorder.states.empty());
+    double last = 0;
+    std::vector<std::size_t> maskCounts;
+    for (const RunProgress& p : recorder.states) {
+        EXPECT_GE(p.Fraction(), last) << p.nStepsDone << "/" << p.nSteps << " " << p.nItemsDone << "/" << p.nItems;
+        last = p.Fraction();
+        if (p.nItems == 3) {
+            maskCounts.push_back(p.nItemsDone);
+        }
+    }
+    EXPECT_EQ(maskCounts, (std::vector<std::size_t>{1, 2, 3}));
+    EXPECT_EQ(recorder.states.back().Fraction(), 1.0);
+}
+
 TEST(PipelineTest, TheRunIsReproducibleAndOverwritesTheLastImage) {
     RunProject project("{}");
     ASSERT_EQ(project.Run(), kExitImageWritten);
