@@ -1,7 +1,8 @@
 // The generator of a large project for the benchmarks of the whole run: a project
 // folder with one device (the KP-700T description), its settings files and its
 // project database. It grows with each section: drivers, devices and data points
-// over the SIMPLC sample plug-in, texts in several languages, and raster fonts so far.
+// over the SIMPLC sample plug-in, texts in several languages, raster fonts, recipe
+// files and the data-logger list, Alarm.adf, menu files and calendars so far.
 #pragma once
 
 #include "graphics/font_file.h"
@@ -9,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -20,8 +22,12 @@ struct LargeProjectSize {
     int nDevices = 10;
     int nDataPoints = 20000;
     int nTexts = 5000;
-    int nLanguages = 3;  // 1031 first, then 1033, 1036, ...
-    int nFonts = 50;     // raster fonts of 224 glyphs, 16 x 16 pixels, in the device's Fonts folder
+    int nLanguages = 3;   // 1031 first, then 1033, 1036, ...
+    int nRecipes = 20;    // recipe files of 50 data points each, and a data-logger list of 50
+    int nAlarms = 5000;   // lines of Alarm.adf, the three formats in turn
+    int nMenus = 10;      // menu files of 10 items with 10 sub-items each
+    int nCalendars = 10;  // calendars of 50 actions over 30 tables
+    int nFonts = 50;      // raster fonts of 224 glyphs, 16 x 16 pixels, in the device's Fonts folder
 };
 
 // The raster font `n` of the large project: characters 32..255 of 16 x 16 pixels, a pattern of its own.
@@ -86,7 +92,78 @@ inline ProjectData LargeProjectData(const LargeProjectSize& size) {
         d.fonts.push_back({static_cast<std::uint32_t>(f), fmt::format("Font{:03}.fnt", f),
                            static_cast<std::uint16_t>(f), false});
     }
+    for (int m = 0; m < size.nMenus; ++m) {
+        d.menus.push_back({static_cast<std::uint32_t>(m + 1), fmt::format("menu{}.mnu", m + 1),
+                           static_cast<std::uint16_t>(m + 1), false});
+    }
+    for (int c = 0; c < size.nCalendars; ++c) {
+        ProjectCalendar calendar;
+        calendar.nId = static_cast<std::uint32_t>(c + 1);
+        calendar.strName = fmt::format("Kalender {}", c + 1);
+        calendar.bInUse = true;
+        for (int a = 0; a < 50; ++a) {
+            ProjectCalendarAction action;
+            action.nKind = static_cast<std::uint8_t>(1 + a % 6);
+            action.nTable = static_cast<std::uint8_t>(a % 30);
+            action.abParams = {static_cast<std::uint8_t>(a % 28), static_cast<std::uint8_t>(1 + a % 12), 1, 2, 3, 4};
+            calendar.actions.push_back(action);
+        }
+        for (int t = 0; t < 30; ++t) {
+            ProjectSwitchTimes table;
+            table.nTable = static_cast<std::uint8_t>(t);
+            table.aEntries[0] = {6, 0, 1, 0};
+            table.aEntries[1] = {static_cast<std::uint8_t>(8 + t % 10), 30, 0, 0};
+            calendar.tables.push_back(table);
+        }
+        d.calendars.push_back(std::move(calendar));
+    }
     return d;
+}
+
+// The recipe files, the data-logger list, Alarm.adf and the menu files of the device folder.
+inline void WriteSectionFiles(const std::filesystem::path& device, const LargeProjectSize& size) {
+    const int nPoints = std::max(1, size.nDataPoints);
+    const auto list = [&](int from) {
+        std::string text;
+        for (int i = 0; i < 50; ++i) {
+            text += fmt::format("{}\r\n", 1 + (from + i) % nPoints);
+        }
+        return text;
+    };
+    for (int r = 0; r < size.nRecipes; ++r) {
+        WriteTextFile(device / "Recipe" / fmt::format("Rezept{:03}.rdf", r + 1), list(50 * r));
+    }
+    WriteTextFile(device / "datenlogger" / "datenlogger.log", list(7));
+    std::string alarms;
+    for (int a = 0; a < size.nAlarms; ++a) {
+        const int point = 1 + a % nPoints;
+        const int text = size.nTexts > 0 ? 1 + a % size.nTexts : 0;
+        switch (a % 3) {
+            case 0:
+                alarms += fmt::format("{};{};1;A{};1;{};1;5;1;{};0;0;0;0\r\n", a + 1, point, a % 10, text, point);
+                break;
+            case 1:
+                alarms += fmt::format("{};{};0;S;2;{};0;0;1\r\n", a + 1, point, text);
+                break;
+            default:
+                alarms += fmt::format("{};{};1;W;0;0;0;0\r\n", a + 1, point);
+                break;
+        }
+    }
+    WriteTextFile(device / "Alarm.adf", alarms);
+    for (int m = 0; m < size.nMenus; ++m) {
+        std::string menu = "<MENU>\r\n";
+        for (int t = 0; t < 10; ++t) {
+            menu += fmt::format("<ITEM>{}\r\n<MENUTYPE>8</MENUTYPE>\r\n<POSITION>{}</POSITION>\r\n", 1 + t, t);
+            for (int i = 0; i < 10; ++i) {
+                menu +=
+                    fmt::format("  <ITEM>{}<MENUTYPE>4</MENUTYPE><PARA1>{}</PARA1><POSITION>{}</POSITION></ITEM>\r\n",
+                                11 + 10 * t + i, i, i);
+            }
+            menu += "</ITEM>\r\n";
+        }
+        WriteTextFile(device / "MENUS" / fmt::format("menu{}.mnu", m + 1), menu + "</MENU>\r\n");
+    }
 }
 
 // Creates <root>/Large/Panel1 with Project.Set, Device.Set, Hardware/Hardware.xml
@@ -101,6 +178,7 @@ inline std::string CreateLargeProject(const std::filesystem::path& root, const s
     std::filesystem::create_directories(device / "Hardware");
     std::filesystem::copy_file(hardwareXml, device / "Hardware" / "Hardware.xml",
                                std::filesystem::copy_options::overwrite_existing);
+    WriteSectionFiles(device, size);
     for (int f = 1; f <= size.nFonts; ++f) {
         const std::vector<std::uint8_t> font = LargeProjectFont(f);
         WriteTextFile(device / "Fonts" / fmt::format("Font{:03}.fnt", f), std::string(font.begin(), font.end()));

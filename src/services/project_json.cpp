@@ -10,7 +10,10 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cmath>
+#include <limits>
 #include <initializer_list>
 #include <set>
 
@@ -128,6 +131,31 @@ std::map<std::uint16_t, std::vector<std::uint8_t>> readUnnamed(const Json& o, co
     return out;
 }
 
+// A float field: a number, kept as the pattern of its float, or "0x" + 8
+// hexadecimal digits for a pattern that is no finite number.
+std::uint32_t floatPattern(const Json& v, const std::string& path) {
+    if (v.is_string()) {
+        const std::string t = v.get<std::string>();
+        std::uint32_t bits = 0;
+        const char* digits = t.data() + std::min<std::size_t>(2, t.size());
+        const auto [q, ec] = std::from_chars(digits, t.data() + t.size(), bits, 16);
+        if (t.size() != 10 || t.compare(0, 2, "0x") != 0 || ec != std::errc() || q != t.data() + t.size()) {
+            fault(path, "a number or a pattern \"0x\" + 8 hexadecimal digits is expected");
+        }
+        return bits;
+    }
+    if (!v.is_number()) fault(path, "a number is expected");
+    const double d = v.get<double>();
+    if (std::fabs(d) > std::numeric_limits<float>::max()) fault(path, "too large for a float");
+    return std::bit_cast<std::uint32_t>(static_cast<float>(d));
+}
+
+// The JSON form of a float pattern: the shortest number that reads back as the same float.
+Json floatJson(std::int64_t pattern) {
+    const float f = std::bit_cast<float>(static_cast<std::uint32_t>(pattern));
+    return std::isfinite(f) ? Json(std::stod(fmt::format("{}", f))) : Json(fmt::format("0x{:08x}", pattern));
+}
+
 void readCommon(const Json& j, const std::string& path, ProjectMaskElement& e) {
     e.nId = number<std::uint32_t>(j, path, "id", std::nullopt);
     e.nX = number<std::uint16_t>(j, path, "x", 0);
@@ -140,12 +168,22 @@ void readCommon(const Json& j, const std::string& path, ProjectMaskElement& e) {
         if (!f->is_object()) fault(p, "an object of named fields is expected");
         for (const auto& [name, value] : f->items()) {
             std::vector<std::int64_t> values;
+            const CatalogueField* field = FindField(e.nType, name);
+            const FieldKind kind = field ? field->kind : FieldKind::I32;
             auto one = [&](const Json& v, const std::string& vp) {
+                if (kind == FieldKind::F32) {
+                    values.push_back(floatPattern(v, vp));
+                    return;
+                }
                 if (!v.is_number_integer()) fault(vp, "an integer is expected");
                 if (v.is_number_unsigned() && v.get<std::uint64_t>() > INT64_MAX) fault(vp, "too large");
                 values.push_back(v.get<std::int64_t>());
             };
-            if (value.is_array()) {
+            if (kind == FieldKind::Text) {  // a string, kept as its code points
+                if (!value.is_string()) fault(at(p, name), "a text is expected");
+                const std::string utf8 = value.get<std::string>();
+                for (std::size_t pos = 0; pos < utf8.size();) values.push_back(decodeUtf8(utf8, pos));
+            } else if (value.is_array()) {
                 for (std::size_t i = 0; i < value.size(); ++i) one(value[i], at(at(p, name), i));
             } else {
                 one(value, at(p, name));
@@ -496,7 +534,6 @@ void validate(const ProjectData& d) {
         }
         if (const auto bad = CheckElementFields(e)) fault(at(p, "fields"), *bad);
         // Unnamed bytes must lie outside every named field, where packing keeps them.
-        MaskStructure probe;
         ProjectMaskElement named = e;
         named.unnamed.clear();
         for (const auto& [offset, bytes] : e.unnamed) {
@@ -545,10 +582,19 @@ Json writeCommon(const ProjectMaskElement& e, bool background) {
     j["kind"] = e.nKind;
     Json fields = Json::object();
     auto put = [&](const std::string& name, const std::vector<std::int64_t>& values) {
-        if (values.size() == 1) {
-            fields[name] = values[0];
+        const CatalogueField* field = FindField(e.nType, name);
+        const FieldKind kind = field ? field->kind : FieldKind::I32;
+        auto value = [&](std::int64_t v) { return kind == FieldKind::F32 ? floatJson(v) : Json(v); };
+        if (kind == FieldKind::Text) {
+            std::string utf8;
+            for (std::int64_t cp : values) appendUtf8(utf8, static_cast<char32_t>(cp));
+            fields[name] = utf8;
+        } else if (values.size() == 1) {
+            fields[name] = value(values[0]);
         } else {
-            fields[name] = values;
+            Json a = Json::array();
+            for (std::int64_t v : values) a.push_back(value(v));
+            fields[name] = a;
         }
     };
     if (const ElementTypeInfo* t = FindElementType(e.nType)) {
@@ -634,10 +680,14 @@ std::optional<ProjectData> ProjectFromJson(std::string_view json, std::string* e
         validate(d);
         return d;
     } catch (const Fault& f) {
-        if (error) *error = source.empty() ? f.text : fmt::format("{} {}", prefix, f.text);
+        // A schema error in the form compilers use: "FILE: error: $.path: reason".
+        if (error) *error = source.empty() ? f.text : fmt::format("{} error: {}", prefix, f.text);
         return std::nullopt;
     } catch (const nlohmann::json::exception& e) {
-        if (error) *error = fmt::format("{}$: error: {}", source.empty() ? "" : prefix + " ", LibraryReason(e));
+        if (error) {
+            *error = source.empty() ? fmt::format("$: error: {}", LibraryReason(e))
+                                    : fmt::format("{} error: $: {}", prefix, LibraryReason(e));
+        }
         return std::nullopt;
     }
 }
@@ -651,7 +701,59 @@ std::optional<std::string> ValidateProject(const ProjectData& data) {
     }
 }
 
-std::string ProjectToJson(const ProjectData& d) {
+namespace {
+
+// The values import takes for a missing key, per kind of object: what the
+// export without defaults leaves out. (Masks and their elements keep every key.)
+struct DefaultsOf {
+    const char* pszArray;
+    std::vector<std::pair<const char*, Json>> defaults;
+};
+
+const std::vector<DefaultsOf>& ImportDefaults() {
+    static const std::vector<DefaultsOf> table = {
+        {"drivers", {{"name", ""}, {"type", ""}, {"secondText", ""}, {"parameters", ""}, {"dll", ""}}},
+        {"devices", {{"name", ""}, {"type", ""}, {"driver", -1}, {"node", ""}, {"parameters", ""}}},
+        {"dataPoints", {{"description", ""}, {"selfDefined", false}, {"definition", ""}, {"type", 0}, {"device", 0},
+                        {"eValue", ""}, {"sigMin", ""}, {"sigMax", ""}, {"measMin", ""}, {"measMax", ""},
+                        {"unit", ""}, {"accessType", 0}, {"elementCount", 1}, {"logicalId", 0}, {"argA", ""},
+                        {"argB", ""}, {"properties", 0}}},
+        {"texts", {{"logicalId", 0}, {"unused", false}}},
+        {"bitmaps", {{"logicalId", 0}, {"unused", false}}},
+        {"fonts", {{"logicalId", 0}, {"unused", false}}},
+        {"menus", {{"logicalId", 0}, {"unused", false}}},
+        {"calendars", {{"name", ""}, {"inUse", true}, {"actions", Json::array()}, {"switchTimes", Json::array()}}},
+    };
+    return table;
+}
+
+void OmitDefaults(Json& root) {
+    for (const DefaultsOf& kind : ImportDefaults()) {
+        if (!root.contains(kind.pszArray)) {
+            continue;
+        }
+        Json& list = root[kind.pszArray];
+        for (Json& object : list) {
+            for (const auto& [key, value] : kind.defaults) {
+                if (object.contains(key) && object[key] == value) {
+                    object.erase(key);
+                }
+            }
+        }
+        if (list.empty()) {
+            root.erase(kind.pszArray);
+        }
+    }
+    for (const char* key : {"masks"}) {
+        if (root.contains(key) && root[key].empty()) {
+            root.erase(key);
+        }
+    }
+}
+
+}  // namespace
+
+std::string ProjectToJson(const ProjectData& d, JsonDefaults defaults) {
     Json root;
     root["format"] = kProjectJsonFormat;
     root["version"] = kProjectJsonVersion;
@@ -739,6 +841,9 @@ std::string ProjectToJson(const ProjectData& d) {
         }
     }
     root["masks"] = masks;
+    if (defaults == JsonDefaults::Omit) {
+        OmitDefaults(root);
+    }
     return root.dump(2) + "\n";
 }
 
