@@ -4,11 +4,11 @@
 
 #include "app/fixed_field.h"
 #include "app/tarvik_app.h"
+#include "platform/le.h"
 #include "plant/device.h"
 #include "plant/logid_table.h"
 #include "plant/plant_record.h"
 #include "plant/plant_settings.h"
-#include "platform/le.h"
 #include "services/atodb4.h"
 #include "services/localisation.h"
 #include "services/project_model.h"
@@ -46,11 +46,11 @@ void WriteEntry(LeWriter& w, std::size_t o, const CDatapoint& dp) {
         return;
     }
     const DatapointAttributes& a = dp.m_Attributes;
-    w.u32(o + 28 + 0, a.SigMin);                          // SigMin
-    w.u32(o + 28 + 4, a.SigMax);                          // SigMax
-    w.u32(o + 28 + 8, a.MeasMin);                         // MeasMin
-    w.u32(o + 28 + 12, a.MeasMax);                        // MeasMax
-    w.u16(o + 28 + 16, a.nElementCount);                  // element count
+    w.u32(o + 28 + 0, a.SigMin);                       // SigMin
+    w.u32(o + 28 + 4, a.SigMax);                       // SigMax
+    w.u32(o + 28 + 8, a.MeasMin);                      // MeasMin
+    w.u32(o + 28 + 12, a.MeasMax);                     // MeasMax
+    w.u16(o + 28 + 16, a.nElementCount);               // element count
     CopyFixedField(w, o + 28 + 18, a.strUnit, 22, true);  // Unit
 }
 
@@ -67,16 +67,7 @@ void WriteExtension(LeWriter& w, std::size_t o, const std::array<std::uint8_t, 1
 
 bool IsPlainType(std::uint16_t t) {
     switch (t) {
-        case 1:
-        case 2:
-        case 4:
-        case 8:
-        case 16:
-        case 32:
-        case 64:
-        case 128:
-        case 512:
-        case 1024:
+        case 1: case 2: case 4: case 8: case 16: case 32: case 64: case 128: case 512: case 1024:
             return true;
         default:
             return false;
@@ -86,12 +77,9 @@ bool IsPlainType(std::uint16_t t) {
 // A limit value is not zero at the width of its type.
 bool LimitNotZero(std::uint16_t type, std::uint32_t v) {
     switch (type) {
-        case 1:
-        case 2:
-        case 4:
+        case 1: case 2: case 4:
             return (v & 0xFFu) != 0;
-        case 8:
-        case 16:
+        case 8: case 16:
             return (v & 0xFFFFu) != 0;
         case 128:
             return !(std::bit_cast<float>(v) == 0.0f);  // not a number counts as not zero
@@ -249,11 +237,11 @@ int CDatapointReader::Generate(const CDeviceReader& devices, const DataPointSour
             }
             // Before the first member whose area is greater, or equal with a greater address.
             const auto key = std::make_pair(dp.m_Block.nArea, e.PhysAddress);
-            const auto at =
-                std::upper_bound(list->aMembers.begin(), list->aMembers.end(), key, [&](const auto& k, std::size_t i) {
-                    const CDatapoint& m = m_aDatapoints[i];
-                    return k < std::make_pair(m.m_Block.nArea, m.m_Entry.PhysAddress);
-                });
+            const auto at = std::upper_bound(list->aMembers.begin(), list->aMembers.end(), key,
+                                             [&](const auto& k, std::size_t i) {
+                                                 const CDatapoint& m = m_aDatapoints[i];
+                                                 return k < std::make_pair(m.m_Block.nArea, m.m_Entry.PhysAddress);
+                                             });
             list->aMembers.insert(at, index);
         }
 

@@ -32,10 +32,10 @@ bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
 DataPointInfoFields ReadDataPointInfoFields(const DataPointInfoBytes& info) {
     const LeReader r(std::span<const std::uint8_t>(info.data(), info.size()));
     DataPointInfoFields f;
-    f.strDllName = r.fixedText(280, 9);  // name of the device's driver plug-in
-    f.strTextA = r.fixedText(289, 400);  // driver argument text A
-    f.strNode = r.fixedText(689, 11);    // node of the data point's device
-    f.strTextB = r.fixedText(700, 76);   // driver argument text B
+    f.strDllName = r.fixedText(280, 9);   // name of the device's driver plug-in
+    f.strTextA = r.fixedText(289, 400);   // driver argument text A
+    f.strNode = r.fixedText(689, 11);     // node of the data point's device
+    f.strTextB = r.fixedText(700, 76);    // driver argument text B
     return f;
 }
 
@@ -47,9 +47,7 @@ CDriverBinder::CDriverBinder(std::optional<std::string> driverFolder) {
     }
 }
 
-std::optional<std::string> CDriverBinder::DriverFolderFromSettings() {
-    return GetRegistryKestaSoftString("DEVICE");
-}
+std::optional<std::string> CDriverBinder::DriverFolderFromSettings() { return GetRegistryKestaSoftString("DEVICE"); }
 
 CDriverBinder::~CDriverBinder() {
     for (auto& [name, module] : m_modules) {
@@ -71,11 +69,12 @@ void* CDriverBinder::Load(std::string_view name, std::string_view extension) {
         return it->second.pHandle;
     }
     // A name from the project never leaves the driver folder.
-    if (base.empty() || m_strDriverFolder.empty() || base.find_first_of("/\\") != std::string::npos || base == "." ||
-        base == "..") {
+    if (base.empty() || m_strDriverFolder.empty() || base.find_first_of("/\\") != std::string::npos ||
+        base == "." || base == "..") {
         return nullptr;
     }
-    const std::filesystem::path file = std::filesystem::path(m_strDriverFolder) / (base + "." + std::string(extension));
+    const std::filesystem::path file =
+        std::filesystem::path(m_strDriverFolder) / (base + "." + std::string(extension));
     const auto resolved = FileSystem::instance().resolve(file);
     if (!resolved || !FileSystem::instance().isFile(*resolved)) {
         return nullptr;
@@ -167,9 +166,10 @@ bool CDriverBinder::DriverStep(const std::string& name, int deviceNumber, Datapo
         entry.nAddressSpan = static_cast<std::uint16_t>(di.LastIndex - di.FirstIndex + 1u);
     } else {
         ok = m_pDataPointInfo(proper, f.strDllName.c_str(), f.strNode.c_str(), f.strTextA.c_str(), f.strTextB.c_str(),
-                              &entry.AddressMode, &entry.PhysAddress, &di.OnlineType, &di.TargetType, &entry.AccessType,
-                              &di.dwReserved24, &di.dwReserved28, &di.SigMin, &di.SigMax, &di.MeasMin, &di.MeasMax,
-                              unitText, kUnitTextSize, &di.dwReserved56, &di.ElementCount, 0);
+                              &entry.AddressMode, &entry.PhysAddress, &di.OnlineType, &di.TargetType,
+                              &entry.AccessType, &di.dwReserved24, &di.dwReserved28, &di.SigMin, &di.SigMax,
+                              &di.MeasMin, &di.MeasMax, unitText, kUnitTextSize, &di.dwReserved56, &di.ElementCount,
+                              0);
         entry.nAddressSpan = 0;
     }
     if (ok == 0) {
@@ -178,8 +178,8 @@ bool CDriverBinder::DriverStep(const std::string& name, int deviceNumber, Datapo
     }
 
     // 4. The conversion functions.
-    const int convertOk = m_pGetConvertFunctionIDs(proper, f.strTextA.c_str(), f.strTextB.c_str(), &entry.IDConvertRead,
-                                                   &entry.IDConvertWrite);
+    const int convertOk = m_pGetConvertFunctionIDs(proper, f.strTextA.c_str(), f.strTextB.c_str(),
+                                                   &entry.IDConvertRead, &entry.IDConvertWrite);
 
     // 5. A data point on the panel's own node needs no conversion.
     if (m_panelNode &&
