@@ -6,8 +6,10 @@
 
 #include "app/tarvik_app.h"
 #include "platform/fs.h"
+#include "platform/le.h"
 #include "platform/text.h"
 #include "run/pipeline.h"
+#include "services/project_records.h"
 #include "services/scoped_env.h"
 #include "support/project_fixture.h"
 #include "support/temp_dir.h"
@@ -387,6 +389,29 @@ TEST(OpcExportTest, AFailedExportLeavesNoFileAndTheImageWritten) {
                                        1999, "  ... Fehler beim Erzeugen OPC-Datei '" + p.OpcFileAsNamed() + "'!"}))
             << c.pszName;
     }
+}
+
+TEST(OpcExportTest, ThePanelNodeRuleDoesNotApply) {
+    // The export's binder has no panel node: a data point of a NOVA_ plug-in on an
+    // empty node (which an empty panel node would match) keeps its conversions 'K'.
+    DataPointInfoBytes info{};
+    LeWriter w{std::span<std::uint8_t>(info)};
+    w.u32(0, kDataPointInfoSize);
+    PutFixedText(w, 280, 9, "NOVA_PNL");  // the plug-in
+    PutFixedText(w, 289, 400, "PW10");    // text A
+    PutFixedText(w, 700, 76, "WORD");     // text B; the node at 689 stays empty
+    CDriverBinder binder(TARVIK_BINARY_DIR "/drivers/bin");
+    binder.SetInfoSource([&info](const std::string&, DataPointInfoBytes& out) {
+        out = info;
+        return true;
+    });
+    ASSERT_TRUE(binder.Bind(5, "NOVA_PNL"));
+    DatapointEntry entry;
+    DatapointAttributes attributes;
+    DriverBlockParams block;
+    ASSERT_TRUE(binder.DriverStep("Wort", 5, entry, attributes, block));
+    EXPECT_EQ(entry.IDConvertRead, 'K');
+    EXPECT_EQ(entry.IDConvertWrite, 'K');
 }
 
 TEST(OpcExportTest, ADeviceThatDoesNotQualifyGetsNoFile) {
