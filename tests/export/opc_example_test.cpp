@@ -3,10 +3,8 @@
 // with the section's column count, and the copy the OPC server reads.
 #include "app/tarvik_app.h"
 #include "run/pipeline.h"
-#include "services/project_json.h"
-#include "services/project_model.h"
 #include "services/scoped_env.h"
-#include "support/temp_dir.h"
+#include "support/example_project.h"
 #include "ui/log_model.h"
 
 #include <gtest/gtest.h>
@@ -63,16 +61,7 @@ std::vector<CsvRow> ReadCsv(std::string_view text) {
 
 TEST(OpcExampleTest, TheCanPanelsFileReadsBackAsCsv) {
     test::TempDir dir;
-    fs::copy(fs::path(TARVIK_SOURCE_DIR) / "examples" / "Kesselhaus", dir / "Kesselhaus", fs::copy_options::recursive);
-    const fs::path device = dir / "Kesselhaus" / "Panel2";
-    std::string error;
-    const auto data = ProjectFromJson(test::readBytes(device / "project.json"), &error);
-    ASSERT_TRUE(data) << error;
-    {
-        auto model = CreateProjectModel();
-        ASSERT_TRUE(model->SetDevicePath(device.string()));
-        ASSERT_TRUE(model->ReplaceModel(*data));
-    }
+    const fs::path device = test::CopyExampleDevice(dir, "Panel2");
     // The KP-700T runs the embedded runtime: the embedded OPC server's file gets the copy.
     const fs::path server = dir / "server" / "KestaCanOPC.txt";
     fs::create_directories(server.parent_path());
