@@ -19,7 +19,9 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <optional>
+#include <utility>
 
 namespace tarvik {
 
@@ -33,6 +35,10 @@ constexpr int kCannotCreateFile = 10076;    // "Konnte Datei %s nicht erzeugen"
 
 constexpr std::string_view kNetworkDriverType = "CAN_QRB7";
 constexpr std::size_t kItemNameChars = 259;
+// The letters of an item name that are spelt out.
+constexpr std::pair<char32_t, const char*> kSpeltOut[] = {
+    {U'ä', "ae"}, {U'ö', "oe"}, {U'ü', "ue"}, {U'Ä', "Ae"}, {U'Ö', "Oe"}, {U'Ü', "Ue"}, {U'ß', "ss"},
+};
 constexpr std::size_t kDeviceParameterBuffer = 400;
 
 // The OPC server's configuration file: the embedded server (on the panel) or the PC server.
@@ -157,9 +163,9 @@ enum SectionIndex : std::size_t { kNetworks = 1, kDevices = 2, kDataItems = 3, k
 constexpr const char* kNetworkRow = "%d,%d,\"%s\",,0,\"%s\",\"%s\",\"%s\"\n";
 constexpr const char* kDeviceRow = "%d,%d,\"%s\",,0,\"%s\",\"%s\",\"%s\"\n";
 constexpr const char* kDataItemRow =
-    "%d,%d,\"%s\",,0,0,,0,,%d,%d,\"%s\",\"%s\",,,,0,0,0,,,,,0,,,,\"%s\",\"%s\",\"%s\",\"%s\",\"%s\",\"%s\",%d,%d,%ld,%"
-    "d,"
-    "%d,%d,%d,%d\n";
+    "%d,%d,\"%s\",,0,0,,0,,%d,%d,\"%s\",\"%s\",,,,0,0,0,,,,,0,,,,"
+    "\"%s\",\"%s\",\"%s\",\"%s\",\"%s\",\"%s\","
+    "%d,%d,%ld,%d,%d,%d,%d,%d\n";
 constexpr const char* kConversionRow = "%d,1,\"Conversion%d\",,1,%f,%f,%f,%f,1,%f,%f\n";
 
 // Target types that decide the conversion IDs and the length of a data item.
@@ -216,32 +222,9 @@ std::string OpcItemName(std::string_view name) {
             }
             out += static_cast<char>(c);
         } else {
-            switch (c) {
-                case U'ä':
-                    out += "ae";
-                    break;
-                case U'ö':
-                    out += "oe";
-                    break;
-                case U'ü':
-                    out += "ue";
-                    break;
-                case U'Ä':
-                    out += "Ae";
-                    break;
-                case U'Ö':
-                    out += "Oe";
-                    break;
-                case U'Ü':
-                    out += "Ue";
-                    break;
-                case U'ß':
-                    out += "ss";
-                    break;
-                default:
-                    out += '_';
-                    break;
-            }
+            const auto spelt = std::find_if(std::begin(kSpeltOut), std::end(kSpeltOut),
+                                            [c](const auto& letter) { return letter.first == c; });
+            out += spelt != std::end(kSpeltOut) ? spelt->second : "_";
         }
         first = false;
     }

@@ -51,16 +51,12 @@ public:
     // written, 0 after a numbered message (nothing written then).
     int Generate(ProjectModel& project, const std::string& strFile);
 
-    // The file's text (UTF-8, "\n" line ends) of the last Generate, kept for the
-    // copy; empty after a failure.
-    const std::string& Text() const { return m_strText; }
-
 private:
     bool Collect(ProjectModel& project);
     void CopyToServerConfiguration(const std::string& bytes) const;
 
     CDriverBinder m_Binder;  // the module cache and the driver folder
-    std::string m_strText;
+    std::string m_strText;   // the file's text during the export (UTF-8, "\n" line ends)
 };
 
 }  // namespace tarvik
