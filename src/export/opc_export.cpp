@@ -335,7 +335,16 @@ bool COPCGenerateData::Collect(ProjectModel& project) {
     // One data item per data point of an exported device, addressed by its driver plug-in.
     AppendSection(text, kSections[kDataItems]);
     const DataPointSource source = ProjectDataPointSource(project);
-    m_Binder.SetInfoSource(source.getInfo);
+    // The driver step asks again for the information just read: it gets that one.
+    DataPointInfoBytes info{};
+    const std::string* pInfoName = nullptr;
+    m_Binder.SetInfoSource([&](const std::string& name, DataPointInfoBytes& out) {
+        if (pInfoName != nullptr && name == *pInfoName) {
+            out = info;
+            return true;
+        }
+        return source.getInfo(name, out);
+    });
     std::vector<OpcConversion> aConversions;
     int nDataItemId = 0;
     DataPointFields f;
@@ -345,12 +354,14 @@ bool COPCGenerateData::Collect(ProjectModel& project) {
             continue;
         }
         const int nParentId = static_cast<int>(it - aExportedDevices.begin()) + 1;
-        DataPointInfoBytes info{};
+        info = {};
         LeWriter(std::span<std::uint8_t>(info)).u32(0, kDataPointInfoSize);
+        pInfoName = nullptr;
         if (!source.getInfo(f.strName, info)) {
             AddMessage(LocalFormat(kInvalidDataPoint, f.strName), 2);
             return false;
         }
+        pInfoName = &f.strName;
         // The one file name "BASE.DLL", found ignoring case like every file of the binder.
         if (!m_Binder.Bind(ReadDataPointInfoFields(info).strDllName, "DLL")) {
             return false;
