@@ -1,9 +1,10 @@
 // The generator of a large project for the benchmarks of the whole run: a project
 // folder with one device (the KP-700T description), its settings files and its
 // project database. It grows with each section: drivers, devices and data points
-// over the SIMPLC sample plug-in, and texts in several languages so far.
+// over the SIMPLC sample plug-in, texts in several languages, and raster fonts so far.
 #pragma once
 
+#include "graphics/font_file.h"
 #include "services/project_json.h"
 #include "services/project_model.h"
 
@@ -22,7 +23,22 @@ struct LargeProjectSize {
     int nDataPoints = 20000;
     int nTexts = 5000;
     int nLanguages = 3;  // 1031 first, then 1033, 1036, ...
+    int nFonts = 50;     // raster fonts of 224 glyphs, 16 x 16 pixels, in the device's Fonts folder
 };
+
+// The raster font `n` of the large project: characters 32..255 of 16 x 16 pixels, a pattern of its own.
+inline std::vector<std::uint8_t> LargeProjectFont(int n) {
+    RasterFontDrawing d;
+    d.nWidth = 16;
+    d.nHeight = 16;
+    d.nFirstChar = 32;
+    d.nLastChar = 255;
+    d.abPixels.resize(std::size_t{d.CharCount()} * 16 * 16);
+    for (std::size_t i = 0; i < d.abPixels.size(); ++i) {
+        d.abPixels[i] = ((i * 2654435761u + static_cast<unsigned>(n)) >> 13) & 1;
+    }
+    return WriteRasterFontFile(d);
+}
 
 inline void WriteTextFile(const std::filesystem::path& file, const std::string& text) {
     std::filesystem::create_directories(file.parent_path());
@@ -71,6 +87,10 @@ inline std::string LargeProjectJson(const LargeProjectSize& size) {
         }
         texts.push_back({{"id", t + 1}, {"logicalId", (t % 60000) + 1}, {"texts", byLanguage}});
     }
+    auto& fonts = j["fonts"] = nlohmann::ordered_json::array();
+    for (int f = 1; f <= size.nFonts; ++f) {
+        fonts.push_back({{"id", f}, {"file", fmt::format("Font{:03}.fnt", f)}, {"logicalId", f}});
+    }
     return j.dump();
 }
 
@@ -86,6 +106,10 @@ inline std::string CreateLargeProject(const std::filesystem::path& root, const s
     std::filesystem::create_directories(device / "Hardware");
     std::filesystem::copy_file(hardwareXml, device / "Hardware" / "Hardware.xml",
                                std::filesystem::copy_options::overwrite_existing);
+    for (int f = 1; f <= size.nFonts; ++f) {
+        const std::vector<std::uint8_t> font = LargeProjectFont(f);
+        WriteTextFile(device / "Fonts" / fmt::format("Font{:03}.fnt", f), std::string(font.begin(), font.end()));
+    }
     std::string error;
     const auto data = ProjectFromJson(LargeProjectJson(size), &error);
     if (!data) {

@@ -34,5 +34,6 @@ function(tarvik_test name folder)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}")
+    # The messages' language follows the user's locale: the tests expect the German texts.
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=;LC_MESSAGES=de_DE;LANG=;${ARG_ENV}")
 endfunction()

@@ -19,14 +19,23 @@ CommandLinePatterns BuildCommandLinePatterns(char separator) {
     return p;
 }
 
-std::optional<CommandLinePaths> ParseCommandLinePaths(std::string_view commandLine, char separator) {
+std::optional<CommandLinePaths> ParseCommandLinePaths(std::string_view commandLine, char separator, bool* tooComplex) {
     const CommandLinePatterns patterns = BuildCommandLinePatterns(separator);
     CPatternMatcher matcher;
     CommandLinePaths paths;
+    const auto fail = [&]() -> std::optional<CommandLinePaths> {
+        if (tooComplex != nullptr) {
+            *tooComplex = matcher.TooComplex();
+        }
+        return std::nullopt;
+    };
+    if (tooComplex != nullptr) {
+        *tooComplex = false;
+    }
 
     paths.strResFile = "\\1";
     if (!matcher.MatchAndReplace(commandLine, patterns.strResFile, paths.strResFile)) {
-        return std::nullopt;
+        return fail();
     }
     if (!paths.strResFile.empty() && paths.strResFile.back() == '"') {
         paths.strResFile.pop_back();
@@ -35,14 +44,14 @@ std::optional<CommandLinePaths> ParseCommandLinePaths(std::string_view commandLi
     // Group 1 of the folder patterns always ends with the separator.
     std::string device = "\\1";
     if (!matcher.MatchAndReplace(commandLine, patterns.strDevice, device) || device.empty()) {
-        return std::nullopt;
+        return fail();
     }
     device.pop_back();
     paths.strDevicePath = toLowerText(device);
 
     std::string project = "\\1";
     if (!matcher.MatchAndReplace(commandLine, patterns.strProject, project) || project.empty()) {
-        return std::nullopt;
+        return fail();
     }
     project.pop_back();
     paths.strProjectPath = project;

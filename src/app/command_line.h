@@ -28,7 +28,10 @@ struct CommandLinePaths {
 };
 
 // Applies the three patterns. Nothing when a pattern does not match or a path
-// comes out empty: the caller shows the invalid-path message (10029).
-std::optional<CommandLinePaths> ParseCommandLinePaths(std::string_view commandLine, char separator = kPathSeparator);
+// comes out empty: the caller shows the invalid-path message (10029). When a
+// search was too complex to answer, `tooComplex` (if given) is set, so that the
+// caller can say so instead of calling the path invalid.
+std::optional<CommandLinePaths> ParseCommandLinePaths(std::string_view commandLine, char separator = kPathSeparator,
+                                                      bool* tooComplex = nullptr);
 
 }  // namespace tarvik

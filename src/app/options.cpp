@@ -7,8 +7,25 @@ namespace tarvik {
 
 ToolOptions ParseToolOptions(int argc, const char* const* argv) {
     ToolOptions o;
+    // The short forms, when they are the only argument (a resource path may be "-h").
+    if (argc == 2) {
+        const std::string_view only = argv[1];
+        if (only == "-h") {
+            o.bHelp = true;
+            return o;
+        }
+        if (only == "-V") {
+            o.bVersion = true;
+            return o;
+        }
+    }
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
+        // "-f=PATH" would be read as a path that starts with "=".
+        if ((a.starts_with("-f=") || a.starts_with("-F="))) {
+            o.astrUnknown.emplace_back(a);
+            continue;
+        }
         if (a.starts_with("--")) {
             if (a == "--console") {
                 o.bConsole = true;
@@ -22,6 +39,8 @@ ToolOptions ParseToolOptions(int argc, const char* const* argv) {
                 o.bVersion = true;
             } else if (a == "--debug") {
                 o.bDebug = true;
+            } else if (a == "--strict") {
+                o.bStrict = true;
             } else {
                 o.astrUnknown.emplace_back(a);
             }
@@ -45,13 +64,16 @@ std::string ToolUsage() {
            "Options:\n"
            "  --console   show progress and messages on the terminal, even with a display\n"
            "  --window    show the output window\n"
-           "  --json      with the console: each numbered message as one JSON object per line\n"
+           "  --json      each numbered message as one JSON object per line (implies --console)\n"
            "  --debug     write the image reader's diagnostics to standard error\n"
-           "  --help      show this text and exit\n"
-           "  --version   show the version and exit\n"
+           "  --strict    write no image when any numbered message is logged (exit code 4)\n"
+           "  -h, --help  show this text and exit\n"
+           "  -V, --version\n"
+           "              show the version and exit\n"
            "\n"
-           "Exit codes: 0 image written without messages, 1 set-up failed, 2 image written with\n"
-           "messages, 3 run stopped without writing an image.\n";
+           "Exit codes: 0 image written without messages, 1 set-up failed or wrong call, 2 image\n"
+           "written with messages, 3 run stopped without writing an image, 4 --strict: messages\n"
+           "logged, no image written.\n";
 }
 
 }  // namespace tarvik

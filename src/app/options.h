@@ -15,8 +15,9 @@ struct ToolOptions {
     bool bHelp = false;      // --help
     bool bVersion = false;   // --version
     bool bDebug = false;     // --debug: the reader's diagnostics on standard error
+    bool bStrict = false;    // --strict: any numbered message, and no image is written
     std::string strCommandLine;             // the remaining arguments joined by blanks
-    std::vector<std::string> astrUnknown;   // options we do not know
+    std::vector<std::string> astrUnknown;   // options we do not know, and arguments we refuse
 };
 
 ToolOptions ParseToolOptions(int argc, const char* const* argv);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace tarvik {
 
@@ -30,6 +31,9 @@ enum : std::uint8_t {
 };
 
 constexpr std::size_t kHeader = 5;
+// The record of the choice positions already tried is kept up to this size
+// (16 MB); a larger search goes without it.
+constexpr std::size_t kMaxVisitedBits = std::size_t{1} << 27;
 constexpr std::size_t kDummy = static_cast<std::size_t>(-1);
 
 // Flags that the compiler passes up from atoms to pieces to branches.
@@ -130,6 +134,7 @@ bool CPatternMatcher::Compile(std::string_view pattern) {
             m_strMust.assign(longest);
         }
     }
+    indexChoices();
     m_error = Error::None;
     return true;
 }
@@ -160,10 +165,14 @@ std::size_t CPatternMatcher::reg(bool paren, int& flags) {
         flags &= ~HASWIDTH;
     }
     flags |= branchFlags & SPSTART;
+    // Each new BRANCH is linked from the one before it directly, so that a
+    // pattern of many alternatives compiles in linear time.
+    std::size_t lastBranch = br;
     while (peek() == '|') {
         ++m_nParse;
         br = regbranch(branchFlags);
-        regtail(ret, br);  // BRANCH -> BRANCH
+        regtail(lastBranch, br);  // BRANCH -> BRANCH
+        lastBranch = br;
         if (!(branchFlags & HASWIDTH)) {
             flags &= ~HASWIDTH;
         }
@@ -172,7 +181,7 @@ std::size_t CPatternMatcher::reg(bool paren, int& flags) {
 
     // The closing node, and every branch's tail hooked to it.
     const std::size_t ender = regnode(static_cast<std::uint8_t>(paren ? CLOSE + parno : END));
-    regtail(ret, ender);
+    regtail(lastBranch, ender);
     if (!m_bSizing) {
         for (std::optional<std::size_t> b = ret; b; b = regnext(*b)) {
             regoptail(*b, ender);
@@ -448,6 +457,11 @@ std::ptrdiff_t CPatternMatcher::Search(std::string_view subject) {
     m_error = Error::None;
     m_subject = subject.substr(0, subject.find('\0'));
     m_nSteps = 0;
+    const std::size_t bits = m_nChoices * (m_subject.size() + 1);
+    m_visited.clear();
+    if (m_nChoices > 0 && bits / m_nChoices == m_subject.size() + 1 && bits <= kMaxVisitedBits) {
+        m_visited.assign((bits + 63) / 64, 0);
+    }
 
     std::ptrdiff_t found = -1;
     if (!m_strMust.empty() && m_subject.find(m_strMust) == std::string_view::npos) {
@@ -482,6 +496,12 @@ std::ptrdiff_t CPatternMatcher::Search(std::string_view subject) {
             m_subject.substr(static_cast<std::size_t>(m_startp[0]), static_cast<std::size_t>(m_endp[0] - m_startp[0])));
     }
     m_subject = {};
+    m_visited.clear();
+    m_choices.clear();
+    m_trail.clear();
+    if (found < 0 && IsTooComplex(m_error)) {
+        return kTooComplex;
+    }
     return found;
 }
 
@@ -489,7 +509,7 @@ bool CPatternMatcher::regtry(std::size_t start) {
     m_startp.fill(-1);
     m_endp.fill(-1);
     m_nInput = start;
-    if (regmatch(0, 0)) {
+    if (regmatch(0)) {
         m_startp[0] = static_cast<std::ptrdiff_t>(start);
         m_endp[0] = static_cast<std::ptrdiff_t>(m_nInput);
         return true;
@@ -508,149 +528,237 @@ bool CPatternMatcher::budgetExceeded() {
     return false;
 }
 
-// Matches the program from node `prog` at the current input position. Simple
-// continuations run in the loop; a choice (alternatives, a repetition count, a
-// group's position) recurses, one level deeper each time.
-bool CPatternMatcher::regmatch(std::size_t prog, int depth) {
-    if (depth > m_nMaxDepth) {
-        if (m_error == Error::None) {
-            m_error = Error::TooDeep;
+// The choice nodes of the program: a BRANCH with a second alternative, STAR and
+// PLUS. Each gets an index for the record of the positions already tried.
+void CPatternMatcher::indexChoices() {
+    m_choiceIndex.assign(m_program.size(), -1);
+    m_nChoices = 0;
+    for (std::size_t p = 0; p < m_program.size();) {
+        const std::uint8_t code = op(p);
+        const auto next = regnext(p);
+        if (code == STAR || code == PLUS || (code == BRANCH && next && op(*next) == BRANCH)) {
+            m_choiceIndex[p] = static_cast<std::int32_t>(m_nChoices++);
         }
+        p += kHeader;
+        if (code == ANYOF || code == ANYBUT || code == EXACTLY) {
+            while (m_program[p] != 0) {
+                ++p;
+            }
+            ++p;
+        }
+    }
+}
+
+// True the first time the choice node `node` is reached at the current
+// position in this search. Whether the rest of the program matches from a node
+// and a position depends on nothing else (groups never decide a match), and
+// the first arrival was the one of higher priority: a second arrival can only
+// fail again, so it fails at once. This keeps every search polynomial.
+bool CPatternMatcher::firstVisit(std::size_t node) {
+    if (m_visited.empty()) {
+        return true;
+    }
+    const auto bit = static_cast<std::size_t>(m_choiceIndex[node]) * (m_subject.size() + 1) + m_nInput;
+    std::uint64_t& word = m_visited[bit / 64];
+    const std::uint64_t mask = std::uint64_t{1} << (bit % 64);
+    if (word & mask) {
         return false;
     }
+    word |= mask;
+    return true;
+}
+
+void CPatternMatcher::setGroup(std::size_t slot, std::ptrdiff_t value) {
+    auto& positions = slot <= kMaxGroups ? m_startp : m_endp;
+    const std::size_t no = slot <= kMaxGroups ? slot : slot - kMaxGroups - 1;
+    m_trail.push_back({static_cast<std::uint32_t>(slot), positions[no]});
+    positions[no] = value;
+}
+
+void CPatternMatcher::undoGroups(std::size_t trailSize) {
+    while (m_trail.size() > trailSize) {
+        const TrailEntry entry = m_trail.back();
+        m_trail.pop_back();
+        auto& positions = entry.slot <= kMaxGroups ? m_startp : m_endp;
+        positions[entry.slot <= kMaxGroups ? entry.slot : entry.slot - kMaxGroups - 1] = entry.old;
+    }
+}
+
+// Matches the program from node `prog` at the current input position. The
+// backtracking keeps its choice points (the alternatives still to try, the
+// repetition counts still to try) on a stack of its own on the heap, so the
+// depth of a search is bounded by memory, not by the thread's stack. A group
+// takes the positions of its last pass on the path that matched: every OPEN
+// and CLOSE overwrites them, and backing off restores what they were.
+bool CPatternMatcher::regmatch(std::size_t prog) {
+    m_choices.clear();
+    m_trail.clear();
     std::optional<std::size_t> scan = prog;
-    while (scan) {
-        if (budgetExceeded()) {
-            return false;
+    bool ok = true;
+    for (;;) {
+        if (!ok) {
+            // Back off to the newest choice point that has something left.
+            ok = backtrack(scan);
+            if (!ok) {
+                return false;
+            }
+            continue;
+        }
+        if (!scan || budgetExceeded()) {
+            ok = false;
+            if (m_error != Error::None) {
+                return false;
+            }
+            continue;
         }
         const std::size_t node = *scan;
         std::optional<std::size_t> next = regnext(node);
         const std::uint8_t code = op(node);
         switch (code) {
             case BOL:
-                if (m_nInput != 0) {
-                    return false;
-                }
+                ok = m_nInput == 0;
                 break;
             case EOL:
-                if (m_nInput != m_subject.size()) {
-                    return false;
-                }
+                ok = m_nInput == m_subject.size();
                 break;
             case ANY:
-                if (m_nInput >= m_subject.size()) {
-                    return false;
-                }
-                ++m_nInput;
+                ok = m_nInput < m_subject.size();
+                m_nInput += ok ? 1 : 0;
                 break;
             case EXACTLY: {
                 const std::string_view text = literal(node);
-                if (m_subject.substr(m_nInput, text.size()) != text) {
-                    return false;
-                }
-                m_nInput += text.size();
+                ok = m_subject.substr(m_nInput, text.size()) == text;
+                m_nInput += ok ? text.size() : 0;
                 break;
             }
             case ANYOF:
             case ANYBUT: {
-                if (m_nInput >= m_subject.size()) {
-                    return false;
-                }
-                const bool inSet = literal(node).find(m_subject[m_nInput]) != std::string_view::npos;
-                if (inSet != (code == ANYOF)) {
-                    return false;
-                }
-                ++m_nInput;
+                ok = m_nInput < m_subject.size() &&
+                     (literal(node).find(m_subject[m_nInput]) != std::string_view::npos) == (code == ANYOF);
+                m_nInput += ok ? 1 : 0;
                 break;
             }
             case NOTHING:
             case BACK:
                 break;
-            case BRANCH: {
+            case BRANCH:
                 if (!next || op(*next) != BRANCH) {
-                    next = operand(node);  // no choice: go on without recursing
+                    next = operand(node);  // no choice: go on
                     break;
                 }
-                std::optional<std::size_t> alt = node;
-                while (alt && op(*alt) == BRANCH) {
-                    const std::size_t save = m_nInput;
-                    if (regmatch(operand(*alt), depth + 1)) {
-                        return true;
-                    }
-                    if (m_error != Error::None) {
-                        return false;
-                    }
-                    m_nInput = save;
-                    alt = regnext(*alt);
+                if (!firstVisit(node) || !pushChoice({Choice::Alternative, *next, m_nInput, 0, m_trail.size()})) {
+                    ok = false;
+                    break;
                 }
-                return false;
-            }
+                next = operand(node);
+                break;
             case STAR:
             case PLUS: {
-                // Greedy: the most repetitions first, then fewer. When a literal
-                // follows, counts after which its first character does not come next
-                // are not tried.
-                std::optional<char> nextChar;
-                if (next && op(*next) == EXACTLY) {
-                    nextChar = literal(*next)[0];
+                if (!firstVisit(node)) {
+                    ok = false;
+                    break;
                 }
-                const std::size_t min = code == STAR ? 0 : 1;
                 const std::size_t save = m_nInput;
-                std::size_t count = regrepeat(operand(node));
+                const std::size_t count = regrepeat(operand(node));
                 if (m_error != Error::None) {
                     return false;
                 }
-                for (;;) {
-                    if (count < min) {
-                        return false;
-                    }
-                    m_nInput = save + count;
-                    if (!nextChar || (m_nInput < m_subject.size() && m_subject[m_nInput] == *nextChar)) {
-                        if (next && regmatch(*next, depth + 1)) {
-                            return true;
-                        }
-                        if (m_error != Error::None) {
-                            return false;
-                        }
-                    }
-                    if (count == 0) {
-                        return false;
-                    }
-                    --count;
+                m_nInput = save;
+                // The most repetitions first; the choice point holds the counts
+                // still to try below it.
+                if (!pushChoice({Choice::Repetition, node, save, count + 1, m_trail.size()}) || !backtrack(scan)) {
+                    return false;
                 }
+                continue;
             }
             case END:
+                m_choices.clear();
+                m_trail.clear();
                 return true;
             default:
                 if (code > OPEN && code <= OPEN + kMaxGroups) {
-                    // The group's start is kept only when the rest matched and no
-                    // later pass of the same group has set it already.
-                    const int no = code - OPEN;
-                    const std::size_t save = m_nInput;
-                    if (next && regmatch(*next, depth + 1)) {
-                        if (m_startp[no] < 0) {
-                            m_startp[no] = static_cast<std::ptrdiff_t>(save);
-                        }
-                        return true;
-                    }
-                    return false;
+                    setGroup(static_cast<std::size_t>(code - OPEN), static_cast<std::ptrdiff_t>(m_nInput));
+                } else if (code > CLOSE && code <= CLOSE + kMaxGroups) {
+                    setGroup(static_cast<std::size_t>(code - CLOSE) + kMaxGroups + 1,
+                             static_cast<std::ptrdiff_t>(m_nInput));
+                } else {
+                    ok = false;  // not a node we emit
                 }
-                if (code > CLOSE && code <= CLOSE + kMaxGroups) {
-                    const int no = code - CLOSE;
-                    const std::size_t save = m_nInput;
-                    if (next && regmatch(*next, depth + 1)) {
-                        if (m_endp[no] < 0) {
-                            m_endp[no] = static_cast<std::ptrdiff_t>(save);
-                        }
-                        return true;
-                    }
-                    return false;
-                }
-                return false;  // not a node we emit
+                break;
         }
         scan = next;
     }
-    return false;  // the program ended without END: not a program we emit
+}
+
+bool CPatternMatcher::pushChoice(const Choice& choice) {
+    if (m_nMaxDepth > 0 && m_choices.size() >= static_cast<std::size_t>(m_nMaxDepth)) {
+        m_error = Error::TooDeep;
+        return false;
+    }
+    try {
+        m_choices.push_back(choice);
+    } catch (const std::bad_alloc&) {
+        m_error = Error::TooDeep;
+        return false;
+    }
+    return true;
+}
+
+// Resumes the newest choice point that has an alternative or a repetition
+// count left: the input position, the groups and `scan` are set for it. False
+// when none is left (or a bound was reached).
+bool CPatternMatcher::backtrack(std::optional<std::size_t>& scan) {
+    while (!m_choices.empty()) {
+        if (m_error != Error::None || budgetExceeded()) {
+            return false;
+        }
+        Choice& top = m_choices.back();
+        undoGroups(top.trail);
+        if (top.kind == Choice::Alternative) {
+            const std::size_t alt = top.node;
+            m_nInput = top.pos;
+            const auto after = regnext(alt);
+            if (after && op(*after) == BRANCH) {
+                top.node = *after;
+            } else {
+                m_choices.pop_back();  // the last alternative needs no choice point
+            }
+            scan = operand(alt);
+            return true;
+        }
+        // A repetition: the next smaller count. When a literal follows, counts
+        // after which its first character does not come next are not tried.
+        const std::size_t node = top.node;
+        const auto next = regnext(node);
+        const std::size_t min = op(node) == STAR ? 0 : 1;
+        std::optional<char> nextChar;
+        if (next && op(*next) == EXACTLY) {
+            nextChar = literal(*next)[0];
+        }
+        bool found = false;
+        while (top.count > min) {
+            const std::size_t count = --top.count;
+            const std::size_t at = top.pos + count;
+            if (!nextChar || (at < m_subject.size() && m_subject[at] == *nextChar)) {
+                m_nInput = at;
+                found = true;
+                break;
+            }
+        }
+        if (!found) {
+            m_choices.pop_back();
+            continue;
+        }
+        if (top.count <= min) {
+            m_choices.pop_back();
+        }
+        if (!next) {
+            continue;
+        }
+        scan = *next;
+        return true;
+    }
+    return false;
 }
 
 // How often the simple node at `p` matches from the current position; the
@@ -791,9 +899,9 @@ std::string_view CPatternMatcher::ErrorText(Error error) {
         case Error::NoSubject:
             return "no subject";
         case Error::TooDeep:
-            return "the search went deeper than its limit";
+            return "too complex: the search needed more choice points than its limit or memory allows";
         case Error::TooManySteps:
-            return "the search took more steps than its limit";
+            return "too complex: the search took more steps than its limit";
     }
     return "unknown error";
 }

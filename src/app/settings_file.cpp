@@ -72,27 +72,23 @@ Parsed parseLine(std::string_view text) {
     return p;
 }
 
-bool isValidUtf8(std::string_view bytes) {
-    std::size_t pos = 0;
-    while (pos < bytes.size()) {
-        const std::size_t start = pos;
-        if (decodeUtf8(bytes, pos) == 0xFFFD && bytes.substr(start, 3) != "\xEF\xBF\xBD") {
-            return false;
-        }
-    }
-    return true;
-}
-
-// A settings file in memory: its lines as they are on disk, and how its text
-// is encoded (UTF-8, or the code page of files from older tools).
+// A settings file in memory: its lines as they are on disk (in UTF-8 for a
+// UTF-16 file), and how new text is written into it. Each name and value of an
+// 8-bit file is decoded on its own (UTF-8 when it is valid UTF-8, else the code
+// page), so that writing one key never changes how another reads.
 class IniText {
 public:
     explicit IniText(std::string_view bytes) {
-        if (bytes.starts_with("\xEF\xBB\xBF")) {
+        std::string utf16Text;
+        if (auto text = utf16FileText(bytes, &m_bBigEndian, &m_bWritable)) {
+            m_bUtf16 = true;
+            utf16Text = std::move(*text);
+            bytes = utf16Text;
+        } else if (bytes.starts_with("\xEF\xBB\xBF")) {
             m_strBom = "\xEF\xBB\xBF";
             bytes.remove_prefix(3);
         }
-        m_bCodePage = !isValidUtf8(bytes);
+        m_bCodePage = !m_bUtf16 && !isValidUtf8(bytes);
         std::size_t pos = 0;
         while (pos < bytes.size()) {
             const std::size_t end = bytes.find_first_of("\r\n", pos);
@@ -110,14 +106,17 @@ public:
         }
     }
 
+    // False for a UTF-16 file that would not be written back byte for byte (an
+    // odd last byte, an unpaired surrogate): it is read, never rewritten.
+    bool writable() const { return m_bWritable; }
+
     std::vector<Line>& lines() { return m_lines; }
 
-    // Text of the file to UTF-8 and back.
-    std::string decode(std::string_view raw) const {
-        return m_bCodePage ? CodePage::active().toUtf8(raw) : std::string(raw);
-    }
+    // Text of the file to UTF-8 and back. New text goes into a file from an
+    // older tool in its code page where it reads back the same.
+    std::string decode(std::string_view raw) const { return m_bUtf16 ? std::string(raw) : fileTextToUtf8(raw); }
     std::string encode(std::string_view utf8) const {
-        return m_bCodePage ? CodePage::active().fromUtf8(utf8) : std::string(utf8);
+        return m_bUtf16 ? std::string(utf8) : utf8ToFileText(utf8, m_bCodePage);
     }
 
     // The line end of new lines: that of the file's first line end, else "\n".
@@ -167,12 +166,15 @@ public:
             out += l.text;
             out += l.eol;
         }
-        return out;
+        return m_bUtf16 ? utf16FileBytes(out, m_bBigEndian) : out;
     }
 
 private:
     std::string m_strBom;
-    bool m_bCodePage = false;
+    bool m_bCodePage = false;  // the file has bytes that are not UTF-8
+    bool m_bUtf16 = false;
+    bool m_bBigEndian = false;
+    bool m_bWritable = true;
     std::vector<Line> m_lines;
 };
 
@@ -348,6 +350,9 @@ bool CSettingsFile::WriteString(std::string_view section, std::string_view key, 
         bytes.emplace();
     }
     IniText ini(*bytes);
+    if (!ini.writable()) {
+        return false;
+    }
     std::vector<Line>& lines = ini.lines();
     const std::string eol = ini.eol();
 

@@ -99,7 +99,13 @@ bool CTarvikApp::SetUpProject(const std::string& commandLine) {
     m_abEndMarker.fill(0xFF);
 
     // The resource file, the device folder (lower case) and the project folder.
-    const std::optional<CommandLinePaths> paths = ParseCommandLinePaths(commandLine, kPathSeparator);
+    bool tooComplex = false;
+    const std::optional<CommandLinePaths> paths = ParseCommandLinePaths(commandLine, kPathSeparator, &tooComplex);
+    if (!paths && tooComplex) {
+        return Fail(
+            "The command line is too long or too complex to take apart into the resource file, device "
+            "folder and project folder.");
+    }
     if (!paths) {
         return Fail(LocalString(kInvalidPath));
     }
@@ -118,7 +124,7 @@ bool CTarvikApp::SetUpProject(const std::string& commandLine) {
     FileSystem& fs = FileSystem::instance();
     for (const std::string* file : {&m_strProjectSet, &m_strDeviceSet}) {
         if (!fs.readFile(*file)) {
-            return Fail(LocalFormat(kFileNotFound, *file));
+            return Fail(LocalFormat(kFileNotFound, PathAsOnDisk(*file)));
         }
     }
     if (!projectOpened) {
@@ -137,7 +143,7 @@ bool CTarvikApp::SetUpProject(const std::string& commandLine) {
     const std::shared_ptr<const DeviceConfig> config =
         GetDeviceConfig(m_strHardwarePath, m_dConfigVersion, &configError);
     if (!config) {
-        std::string text = LocalFormat(kHardwareNotFound, m_strHardwarePath);
+        std::string text = LocalFormat(kHardwareNotFound, PathAsOnDisk(m_strHardwarePath));
         if (!configError.empty()) {
             text += "\n" + configError;
         }
@@ -156,7 +162,7 @@ bool CTarvikApp::SetUpProject(const std::string& commandLine) {
         fs.createDirectories(resourceFolder);
     }
     if (!fs.isDirectory(resourceFolder)) {
-        return Fail(LocalFormat(kFolderNotCreated, resourceFolder));
+        return Fail(LocalFormat(kFolderNotCreated, PathAsOnDisk(resourceFolder)));
     }
 
     // ID offsets, each default written back, so that Device.Set lists all of them.

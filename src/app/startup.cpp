@@ -5,11 +5,30 @@
 #include "services/localisation.h"
 #include "services/registry.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <string_view>
 
 namespace tarvik {
 
 namespace {
+
+// The language of the messages when the suite's registry names none: the
+// user's locale, as the C library takes it for messages (LC_ALL, else
+// LC_MESSAGES, else LANG; an empty variable counts as unset). "de..." is
+// German, everything else (also no locale at all) English.
+std::string LanguageOfTheLocale() {
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') {
+            const std::string_view locale(value);
+            return locale.size() >= 2 && (locale[0] == 'd' || locale[0] == 'D') && (locale[1] == 'e' || locale[1] == 'E')
+                       ? "DEU"
+                       : "ENU";
+        }
+    }
+    return "ENU";
+}
 
 // The name of the program file without folder and extension.
 std::string ProgramBaseName(std::string_view programPath) {
@@ -20,17 +39,21 @@ std::string ProgramBaseName(std::string_view programPath) {
 }  // namespace
 
 FrontEndSettings CTarvikApp::InitInstance(std::string_view programPath) {
-    // The language of every later LocalString: by name, else by number; with
-    // neither the German defaults stay.
+    // The language of every later LocalString: by name, else by number, else
+    // the user's locale; a language without a catalog leaves the German defaults.
+    bool loaded = false;
     if (const auto name = GetRegistryKestaGraphIIString("Language")) {
-        m_strLanguageName = *name;
-        InitMultiLanguage("Tarvik", m_strLanguageName);
+        loaded = InitMultiLanguage("Tarvik", *name);
     } else if (const auto number = GetRegistryKestaGraphIIBin("Language")) {
-        InitMultiLanguage("Tarvik", static_cast<int>(*number));
+        loaded = InitMultiLanguage("Tarvik", static_cast<int>(*number));
+    } else {
+        loaded = InitMultiLanguage("Tarvik", LanguageOfTheLocale()) || InitMultiLanguage("Tarvik", "DEU");
     }
+    // The help follows the language the messages come out in.
+    m_strLanguageName = loaded ? CurrentLanguageName() : std::string("DEU");
 
     SetLocalSettingsFolder(GetLocalUserFolder().string());
-    m_strInstallPath = GetRegistryKestaSoftString("PATH").value_or(std::string());
+    m_strInstallPath = InstallationFolder().value_or(std::string());
 
     m_strBaseName = ProgramBaseName(programPath);
     const std::string languageCode = HelpLanguageCode(m_strLanguageName);
@@ -38,7 +61,7 @@ FrontEndSettings CTarvikApp::InitInstance(std::string_view programPath) {
 
     FrontEndSettings settings;
     // The help opener asks for the installation folder afresh on every request.
-    settings.help.installFolder = [] { return GetRegistryKestaSoftString("PATH").value_or(std::string()); };
+    settings.help.installFolder = [] { return InstallationFolder().value_or(std::string()); };
     settings.help.strBaseName = m_strBaseName;
     settings.help.strLanguageCode = languageCode;
     // The double-click rule reads the environment that the set-up resolved.
@@ -49,7 +72,7 @@ FrontEndSettings CTarvikApp::InitInstance(std::string_view programPath) {
         }
         environment.strDevicePath = m_strDevicePath;
         environment.strDeviceSet = m_strDeviceSet;
-        environment.strInstallFolder = GetRegistryKestaSoftString("PATH").value_or(std::string());
+        environment.strInstallFolder = InstallationFolder().value_or(std::string());
         return environment;
     };
     return settings;

@@ -7,6 +7,7 @@
 #include "app/tarvik_app.h"
 #include "platform/fs.h"
 #include "platform/text.h"
+#include "ui/log_model.h"
 
 #include <fmt/printf.h>
 
@@ -14,12 +15,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
 namespace tarvik {
 
 namespace {
+
+// The general code of messages without a help topic.
+constexpr std::int32_t kGeneralMessageCode = 9999;
+
+// Whether this run has reported a lost cross-reference line (one message for both files).
+bool& LostLineReported() {
+    static bool reported = false;
+    return reported;
+}
 
 // One cross-reference file of the device folder, kept open for the run.
 class CXrefFile {
@@ -45,7 +56,9 @@ public:
                 c = ' ';
             }
         }
-        WriteAll(fmt::sprintf("%s\t%d\t%ld\r\n", name, elementNumber, static_cast<long>(id)));
+        if (!WriteAll(fmt::sprintf("%s\t%d\t%ld\r\n", name, elementNumber, static_cast<long>(id)))) {
+            ReportLostLine();
+        }
     }
 
     void Close() {
@@ -75,10 +88,27 @@ private:
         }
         m_fd = fd;
         m_strFolder = folder;
-        if (bCreated) {
-            WriteAll(fmt::sprintf("%s\t%s\t%s\r\n", "Mask", "No", m_pszIdColumn));
+        if (bCreated && !WriteAll(fmt::sprintf("%s\t%s\t%s\r\n", "Mask", "No", m_pszIdColumn))) {
+            // Without its header the file would be read wrongly: it goes again,
+            // and the next line tries anew.
+            ReportLostLine();
+            ::unlink(path.c_str());
+            Close();
+            return false;
         }
         return true;
+    }
+
+    // A line that could not be written (a full disk) is skipped; the first in a
+    // run says so once, so that the user knows the files are incomplete.
+    void ReportLostLine() {
+        if (LostLineReported()) {
+            return;
+        }
+        LostLineReported() = true;
+        AddMessage(fmt::format("The cross-reference file '{}' is incomplete: a line could not be written ({}).",
+                               (std::filesystem::path(m_strFolder) / m_pszFileName).string(), m_strError),
+                   kGeneralMessageCode);
     }
 
     bool Unlinked() const {
@@ -86,7 +116,11 @@ private:
         return ::fstat(m_fd, &st) != 0 || st.st_nlink == 0;
     }
 
-    void WriteAll(const std::string& bytes) {
+    // Appends the whole line or, when the disk takes only part of it, nothing:
+    // a cut line would read as wrong fields.
+    bool WriteAll(const std::string& bytes) {
+        struct stat st {};
+        const bool sized = ::fstat(m_fd, &st) == 0;
         const char* p = bytes.data();
         std::size_t left = bytes.size();
         while (left > 0) {
@@ -95,16 +129,22 @@ private:
                 continue;
             }
             if (n <= 0) {
-                return;  // a full disk loses the line, as a failed open would
+                m_strError = n < 0 ? std::strerror(errno) : "nothing written";
+                if (sized && left < bytes.size()) {
+                    [[maybe_unused]] const int rc = ::ftruncate(m_fd, st.st_size);
+                }
+                return false;
             }
             p += n;
             left -= static_cast<std::size_t>(n);
         }
+        return true;
     }
 
     const char* m_pszFileName;
     const char* m_pszIdColumn;
     std::string m_strFolder;  // the device folder of the open file
+    std::string m_strError;   // why the last line could not be written
     int m_fd = -1;
 };
 
@@ -137,6 +177,7 @@ void RecordTextUse(std::string_view maskName, int elementNumber, std::uint32_t t
 void CloseCrossReferenceFiles() {
     FontXref().Close();
     TextXref().Close();
+    LostLineReported() = false;
 }
 
 void AddDownloadFile(std::string_view path) {

@@ -436,7 +436,7 @@ void COPCGenerateData::CopyToServerConfiguration(const std::string& bytes) const
         return;  // no OPC server installed: nothing to copy to
     }
     if (!FileSystem::instance().replaceFile(*target, bytes)) {
-        AddMessage(LocalFormat(kCannotCreateFile, *target), 29);
+        AddMessage(LocalFormat(kCannotCreateFile, PathAsOnDisk(*target)), 29);
     }
 }
 

@@ -69,13 +69,16 @@ std::string GsdModuleBytes(std::string_view node, std::string_view rawParameters
 }
 
 // The project ID of a symbol file: the text after the first "=" of its first line that
-// contains "ProjectId"; empty when the file cannot be read or has no such line.
+// contains "ProjectId"; empty when the file cannot be read or has no such line. The
+// text is decoded as the settings files are: a UTF-16 file with its byte order mark,
+// else UTF-8 when the value is valid UTF-8 and the code page when it is not.
 std::string SymbolFileProjectId(std::string_view path) {
     const auto bytes = FileSystem::instance().readFile(DeviceFilePath(path));
     if (!bytes) {
         return {};
     }
-    std::string_view rest = *bytes;
+    const std::optional<std::string> utf16 = utf16FileText(*bytes);
+    std::string_view rest = utf16 ? *utf16 : *bytes;
     while (!rest.empty()) {
         const std::size_t eol = rest.find('\n');
         std::string_view line = rest.substr(0, eol);
@@ -85,7 +88,7 @@ std::string SymbolFileProjectId(std::string_view path) {
         }
         if (line.find("ProjectId") != std::string_view::npos) {
             const std::size_t eq = line.find('=');
-            return eq == std::string_view::npos ? std::string() : std::string(line.substr(eq + 1));
+            return eq == std::string_view::npos ? std::string() : fileTextToUtf8(line.substr(eq + 1));
         }
     }
     return {};

@@ -9,8 +9,15 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <ctime>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <set>
 
 namespace tarvik {
 
@@ -253,17 +260,149 @@ std::vector<stdfs::path> FileSystem::findFiles(const stdfs::path& folder, std::s
     return out;
 }
 
-bool FileSystem::replaceFile(const stdfs::path& path, std::string_view bytes, std::string* error) {
-    const stdfs::path target = resolvePartial(path);
-    const stdfs::path dir = target.parent_path();
-    std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-    int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) {
-        if (error) {
-            *error = errnoText(errno);
+namespace {
+
+constexpr std::string_view kTempLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t kTempSuffix = 6;
+// A temporary file older than this is a leftover of a run that was killed.
+constexpr std::int64_t kLeftoverAgeNs = std::int64_t{24} * 3600 * 1000000000;
+
+// The temporary name of a replace: ".<name>." and six letters.
+std::string tempName(const std::string& name) {
+    static std::mt19937_64 random{std::random_device{}() ^ static_cast<std::uint64_t>(::getpid())};
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    std::string out = "." + name + ".";
+    for (std::size_t i = 0; i < kTempSuffix; ++i) {
+        out += kTempLetters[random() % kTempLetters.size()];
+    }
+    return out;
+}
+
+bool isTempNameOf(const std::string& entry, const std::string& name) {
+    const std::string prefix = "." + name + ".";
+    return entry.size() == prefix.size() + kTempSuffix && entry.starts_with(prefix) &&
+           entry.find_first_not_of(kTempLetters, prefix.size()) == std::string::npos;
+}
+
+// Removes the temporary files of `name` in `dir` that a killed run left: older
+// than a day and not locked, since a run holds a lock on its temporary file
+// while it writes. Once per folder and name in a process.
+void removeLeftovers(const stdfs::path& dir, const std::string& name) {
+    static std::mutex mutex;
+    static std::set<std::string> swept;
+    {
+        std::lock_guard lock(mutex);
+        if (!swept.insert((dir / name).string()).second) {
+            return;
         }
+    }
+    std::error_code ec;
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const std::int64_t nowNs = static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+    for (stdfs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        if (!isTempNameOf(entry, name)) {
+            continue;
+        }
+        const int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && nowNs - mtimeNs(st) > kLeftoverAgeNs &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            ::unlink(it->path().c_str());
+        }
+        ::close(fd);
+    }
+}
+
+// Writes, flushes and sets the mode of the open temporary file.
+bool fillTemp(int fd, std::string_view bytes, mode_t mode, int& err) {
+    if (!writeAll(fd, bytes, err)) {
         return false;
     }
+    if (::fsync(fd) != 0 || ::fchmod(fd, mode) != 0) {
+        err = errno;
+        return false;
+    }
+    return true;
+}
+
+// The new content as a named temporary file in `dir`, ready for the rename.
+// First an unnamed file (O_TMPFILE), which a killed run leaves nowhere, named
+// through /proc/self/fd only when it is complete; where the file system or the
+// system refuses that, a named temporary file that the run keeps locked.
+// Nothing when both fail; `err` tells why.
+std::optional<stdfs::path> writeTemp(const stdfs::path& dir, const std::string& name, std::string_view bytes,
+                                     mode_t mode, int& err) {
+    const int unnamed = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (unnamed >= 0) {
+        bool ok = fillTemp(unnamed, bytes, mode, err);
+        std::optional<stdfs::path> named;
+        const std::string self = fmt::format("/proc/self/fd/{}", unnamed);
+        for (int attempt = 0; ok && !named && attempt < 100; ++attempt) {
+            const stdfs::path temp = dir / tempName(name);
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                named = temp;
+            } else if (errno != EEXIST) {
+                break;  // no /proc, or a file system that cannot link it: the named way
+            }
+        }
+        ::close(unnamed);
+        if (named || !ok) {
+            return named;
+        }
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const stdfs::path temp = dir / tempName(name);
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            err = errno;
+            if (err == EEXIST) {
+                continue;
+            }
+            return std::nullopt;
+        }
+        ::flock(fd, LOCK_EX);  // a concurrent run's sweep leaves it alone
+        const bool ok = fillTemp(fd, bytes, mode, err);
+        if (::close(fd) != 0 && ok) {
+            err = errno;
+            ::unlink(temp.c_str());
+            return std::nullopt;
+        }
+        if (!ok) {
+            ::unlink(temp.c_str());
+            return std::nullopt;
+        }
+        return temp;
+    }
+    return std::nullopt;
+}
+
+// Flushes the folder's entries, so that the rename survives a crash.
+bool syncFolder(const stdfs::path& dir, int& err) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        err = errno;
+        return false;
+    }
+    // Some file systems cannot sync a folder (EINVAL): there is nothing more to do.
+    const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+    err = errno;
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
+bool FileSystem::replaceFile(const stdfs::path& path, std::string_view bytes, std::string* error) {
+    const stdfs::path target = resolvePartial(path);
+    const stdfs::path dir = target.parent_path().empty() ? stdfs::path(".") : target.parent_path();
+    const std::string name = target.filename().string();
+    removeLeftovers(dir, name);
     struct stat old {};
     mode_t mode = 0666;
     if (statPath(target, old)) {
@@ -274,28 +413,18 @@ bool FileSystem::replaceFile(const stdfs::path& path, std::string_view bytes, st
         mode &= ~mask;
     }
     int err = 0;
-    bool ok = writeAll(fd, bytes, err);
-    if (ok && ::fsync(fd) != 0) {
+    const std::optional<stdfs::path> temp = writeTemp(dir, name, bytes, mode, err);
+    bool ok = temp.has_value();
+    if (ok && ::rename(temp->c_str(), target.c_str()) != 0) {
         err = errno;
+        ::unlink(temp->c_str());
         ok = false;
     }
-    if (ok && ::fchmod(fd, mode) != 0) {
-        err = errno;
-        ok = false;
+    if (ok && !syncFolder(dir, err)) {
+        ok = false;  // the new file is in place, but not yet safe on disk
     }
-    if (::close(fd) != 0 && ok) {
-        err = errno;
-        ok = false;
-    }
-    if (ok && ::rename(tmpl.c_str(), target.c_str()) != 0) {
-        err = errno;
-        ok = false;
-    }
-    if (!ok) {
-        ::unlink(tmpl.c_str());
-        if (error) {
-            *error = errnoText(err);
-        }
+    if (!ok && error) {
+        *error = errnoText(err);
     }
     return ok;
 }
@@ -370,6 +499,10 @@ bool wildcardMatch(std::string_view pattern, std::string_view name) {
         ++pi;
     }
     return pi == p.size();
+}
+
+std::string PathAsOnDisk(const std::filesystem::path& path) {
+    return FileSystem::instance().resolvePartial(path).string();
 }
 
 }  // namespace tarvik

@@ -58,7 +58,7 @@ private:
     struct Listing {
         std::int64_t mtimeNs = 0;
         std::uint64_t inode = 0;
-        std::vector<std::string> names;                           // sorted
+        std::vector<std::string> names;                            // sorted
         std::unordered_map<std::string, std::string> firstFolded;  // folded name -> first in sorted order
     };
     const Listing* listing(const std::filesystem::path& dir);
@@ -67,6 +67,11 @@ private:
     std::mutex m_mutex;
     std::unordered_map<std::string, Listing> m_listings;
 };
+
+// A path as a user finds it on disk: the part that exists in its real case,
+// the missing tail as given. What messages and lines show of a file whose path
+// the system lower-cased or upper-cased.
+std::string PathAsOnDisk(const std::filesystem::path& path);
 
 // Case-insensitive wildcard match ("*" and "?"), as the platform's file search does.
 bool wildcardMatch(std::string_view pattern, std::string_view name);

@@ -275,6 +275,69 @@ std::string CodePage::toUtf8(std::string_view bytes) const {
     return out;
 }
 
+bool isValidUtf8(std::string_view bytes) {
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        const std::size_t start = pos;
+        if (decodeUtf8(bytes, pos) == kReplacement && bytes.substr(start, 3) != "\xEF\xBF\xBD") {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string fileTextToUtf8(std::string_view bytes) {
+    return isValidUtf8(bytes) ? std::string(bytes) : CodePage::active().toUtf8(bytes);
+}
+
+std::string utf8ToFileText(std::string_view utf8, bool codePage) {
+    if (codePage) {
+        bool allMapped = true;
+        std::string bytes = CodePage::active().fromUtf8(utf8, &allMapped);
+        if (allMapped && fileTextToUtf8(bytes) == utf8) {
+            return bytes;
+        }
+    }
+    return std::string(utf8);
+}
+
+std::optional<std::string> utf16FileText(std::string_view bytes, bool* bigEndian, bool* exact) {
+    const bool le = bytes.starts_with("\xFF\xFE");
+    const bool be = bytes.starts_with("\xFE\xFF");
+    if (!le && !be) {
+        return std::nullopt;
+    }
+    const std::string_view body = bytes.substr(2);
+    std::u16string units;
+    units.reserve(body.size() / 2);
+    for (std::size_t i = 0; i + 1 < body.size(); i += 2) {
+        const auto lo = static_cast<std::uint8_t>(body[le ? i : i + 1]);
+        const auto hi = static_cast<std::uint8_t>(body[le ? i + 1 : i]);
+        units.push_back(static_cast<char16_t>(lo | (hi << 8)));
+    }
+    std::string text = utf16ToUtf8(units);
+    if (bigEndian != nullptr) {
+        *bigEndian = be;
+    }
+    if (exact != nullptr) {
+        *exact = utf16FileBytes(text, be) == bytes;
+    }
+    return text;
+}
+
+std::string utf16FileBytes(std::string_view utf8, bool bigEndian) {
+    const std::u16string units = utf8ToUtf16(utf8);
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    out.reserve(2 + units.size() * 2);
+    for (const char16_t u : units) {
+        const char lo = static_cast<char>(u & 0xFF);
+        const char hi = static_cast<char>(u >> 8);
+        out += bigEndian ? hi : lo;
+        out += bigEndian ? lo : hi;
+    }
+    return out;
+}
+
 std::string cutToChars(std::string_view utf8, std::size_t n) {
     std::size_t pos = 0;
     for (std::size_t count = 0; pos < utf8.size() && count < n; ++count) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -54,6 +55,28 @@ private:
     std::string m_strName;
     std::array<char32_t, 256> m_table;
 };
+
+// Text in files of either kind of tool (settings files, symbol files): each
+// value is decoded on its own, so that one value never changes how another
+// reads. A value that is valid UTF-8 is UTF-8; any other comes from an older
+// tool and is in the active code page.
+bool isValidUtf8(std::string_view bytes);
+std::string fileTextToUtf8(std::string_view bytes);
+// The bytes for a value written into such a file: in the code page when
+// `codePage` is set and the code page's bytes read back as the same value
+// (every character mapped, and the bytes not taken for UTF-8), else UTF-8, so
+// a written value always reads back as written.
+std::string utf8ToFileText(std::string_view utf8, bool codePage);
+
+// A text file that starts with a UTF-16 byte order mark (FF FE little-endian,
+// FE FF big-endian), as the platform's profile functions read them: its text
+// as UTF-8, the mark left out. Nothing for any other file. `bigEndian`
+// (optional) tells the byte order; `exact` (optional) is cleared when the bytes
+// do not come back the same from utf16FileBytes (an odd last byte, an unpaired
+// surrogate).
+std::optional<std::string> utf16FileText(std::string_view bytes, bool* bigEndian = nullptr, bool* exact = nullptr);
+// UTF-8 text as the bytes of a UTF-16 file, the byte order mark first.
+std::string utf16FileBytes(std::string_view utf8, bool bigEndian);
 
 // Cuts a UTF-8 text to at most `n` characters of the code page (one code point
 // is one single-byte character), never inside a UTF-8 sequence.

@@ -51,12 +51,38 @@ std::string EncodeName(std::string_view name) {
     return out;
 }
 
-// Fills `addr` with `path`; false when the path does not fit.
+// The longest socket path: sun_path less its terminating zero.
+constexpr std::size_t kMaxSocketPath = sizeof(sockaddr_un{}.sun_path) - 1;
+
+// The abstract socket name (no file) of a socket path that does not fit into an
+// address: "KestaSoft." and the 16 hex digits of the path's FNV-1a-64 hash.
+std::string AbstractName(std::string_view path) {
+    return fmt::format("KestaSoft.{:016x}", Fnv1a64(path));
+}
+
+// Fills `addr` with `path`; false for an empty path. A path too long for an
+// address gets its abstract name, so that every program of the suite reaches
+// the same socket; a path that starts with a zero byte is an abstract address
+// as it came with a datagram (a reply address).
 bool MakeAddress(const std::string& path, sockaddr_un& addr, socklen_t& length) {
     std::memset(&addr, 0, sizeof addr);
     addr.sun_family = AF_UNIX;
-    if (path.empty() || path.size() >= sizeof addr.sun_path) {
+    if (path.empty()) {
         return false;
+    }
+    if (path.front() == '\0') {
+        if (path.size() > sizeof addr.sun_path) {
+            return false;
+        }
+        std::memcpy(addr.sun_path, path.data(), path.size());
+        length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size());
+        return true;
+    }
+    if (path.size() > kMaxSocketPath) {
+        const std::string name = AbstractName(path);
+        std::memcpy(addr.sun_path + 1, name.data(), name.size());
+        length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+        return true;
     }
     std::memcpy(addr.sun_path, path.data(), path.size());
     length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
@@ -150,11 +176,16 @@ std::filesystem::path WindowMessageFolder() {
 
 std::filesystem::path WindowSocketPath(const WindowAddress& window) {
     const std::filesystem::path folder = WindowMessageFolder();
-    std::string file = (window.key == WindowKey::Class ? "class." : "title.") + EncodeName(window.strName);
-    const std::size_t room = sizeof(sockaddr_un{}.sun_path) - 1 - folder.native().size() - 1;
-    if (file.size() > room) {
-        const std::string tail = fmt::format("~{:016x}", Fnv1a64(window.strName));
-        std::size_t keep = room > tail.size() ? room - tail.size() : 0;
+    const std::string prefix = window.key == WindowKey::Class ? "class." : "title.";
+    std::string file = prefix + EncodeName(window.strName);
+    const std::string tail = fmt::format("~{:016x}", Fnv1a64(window.strName));
+    // The room the folder leaves for the name. A folder so long that not even the
+    // prefix and the hash fit keeps the whole name: such a path is reached by its
+    // abstract name (MakeAddress).
+    const std::size_t used = folder.native().size() + 1;
+    const std::size_t room = used < kMaxSocketPath ? kMaxSocketPath - used : 0;
+    if (file.size() > room && room >= prefix.size() + tail.size()) {
+        std::size_t keep = room - tail.size();
         // Never cut inside a %XX escape or a UTF-8 sequence.
         while (keep > 0 && ((file[keep] & 0xC0) == 0x80 || (keep >= 1 && file[keep - 1] == '%') ||
                             (keep >= 2 && file[keep - 2] == '%'))) {
@@ -305,6 +336,8 @@ std::optional<WindowMessageListener::Received> WindowMessageListener::Receive(st
                                            : 0;
         if (pathLength > 0 && from.sun_path[0] != '\0') {
             received.strReplyTo.assign(from.sun_path, strnlen(from.sun_path, pathLength));
+        } else if (pathLength > 1) {
+            received.strReplyTo.assign(from.sun_path, pathLength);  // an abstract name, its zero byte first
         }
         return received;
     }

@@ -36,6 +36,9 @@ std::filesystem::path WindowMessageFolder();
 // The socket file of a window: "class." or "title." followed by the name with
 // "/", "%" and control characters written as %XX; a name too long for a socket
 // path is cut and ends with "~" and the 16 hex digits of its FNV-1a-64 hash.
+// In a folder too long for even that, the name stays whole; a socket path
+// longer than an address holds is reached by an abstract socket name instead,
+// "KestaSoft." and the 16 hex digits of the whole path's hash.
 std::filesystem::path WindowSocketPath(const WindowAddress& window);
 
 // One message as it travels.

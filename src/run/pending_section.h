@@ -1,6 +1,5 @@
 // The slot of a section whose generator is not built yet (masks, default
-// components, bitmaps, fonts, palette, menus, alarms, calendar, recipes, device
-// fonts): it collects nothing, announces 0 bytes and writes nothing, so the run
+// components, bitmaps, palette, menus, alarms, calendar, recipes): it collects nothing, announces 0 bytes and writes nothing, so the run
 // shows its progress and size lines in their places. A section's own task
 // replaces the member of the run that holds it.
 #pragma once

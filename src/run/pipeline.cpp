@@ -9,6 +9,7 @@
 #include "app/tarvik_app.h"
 #include "app/xref.h"
 #include "export/opc_export.h"
+#include "graphics/font_section.h"
 #include "image/container.h"
 #include "image/link.h"
 #include "plant/datapoint.h"
@@ -24,6 +25,7 @@
 #include "services/file_crc.h"
 #include "services/localisation.h"
 #include "services/project_model.h"
+#include "texts/lang_font.h"
 #include "texts/multilanguage_id_table.h"
 #include "ui/log_model.h"
 
@@ -95,6 +97,7 @@ public:
           m_Devices(app.m_HdrTemplate),
           m_Drivers(app.m_HdrTemplate),
           m_Datapoints(app.m_HdrTemplate, &m_LogIds),
+          m_Fonts(app.m_HdrTemplate, m_LogIds, app.Project()),
           m_Texts(app.Project(), m_LogIds, app.m_bUnicodeResource) {}
 
     // Step 2: every generator collects, in this order; false when the mask compiler stopped the run.
@@ -107,8 +110,8 @@ public:
         m_Bitmaps.Generate();                       // 5: bitmaps
         CreateSystemMasks();                        // 6: built-in system masks and texts
         m_Fonts.Generate();                         // 7: fonts
-        m_DeviceFonts.Generate();                   // 8: device fonts, given the fonts
-        m_Texts.SetFontNames(FontNames());          // 9: texts, given the fonts' font-name map
+        m_DeviceFonts.Read(m_Fonts);                // 8: device fonts, given the fonts
+        m_Texts.SetFontNames(m_Fonts.FontNames());  // 9: texts, given the fonts' font-name map
         m_Texts.Generate();
         m_DefaultComponents.Generate();  // 10: default components
         if (!CompileMasks()) {           // 11: all masks
@@ -145,8 +148,8 @@ public:
             {&m_Texts, "multilanguage tables", 10028, 10155},
             {&m_Masks, m_Masks.Name(), 10073, 10156},
             {&m_RecipeDefinitions, m_RecipeDefinitions.Name(), 10258, 10260},
-            {&m_Fonts, m_Fonts.Name(), 10077, 10157},
-            {&m_DeviceFonts, m_DeviceFonts.Name(), 10262, 10265},
+            {&m_Fonts, "fonts", 10077, 10157},
+            {&m_DeviceFonts, "device fonts", 10262, 10265},
             {&m_Menus, m_Menus.Name(), 10203, 10206},
             {&m_AlarmDefinitions, m_AlarmDefinitions.Name(), 10216, 10219},
             {&m_Calendar, m_Calendar.Name(), 10082, 10158},
@@ -168,8 +171,6 @@ private:
     void ApplyUsedBitmaps() {}
     // The image palette from the bitmap generator.
     void GeneratePalette() { m_Palette.Generate(); }
-    // The font generator's font names, for the texts.
-    FontNameMap FontNames() const { return {}; }
 
     CTarvikApp& m_app;
     CLogIDTableReader m_LogIds;
@@ -179,14 +180,14 @@ private:
     CPendingSection m_DefaultComponents{"default components"};  // CMSKDefaultReader
     CPendingSection m_Masks{"masks"};                           // CMaskReader
     CPendingSection m_Bitmaps{"bitmaps"};
-    CPendingSection m_Fonts{"fonts"};
+    CResFontList m_Fonts;
     CPendingSection m_Palette{"palette"};
     CPendingSection m_Menus{"menus"};                         // CResMenuReader
     CPendingSection m_AlarmDefinitions{"alarm definitions"};  // CResAlarmDefReader
     CPendingSection m_Calendar{"calendar"};
     CMultilanguageidtableReader m_Texts;
     CInfoReader m_SystemInfo;
-    CPendingSection m_DeviceFonts{"device fonts"};              // CLangFontReader
+    CLangFontReader m_DeviceFonts;
     CPendingSection m_RecipeDefinitions{"recipe definitions"};  // CRecipeDefinitionsReader
     std::vector<std::string> m_astrMaskCompilerStrings;         // handed to the mask compiler
 
@@ -206,10 +207,16 @@ void StoreHighestDataPointId(std::span<std::uint8_t> image, std::uint32_t nHighe
     }
 }
 
-// The end of step 7: the lines that follow the write, also after a failed one.
+// After RG0029: why the system refused the file, in a line of ours.
+void AddReasonLine(const std::string& path, const std::string& reason) {
+    AddProgressLine(
+        fmt::format("  ... {}: {}", PathAsOnDisk(path), reason.empty() ? std::string("not written") : reason));
+}
+
+// The end of step 7: the lines that follow a successful write.
 void AddFileCreatedLines(const std::string& strResFile, std::uint32_t nImageSize) {
     AddProgressLine(kHyphenLine);
-    AddProgressLine(LocalFormat(kFileCreatedLine, strResFile));
+    AddProgressLine(LocalFormat(kFileCreatedLine, PathAsOnDisk(strResFile)));
     AddSizeLine(LocalFormat(kFileSizeLine, static_cast<int>(nImageSize)));
 }
 
@@ -223,10 +230,10 @@ void WriteOpcConfiguration(CTarvikApp& app) {
     FileSystem::instance().removeFile(*file);
     COPCGenerateData exporter;
     if (exporter.Generate(app.Project(), *file) != 0) {
-        AddProgressLine(LocalFormat(kOpcCreatedLine, *file));
+        AddProgressLine(LocalFormat(kOpcCreatedLine, PathAsOnDisk(*file)));
     } else {
         FileSystem::instance().removeFile(*file);
-        AddMessage(LocalFormat(kOpcFailed, *file), kGeneralCode, {}, 0);
+        AddMessage(LocalFormat(kOpcFailed, PathAsOnDisk(*file)), kGeneralCode, {}, 0);
     }
 }
 
@@ -240,9 +247,20 @@ int EndRun(bool bWritten) {
     return NumberedMessageCount() == 0 ? kExitImageWritten : kExitWrittenWithMessages;
 }
 
+// --strict: numbered messages were logged, so the image is not written.
+bool RefusedByStrictMode(const RunOptions& options, const std::string& strResFile) {
+    const std::size_t nMessages = NumberedMessageCount();
+    if (!options.bStrict || nMessages == 0) {
+        return false;
+    }
+    AddProgressLine(kHyphenLine);
+    AddProgressLine(fmt::format("--strict: {} numbered message(s) logged, '{}' is not written", nMessages, strResFile));
+    return true;
+}
+
 }  // namespace
 
-int RunGeneration(const std::string& commandLine) {
+int RunGeneration(const std::string& commandLine, const RunOptions& options) {
     CTarvikApp& app = theApp();
     if (!app.SetUpProject(commandLine)) {  // step 1: set-up; the failure has shown its box
         return kExitSetUpFailed;
@@ -265,11 +283,18 @@ int RunGeneration(const std::string& commandLine) {
 
     FinishImage(image, app.m_strResFile, app.m_nMaxResourceKB);  // step 5
 
+    if (RefusedByStrictMode(options, app.m_strResFile)) {
+        AddFinalLines();
+        CloseCrossReferenceFiles();
+        return kExitStrictMessages;
+    }
     const bool bWritten = WriteImageFile(app.m_strResFile, image);  // step 6
     image = {};
 
     NotifySuite(bWritten, app.m_strResFile);  // step 7
-    AddFileCreatedLines(app.m_strResFile, *nImageSize);
+    if (bWritten) {
+        AddFileCreatedLines(app.m_strResFile, *nImageSize);  // only for a file that is there
+    }
 
     WriteOpcConfiguration(app);  // step 8
     WriteDownloadList(app);
@@ -335,8 +360,10 @@ std::uint32_t FinishImage(std::span<std::uint8_t> image, const std::string& strR
 bool WriteImageFile(const std::string& strResFile, std::span<const std::uint8_t> image) {
     AddProgressLine(LocalString(kWriteImageLine));
     const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
-    if (!FileSystem::instance().replaceFile(strResFile, bytes)) {
-        AddMessage(LocalFormat(kCannotCreateFile, strResFile), kCannotCreateCode, {}, 0);
+    std::string reason;
+    if (!FileSystem::instance().replaceFile(strResFile, bytes, &reason)) {
+        AddMessage(LocalFormat(kCannotCreateFile, PathAsOnDisk(strResFile)), kCannotCreateCode, {}, 0);
+        AddReasonLine(strResFile, reason);
         return false;
     }
     return true;
@@ -452,8 +479,10 @@ void WriteDownloadList(const CTarvikApp& app) {
         GetFileCrc(prepared.strFile, nCrc);  // a missing file leaves 0
         text += fmt::sprintf("%s;%.10u\n", prepared.strLineEntry, nCrc);
     }
-    if (!FileSystem::instance().replaceFile(path, text)) {
-        AddMessage(LocalFormat(kCannotCreateFile, path), kCannotCreateCode, {}, 0);
+    std::string reason;
+    if (!FileSystem::instance().replaceFile(path, text, &reason)) {
+        AddMessage(LocalFormat(kCannotCreateFile, PathAsOnDisk(path)), kCannotCreateCode, {}, 0);
+        AddReasonLine(path, reason);
     }
 }
 

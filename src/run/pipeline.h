@@ -23,9 +23,17 @@ inline constexpr int kExitImageWritten = 0;         // the image was written, no
 inline constexpr int kExitSetUpFailed = 1;          // the project environment could not be resolved
 inline constexpr int kExitWrittenWithMessages = 2;  // the image was written, numbered messages were logged
 inline constexpr int kExitNoImage = 3;              // no image was written (mask compiler's abort, failed write)
+inline constexpr int kExitStrictMessages = 4;       // --strict: numbered messages were logged, no image written
+
+// How the tool's own options shape a run.
+struct RunOptions {
+    // For continuous integration: a run that logs any numbered message writes
+    // no image (the previous one stays) and ends with kExitStrictMessages.
+    bool bStrict = false;
+};
 
 // The whole run for the command line ("-f PATH"); the exit code.
-int RunGeneration(const std::string& commandLine);
+int RunGeneration(const std::string& commandLine, const RunOptions& options = {});
 
 // --- build ---
 
@@ -57,7 +65,8 @@ std::uint32_t FinishImage(std::span<std::uint8_t> image, const std::string& strR
 // --- write, notify, side outputs ---
 
 // Writes the image atomically (the previous file stays whole when this fails);
-// RG0029 with the path on failure. True when written.
+// RG0029 with the path on failure, followed by a line with the system's reason.
+// True when written.
 bool WriteImageFile(const std::string& strResFile, std::span<const std::uint8_t> image);
 
 // The two notifications: 0x42A with wParam = lParam = bWritten to the window of

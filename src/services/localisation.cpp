@@ -120,7 +120,7 @@ std::optional<CatalogEntry> parseCatalogLine(std::string_view line) {
 }
 
 std::shared_ptr<const Catalog> loadCatalog(const std::string& name) {
-    const std::optional<std::string> install = GetRegistryKestaSoftString("PATH");
+    const std::optional<std::string> install = InstallationFolder();
     if (!install || install->empty()) {
         return nullptr;
     }

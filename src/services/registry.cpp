@@ -3,6 +3,8 @@
 // user's change between two runs must be seen.
 #include "services/registry.h"
 
+#include <filesystem>
+
 #include "platform/fs.h"
 #include "platform/text.h"
 
@@ -160,6 +162,22 @@ std::optional<std::string> GetRegistryBinary(std::string_view keyPath, std::stri
 
 std::optional<std::string> GetRegistryKestaSoftString(std::string_view valueName) {
     return get_registry_strvalue(kKestaSoftKey, valueName);
+}
+
+std::optional<std::string> InstallationFolder() {
+    if (std::optional<std::string> path = GetRegistryKestaSoftString("PATH"); path && !path->empty()) {
+        return path;
+    }
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        return std::nullopt;
+    }
+    const std::filesystem::path installed = program.parent_path().parent_path() / "share" / "tarvik";
+    if (!std::filesystem::is_directory(installed, error)) {
+        return std::nullopt;
+    }
+    return installed.string();
 }
 
 std::optional<std::string> GetRegistryKestaGraphIIString(std::string_view valueName) {

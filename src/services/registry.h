@@ -29,6 +29,12 @@ std::optional<std::string> GetRegistryBinary(std::string_view keyPath, std::stri
 // Values of the suite's key "SOFTWARE\\KestaSoft": "PATH" (installation folder),
 // "DEVICE" (folder of the device driver libraries).
 std::optional<std::string> GetRegistryKestaSoftString(std::string_view valueName);
+// The installation folder (help, language catalogs, the default font, the
+// editor): the value "PATH" when it is set and not empty; otherwise, for a
+// program installed with `cmake --install`, the folder "share/tarvik" beside
+// the program's "bin" folder when it exists; otherwise nothing.
+std::optional<std::string> InstallationFolder();
+
 // Values of the key "SOFTWARE\\KestaSoft\\KestaGraphII": "Language" as a name
 // ("DEU") or as a binary value whose first byte is the language number.
 std::optional<std::string> GetRegistryKestaGraphIIString(std::string_view valueName);

@@ -32,7 +32,16 @@ std::string MessageJson(const MessageLine& line) {
 void ConsoleView::Write(std::FILE* stream, const std::string& line) {
     std::fwrite(line.data(), 1, line.size(), stream);
     std::fputc('\n', stream);
+}
+
+void ConsoleView::WriteNow(std::FILE* stream, const std::string& line) {
+    Flush();
+    Write(stream, line);
     std::fflush(stream);
+}
+
+void ConsoleView::Flush() {
+    std::fflush(m_pOut);
 }
 
 void ConsoleView::ProgressLineAdded(const std::string& text) {
@@ -47,25 +56,28 @@ void ConsoleView::MessageLineAdded(const MessageLine& line, bool numbered, bool 
     if (!numbered) {
         return;  // the window's hints: nothing to press or click here
     }
-    Write(m_pErr, m_bJson ? MessageJson(line) : line.strText);
+    WriteNow(m_pErr, m_bJson ? MessageJson(line) : line.strText);
 }
 
 void ConsoleView::MessageBox(const std::string& text, MessageIcon icon) {
     if (m_bJson) {
-        Write(m_pErr, Dump({{"messageBox", text}, {"icon", MessageIconName(icon)}}));
+        WriteNow(m_pErr, Dump({{"messageBox", text}, {"icon", MessageIconName(icon)}}));
     } else {
-        Write(m_pErr, "tarvik: " + text);
+        WriteNow(m_pErr, "tarvik: " + text);
     }
 }
 
 int RunConsoleFrontEnd(bool json, const std::function<int()>& generation, std::FILE* out, std::FILE* err) {
     LogModel log;
+    log.SetKeepLines(false);  // written once, never shown again
     ConsoleView view(json, out, err);
     log.SetView(&view);
     const ScopedLog installed(log);
     const ScopedMessageBoxHandler boxes(
         [&view](const std::string& text, MessageIcon icon) { view.MessageBox(text, icon); });
-    return generation ? generation() : 0;
+    const int result = generation ? generation() : 0;
+    view.Flush();
+    return result;
 }
 
 }  // namespace tarvik

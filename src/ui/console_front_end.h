@@ -22,9 +22,15 @@ public:
     void MessageLineAdded(const MessageLine& line, bool numbered, bool selected) override;
     // A message box: its text on standard error (a JSON object with --json), no waiting.
     void MessageBox(const std::string& text, MessageIcon icon);
+    // Writes out what the buffer of standard output holds.
+    void Flush();
 
 private:
+    // Progress and size lines go through the stream's buffer; a numbered
+    // message or a box first writes out the lines before it, so the two
+    // streams keep their order on a terminal.
     void Write(std::FILE* stream, const std::string& line);
+    void WriteNow(std::FILE* stream, const std::string& line);
     bool m_bJson;
     std::FILE* m_pOut;
     std::FILE* m_pErr;

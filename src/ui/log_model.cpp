@@ -5,6 +5,8 @@
 
 #include <fmt/printf.h>
 
+#include <algorithm>
+
 namespace tarvik {
 
 namespace {
@@ -35,8 +37,40 @@ void LogModel::Pump() {
     }
 }
 
+double RunProgress::Fraction() const {
+    if (nSteps == 0) {
+        return 0.0;
+    }
+    double done = double(std::min(nStepsDone, nSteps));
+    if (nItems > 0 && nStepsDone < nSteps) {
+        done += double(std::min(nItemsDone, nItems)) / double(nItems);
+    }
+    return done / double(nSteps);
+}
+
+void LogModel::SetStepProgress(std::size_t done, std::size_t total) {
+    m_progress = RunProgress{done, total, 0, 0};
+    if (m_pView != nullptr) {
+        m_pView->ProgressChanged();
+    }
+}
+
+void LogModel::SetItemProgress(std::size_t done, std::size_t total) {
+    m_progress.nItemsDone = done;
+    m_progress.nItems = total;
+    if (m_pView != nullptr) {
+        m_pView->ProgressChanged();
+    }
+}
+
 void LogModel::AddProgressLine(std::string_view text) {
     PumpBeforeLine();
+    if (!m_bKeepLines) {
+        if (m_pView != nullptr) {
+            m_pView->ProgressLineAdded(std::string(text));
+        }
+        return;
+    }
     m_astrProgress.emplace_back(text);
     if (m_pView != nullptr) {
         m_pView->ProgressLineAdded(m_astrProgress.back());
@@ -45,6 +79,12 @@ void LogModel::AddProgressLine(std::string_view text) {
 
 void LogModel::AddSizeLine(std::string_view text) {
     PumpBeforeLine();
+    if (!m_bKeepLines) {
+        if (m_pView != nullptr) {
+            m_pView->SizeLineAdded(std::string(text));
+        }
+        return;
+    }
     m_astrSizes.emplace_back(text);
     if (m_pView != nullptr) {
         m_pView->SizeLineAdded(m_astrSizes.back());
@@ -154,6 +194,18 @@ void AddMessageLine(std::string_view text, std::optional<CErrData> data) {
 void PumpMessages() {
     if (LogModel* log = CurrentLog()) {
         log->Pump();
+    }
+}
+
+void ReportStepProgress(std::size_t done, std::size_t total) {
+    if (LogModel* log = CurrentLog()) {
+        log->SetStepProgress(done, total);
+    }
+}
+
+void ReportItemProgress(std::size_t done, std::size_t total) {
+    if (LogModel* log = CurrentLog()) {
+        log->SetItemProgress(done, total);
     }
 }
 

@@ -41,6 +41,21 @@ public:
     // Handles the front-end's pending events; `untilEmpty` asks for all of them
     // now, else the front-end may skip a call that follows closely on the last.
     virtual void Pump(bool untilEmpty) { (void)untilEmpty; }
+    // The run's progress changed (see RunProgress); a front-end shows it at its next event turn.
+    virtual void ProgressChanged() {}
+};
+
+// How far a run has come: the steps done of all steps (the collect steps and the
+// sections written), and inside the step under way its items done of all items
+// (data points, texts, masks); 0 of 0 where a step counts no items.
+struct RunProgress {
+    std::size_t nStepsDone = 0;
+    std::size_t nSteps = 0;
+    std::size_t nItemsDone = 0;
+    std::size_t nItems = 0;
+
+    // The whole run's share done, 0 to 1.
+    double Fraction() const;
 };
 
 class LogModel {
@@ -50,6 +65,9 @@ public:
     LogModel& operator=(const LogModel&) = delete;
 
     void SetView(LogView* view) { m_pView = view; }
+    // Whether the progress and size lines are kept after the view has shown
+    // them (the window keeps them; the console has written them and is done).
+    void SetKeepLines(bool keep) { m_bKeepLines = keep; }
 
     // The log operations: pump, add the line at the end of its list and select it.
     void AddProgressLine(std::string_view text);
@@ -59,6 +77,10 @@ public:
     void AddMessageLine(std::string_view text, std::optional<CErrData> data);
     // Lets the front-end handle all its pending events.
     void Pump();
+    // The run's progress: a new step (its items start at 0 of 0), or items inside the step.
+    void SetStepProgress(std::size_t done, std::size_t total);
+    void SetItemProgress(std::size_t done, std::size_t total);
+    const RunProgress& Progress() const { return m_progress; }
 
     const std::vector<std::string>& ProgressLines() const { return m_astrProgress; }
     const std::vector<MessageLine>& MessageLines() const { return m_aMessages; }
@@ -98,8 +120,10 @@ private:
     std::vector<MessageLine> m_aMessages;
     std::vector<std::string> m_astrSizes;
     std::size_t m_nNumbered = 0;
+    RunProgress m_progress;
     std::optional<std::size_t> m_nSelected;
     bool m_bKeyPressed = false;
+    bool m_bKeepLines = true;
 };
 
 // The log that the free functions write to, or nullptr.
@@ -135,6 +159,9 @@ void AddMessage(std::string_view text, std::int32_t code, std::string_view conte
 void AddMessageLine(std::string_view text, std::optional<CErrData> data);
 // Pumps the front-end's queue until it is empty.
 void PumpMessages();
+// The run's progress (see RunProgress); nothing without a log.
+void ReportStepProgress(std::size_t done, std::size_t total);
+void ReportItemProgress(std::size_t done, std::size_t total);
 // The final lines of the run (see LogModel::AddFinalLines).
 void AddFinalLines();
 // The numbered messages logged so far (0 without a log), for the run's exit code.

@@ -104,5 +104,19 @@ TEST(CommandLineTest, TheDefaultSeparatorIsThePlatforms) {
     EXPECT_EQ(std::string(1, kPathSeparator), "/");
 }
 
+TEST(CommandLineTest, ASearchTooComplexIsToldApartFromAnInvalidPath) {
+    bool tooComplex = true;
+    EXPECT_FALSE(ParseCommandLinePaths("-f/a/file.res", '/', &tooComplex));
+    EXPECT_FALSE(tooComplex);
+
+    // A path of 100000 characters without a separator: each way of splitting
+    // it is tried, far beyond the search's step bound.
+    EXPECT_FALSE(ParseCommandLinePaths("-f" + std::string(100000, 'x'), '/', &tooComplex));
+    EXPECT_TRUE(tooComplex);
+
+    EXPECT_TRUE(ParseCommandLinePaths("-f/P/D/R/f.res", '/', &tooComplex));
+    EXPECT_FALSE(tooComplex);
+}
+
 }  // namespace
 }  // namespace tarvik

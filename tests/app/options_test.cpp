@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace tarvik {
 namespace {
 
@@ -22,6 +24,32 @@ TEST(ToolOptionsTest, UnknownOptionsAreReported) {
     ASSERT_EQ(o.astrUnknown.size(), 1u);
     EXPECT_EQ(o.astrUnknown[0], "--frobnicate");
     EXPECT_EQ(o.strCommandLine, "-f/x");
+}
+
+TEST(ToolOptionsTest, ShortFormsOnlyAloneAndTheSwitchWithAnEqualsSignIsRefused) {
+    const struct {
+        std::vector<const char*> args;
+        bool bHelp;
+        bool bVersion;
+        std::size_t nRefused;
+        const char* pszCommandLine;
+    } cases[] = {
+        {{"tarvik", "-h"}, true, false, 0, ""},
+        {{"tarvik", "-V"}, false, true, 0, ""},
+        {{"tarvik", "-h", "-f/x"}, false, false, 0, "-h -f/x"},
+        {{"tarvik", "-f=/x/y.res"}, false, false, 1, ""},
+        {{"tarvik", "-F=/x/y.res"}, false, false, 1, ""},
+        {{"tarvik", "-f", "=x"}, false, false, 0, "-f =x"},
+    };
+    for (const auto& c : cases) {
+        const ToolOptions o = ParseToolOptions(int(c.args.size()), c.args.data());
+        EXPECT_EQ(o.bHelp, c.bHelp) << c.args[1];
+        EXPECT_EQ(o.bVersion, c.bVersion) << c.args[1];
+        EXPECT_EQ(o.astrUnknown.size(), c.nRefused) << c.args[1];
+        EXPECT_EQ(o.strCommandLine, c.pszCommandLine) << c.args[1];
+    }
+    const char* strict[] = {"tarvik", "--strict", "-f/x"};
+    EXPECT_TRUE(ParseToolOptions(3, strict).bStrict);
 }
 
 }  // namespace

@@ -354,44 +354,96 @@ TEST(PatternMatcherTest, EveryMatchResetsTheGroups) {
     EXPECT_EQ(m.BuildReplacement("&"), "");
 }
 
-TEST(PatternMatcherTest, DeepBacktrackingFailsCleanly) {
-    // Each repetition of a group costs a few levels of recursion: a long
-    // subject reaches the depth limit and the search fails instead of
-    // overflowing the stack.
+TEST(PatternMatcherTest, DeepBacktrackingIsBoundedByMemory) {
+    // Each repetition of a group is one choice point; they live on the heap, so
+    // a long subject matches however many repetitions it needs.
     CPatternMatcher m;
+    ASSERT_TRUE(m.Compile("(ab)*c"));
+    std::string subject;
+    for (int i = 0; i < 100200; ++i) {
+        subject += "ab";
+    }
+    ASSERT_EQ(m.Search(subject + "c"), 0);
+    EXPECT_EQ(*m.Group(1), "ab");
+    EXPECT_EQ(m.GroupEnd(0), static_cast<std::ptrdiff_t>(subject.size() + 1));
+
+    ASSERT_TRUE(m.Compile("(.)*"));
+    const std::string text(1333, 'x');
+    ASSERT_EQ(m.Search(text + "y"), 0);
+    EXPECT_EQ(*m.Group(0), text + "y");
+    EXPECT_EQ(*m.Group(1), "y");
+}
+
+TEST(PatternMatcherTest, ABoundReachedIsTooComplexNeverNoMatch) {
+    CPatternMatcher m;
+    m.SetLimits(100, CPatternMatcher::kDefaultMaxSteps);
     ASSERT_TRUE(m.Compile("(ab)*c"));
     std::string subject;
     for (int i = 0; i < 200; ++i) {
         subject += "ab";
     }
-    ASSERT_EQ(m.Search(subject + "c"), 0);
-    EXPECT_EQ(*m.Group(1), "ab");
-
-    for (int i = 0; i < 100000; ++i) {
-        subject += "ab";
-    }
-    EXPECT_EQ(m.Search(subject + "c"), -1);
+    EXPECT_EQ(m.Search(subject + "c"), CPatternMatcher::kTooComplex);
     EXPECT_EQ(m.LastError(), CPatternMatcher::Error::TooDeep);
+    EXPECT_TRUE(m.TooComplex());
     EXPECT_FALSE(m.Group(0));
 
     // The same matcher goes on working.
     EXPECT_EQ(m.Search("abc"), 0);
     EXPECT_EQ(m.LastError(), CPatternMatcher::Error::None);
-}
-
-TEST(PatternMatcherTest, ExponentialBacktrackingFailsCleanly) {
-    // Nested repetitions try every way of splitting the a's before giving up
-    // (some 2^40 steps); a tenth of the default budget keeps the test quick.
-    CPatternMatcher m;
-    m.SetLimits(CPatternMatcher::kDefaultMaxDepth, CPatternMatcher::kDefaultMaxSteps / 10);
-    ASSERT_TRUE(m.Compile("(a+)+b"));
-    const std::string subject = std::string(40, 'a') + "cb";
-    EXPECT_EQ(m.Search(subject), -1);
-    EXPECT_EQ(m.LastError(), CPatternMatcher::Error::TooManySteps);
+    EXPECT_FALSE(m.TooComplex());
 
     m.SetLimits(CPatternMatcher::kDefaultMaxDepth, 1000);
-    EXPECT_EQ(m.Search(std::string(2000, 'x') + "b"), -1);  // one short attempt per offset
+    ASSERT_TRUE(m.Compile("(a+)+b"));
+    EXPECT_EQ(m.Search(std::string(2000, 'x') + "b"), CPatternMatcher::kTooComplex);  // one short attempt per offset
     EXPECT_EQ(m.LastError(), CPatternMatcher::Error::TooManySteps);
+
+    std::string text = "\\1";
+    EXPECT_FALSE(m.MatchAndReplace(std::string(2000, 'x') + "b", "(a+)+b", text));
+    EXPECT_TRUE(m.TooComplex());
+    EXPECT_EQ(text, "");
+}
+
+TEST(PatternMatcherTest, ExponentialBacktrackingFindsTheAnswer) {
+    // Nested and ambiguous repetitions would try every way of splitting the a's
+    // (some 2^40 ways); a position that a choice has failed from once is not
+    // tried again, so the answer comes within a tenth of the default budget.
+    struct Case {
+        const char* pattern;
+        std::string subject;
+        std::ptrdiff_t offset;
+        std::string match;
+    };
+    const Case cases[] = {
+        {"(a+)+b", std::string(40, 'a') + "cb", -1, ""},
+        {"(a|a)*c", std::string(20, 'a') + "bac", 21, "ac"},
+        {"(a|aa)*c", std::string(60, 'a') + "bc", 61, "c"},
+        {"(a*)(a|b)*(a+)+$", std::string(200, 'a') + "b", -1, ""},
+        {"(x+x+)+y", std::string(3000, 'x') + "y", 0, std::string(3000, 'x') + "y"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        CPatternMatcher m;
+        m.SetLimits(CPatternMatcher::kDefaultMaxDepth, CPatternMatcher::kDefaultMaxSteps / 10);
+        ASSERT_TRUE(m.Compile(c.pattern));
+        EXPECT_EQ(m.Search(c.subject), c.offset);
+        EXPECT_EQ(m.LastError(), CPatternMatcher::Error::None);
+        if (c.offset >= 0) {
+            EXPECT_EQ(*m.Group(0), c.match);
+        }
+    }
+}
+
+TEST(PatternMatcherTest, ManyAlternativesCompileAndMatch) {
+    // 20000 alternatives: each is linked to the one before it directly.
+    std::string pattern;
+    for (int i = 0; i < 20000; ++i) {
+        pattern += (i > 0 ? "|k" : "k") + std::to_string(i) + "=";
+    }
+    CPatternMatcher m;
+    ASSERT_TRUE(m.Compile("(" + pattern + ")v"));
+    EXPECT_EQ(m.Search("xx k19999=v"), 3);
+    EXPECT_EQ(*m.Group(1), "k19999=");
+    EXPECT_EQ(m.Search("k5=w"), -1);
 }
 
 }  // namespace

@@ -363,6 +363,73 @@ TEST(SettingsFileTest, FilesInTheCodePageOfOlderTools) {
     EXPECT_EQ(readBytes(file), "[Config]\nName=M\xFCller\nPrice=5 \x80\nCity=K\xF6ln\n");
 }
 
+TEST(SettingsFileTest, WritingOneKeyNeverChangesHowAnotherReads) {
+    TempDir dir;
+    // "a" holds the code page's e-acute (E9), "b" the UTF-8 one (C3 A9): each
+    // value is read in its own encoding.
+    const auto file = dir.write("Project.Set", "[S]\na=\xE9\nb=\xC3\xA9\n");
+    CSettingsFile set(file.string());
+    EXPECT_EQ(set.GetString("S", "a", "", false), "\xC3\xA9");
+    EXPECT_EQ(set.GetString("S", "b", "", false), "\xC3\xA9");
+    EXPECT_TRUE(set.WriteString("S", "a", "x"));  // the file's last code-page byte goes
+    EXPECT_EQ(readBytes(file), "[S]\na=x\nb=\xC3\xA9\n");
+    EXPECT_EQ(set.GetString("S", "b", "", false), "\xC3\xA9");
+
+    // New text that the code page would read back differently, or lacks, is
+    // written as UTF-8; text it holds goes in as the older tool wrote it.
+    const auto old = dir.write("Old.Set", "[S]\nName=M\xFCller\n");
+    CSettingsFile oldSet(old.string());
+    EXPECT_TRUE(oldSet.WriteString("S", "Pair", "\xC3\x83\xC2\xA9"));  // "Ã©", C3 A9 in the code page
+    EXPECT_TRUE(oldSet.WriteString("S", "Greek", "\xCE\xA9"));         // not in the code page
+    EXPECT_TRUE(oldSet.WriteString("S", "City", "K\xC3\xB6ln"));
+    EXPECT_EQ(readBytes(old), "[S]\nName=M\xFCller\nPair=\xC3\x83\xC2\xA9\nGreek=\xCE\xA9\nCity=K\xF6ln\n");
+    EXPECT_EQ(oldSet.GetString("S", "Name", "", false), "M\xC3\xBCller");
+    EXPECT_EQ(oldSet.GetString("S", "Pair", "", false), "\xC3\x83\xC2\xA9");
+    EXPECT_EQ(oldSet.GetString("S", "Greek", "", false), "\xCE\xA9");
+    EXPECT_EQ(oldSet.GetString("S", "City", "", false), "K\xC3\xB6ln");
+}
+
+// The bytes of a UTF-16 file with its byte order mark, from ASCII text.
+std::string utf16Bytes(std::string_view text, bool bigEndian) {
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char c : text) {
+        out += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+    }
+    return out;
+}
+
+TEST(SettingsFileTest, Utf16FilesAreReadAndWrittenInTheirOwnEncoding) {
+    for (const bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+        TempDir dir;
+        const auto file =
+            dir.write("Device.Set", utf16Bytes("[Config]\r\nFWVersion=230\r\nName=K", bigEndian) +
+                                        (bigEndian ? std::string("\0\xF6", 2) : std::string("\xF6\0", 2)) +
+                                        utf16Bytes("ln\r\n", bigEndian).substr(2));
+        CSettingsFile set(file.string());
+        EXPECT_EQ(set.GetInt("Config", "FWVersion", 151, true), 230);
+        EXPECT_EQ(set.GetString("Config", "Name", "", false), "K\xC3\xB6ln");
+        EXPECT_EQ(set.GetInt("Resource Offset", "Bitmap", 1000000, true), 1000000);
+        std::string expected = utf16Bytes("[Config]\r\nFWVersion=230\r\nName=K", bigEndian) +
+                               (bigEndian ? std::string("\0\xF6", 2) : std::string("\xF6\0", 2)) +
+                               utf16Bytes("ln\r\n[Resource Offset]\r\nBitmap=1000000\r\n", bigEndian).substr(2);
+        EXPECT_EQ(readBytes(file), expected);
+        SettingsSection section;
+        EXPECT_TRUE(set.ReadSection("config", section));
+        ASSERT_EQ(section.size(), 2u);
+        EXPECT_EQ(*section.Lookup("name"), "K\xC3\xB6ln");
+    }
+
+    // A damaged UTF-16 file (an odd last byte) is read but never rewritten.
+    TempDir dir;
+    const std::string damaged = utf16Bytes("[Config]\nA=1\n", false) + "x";
+    const auto file = dir.write("Device.Set", damaged);
+    CSettingsFile set(file.string());
+    EXPECT_EQ(set.GetInt("Config", "A", 0, false), 1);
+    EXPECT_FALSE(set.WriteString("Config", "B", "2"));
+    EXPECT_EQ(readBytes(file), damaged);
+}
+
 TEST(SettingsFileTest, TheDefaultFileLiesInTheLocalSettingsFolder) {
     TempDir dir;
     const std::string saved = LocalSettingsFolder();

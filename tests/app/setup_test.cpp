@@ -70,6 +70,29 @@ TEST(SetUpProject, DeviceSetGainsAllTwelveOffsetsWithTheirDefaults) {
     EXPECT_EQ(test::readBytes(project.DeviceSetPath()), "[Config]\nFWVersion=154\n" + std::string(kAllDefaultOffsets));
 }
 
+TEST(SetUpProject, AUtf16DeviceSetIsReadAndWrittenBackAsUtf16) {
+    const auto utf16 = [](std::string_view text) {
+        std::string out = "\xFF\xFE";
+        for (const char c : text) {
+            out += c;
+            out += '\0';
+        }
+        return out;
+    };
+    StartupProject project;
+    project.Hardware(test::kSmallHardware);
+    project.DeviceSet(utf16("[Config]\r\nFWVersion=230\r\n"));
+    SetUpRun run(project.CommandLine());
+    ASSERT_TRUE(run.bResult);
+    EXPECT_EQ(run.app.m_nFWVersion, 230);
+    std::string offsets(kAllDefaultOffsets);
+    std::string crlf;
+    for (const char c : offsets) {
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    EXPECT_EQ(test::readBytes(project.DeviceSetPath()), utf16("[Config]\r\nFWVersion=230\r\n" + crlf));
+}
+
 TEST(SetUpProject, NonDefaultOffsetsAreKeptAndRangeEndsAddTheCounts) {
     StartupProject project;
     project.Hardware(test::kSmallHardware);
@@ -315,6 +338,8 @@ TEST(SetUpProject, EveryFatalMessageShowsItsTextAndStopsTheSetUp) {
         std::function<std::string(const StartupProject&)> commandLine;
         std::function<std::string(const StartupProject&)> text;
     };
+    // The messages name each file as it is on disk, though the set-up lower-cases the device folder.
+    const auto shownDevice = [](const StartupProject& p) { return p.DeviceFolder().string(); };
     const auto lowerDevice = [](const StartupProject& p) { return toLowerText(p.DeviceFolder().string()); };
     const auto standard = [](const StartupProject& p) { return p.CommandLine(); };
     const Case cases[] = {
@@ -324,6 +349,13 @@ TEST(SetUpProject, EveryFatalMessageShowsItsTextAndStopsTheSetUp) {
         {"A: too few separators", [](const StartupProject&) {},
          [](const StartupProject&) { return std::string("-f/a/file.res"); },
          [](const StartupProject&) { return std::string(DefaultString(10029)); }},
+        {"A: too complex to take apart", [](const StartupProject&) {},
+         [](const StartupProject&) { return "-f" + std::string(100000, 'x'); },
+         [](const StartupProject&) {
+             return std::string(
+                 "The command line is too long or too complex to take apart into the resource file, device folder "
+                 "and project folder.");
+         }},
         {"B: Project.Set", [](const StartupProject& p) { std::filesystem::remove(p.ProjectFolder() / "Project.Set"); },
          standard,
          [](const StartupProject& p) {
@@ -331,22 +363,22 @@ TEST(SetUpProject, EveryFatalMessageShowsItsTextAndStopsTheSetUp) {
                                  (p.ProjectFolder() / "Project.Set").string());
          }},
         {"B: Device.Set", [](const StartupProject& p) { std::filesystem::remove(p.DeviceSetPath()); }, standard,
-         [lowerDevice](const StartupProject& p) {
-             return fmt::sprintf("Die Datei '%s/Device.Set' \nwurde nicht gefunden !", lowerDevice(p));
+         [shownDevice](const StartupProject& p) {
+             return fmt::sprintf("Die Datei '%s/Device.Set' \nwurde nicht gefunden !", shownDevice(p));
          }},
         {"C: no Hardware.xml", [](const StartupProject&) {}, standard,
-         [lowerDevice](const StartupProject& p) {
+         [shownDevice](const StartupProject& p) {
              return fmt::sprintf("Die Datei '%s/Hardware\\Hardware.XML(.DAT)' \nwurde nicht gefunden !",
-                                 lowerDevice(p));
+                                 shownDevice(p));
          }},
         {"C: malformed Hardware.xml",
          [](const StartupProject& p) { p.Hardware("<Hardware schema=\"1\">\n  <Display\n"); }, standard,
-         [lowerDevice](const StartupProject& p) {
+         [lowerDevice, shownDevice](const StartupProject& p) {
              std::string error;
              EXPECT_EQ(GetDeviceConfig(lowerDevice(p) + "/Hardware", 1.54, &error), nullptr);
              EXPECT_NE(error.find("Hardware.xml: line "), std::string::npos) << error;
              return fmt::sprintf("Die Datei '%s/Hardware\\Hardware.XML(.DAT)' \nwurde nicht gefunden !",
-                                 lowerDevice(p)) +
+                                 shownDevice(p)) +
                     "\n" + error;
          }},
         {"D: a file where the resource folder belongs",
@@ -355,8 +387,8 @@ TEST(SetUpProject, EveryFatalMessageShowsItsTextAndStopsTheSetUp) {
              StartupProject::Write(p.DeviceFolder() / "Resource", "a file");
          },
          standard,
-         [lowerDevice](const StartupProject& p) {
-             return fmt::sprintf("Das Verzeichnis '%s/Resource'\nkonnte nicht erstellt werden !", lowerDevice(p));
+         [shownDevice](const StartupProject& p) {
+             return fmt::sprintf("Das Verzeichnis '%s/Resource'\nkonnte nicht erstellt werden !", shownDevice(p));
          }},
         {"E: graphic display without colour depth",
          [](const StartupProject& p) {

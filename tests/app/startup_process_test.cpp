@@ -7,6 +7,7 @@
 #include "platform/text.h"
 #include "services/device_config.h"
 #include "services/localisation.h"
+#include "services/scoped_env.h"
 #include "startup_project.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +103,8 @@ struct Setting {
         return Run(args, env, scratch.path());
     }
     std::string LowerDevice() const { return toLowerText(project.DeviceFolder().string()); }
+    // The device folder as messages show it: as it is on disk.
+    std::string ShownDevice() const { return project.DeviceFolder().string(); }
 };
 
 class ProgramTest : public ::testing::Test {
@@ -123,8 +126,8 @@ TEST_F(ProgramTest, TheSetUpRunsAndEndsCleanlyInBothFrontEnds) {
         std::vector<std::string> args = frontEnd;
         args.push_back("-f");
         args.push_back(s.project.ResourceFile().string());
-        const Outcome outcome = s.Tarvik(
-            args, {{"QT_QPA_PLATFORM", "offscreen"}, {"XDG_RUNTIME_DIR", (s.scratch / "run").string()}});
+        const Outcome outcome =
+            s.Tarvik(args, {{"QT_QPA_PLATFORM", "offscreen"}, {"XDG_RUNTIME_DIR", (s.scratch / "run").string()}});
         EXPECT_EQ(outcome.nExitCode, 0) << frontEnd.front() << ": " << outcome.strErr;
         if (frontEnd.front() == "--console") {
             EXPECT_EQ(outcome.strErr, "");  // the window's Qt may note its platform there
@@ -134,6 +137,31 @@ TEST_F(ProgramTest, TheSetUpRunsAndEndsCleanlyInBothFrontEnds) {
         EXPECT_NE(test::readBytes(s.project.DeviceSetPath()).find("Event=12000000\n"), std::string::npos);
         // The generation follows the set-up: the image is in the folder that set-up created.
         EXPECT_TRUE(std::filesystem::exists(s.project.DeviceFolder() / "Resource" / "resourc.res")) << frontEnd.front();
+    }
+}
+
+TEST_F(ProgramTest, DebugWritesTheReadersDiagnosticsOfTheRunToStandardError) {
+    for (const std::string frontEnd : {"--console", "--window"}) {
+        for (const bool debug : {false, true}) {
+            SCOPED_TRACE(frontEnd + (debug ? " --debug" : ""));
+            Setting s;
+            s.project.ShippedHardware("KP-700T");
+            s.Registry("[SOFTWARE\\KestaSoft]\nDEVICE=" + s.scratch.path().string() + "\n");
+            std::vector<std::string> args{frontEnd};
+            if (debug) {
+                args.push_back("--debug");
+            }
+            args.push_back("-f");
+            args.push_back(s.project.ResourceFile().string());
+            const Outcome outcome = s.Tarvik(
+                args, {{"QT_QPA_PLATFORM", "offscreen"}, {"XDG_RUNTIME_DIR", (s.scratch / "run").string()}});
+            EXPECT_EQ(outcome.nExitCode, 0) << outcome.strErr;
+            // The link pass reads the finished image through a reader context.
+            EXPECT_EQ(outcome.strErr.find("res_InitContext successful init of resource context by ") !=
+                          std::string::npos,
+                      debug)
+                << outcome.strErr;
+        }
     }
 }
 
@@ -169,10 +197,10 @@ TEST_F(ProgramTest, EveryFatalMessageGoesToStandardErrorWithExitCodeOne) {
              return "Die Datei '" + (s.project.ProjectFolder() / "Project.Set").string() + "' \nwurde nicht gefunden !";
          }},
         {"B, Device.Set", [](const Setting& s) { std::filesystem::remove(s.project.DeviceSetPath()); }, standard,
-         [](const Setting& s) { return "Die Datei '" + s.LowerDevice() + "/Device.Set' \nwurde nicht gefunden !"; }},
+         [](const Setting& s) { return "Die Datei '" + s.ShownDevice() + "/Device.Set' \nwurde nicht gefunden !"; }},
         {"C", [](const Setting&) {}, standard,
          [](const Setting& s) {
-             return "Die Datei '" + s.LowerDevice() + "/Hardware\\Hardware.XML(.DAT)' \nwurde nicht gefunden !";
+             return "Die Datei '" + s.ShownDevice() + "/Hardware\\Hardware.XML(.DAT)' \nwurde nicht gefunden !";
          }},
         {"C, malformed",
          [](const Setting& s) { s.project.Hardware("<Hardware schema=\"1\"><Display graphic=\"yes\">"); }, standard,
@@ -180,7 +208,7 @@ TEST_F(ProgramTest, EveryFatalMessageGoesToStandardErrorWithExitCodeOne) {
              std::string error;
              EXPECT_EQ(GetDeviceConfig(s.LowerDevice() + "/Hardware", 1.54, &error), nullptr);
              EXPECT_FALSE(error.empty());
-             return "Die Datei '" + s.LowerDevice() + "/Hardware\\Hardware.XML(.DAT)' \nwurde nicht gefunden !\n" +
+             return "Die Datei '" + s.ShownDevice() + "/Hardware\\Hardware.XML(.DAT)' \nwurde nicht gefunden !\n" +
                     error;
          }},
         {"D",
@@ -190,7 +218,8 @@ TEST_F(ProgramTest, EveryFatalMessageGoesToStandardErrorWithExitCodeOne) {
          },
          standard,
          [](const Setting& s) {
-             return "Das Verzeichnis '" + s.LowerDevice() + "/Resource'\nkonnte nicht erstellt werden !";
+             // The file in the way, as it is named on disk.
+             return "Das Verzeichnis '" + s.ShownDevice() + "/RESOURCE'\nkonnte nicht erstellt werden !";
          }},
         {"E",
          [](const Setting& s) {
@@ -233,6 +262,94 @@ TEST_F(ProgramTest, EveryFatalMessageGoesToStandardErrorWithExitCodeOne) {
     }
 }
 
+TEST_F(ProgramTest, CommandLineFormsAndWhereTheUsageGoes) {
+    Setting s;
+    struct Case {
+        std::vector<std::string> args;
+        int nExitCode;
+        const char* pszOut;  // the start of standard output, or "" for none
+        const char* pszErr;  // the start of standard error, or "" for none
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "Usage: tarvik", ""},
+        {{"-h"}, 0, "Usage: tarvik", ""},
+        {{"--version"}, 0, "tarvik ", ""},
+        {{"-V"}, 0, "tarvik ", ""},
+        {{}, 1, "", "Usage: tarvik"},
+        {{"--frob"}, 1, "", "tarvik: unknown option '--frob'"},
+        {{"-f=/p/d/resource/resourc.res"}, 1, "", "tarvik: '-f=/p/d/resource/resourc.res': write the path"},
+        // -h among other arguments is no request for help: here it is the command line, and the set-up refuses it.
+        {{"--console", "-h", "x"}, 1, "", "tarvik: "},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = s.Tarvik(c.args);
+        const std::string call = c.args.empty() ? std::string("(none)") : c.args.front();
+        EXPECT_EQ(outcome.nExitCode, c.nExitCode) << call;
+        EXPECT_TRUE(outcome.strOut.starts_with(c.pszOut)) << call << ": " << outcome.strOut;
+        if (*c.pszOut == '\0') {
+            EXPECT_EQ(outcome.strOut, "") << call;
+        }
+        EXPECT_TRUE(outcome.strErr.starts_with(c.pszErr)) << call << ": " << outcome.strErr;
+        if (*c.pszErr == '\0') {
+            EXPECT_EQ(outcome.strErr, "") << call;
+        }
+    }
+}
+
+TEST_F(ProgramTest, JsonImpliesTheConsoleAndStrictWritesNoImageAfterAMessage) {
+    Setting s;
+    s.project.ShippedHardware("KP-700T");
+    // No plug-in folder in the registry: the data point section reports RG0001.
+    const std::string argument = s.project.ResourceFile().string();
+    const std::string image = (s.project.DeviceFolder() / "Resource" / "resourc.res").string();  // made by the set-up
+    const Outcome strict =
+        s.Tarvik({"--json", "--strict", "-f", argument}, {{"DISPLAY", ":98"}, {"QT_QPA_PLATFORM", "offscreen"}});
+    EXPECT_EQ(strict.nExitCode, 4) << strict.strErr;
+    EXPECT_NE(strict.strErr.find("\"code\":1"), std::string::npos) << strict.strErr;  // JSON on the console
+    EXPECT_NE(strict.strOut.find("--strict: 1 numbered message(s) logged"), std::string::npos) << strict.strOut;
+    EXPECT_FALSE(std::filesystem::exists(image));
+
+    // Without --strict the same run writes its image and says so.
+    const Outcome plain = s.Tarvik({"--console", "-f", argument});
+    EXPECT_EQ(plain.nExitCode, 2);
+    EXPECT_TRUE(std::filesystem::exists(image));
+    EXPECT_NE(plain.strOut.find("erzeugt"), std::string::npos);
+
+    // A second strict run keeps the image the plain run wrote.
+    const std::string before = test::readBytes(image);
+    EXPECT_EQ(s.Tarvik({"--console", "--strict", "-f", argument}).nExitCode, 4);
+    EXPECT_EQ(test::readBytes(image), before);
+}
+
+TEST_F(ProgramTest, AFailedWriteSaysWhyAndClaimsNoFile) {
+    Setting s;
+    s.project.ShippedHardware("KP-700T");
+    s.Registry("[SOFTWARE\\KestaSoft]\nDEVICE=" + s.scratch.path().string() + "\n");
+    std::filesystem::create_directories(s.project.ResourceFile() / "in-the-way");
+    const Outcome outcome = s.Tarvik({"--console", "-f", s.project.ResourceFile().string()});
+    EXPECT_EQ(outcome.nExitCode, 3);
+    EXPECT_NE(outcome.strErr.find("RG0029: "), std::string::npos) << outcome.strErr;
+    EXPECT_EQ(outcome.strOut.find("erzeugt"), std::string::npos) << outcome.strOut;
+    EXPECT_EQ(outcome.strOut.find("Größe der Datei"), std::string::npos) << outcome.strOut;
+    EXPECT_NE(outcome.strOut.find(": Is a directory\n"), std::string::npos) << outcome.strOut;
+}
+
+TEST_F(ProgramTest, TheCreatedLineNamesTheImageAsItIsOnDisk) {
+    for (const char* asked : {"Resource", "resource", "RESOURCE"}) {
+        Setting s;
+        s.project.ShippedHardware("KP-700T");
+        s.Registry("[SOFTWARE\\KestaSoft]\nDEVICE=" + s.scratch.path().string() + "\n");
+        std::filesystem::create_directories(s.project.DeviceFolder() / "Resource");
+        const std::filesystem::path argument = s.project.DeviceFolder() / asked / "resourc.res";
+        const Outcome outcome = s.Tarvik({"--console", "-f", argument.string()});
+        EXPECT_EQ(outcome.nExitCode, 0) << asked << ": " << outcome.strErr;
+        const std::filesystem::path onDisk = s.project.DeviceFolder() / "Resource" / "resourc.res";
+        EXPECT_TRUE(std::filesystem::exists(onDisk)) << asked;
+        EXPECT_NE(outcome.strOut.find("  ... Datei '" + onDisk.string() + "' erzeugt\n"), std::string::npos)
+            << asked << ": " << outcome.strOut;
+    }
+}
+
 TEST_F(ProgramTest, TheRegistryLanguageSelectsTheTexts) {
     const std::string german = std::string(DefaultString(10040));
     const std::string english = "The file '%s' \nwas not found !";
@@ -240,16 +357,32 @@ TEST_F(ProgramTest, TheRegistryLanguageSelectsTheTexts) {
         std::string language;  // the value line of [SOFTWARE\KestaSoft\KestaGraphII], empty for none
         std::string format;
     };
-    const Case cases[] = {
-        {"Language=ENU", english}, {"Language=enu", english},   {"Language=hex:09", english},
-        {"Language=DEU", german},  {"Language=hex:07", german}, {"", german},
+    using Env = std::map<std::string, std::optional<std::string>>;
+    struct LocaleCase {
+        std::string language;
+        Env locale;
+        std::string format;
     };
-    for (const Case& c : cases) {
+    const Env german_locale{{"LC_ALL", ""}, {"LC_MESSAGES", "de_DE.UTF-8"}, {"LANG", std::nullopt}};
+    const LocaleCase cases[] = {
+        {"Language=ENU", german_locale, english},
+        {"Language=enu", german_locale, english},
+        {"Language=hex:09", german_locale, english},
+        {"Language=DEU", {{"LC_ALL", "en_US.UTF-8"}}, german},
+        {"Language=hex:07", {{"LC_ALL", "en_US.UTF-8"}}, german},
+        // No language in the registry: the user's locale decides, LC_ALL before LC_MESSAGES before LANG.
+        {"", german_locale, german},
+        {"", {{"LC_ALL", std::nullopt}, {"LC_MESSAGES", std::nullopt}, {"LANG", "de_AT.UTF-8"}}, german},
+        {"", {{"LC_ALL", "C"}, {"LC_MESSAGES", "de_DE.UTF-8"}, {"LANG", "de_DE.UTF-8"}}, english},
+        {"", {{"LC_ALL", ""}, {"LC_MESSAGES", "en_GB.UTF-8"}, {"LANG", "de_DE.UTF-8"}}, english},
+        {"", {{"LC_ALL", std::nullopt}, {"LC_MESSAGES", std::nullopt}, {"LANG", std::nullopt}}, english},
+    };
+    for (const LocaleCase& c : cases) {
         Setting s;
         std::filesystem::remove(s.project.ProjectFolder() / "Project.Set");
         s.Registry("[SOFTWARE\\KestaSoft]\nPATH=" TARVIK_SOURCE_DIR "/share\n[SOFTWARE\\KestaSoft\\KestaGraphII]\n" +
                    c.language + "\n");
-        const Outcome outcome = s.Tarvik({"--console", "-f", s.project.ResourceFile().string()});
+        const Outcome outcome = s.Tarvik({"--console", "-f", s.project.ResourceFile().string()}, c.locale);
         EXPECT_EQ(outcome.nExitCode, 1) << c.language;
         EXPECT_EQ(outcome.strErr,
                   "tarvik: " + fmt::sprintf(c.format, (s.project.ProjectFolder() / "Project.Set").string()) + "\n")
@@ -258,28 +391,40 @@ TEST_F(ProgramTest, TheRegistryLanguageSelectsTheTexts) {
 }
 
 TEST(InitInstance, FoldersAndTheHelpPathFollowTheRegistry) {
+    // The help's language is the language the messages come out in: English only
+    // where the English catalog is there (the repository's share/ holds it).
+    const std::string share = TARVIK_SOURCE_DIR "/share";
     struct Case {
         std::string language;
+        std::string installFolder;
         std::string expectedCode;
     };
     const Case cases[] = {
-        {"Language=DEU", "1031"}, {"Language=ENU", "1033"}, {"Language=hex:07", "1033"}, {"", "1033"}};
+        {"Language=DEU", "/opt/suite", "1031"},
+        {"Language=ENU", share, "1033"},
+        {"Language=hex:09", share, "1033"},
+        {"Language=ENU", "/opt/suite", "1031"},  // no catalog: German messages, German help
+        {"Language=hex:07", share, "1031"},
+        {"", share, "1031"},  // the tests' locale is German
+    };
     const char* old = std::getenv("XDG_CONFIG_HOME");
     const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
     for (const Case& c : cases) {
         test::TempDir config;
-        StartupProject::Write(
-            config / "KestaSoft" / "registry.ini",
-            "[SOFTWARE\\KestaSoft]\nPATH=/opt/suite\n[SOFTWARE\\KestaSoft\\KestaGraphII]\n" + c.language + "\n");
+        StartupProject::Write(config / "KestaSoft" / "registry.ini",
+                              "[SOFTWARE\\KestaSoft]\nPATH=" + c.installFolder +
+                                  "\n[SOFTWARE\\KestaSoft\\KestaGraphII]\n" + c.language + "\n");
         ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+        test::ScopedEnv locale("LC_ALL", "de_DE.UTF-8");
         CTarvikApp app;
         const FrontEndSettings settings = app.InitInstance("/usr/local/bin/tarvik");
-        EXPECT_EQ(app.m_strInstallPath, "/opt/suite");
+        EXPECT_EQ(app.m_strInstallPath, c.installFolder);
         EXPECT_EQ(app.m_strBaseName, "tarvik");
-        EXPECT_EQ(app.m_strHelpPath, "/opt/suite/Help/tarvik_" + c.expectedCode) << c.language;
+        EXPECT_EQ(app.m_strHelpPath, c.installFolder + "/Help/tarvik_" + c.expectedCode)
+            << c.language << " " << c.installFolder;
         EXPECT_EQ(settings.help.strLanguageCode, c.expectedCode);
         EXPECT_EQ(settings.help.strBaseName, "tarvik");
-        EXPECT_EQ(settings.help.installFolder(), "/opt/suite");
+        EXPECT_EQ(settings.help.installFolder(), c.installFolder);
         EXPECT_EQ(LocalSettingsFolder(), (config / "KestaSoft").string());
     }
     if (saved) {

@@ -4,8 +4,12 @@
 
 #include "app/tarvik_app.h"
 #include "support/temp_dir.h"
+#include "ui/log_model.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <string>
@@ -52,6 +56,54 @@ TEST_F(XrefTest, FirstUseCreatesEachFileWithItsHeaderLaterUsesAppend) {
               "Alarms\t12\t2001\r\n");
     EXPECT_EQ(theApp().m_mapUsedFonts.Ids(), (std::vector<std::uint32_t>{12, 7}));
     EXPECT_EQ(theApp().m_mapUsedTexts.Ids(), (std::vector<std::uint32_t>{2001, 15}));
+}
+
+TEST_F(XrefTest, LinesLostToAFullDiskAreSkippedAndReportedOncePerRun) {
+    LogCapture log;
+    RecordTextUse("Main", 1, 2001);
+    const std::string before = readBytes(File("xref_txt.txt"));
+    // No file may grow by more than a few bytes: the next lines fit only in part.
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = before.size() + 5;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    RecordTextUse("Alarms", 2, 2002);
+    RecordTextUse("Alarms", 3, 2003);
+    small.rlim_cur = 5;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    RecordFontUse("Main", 4, 12);  // the new font file's header is lost too
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    // Whole lines only, and the uses are marked all the same.
+    EXPECT_EQ(readBytes(File("xref_txt.txt")), before);
+    EXPECT_EQ(theApp().m_mapUsedTexts.Ids(), (std::vector<std::uint32_t>{2001, 2002, 2003}));
+    EXPECT_EQ(theApp().m_mapUsedFonts.Ids(), (std::vector<std::uint32_t>{12}));
+    ASSERT_EQ(log.MessageLines().size(), 1u);
+    EXPECT_EQ(log.MessageLines()[0].strText,
+              "RG9999: The cross-reference file '" + File("xref_txt.txt").string() +
+                  "' is incomplete: a line could not be written (File too large).");
+
+    EXPECT_FALSE(std::filesystem::exists(File("xref_fnt.txt")));  // no file without its header
+
+    // With room again the lines go on.
+    RecordTextUse("Alarms", 5, 2005);
+    RecordFontUse("Main", 6, 13);
+    EXPECT_EQ(readBytes(File("xref_txt.txt")), before + "Alarms\t5\t2005\r\n");
+    EXPECT_EQ(readBytes(File("xref_fnt.txt")), "Mask\tNo\tFont-ID\r\nMain\t6\t13\r\n");
+    EXPECT_EQ(log.MessageLines().size(), 1u);
+
+    // The next run reports a lost line afresh.
+    CloseCrossReferenceFiles();
+    small.rlim_cur = 1;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    RecordTextUse("Alarms", 7, 2007);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(log.MessageLines().size(), 2u);
 }
 
 TEST_F(XrefTest, FontResourceIdsLoseTheFontOffset) {

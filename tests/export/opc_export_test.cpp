@@ -174,10 +174,6 @@ public:
     }
     fs::path ImageFile() const { return m_fixture.deviceFolder() / "Resource" / "resourc.res"; }
     fs::path OpcFile() const { return m_fixture.deviceFolder() / "Resource" / "KestaCanOPC.txt"; }
-    // The path as the run names it (the device folder in lower case).
-    std::string OpcFileAsNamed() const {
-        return toLowerText(m_fixture.deviceFolder().string()) + "/resource/KestaCanOPC.txt";
-    }
     fs::path PcServerFile() const { return m_env / "server" / "pc.txt"; }
     fs::path EmbeddedServerFile() const { return m_env / "server" / "embedded.txt"; }
     fs::path DeviceFolder() const { return m_fixture.deviceFolder(); }
@@ -259,7 +255,7 @@ TEST(OpcExportTest, TheFileOfACanProject) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].first, 3);
     EXPECT_EQ(test::readBytes(p.OpcFile()), FileOf(kCanProjectFile));
-    EXPECT_TRUE(HasProgressLine(p.log, "  ... OPC-Datei '" + p.OpcFileAsNamed() + "' erzeugt"));
+    EXPECT_TRUE(HasProgressLine(p.log, "  ... OPC-Datei '" + p.OpcFile().string() + "' erzeugt"));
     // The type NOVA_Q9 of the device's settings qualifies it; the PC server gets the copy.
     EXPECT_EQ(test::readBytes(p.PcServerFile()), FileOf(kCanProjectFile));
     EXPECT_FALSE(fs::exists(p.EmbeddedServerFile()));
@@ -344,7 +340,7 @@ TEST(OpcExportTest, ACopyThatCannotBeWrittenIsReportedAndTheFileStays) {
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back(),
               (std::pair<int, std::string>{29, "Konnte Datei " + p.PcServerFile().string() + " nicht erzeugen"}));
-    EXPECT_TRUE(HasProgressLine(p.log, "  ... OPC-Datei '" + p.OpcFileAsNamed() + "' erzeugt"));
+    EXPECT_TRUE(HasProgressLine(p.log, "  ... OPC-Datei '" + p.OpcFile().string() + "' erzeugt"));
 }
 
 TEST(OpcExportTest, AFailedExportLeavesNoFileAndTheImageWritten) {
@@ -386,7 +382,7 @@ TEST(OpcExportTest, AFailedExportLeavesNoFileAndTheImageWritten) {
         ASSERT_GE(messages.size(), 2u) << c.pszName;
         EXPECT_EQ(messages[messages.size() - 2], c.message) << c.pszName;
         EXPECT_EQ(messages.back(), (std::pair<int, std::string>{
-                                       1999, "  ... Fehler beim Erzeugen OPC-Datei '" + p.OpcFileAsNamed() + "'!"}))
+                                       1999, "  ... Fehler beim Erzeugen OPC-Datei '" + p.OpcFile().string() + "'!"}))
             << c.pszName;
     }
 }

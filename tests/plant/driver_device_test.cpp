@@ -168,6 +168,20 @@ TEST_F(PlantSectionTest, SymbolFileProjectId) {
     EXPECT_EQ(ProcessDeviceParameters("N", (dir / "missing.SYM").string() + ";f;rest"), ";rest");
     const std::string none = dir.write("none.sym", "nothing here\n").string();
     EXPECT_EQ(ProcessDeviceParameters("N", none), ";");
+
+    // A code-page character, in a file of an older tool and in a UTF-8 and a
+    // UTF-16 file: each gives the same text.
+    const std::string codePage = dir.write("cp.sym", "ProjectId=KH-M\xE4rz\r\n").string();
+    EXPECT_EQ(ProcessDeviceParameters("N", codePage + ";f;rest"), "KH-M\xC3\xA4rz;rest");
+    const std::string utf8 = dir.write("u8.sym", "ProjectId=KH-M\xC3\xA4rz\n").string();
+    EXPECT_EQ(ProcessDeviceParameters("N", utf8 + ";f;rest"), "KH-M\xC3\xA4rz;rest");
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : std::string_view("ProjectId=KH-M\xE4rz\r\n")) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    const std::string wide = dir.write("u16.sym", utf16).string();
+    EXPECT_EQ(ProcessDeviceParameters("N", wide + ";f;rest"), "KH-M\xC3\xA4rz;rest");
 }
 
 TEST_F(PlantSectionTest, RelativeDeviceFilesLieInTheDeviceFolder) {

@@ -6,7 +6,17 @@
 
 #include <csignal>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <regex>
+#include <set>
+#include <string>
 
 namespace tarvik {
 namespace {
@@ -128,6 +138,106 @@ TEST(FileSystemTest, FailedReplaceLeavesThePreviousFileByteForByte) {
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(readBytes(file), previous);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(t / "Dev/Resource"), {}), 1);
+}
+
+// The names in a folder.
+std::set<std::string> Names(const std::filesystem::path& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+TEST(FileSystemTest, AKilledReplaceLeavesNoTemporaryFile) {
+    TempDir t;
+    const auto file = t.write("Dev/Resource/resourc.res", "previous");
+    const int probe = ::open((t / "Dev/Resource").c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (probe < 0) {
+        GTEST_SKIP() << "the file system of the temporary folder has no unnamed files";
+    }
+    ::close(probe);
+    // The child is killed in the middle of writing: the file-size limit sends
+    // it SIGXFSZ, whose default action ends the process at once.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_DFL);
+        struct rlimit small {};
+        ::getrlimit(RLIMIT_FSIZE, &small);
+        small.rlim_cur = 1 << 20;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        FileSystem::instance().replaceFile(file, std::string(4 << 20, 'x'));
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+    EXPECT_EQ(readBytes(file), "previous");
+    EXPECT_EQ(Names(t / "Dev/Resource"), std::set<std::string>{"resourc.res"});
+}
+
+TEST(FileSystemTest, ReplaceRemovesItsOwnLeftoversOlderThanADay) {
+    TempDir t;
+    const std::filesystem::path dir = t / "Dev";
+    t.write("Dev/resourc.res", "previous");
+    const auto age = [&](const std::string& name, int hours) {
+        t.write("Dev/" + name, "leftover");
+        struct timespec times[2] {};
+        ::clock_gettime(CLOCK_REALTIME, &times[0]);
+        times[0].tv_sec -= hours * 3600;
+        times[1] = times[0];
+        ASSERT_EQ(::utimensat(AT_FDCWD, (dir / name).c_str(), times, 0), 0);
+    };
+    age(".resourc.res.Ab3xYz", 48);  // a killed run's: removed
+    age(".resourc.res.Fresh1", 2);   // a concurrent run's, or one too recent to tell: kept
+    age(".resourc.res.Locked", 48);  // old, but a run still holds it: kept
+    age(".resourc.res.short", 48);   // not our pattern: kept
+    age(".other.res.Ab3xYz", 48);    // another file's: kept
+    age("notes.txt", 48);
+    const int held = ::open((dir / ".resourc.res.Locked").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    ASSERT_TRUE(FileSystem::instance().replaceFile(dir / "resourc.res", "new"));
+    ::close(held);
+    EXPECT_EQ(readBytes(dir / "resourc.res"), "new");
+    EXPECT_EQ(Names(dir), (std::set<std::string>{"resourc.res", ".resourc.res.Fresh1", ".resourc.res.Locked",
+                                                 ".resourc.res.short", ".other.res.Ab3xYz", "notes.txt"}));
+}
+
+// Run by the next test under the system call tracer: one replace of the file
+// that TARVIK_TRACED_REPLACE names.
+TEST(FileSystemTest, TracedReplace) {
+    const char* target = std::getenv("TARVIK_TRACED_REPLACE");
+    if (target == nullptr) {
+        GTEST_SKIP() << "run by ReplaceSyncsTheFolderAfterTheRename";
+    }
+    EXPECT_TRUE(FileSystem::instance().replaceFile(target, "new"));
+}
+
+TEST(FileSystemTest, ReplaceSyncsTheFolderAfterTheRename) {
+    TempDir t;
+    const auto file = t.write("Dev/resourc.res", "old");
+    const std::filesystem::path log = t / "trace.txt";
+    // (the leak checker cannot run under the tracer)
+    const std::string command =
+        "ASAN_OPTIONS=detect_leaks=0 TARVIK_TRACED_REPLACE='" + file.string() + "' strace -f -qq -o '" + log.string() +
+        "' -e trace=rename,renameat,renameat2,open,openat,fsync /proc/" + std::to_string(::getpid()) +
+        "/exe --gtest_filter=FileSystemTest.TracedReplace > /dev/null 2>&1";
+    if (std::system("strace -V > /dev/null 2>&1") != 0 || std::system(command.c_str()) != 0 ||
+        !std::filesystem::exists(log)) {
+        GTEST_SKIP() << "no system call tracer here";
+    }
+    ASSERT_EQ(readBytes(file), "new");
+    // After the rename onto the file: the folder opened, and that descriptor synced.
+    const std::string trace = readBytes(log);
+    const std::size_t rename = trace.find(", \"" + file.string() + "\") = 0");
+    ASSERT_NE(rename, std::string::npos) << trace;
+    const std::regex folderSynced("openat\\(AT_FDCWD, \"" + (t / "Dev").string() +
+                                  "\", O_RDONLY[^)]*O_DIRECTORY[^)]*\\) = ([0-9]+)\n[0-9]+ +fsync\\(\\1\\) += 0");
+    EXPECT_TRUE(std::regex_search(trace.substr(rename), folderSynced)) << trace;
 }
 
 TEST(FileSystemTest, ReplaceIntoAMissingFolderFails) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace tarvik {
 namespace {
 
@@ -72,6 +74,48 @@ TEST(Utf16Test, MalformedInputBecomesReplacementCharacters) {
     }
     EXPECT_EQ(utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\uFFFD");
     EXPECT_EQ(utf16ToUtf8(std::u16string(1, char16_t(0xDC00)) + u"x"), "\uFFFDx");
+}
+
+TEST(Utf16Test, FilesWithAByteOrderMark) {
+    struct Case {
+        std::string bytes;
+        std::optional<std::string> text;  // none: not a UTF-16 file
+        bool bigEndian;
+        bool exact;
+    };
+    const Case cases[] = {
+        {std::string("\xFF\xFE\x61\0=\0\xE4\0", 8), "a=\xC3\xA4", false, true},
+        {std::string("\xFE\xFF\0a\0=\0\xE4", 8), "a=\xC3\xA4", true, true},
+        {std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6), "\xF0\x9F\x98\x80", false, true},  // a surrogate pair
+        {std::string("\xFF\xFE\x3D\xD8\x61\0", 6), "\xEF\xBF\xBD\x61", false, false},   // an unpaired half
+        {std::string("\xFF\xFE\x61\0\x62", 5), "a", false, false},                      // an odd last byte
+        {std::string("\xFF\xFE", 2), "", false, true},
+        {"a=1\n", std::nullopt, false, true},
+        {"\xEF\xBB\xBF\x61=1\n", std::nullopt, false, true},
+    };
+    for (const Case& c : cases) {
+        bool bigEndian = !c.bigEndian;
+        bool exact = !c.exact;
+        const std::optional<std::string> text = utf16FileText(c.bytes, &bigEndian, &exact);
+        EXPECT_EQ(text, c.text);
+        if (c.text) {
+            EXPECT_EQ(bigEndian, c.bigEndian);
+            EXPECT_EQ(exact, c.exact);
+            if (c.exact) {
+                EXPECT_EQ(utf16FileBytes(*text, bigEndian), c.bytes);
+            }
+        }
+    }
+}
+
+TEST(FileTextTest, EachValueInItsOwnEncoding) {
+    EXPECT_EQ(fileTextToUtf8("M\xFCller"), "M\xC3\xBCller");      // the code page
+    EXPECT_EQ(fileTextToUtf8("M\xC3\xBCller"), "M\xC3\xBCller");  // UTF-8
+    EXPECT_EQ(fileTextToUtf8("\xEF\xBF\xBD"), "\xEF\xBF\xBD");    // a replacement character is valid UTF-8
+    EXPECT_EQ(utf8ToFileText("K\xC3\xB6ln", true), "K\xF6ln");
+    EXPECT_EQ(utf8ToFileText("K\xC3\xB6ln", false), "K\xC3\xB6ln");
+    EXPECT_EQ(utf8ToFileText("\xCE\xA9", true), "\xCE\xA9");              // not in the code page
+    EXPECT_EQ(utf8ToFileText("\xC3\x83\xC2\xA9", true), "\xC3\x83\xC2\xA9");  // its bytes would read as UTF-8
 }
 
 TEST(CutTest, CutsCharactersNotBytes) {

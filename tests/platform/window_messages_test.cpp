@@ -130,6 +130,51 @@ TEST_F(WindowMessagesTest, SentMessageGetsTheAnswer) {
     }
 }
 
+TEST_F(WindowMessagesTest, ALongRuntimeFolderStillCarriesMessages) {
+    // Runtime folders whose socket paths leave little room, none, or are longer
+    // than a socket address by themselves (107 bytes and more).
+    for (const std::size_t length : {60u, 95u, 107u, 150u}) {
+        SCOPED_TRACE(length);
+        std::string folder = (m_dir.path() / "r").native();
+        folder += std::string(length > folder.size() ? length - folder.size() : 0, 'r');
+        ASSERT_EQ(folder.size(), length);
+        setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+
+        const std::filesystem::path path = WindowSocketPath(WindowTitled(std::string(200, 'T')));
+        if (WindowMessageFolder().native().size() + 1 + 23 <= sizeof(sockaddr_un{}.sun_path) - 1) {
+            EXPECT_LE(path.native().size(), sizeof(sockaddr_un{}.sun_path) - 1);  // cut to fit, hash at the end
+        }
+
+        WindowMessageListener listener(WindowTitled("ZOVA32"));
+        ASSERT_TRUE(listener.IsListening()) << listener.Error();
+        EXPECT_TRUE(WindowExists(WindowTitled("ZOVA32")));
+        EXPECT_FALSE(WindowExists(WindowTitled("ZOVA33")));
+        EXPECT_EQ(PostWindowMessage(WindowTitled("ZOVA32"), {0x401, 0, 3, {}}).status, SendStatus::Delivered);
+        const auto posted = listener.Receive(1s);
+        ASSERT_TRUE(posted);
+        EXPECT_EQ(posted->message.lParam, 3u);
+
+        std::thread receiver([&listener] {
+            if (const auto received = listener.Receive(5s)) {
+                listener.Reply(*received, 7);
+            }
+        });
+        const SendResult result = SendWindowMessage(WindowTitled("ZOVA32"), {0xBD0, 0, 0, "/p/r.res"}, 5s);
+        receiver.join();
+        EXPECT_EQ(result.status, SendStatus::Delivered);
+        EXPECT_EQ(result.nResult, 7u);
+
+        // A title too long for the folder's room reaches its listener as well.
+        WindowMessageListener longTitle(WindowTitled(std::string(200, 'T')));
+        ASSERT_TRUE(longTitle.IsListening()) << longTitle.Error();
+        EXPECT_EQ(PostWindowMessage(WindowTitled(std::string(200, 'T')), {0x401, 0, 4, {}}).status,
+                  SendStatus::Delivered);
+        EXPECT_EQ(PostWindowMessage(WindowTitled(std::string(201, 'T')), {0x401, 0, 4, {}}).status,
+                  SendStatus::NoSuchWindow);
+        ASSERT_TRUE(longTitle.Receive(1s));
+    }
+}
+
 TEST_F(WindowMessagesTest, UnansweredSendTimesOut) {
     WindowMessageListener listener(WindowOfClass("Pindrax"));
     ASSERT_TRUE(listener.IsListening()) << listener.Error();

@@ -5,6 +5,7 @@
 #include "run/pipeline.h"
 #include "app/tarvik_app.h"
 #include "image/container.h"
+#include "image/image_fixture.h"
 #include "image/reader.h"
 #include "platform/le.h"
 #include "platform/window_messages.h"
@@ -231,7 +232,7 @@ TEST(PipelineTest, ProjectWithoutSectionsGivesThe615ByteImage) {
         kHyphens,
         "  ... Schreibe Image in Datei",
         kHyphens,
-        "  ... Datei '" + project.ResFile() + "' erzeugt",
+        "  ... Datei '" + project.ImageFile().string() + "' erzeugt",  // the file as it is on disk
     };
     const std::vector<std::string>& progress = project.log.ProgressLines();
     ASSERT_GE(progress.size(), tail.size());
@@ -363,6 +364,36 @@ TEST(PipelineTest, TooLargeWarningAboveTheDevicesLimit) {
     }
 }
 
+TEST(PipelineTest, TheFinishStoresTheChecksumOfTheLinkedImage) {
+    // Mask 4000001 carries the linked values 111 and 222 in its background
+    // element (record offsets 64 and 68); mask 4000002 holds a key that follows
+    // up with it, its fields at element offsets 40 and 44 not yet filled.
+    constexpr std::uint32_t kKeyFollowsUp = 0x20000000;
+    const test::Bytes target = test::Element(1, 0, 60, {{52, 111}, {56, 222}});
+    const test::Bytes key = test::Element(8, kKeyFollowsUp, 48, {{24, 4000001}, {40, 0}, {44, 0}});
+    std::vector<std::uint8_t> image =
+        test::BuildImage({test::SystemInfoRecord(),
+                          {4000001, RES_TYPE_MASK, test::MaskPayload({target})},
+                          {4000002, RES_TYPE_MASK, test::MaskPayload({test::Element(1, 0, 60), key})}});
+    const std::size_t nKey = 600 + 12 + 60 + 16 + 12 + 60;  // the key element's image offset
+
+    LogCapture log;
+    const std::uint32_t nChecksum = FinishImage(image, "/p/d/resource/resourc.res", 1000);
+
+    EXPECT_EQ(test::U32At(image, nKey + 40), 111u);  // linked
+    EXPECT_EQ(test::U32At(image, nKey + 44), 222u);
+    // The checksum over the final bytes, offset 16 onwards, computed here bit by bit.
+    const std::uint32_t expected = test::ReferenceKermit(image.data() + 16, image.size() - 16);
+    EXPECT_EQ(nChecksum, expected);
+    EXPECT_EQ(test::U32At(image, 12), expected);
+    EXPECT_EQ(test::U32At(image, 16), image.size());
+    RES_CONTEXT ctx;
+    EXPECT_EQ(res_InitContext(image, &ctx), 1);  // the panel's reader accepts it
+    EXPECT_NE(std::find(log.ProgressLines().begin(), log.ProgressLines().end(),
+                        fmt::format("  ... Errechnete Checksumme = {:X}h", expected)),
+              log.ProgressLines().end());
+}
+
 // Lowers the largest file the process may write, with SIGXFSZ ignored, so that a
 // write fails with EFBIG (a real failure also for root).
 class FileSizeLimit {
@@ -452,11 +483,18 @@ TEST(PipelineTest, AFailedImageWriteInTheRun) {
 
     const auto messages = Messages(project.log);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], std::make_pair(29, "Konnte Datei " + project.ResFile() + " nicht erzeugen"));
-    // The "erzeugt" lines follow all the same, and the F1 hint closes the list.
+    EXPECT_EQ(messages[0], std::make_pair(29, "Konnte Datei " + project.ImageFile().string() + " nicht erzeugen"));
+    // No "erzeugt" line and no file size for a file that is not there; a line
+    // with the system's reason follows the message; the F1 hint closes the list.
     const auto& progress = project.log.ProgressLines();
-    EXPECT_EQ(progress.back(), "  ... Datei '" + project.ResFile() + "' erzeugt");
-    EXPECT_EQ(project.log.SizeLines().back(), "Größe der Datei : 615 Byte");
+    for (const std::string& line : progress) {
+        EXPECT_EQ(line.find("erzeugt"), std::string::npos) << line;
+    }
+    EXPECT_NE(std::find(progress.begin(), progress.end(), "  ... " + project.ImageFile().string() + ": Is a directory"),
+              progress.end());
+    for (const std::string& line : project.log.SizeLines()) {
+        EXPECT_EQ(line.find("Größe der Datei"), std::string::npos) << line;
+    }
     EXPECT_EQ(project.log.MessageLines().back().strText, "<Markieren Sie den Fehler und drücken Sie F1 für Hilfe>");
     EXPECT_TRUE(fs::is_directory(project.ImageFile() / "in-the-way"));
 }
@@ -598,8 +636,9 @@ TEST(PipelineTest, TheExampleProjectCompiles) {
         types.push_back(slot.hdr.nTyp);
         at += slot.hdr.nLength;
     }
-    // Three drivers, five devices, the data points, the texts in three languages, the logical IDs.
-    EXPECT_EQ(types, (std::vector<std::uint16_t>{9, 1, 1, 1, 2, 2, 2, 2, 2, 3, 19, 5, 6, 6, 6, 11}));
+    // Three drivers, five devices, the data points, the texts in three languages, four fonts,
+    // the device fonts, the logical IDs.
+    EXPECT_EQ(types, (std::vector<std::uint16_t>{9, 1, 1, 1, 2, 2, 2, 2, 2, 3, 19, 5, 6, 6, 6, 4, 4, 4, 4, 15, 11}));
     const LeReader r{std::span<const std::uint8_t>(image)};
     EXPECT_EQ(r.u32(456), 3000032u);  // the highest data point ID generated
     EXPECT_EQ(r.u32(504), 8000005u);  // the system info record, the ID table and three text tables

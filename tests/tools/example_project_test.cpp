@@ -72,6 +72,7 @@ struct ExampleRun {
     std::vector<std::string> boxes;
     json dump;     // the inspector's JSON form of the image
     json project;  // the example's project.json
+    std::string downloadList;
 };
 
 // Copies the example, imports its JSON, runs the generation in `workingFolder` (the device
@@ -119,6 +120,7 @@ ExampleRun RunExample(bool unicode, std::optional<fs::path> workingFolder = std:
         theApp().Reset();
     }
     run.dump = DumpJson(device / "Resource" / "resourc.res", dir / "dump-stderr.txt");
+    run.downloadList = test::readBytes(device / "Resource" / "download.txt");
     return run;
 }
 
@@ -198,7 +200,7 @@ TEST_P(ExampleProjectTest, CleanRunGivesAValidImageOfEverySection) {
     for (const json& r : m_run.dump["records"]) {
         types.push_back(r["type"].get<int>());
     }
-    EXPECT_EQ(types, (std::vector<int>{9, 1, 1, 1, 2, 2, 2, 2, 2, 3, 19, 5, 6, 6, 6, 11}));
+    EXPECT_EQ(types, (std::vector<int>{9, 1, 1, 1, 2, 2, 2, 2, 2, 3, 19, 5, 6, 6, 6, 4, 4, 4, 4, 15, 11}));
     const auto info = Fields(RecordsOfType(m_run.dump, 9).at(0));
     EXPECT_EQ(U32(info.at("last data point ID")), 3000032u);
     EXPECT_EQ(U32(info.at("last driver ID")), 5999999u);  // offset + "Resource IDs" of Device.Set
@@ -387,6 +389,11 @@ TEST_P(ExampleProjectTest, LogicalIdsOfDataPointsAndTexts) {
             expected[6].emplace(t["logicalId"].get<std::uint32_t>(), t["id"].get<std::uint32_t>());
         }
     }
+    for (const json& f : m_run.project["fonts"]) {
+        if (f.value("logicalId", 0u) != 0) {
+            expected[4].emplace(f["logicalId"].get<std::uint32_t>(), f["id"].get<std::uint32_t>());
+        }
+    }
     const std::vector<json> tables = RecordsOfType(m_run.dump, 11);
     ASSERT_EQ(tables.size(), 1u);
     std::map<std::uint32_t, std::set<std::pair<std::uint32_t, std::uint32_t>>> found;
@@ -405,6 +412,48 @@ TEST_P(ExampleProjectTest, LogicalIdsOfDataPointsAndTexts) {
     EXPECT_EQ(found, expected);
     EXPECT_EQ(expected[3].size(), 9u);
     EXPECT_EQ(expected[6].size(), 3u);
+    EXPECT_EQ(expected[4].size(), 1u);
+}
+
+// The raster font Kessel16, the TrueType font DejaVuSansMono of the font folder, the
+// panel's default font, and the bold device font that Device.Set [Fonts] names for
+// English (entered in the project's font table by the run); French draws with the
+// TrueType project font.
+TEST_P(ExampleProjectTest, FontsAndLanguageFonts) {
+    const std::vector<json> fonts = RecordsOfType(m_run.dump, 4);
+    ASSERT_EQ(fonts.size(), 4u);
+    const std::uint32_t nBold = 7000000u + 0x8000;  // the first ID font_add gives
+    EXPECT_EQ(U32(fonts[0]["id"]), 7000001u);
+    EXPECT_EQ(U32(fonts[1]["id"]), 7000002u);
+    EXPECT_EQ(U32(fonts[2]["id"]), 7999999u);
+    EXPECT_EQ(U32(fonts[3]["id"]), nBold);
+    for (const std::size_t i : {0u, 3u}) {
+        const auto f = Fields(fonts[i]);
+        EXPECT_EQ(U32(f.at("kind")), 0xFFu);
+        EXPECT_EQ(U32(f.at("width")), 10u);
+        EXPECT_EQ(U32(f.at("height")), 19u);
+        EXPECT_EQ(U32(f.at("first character")), 32u);
+        EXPECT_EQ(U32(f.at("last character")), 255u);
+        EXPECT_EQ(U32(fonts[i]["length"]), 12u + (224 * 38 + 71 + 1));
+    }
+    const auto ttf = Fields(fonts[1]);
+    EXPECT_EQ(U32(ttf.at("kind")), 0x11u);
+    EXPECT_EQ(ttf.at("file name"), "DEJAVUSANSMONO.TTF");
+    EXPECT_EQ(ttf.at("face name"), "DejaVu Sans Mono");
+    EXPECT_EQ(U32(Fields(fonts[2]).at("width")), 7u);
+
+    const std::vector<json> deviceFonts = RecordsOfType(m_run.dump, 15);
+    ASSERT_EQ(deviceFonts.size(), 1u);
+    const auto d = Fields(deviceFonts[0]);
+    EXPECT_EQ(U32(d.at("entries")), 2u);
+    EXPECT_EQ(U32(d.at("entry[0].language ID")), 1033u);
+    EXPECT_EQ(U32(d.at("entry[0].font ID")), 7000001u);
+    EXPECT_EQ(U32(d.at("entry[0].device font ID")), nBold);
+    EXPECT_EQ(U32(d.at("entry[1].language ID")), 1036u);
+    EXPECT_EQ(U32(d.at("entry[1].device font ID")), 7000002u);
+
+    EXPECT_NE(m_run.downloadList.find("$$$DEVICEPATH$$$/fonts/dejavusansmono.ttf;fonts;"), std::string::npos)
+        << m_run.downloadList;
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ExampleProjectTest, ::testing::Values(true, false),

@@ -2,9 +2,11 @@
 // A section adds its row here together with its decoder.
 #include "decoders.h"
 
+#include "graphics/font_decoder.h"
 #include "image/system_info_decoder.h"
 #include "plant/logid_table_decoder.h"
 #include "plant/plant_decoders.h"
+#include "texts/lang_font_decoder.h"
 #include "texts/multilanguage_decoder.h"
 
 namespace tarvik {
@@ -18,6 +20,8 @@ constexpr SectionDecoder kDecoders[] = {
     {RES_TYPE_MULTILANGUAGE_ID_TABLE, DecodeMultilanguageIdTable},
     {RES_TYPE_TEXT_TABLE, DecodeLanguageTextTable},
     {RES_TYPE_LOGID_TABLE, DecodeLogIDTable},
+    {RES_TYPE_FONT, DecodeFont},
+    {RES_TYPE_DEVICE_FONTS, DecodeDeviceFonts},
     {RES_TYPE_DATAPOINT_EXTENSION_TABLE, DecodeDatapointBlockTable},
 };
 

@@ -1,7 +1,8 @@
-// tarvik-dump IMAGE [--json] [--debug]: validates a resource image with the
+// tarvik-dump IMAGE [--json] [--debug] [--extract DIR]: validates a resource image with the
 // reader, lists every record and decodes the records it knows. Exit code 0 for
 // a valid image, 1 for an invalid one, 2 when there is no image to look at.
 #include "decoders.h"
+#include "graphics/font_sheet.h"
 #include "image/dump.h"
 #include "image/res_debug.h"
 #include "platform/fs.h"
@@ -14,7 +15,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: tarvik-dump IMAGE [--json] [--debug]\n"
+    "Usage: tarvik-dump IMAGE [--json] [--debug] [--extract DIR]\n"
     "\n"
     "Checks a resource image (length, checksum, record walk, end marker, trailer) and\n"
     "prints every record and the decoded system info.\n"
@@ -22,6 +23,7 @@ constexpr const char* kUsage =
     "Options:\n"
     "  --json    print the result as one JSON object\n"
     "  --debug   write the image reader's diagnostics to standard error\n"
+    "  --extract DIR  also write each raster font's glyphs as DIR/font_<ID>.png\n"
     "  --help    show this text\n"
     "\n"
     "Exit codes: 0 valid image, 1 invalid image, 2 no image (bad arguments, unreadable file).\n";
@@ -32,12 +34,15 @@ int main(int argc, char** argv) {
     bool bJson = false;
     bool bDebug = false;
     std::string strFile;
+    std::string strExtract;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
         if (a == "--json") {
             bJson = true;
         } else if (a == "--debug") {
             bDebug = true;
+        } else if (a == "--extract" && i + 1 < argc) {
+            strExtract = argv[++i];
         } else if (a == "--help") {
             std::cout << kUsage;
             return 0;
@@ -68,5 +73,9 @@ int main(int argc, char** argv) {
         std::cout << tarvik::FormatInspectionText(inspection, strFile);
     }
     std::cout.flush();
+    if (!strExtract.empty() && tarvik::ExtractFontSheets(inspection, file, strExtract) < 0) {
+        std::cerr << "tarvik-dump: cannot write into '" << strExtract << "'\n";
+        return 2;
+    }
     return inspection.valid() ? 0 : 1;
 }

@@ -9,23 +9,42 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProgressBar>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSizeGrip>
+#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTabWidget>
 
 namespace tarvik {
 
 namespace {
-// The window's size and places, in dialog units.
+// The window's size and places, in dialog units: the lists as the window has
+// always shown them, and below them the progress bar and the message count.
 constexpr int kWidth = 397;
-constexpr int kHeight = 225;
+constexpr int kListsHeight = 225;
+constexpr int kHeight = kListsHeight + 14;
 // The queue is pumped before a line unless the last pump is more recent than this.
 constexpr std::chrono::milliseconds kPumpInterval{10};
 
 QString FromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
+
+// Every line of a list has the size of the list's widest line so far (the
+// horizontal extent) and one height: the list lays out lines of one size
+// without measuring each.
+class LineDelegate : public QStyledItemDelegate {
+public:
+    explicit LineDelegate(const LogListBox& list) : QStyledItemDelegate(const_cast<LogListBox*>(&list)), m_list(list) {}
+    QSize sizeHint(const QStyleOptionViewItem& /*option*/, const QModelIndex& /*index*/) const override {
+        return QSize(m_list.HorizontalExtent(), m_list.LineHeight());
+    }
+
+private:
+    const LogListBox& m_list;
+};
 }  // namespace
 
 LogListBox::LogListBox(bool horizontalScroll, QWidget* parent)
@@ -35,23 +54,38 @@ LogListBox::LogListBox(bool horizontalScroll, QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setTextElideMode(horizontalScroll ? Qt::ElideNone : Qt::ElideRight);
-    setUniformItemSizes(false);
+    m_nLineHeight = fontMetrics().height() + 2;
+    setItemDelegate(new LineDelegate(*this));
+    setUniformItemSizes(true);
 }
 
 void LogListBox::AddLine(const QString& text, bool select) {
-    auto* item = new QListWidgetItem(text, this);
+    addItem(text);
     if (m_bHorizontalScroll) {
         // The text extent of the whole line; the list's extent only ever widens.
         const int width =
             fontMetrics().horizontalAdvance(text) + 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 6;
         if (width > m_nHorizontalExtent) {
             m_nHorizontalExtent = width;
+            m_bExtentChanged = true;
         }
-        item->setSizeHint(QSize(m_nHorizontalExtent, fontMetrics().height() + 2));
     }
     if (select) {
-        setCurrentItem(item);
-        scrollToItem(item);
+        m_nPendingSelection = count() - 1;
+    }
+}
+
+void LogListBox::Flush() {
+    if (m_bExtentChanged) {
+        // The lines' one size is measured again.
+        m_bExtentChanged = false;
+        doItemsLayout();
+    }
+    if (m_nPendingSelection >= 0) {
+        const int row = m_nPendingSelection;
+        m_nPendingSelection = -1;
+        setCurrentRow(row);
+        scrollToItem(item(row));  // also while the list's tab is hidden
     }
 }
 
@@ -93,7 +127,20 @@ CDlgOutput::CDlgOutput(FrontEndSettings settings, QWidget* parent)
     m_pTabs->setTabToolTip(1, tr("Größen"));
     m_pTabs->setCurrentIndex(0);
 
-    setFixedSize(DialogRect(0, 0, kWidth, kHeight).size());
+    m_pProgressBar = new QProgressBar(this);
+    m_pProgressBar->setObjectName("RunProgress");
+    m_pProgressBar->setRange(0, 1000);
+    m_pProgressBar->setValue(0);
+    m_pProgressBar->setTextVisible(false);
+    m_pMessageCount = new QLabel(QStringLiteral("0"), this);
+    m_pMessageCount->setObjectName("MessageCount");
+    m_pMessageCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_pMessageCount->setToolTip(tr("Meldungen"));
+    m_pSizeGrip = new QSizeGrip(this);
+
+    setMinimumSize(DialogRect(0, 0, kWidth, kHeight).size());
+    resize(minimumSize());
+    LayOut();
 
     connect(m_pMessages, &QListWidget::currentRowChanged, this, [this](int row) {
         m_log.SelectMessage(row >= 0 ? std::optional<std::size_t>(std::size_t(row)) : std::nullopt);
@@ -145,16 +192,71 @@ int CDlgOutput::RunGeneration(const std::function<int()>& generation) {
     return result;
 }
 
+void CDlgOutput::LayOut() {
+    // The places of the default size in dialog units; what the window grows by
+    // goes to the lists, a third to the progress list, the rest to the tabs.
+    const QSize base = DialogRect(0, 0, kWidth, kHeight).size();
+    const int extraWidth = std::max(0, width() - base.width());
+    const int extraHeight = std::max(0, height() - base.height());
+    const int extraProgress = extraHeight / 3;
+    const auto grow = [](QRect r, int dw, int dy, int dh) { return r.adjusted(0, dy, dw, dy + dh); };
+    m_pHeader->setGeometry(grow(DialogRect(7, 6, 383, 24), extraWidth, 0, 0));
+    m_pProgress->setGeometry(grow(DialogRect(7, 30, 383, 86), extraWidth, 0, extraProgress));
+    m_pTabs->setGeometry(grow(DialogRect(7, 120, 383, 98), extraWidth, extraProgress, extraHeight - extraProgress));
+    const int bottom = extraHeight;
+    m_pProgressBar->setGeometry(grow(DialogRect(7, kListsHeight - 4, 330, 9), extraWidth, bottom, 0));
+    m_pMessageCount->setGeometry(
+        grow(DialogRect(340, kListsHeight - 5, 40, 11), 0, bottom, 0).translated(extraWidth, 0));
+    const QSize grip = m_pSizeGrip->sizeHint();
+    m_pSizeGrip->setGeometry(width() - grip.width() - 2, height() - grip.height() - 2, grip.width(), grip.height());
+}
+
+void CDlgOutput::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    LayOut();
+}
+
+void CDlgOutput::ScheduleFlush() {
+    if (!m_bFlushScheduled) {
+        m_bFlushScheduled = true;
+        QMetaObject::invokeMethod(
+            this, [this] { Flush(); }, Qt::QueuedConnection);
+    }
+}
+
+void CDlgOutput::ProgressChanged() {
+    m_bProgressChanged = true;
+    ScheduleFlush();
+}
+
+void CDlgOutput::Flush() {
+    m_bFlushScheduled = false;
+    m_pProgress->Flush();
+    m_pMessages->Flush();
+    m_pSizes->Flush();
+    if (m_bProgressChanged) {
+        m_bProgressChanged = false;
+        m_pProgressBar->setValue(int(m_log.Progress().Fraction() * 1000.0 + 0.5));
+    }
+    const QString count = QString::number(qulonglong(m_log.NumberedMessageCount()));
+    if (m_pMessageCount->text() != count) {
+        m_pMessageCount->setText(count);
+    }
+}
+
 void CDlgOutput::ProgressLineAdded(const std::string& text) {
     m_pProgress->AddLine(FromUtf8(text), true);
+    ScheduleFlush();
 }
 
 void CDlgOutput::SizeLineAdded(const std::string& text) {
     m_pSizes->AddLine(FromUtf8(text), true);
+    ScheduleFlush();
 }
 
 void CDlgOutput::MessageLineAdded(const MessageLine& line, bool /*numbered*/, bool selected) {
     m_pMessages->AddLine(FromUtf8(line.strText), selected);
+    ScheduleFlush();
 }
 
 void CDlgOutput::Pump(bool untilEmpty) {
@@ -162,6 +264,7 @@ void CDlgOutput::Pump(bool untilEmpty) {
     if (!untilEmpty && now - m_lastPump < kPumpInterval) {
         return;
     }
+    Flush();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     m_lastPump = std::chrono::steady_clock::now();
 }

@@ -15,22 +15,36 @@
 #include <functional>
 
 class QLabel;
+class QProgressBar;
+class QSizeGrip;
 class QTabWidget;
 
 namespace tarvik {
 
-// A list box whose horizontal extent widens to its longest line and never shrinks.
+// A list box whose horizontal extent widens to its longest line and never
+// shrinks. Its lines all have one height, so adding a line costs the same at
+// the first line and at the hundred-thousandth: the new line and its selection
+// are laid out and scrolled to at the window's next event turn (Flush), once
+// for all the lines added since.
 class LogListBox : public QListWidget {
     Q_OBJECT
 public:
     explicit LogListBox(bool horizontalScroll, QWidget* parent = nullptr);
     // Adds the line at the end; selects it when asked, so that the list scrolls to it.
     void AddLine(const QString& text, bool select);
+    // Applies what the lines added since the last call ask for: the wider
+    // extent, the selection of the last line asked to be selected, the scrolling to it.
+    void Flush();
     int HorizontalExtent() const { return m_nHorizontalExtent; }
+    // The height of every line.
+    int LineHeight() const { return m_nLineHeight; }
 
 private:
     bool m_bHorizontalScroll;
     int m_nHorizontalExtent = 0;
+    int m_nLineHeight = 0;
+    bool m_bExtentChanged = false;
+    int m_nPendingSelection = -1;
 };
 
 class CDlgOutput : public QDialog, public LogView {
@@ -55,12 +69,16 @@ public:
     LogListBox* SizeList() const { return m_pSizes; }
     QTabWidget* Tabs() const { return m_pTabs; }
     QLabel* Header() const { return m_pHeader; }
+    // The run's progress (per mille of the whole run) and the count of numbered messages.
+    QProgressBar* ProgressBar() const { return m_pProgressBar; }
+    QLabel* MessageCount() const { return m_pMessageCount; }
 
     // LogView
     void ProgressLineAdded(const std::string& text) override;
     void SizeLineAdded(const std::string& text) override;
     void MessageLineAdded(const MessageLine& line, bool numbered, bool selected) override;
     void Pump(bool untilEmpty) override;
+    void ProgressChanged() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -69,10 +87,17 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     // The frame of a window without caption.
     void paintEvent(QPaintEvent* event) override;
+    // The controls follow the window's size.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void MessageDoubleClicked();
     void EndDragging();
+    // Brings the lists, the progress bar and the message count up to date;
+    // ScheduleFlush has it done at the next event turn, once however often asked.
+    void Flush();
+    void ScheduleFlush();
+    void LayOut();
     // Dialog units of the window's font to pixels.
     QRect DialogRect(int x, int y, int width, int height) const;
 
@@ -84,6 +109,11 @@ private:
     QTabWidget* m_pTabs = nullptr;
     LogListBox* m_pMessages = nullptr;
     LogListBox* m_pSizes = nullptr;
+    QProgressBar* m_pProgressBar = nullptr;
+    QLabel* m_pMessageCount = nullptr;
+    QSizeGrip* m_pSizeGrip = nullptr;
+    bool m_bProgressChanged = false;
+    bool m_bFlushScheduled = false;
     double m_dBaseX = 6;  // dialog base units of the font
     double m_dBaseY = 13;
     bool m_bDragging = false;

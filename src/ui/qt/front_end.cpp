@@ -38,8 +38,8 @@ bool HasDisplay() {
 }
 
 bool UsesConsole(const ToolOptions& options) {
-    if (options.bConsole) {
-        return true;
+    if (options.bConsole || options.bJson) {
+        return true;  // JSON lines are for a program that reads them, not for the window
     }
     return !options.bWindow && !HasDisplay();
 }

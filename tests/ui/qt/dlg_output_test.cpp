@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QLabel>
+#include <QProgressBar>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -116,6 +117,7 @@ TEST_F(OutputWindowTest, LinesAppearInTheirLists) {
         AddMessage("Konnte Datei /p/r.res nicht erzeugen", 29);
         AddMessage("Maske 'Start'", 1999, "Start", 3);
     }
+    Settle();  // the lines' selection is applied at the window's event turn
     EXPECT_EQ(Rows(window.ProgressList()), QStringList{"  ... Datenpunkte"});
     EXPECT_EQ(Rows(window.SizeList()), QStringList{"Größe Datenpunkte : 24 Byte"});
     EXPECT_EQ(Rows(window.MessageList()),
@@ -177,6 +179,75 @@ TEST_F(OutputWindowTest, HorizontalExtentGrowsWithALongLineAndNeverShrinks) {
     }
     // The progress list never scrolls horizontally.
     EXPECT_EQ(window.ProgressList()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+}
+
+TEST_F(OutputWindowTest, TenThousandLinesKeepTheSelectionAndExtentRules) {
+    CDlgOutput window(Settings());
+    window.show();
+    const ScopedLog installed(window.Log());
+    const std::string longLine =
+        "Die Funktion Device_GetConvertFunctionIDs ist in der DLL /opt/kestasoft/drivers/"
+        "EIN_SEHR_LANGER_TREIBERNAME_DER_NICHT_IN_DIE_LISTE_PASST.DLL unbekannt !";
+    int longExtent = 0;
+    for (int i = 0; i < 10000; ++i) {
+        AddProgressLine("  ... (" + std::to_string(3000000 + i) + ") Datenpunkt");
+        if (i % 10 == 0) {
+            AddSizeLine(i == 5000 ? longLine : "Größe " + std::to_string(i));
+        }
+        if (i == 5000) {
+            AddMessage(longLine, 5);
+            Settle();
+            longExtent = window.MessageList()->HorizontalExtent();
+        } else if (i % 1000 == 0) {
+            AddMessage("Meldung " + std::to_string(i), 31);
+        }
+    }
+    Settle();
+    ASSERT_EQ(window.ProgressList()->count(), 10000);
+    ASSERT_EQ(window.SizeList()->count(), 1000);
+    ASSERT_EQ(window.MessageList()->count(), 10);  // every thousandth line, the long one among them
+    // The last line of each list is the selected one, and it is in view.
+    for (LogListBox* list : {window.ProgressList(), window.SizeList(), window.MessageList()}) {
+        EXPECT_EQ(list->currentRow(), list->count() - 1);
+        const QRect last = list->visualItemRect(list->item(list->count() - 1));
+        EXPECT_TRUE(list->viewport()->rect().intersects(last)) << list->objectName().toStdString();
+    }
+    EXPECT_EQ(window.Log().SelectedMessage(), std::optional<std::size_t>(9));
+    // The extent widened at the long line and kept its width after it; every line is that wide.
+    EXPECT_GT(longExtent, window.MessageList()->viewport()->width());
+    EXPECT_EQ(window.MessageList()->HorizontalExtent(), longExtent);
+    EXPECT_GE(window.MessageList()->visualItemRect(window.MessageList()->item(9)).width(), longExtent);
+    EXPECT_GT(window.SizeList()->HorizontalExtent(), window.SizeList()->viewport()->width());
+    EXPECT_EQ(window.MessageCount()->text(), "10");
+}
+
+TEST_F(OutputWindowTest, ProgressBarShowsStepsAndItemsAndTheWindowResizes) {
+    CDlgOutput window(Settings());
+    window.show();
+    const ScopedLog installed(window.Log());
+    ReportStepProgress(1, 4);
+    Settle();
+    EXPECT_EQ(window.ProgressBar()->value(), 250);
+    ReportItemProgress(50, 100);  // half of the second step
+    Settle();
+    EXPECT_EQ(window.ProgressBar()->value(), 375);
+    ReportStepProgress(4, 4);
+    Settle();
+    EXPECT_EQ(window.ProgressBar()->value(), 1000);
+
+    // A larger window gives the room to the lists; the bar stays at the bottom.
+    const QSize before = window.size();
+    const int tabsHeight = window.Tabs()->height();
+    window.resize(before.width() + 200, before.height() + 150);
+    Settle();
+    EXPECT_EQ(window.ProgressList()->width(), window.Tabs()->width());
+    EXPECT_GT(window.Tabs()->height(), tabsHeight);
+    EXPECT_GT(window.ProgressBar()->geometry().top(), window.Tabs()->geometry().bottom());
+    EXPECT_LT(window.ProgressBar()->geometry().bottom(), window.height());
+    // Never smaller than the size it opens with.
+    window.resize(100, 100);
+    Settle();
+    EXPECT_EQ(window.size(), before);
 }
 
 TEST_F(OutputWindowTest, EscapeClosesTheWindow) {
@@ -325,6 +396,11 @@ TEST_F(OutputWindowTest, FrontEndSelection) {
     EXPECT_TRUE(UsesConsole(options));
     options.bWindow = true;
     EXPECT_FALSE(UsesConsole(options));
+    // JSON lines are for programs: the console even where a display is.
+    test::ScopedEnv withDisplay("DISPLAY", ":99");
+    ToolOptions json;
+    json.bJson = true;
+    EXPECT_TRUE(UsesConsole(json));
 }
 
 }  // namespace

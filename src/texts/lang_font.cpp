@@ -1,0 +1,130 @@
+// The device font section: Read (the mapping of Device.Set through the font
+// list, sorted insertion), Size and Write of the one record. See lang_font.h.
+#include "texts/lang_font.h"
+
+#include "app/settings_file.h"
+#include "app/tarvik_app.h"
+#include "graphics/font_section.h"
+#include "plant/plant_record.h"
+#include "platform/text.h"
+#include "services/localisation.h"
+#include "ui/log_model.h"
+
+#include <cctype>
+
+namespace tarvik {
+
+namespace {
+
+constexpr int kGeneratedDeviceFonts = 10264;  // "Generierte DeviceFonts :"
+constexpr int kUnknownFont = 10267;           // "'%s' - unbekannte Schriftart!"
+constexpr int kDeviceFontLine = 10269;        // " ...  (LangID=%d;Font=%s) DeviceFont=%s"
+
+constexpr std::int32_t kUnknownFontCode = 30;
+
+// The leading decimal digits of the text, kept in 16 bits; 0 without digits.
+std::uint16_t LanguageId(std::string_view text) {
+    std::uint16_t n = 0;
+    for (const char c : text) {
+        if (std::isdigit(static_cast<unsigned char>(c)) == 0) {
+            break;
+        }
+        n = static_cast<std::uint16_t>(n * 10 + (c - '0'));
+    }
+    return n;
+}
+
+// One 12-byte entry of the record.
+void WriteEntry(LeWriter& w, std::size_t p, const CLangFont& e) {
+    w.u32(p + 0, e.m_nFontId);        // font ID
+    w.u16(p + 4, e.m_wLanguageId);    // language ID
+    w.u16(p + 6, 0);                  // 0
+    w.u32(p + 8, e.m_nDeviceFontId);  // device font ID
+}
+
+}  // namespace
+
+int CLangFontReader::Read(const CResFontList& fonts) {
+    m_aEntries.clear();
+    m_nCount = 0;
+    AddProgressLine(LocalString(kGeneratedDeviceFonts));
+    SettingsSection mapping;
+    if (!ReadDeviceFontMapping(mapping)) {
+        return 1;
+    }
+    SettingsSection languages;
+    if (!ReadEnabledLanguages(languages)) {
+        return 0;
+    }
+    CLangFont entry;
+    for (const SettingsSection::Entry& line : mapping) {  // in the file's order
+        const std::size_t dash = line.strKey.find('-');
+        if (dash == std::string::npos) {
+            continue;
+        }
+        const std::string language = line.strKey.substr(0, dash);
+        if (!IsLanguageEnabled(languages, language)) {
+            continue;
+        }
+        entry.m_wLanguageId = LanguageId(language);
+        const std::string fontName = toUpperText(line.strKey.substr(dash + 1));
+        entry.m_nFontId = fonts.FindFontIdByName(fontName);
+        if (entry.m_nFontId == 0) {
+            continue;
+        }
+        const std::string deviceFontName = toUpperText(line.strValue);
+        entry.m_nDeviceFontId = fonts.FindFontIdByName(deviceFontName);
+        if (entry.m_nDeviceFontId == 0) {
+            AddMessage(LocalFormat(kUnknownFont, deviceFontName), kUnknownFontCode, {}, 0);
+        } else {
+            AddProgressLine(
+                LocalFormat(kDeviceFontLine, static_cast<int>(entry.m_wLanguageId), fontName, deviceFontName));
+        }
+        Insert(entry);
+    }
+    m_nCount = static_cast<std::uint16_t>(m_aEntries.size());
+    return 1;
+}
+
+void CLangFontReader::Insert(const CLangFont& entry) {
+    for (auto it = m_aEntries.begin(); it != m_aEntries.end(); ++it) {
+        if (it->m_wLanguageId > entry.m_wLanguageId) {
+            m_aEntries.insert(it, entry);
+            return;
+        }
+        if (it->m_wLanguageId == entry.m_wLanguageId) {
+            if (it->m_nFontId == entry.m_nFontId) {
+                it->m_nDeviceFontId = entry.m_nDeviceFontId;
+                return;
+            }
+            if (it->m_nFontId > entry.m_nFontId) {
+                m_aEntries.insert(it, entry);
+                return;
+            }
+        }
+    }
+    m_aEntries.push_back(entry);
+}
+
+std::uint32_t CLangFontReader::Size() const {
+    if (m_aEntries.empty()) {
+        return 0;
+    }
+    return kHeaderSize + kEntrySize * static_cast<std::uint32_t>(m_aEntries.size());
+}
+
+std::uint32_t CLangFontReader::Write(LeWriter& destination, std::uint32_t nOffset) {
+    const std::uint32_t nSize = Size();
+    if (nSize == 0) {
+        return nOffset;
+    }
+    WriteRecordHeader(destination, 0, theApp().m_HdrTemplate, kRecordId, kTypeCode, nSize);  // 0: header
+    destination.u16(12, m_nCount);                                                           // 12: n
+    destination.u16(14, 0);                                                                  // 14: 0
+    for (std::size_t i = 0; i < m_aEntries.size(); ++i) {
+        WriteEntry(destination, kHeaderSize + kEntrySize * i, m_aEntries[i]);  // 16: the entries
+    }
+    return nOffset + nSize;
+}
+
+}  // namespace tarvik

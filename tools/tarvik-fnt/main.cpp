@@ -1,0 +1,103 @@
+// tarvik-fnt FONT PIXELS OUT [FIRST LAST]: renders the characters FIRST..LAST
+// (Windows-1252 codes, default 32..126) of a TrueType font at PIXELS pixels per em, without
+// smoothing, into a fixed-pitch raster font file (.FNT, version 3.00) whose
+// cell is the font's widest advance by its ascender plus descender. This is how
+// the example project's raster fonts are made.
+#include "graphics/font_file.h"
+#include "platform/fs.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <charconv>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: tarvik-fnt FONT PIXELS OUT [FIRST LAST]\n"
+    "\n"
+    "Renders the characters FIRST..LAST (Windows-1252 codes, default 32..126)\n"
+    "of the TrueType file FONT at PIXELS pixels per em into the raster font file OUT.\n";
+
+// The Unicode character of a Windows-1252 code (0x80..0x9F differ from Latin-1; 0 where undefined).
+FT_ULong Cp1252(int code) {
+    static constexpr FT_ULong kHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                           0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                           0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                           0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    return code >= 0x80 && code < 0xA0 ? kHigh[code - 0x80] : static_cast<FT_ULong>(code);
+}
+
+bool Number(std::string_view text, int low, int high, int& out) {
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size() && out >= low && out <= high;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int pixels = 0;
+    int first = 32;
+    int last = 126;
+    if ((argc != 4 && argc != 6) || !Number(argv[2], 4, 200, pixels) ||
+        (argc == 6 && (!Number(argv[4], 0, 255, first) || !Number(argv[5], first, 255, last)))) {
+        std::cerr << kUsage;
+        return 2;
+    }
+    FT_Library lib = nullptr;
+    FT_Face face = nullptr;
+    if (FT_Init_FreeType(&lib) != 0 || FT_New_Face(lib, argv[1], 0, &face) != 0 ||
+        FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixels)) != 0) {
+        std::cerr << "tarvik-fnt: cannot open '" << argv[1] << "' as a scalable font\n";
+        return 1;
+    }
+    const int ascent = static_cast<int>(face->size->metrics.ascender >> 6);
+    const int height = ascent - static_cast<int>(face->size->metrics.descender >> 6);
+    int width = 1;
+    for (int code = first; code <= last; ++code) {
+        if (Cp1252(code) != 0 && FT_Load_Char(face, Cp1252(code), FT_LOAD_DEFAULT) == 0) {
+            width = std::max(width, static_cast<int>((face->glyph->advance.x + 63) >> 6));
+        }
+    }
+    tarvik::RasterFontDrawing d;
+    d.nWidth = static_cast<std::uint16_t>(width);
+    d.nHeight = static_cast<std::uint16_t>(height);
+    d.nFirstChar = static_cast<std::uint8_t>(first);
+    d.nLastChar = static_cast<std::uint8_t>(last);
+    d.nAscent = static_cast<std::uint16_t>(ascent);
+    d.nPoints = static_cast<std::uint16_t>(pixels * 72 / 96);
+    d.strFace = face->family_name != nullptr ? face->family_name : "Tarvik";
+    d.abPixels.assign(static_cast<std::size_t>(d.CharCount()) * height * width, 0);
+    for (int code = first; code <= last; ++code) {
+        if (Cp1252(code) == 0 || FT_Load_Char(face, Cp1252(code), FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) {
+            continue;
+        }
+        const FT_Bitmap& b = face->glyph->bitmap;
+        const int left = face->glyph->bitmap_left;
+        const int top = ascent - face->glyph->bitmap_top;
+        for (unsigned y = 0; y < b.rows; ++y) {
+            for (unsigned x = 0; x < b.width; ++x) {
+                const int cx = left + static_cast<int>(x);
+                const int cy = top + static_cast<int>(y);
+                const bool ink = (b.buffer[y * b.pitch + x / 8] & (0x80 >> (x % 8))) != 0;
+                if (ink && cx >= 0 && cx < width && cy >= 0 && cy < height) {
+                    d.abPixels[(static_cast<std::size_t>(code - first) * height + cy) * width + cx] = 1;
+                }
+            }
+        }
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(lib);
+    const std::vector<std::uint8_t> file = tarvik::WriteRasterFontFile(d);
+    if (!tarvik::FileSystem::instance().replaceFile(
+            argv[3], std::string_view(reinterpret_cast<const char*>(file.data()), file.size()))) {
+        std::cerr << "tarvik-fnt: cannot write '" << argv[3] << "'\n";
+        return 1;
+    }
+    std::cout << argv[3] << ": " << width << "x" << height << ", characters " << first << ".." << last << '\n';
+    return 0;
+}
