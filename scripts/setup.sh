@@ -11,7 +11,7 @@ PACKAGES=(
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth
-  clang-format clang-tidy
+  clang-format clang-tidy strace
   locales
 )
 
