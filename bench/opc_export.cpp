@@ -4,6 +4,7 @@
 // project database's look-ups by name dominate), linear in the count.
 #include "export/opc_export.h"
 #include "app/tarvik_app.h"
+#include "bench_folder.h"
 #include "services/project_json.h"
 #include "services/project_model.h"
 #include "ui/log_model.h"
@@ -26,27 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The suite's settings (the sample plug-ins of the build) and the projects, removed at the end.
-class BenchFolder {
-public:
-    BenchFolder() {
-        const fs::path plugins = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "drivers" / "bin";
-        m_root = fs::temp_directory_path() / fmt::format("tarvik-bench-opc-{}", ::getpid());
-        fs::create_directories(m_root / "config" / "KestaSoft");
-        std::ofstream(m_root / "config" / "KestaSoft" / "registry.ini")
-            << "[SOFTWARE\\KestaSoft]\nDEVICE=" << plugins.string() << "\n";
-        ::setenv("XDG_CONFIG_HOME", (m_root / "config").c_str(), 1);
-    }
-    ~BenchFolder() {
-        std::error_code ec;
-        fs::remove_all(m_root, ec);
-    }
-    const fs::path& Root() const { return m_root; }
-
-private:
-    fs::path m_root;
-};
-const BenchFolder kBenchFolder;
+const bench::BenchFolder kBenchFolder("opc");
 
 std::string CanProjectJson(int nDataPoints) {
     nlohmann::ordered_json j;
@@ -81,7 +62,7 @@ const fs::path& CanProject(int nDataPoints) {
     static std::map<int, fs::path> made;
     auto [it, inserted] = made.try_emplace(nDataPoints);
     if (inserted) {
-        it->second = kBenchFolder.Root() / fmt::format("can-{}", nDataPoints);
+        it->second = kBenchFolder() / fmt::format("can-{}", nDataPoints);
         fs::create_directories(it->second / "resource");
         std::ofstream(it->second / "Device.Set") << "[Connection]\nNetwork=CAN_QRB7\nNetworkPara=Q|1,2,3,4,1F\n";
         std::string error;
