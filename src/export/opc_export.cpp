@@ -157,7 +157,14 @@ const std::array<OpcSection, 11> kSections{{
      "\"Enable\",\"AlarmValue\",\"MessageBody\",\"Severity\",\"AckRequired\"",
      ""},
 }};
-enum SectionIndex : std::size_t { kNetworks = 1, kDevices = 2, kDataItems = 3, kConversionsRoot = 4 };
+enum SectionIndex : std::size_t {
+    kNetworks = 1,
+    kDevices = 2,
+    kDataItems = 3,
+    kConversionsRoot = 4,
+    kConversions = 5,
+    kSimulationSignalsRoot = 6,
+};
 
 // The row formats.
 constexpr const char* kNetworkRow = "%d,%d,\"%s\",,0,\"%s\",\"%s\",\"%s\"\n";
@@ -273,7 +280,9 @@ COPCGenerateData::COPCGenerateData() : m_Binder(CDriverBinder::DriverFolderFromS
 
 int COPCGenerateData::Generate(ProjectModel& project, const std::string& strFile) {
     m_strText.clear();
-    if (!Collect(project)) {
+    const bool bCollected = Collect(project);
+    m_Binder.SetInfoSource({});  // it reads the export's local state
+    if (!bCollected) {
         m_strText.clear();
         return 0;
     }
@@ -416,11 +425,11 @@ bool COPCGenerateData::Collect(ProjectModel& project) {
     }
 
     AppendSection(text, kSections[kConversionsRoot]);
-    AppendSection(text, kSections[kConversionsRoot + 1]);
+    AppendSection(text, kSections[kConversions]);
     for (const OpcConversion& c : aConversions) {
         text += fmt::sprintf(kConversionRow, c.nId, c.nId, c.LowEU, c.HighEU, c.LowIR, c.HighIR, c.LowEU, c.HighEU);
     }
-    for (std::size_t i = kConversionsRoot + 2; i < kSections.size(); ++i) {
+    for (std::size_t i = kSimulationSignalsRoot; i < kSections.size(); ++i) {
         AppendSection(text, kSections[i]);
     }
     return true;
