@@ -6,12 +6,12 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
-  libsqlite3-dev libpugixml-dev libgif-dev libjpeg62-turbo-dev libfreetype-dev zlib1g-dev
+  libsqlite3-dev libpugixml-dev libgif-dev libjpeg62-turbo-dev libpng-dev libfreetype-dev zlib1g-dev
   libfmt-dev nlohmann-json3-dev
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth
-  clang-format clang-tidy strace
+  clang-format clang-tidy strace clang libclang-rt-14-dev
   locales
 )
 

@@ -1,11 +1,17 @@
 /* NOVA_PNL: sample driver of the panel's own memory. Address text A: PW<word>[,<count>]
  * with the word 0-4095 and the count 1-100; type text B as in sample_parse.h. Its
  * conversions are 'K' (the panel's node conversion), which the compiler clears for a
- * data point on the panel's own node. No block reading. */
+ * data point on the panel's own node. No block reading. The same source builds the
+ * panel drivers of other families (VX_BOARD, TWINS), with the conversion ID given by
+ * NODE_CONVERSION. */
 #include <string.h>
 
 #include "sample_parse.h"
 #include "tarvik_driver.h"
+
+#ifndef NODE_CONVERSION
+#define NODE_CONVERSION 'K'
+#endif
 
 static int nova_parse(const char* textA, const char* textB, uint32_t* word, uint32_t* count, uint32_t* code,
                       uint32_t* bytes) {
@@ -52,8 +58,8 @@ TARVIK_DRIVER_API int TARVIK_DRIVER_CALL Device_GetConvertFunctionIDs(const void
         !nova_parse(pszTextA, pszTextB, &word, &count, &code, &bytes)) {
         return 0;
     }
-    *pIDConvertRead = 'K';
-    *pIDConvertWrite = 'K';
+    *pIDConvertRead = (uint8_t)(NODE_CONVERSION);
+    *pIDConvertWrite = (uint8_t)(NODE_CONVERSION);
     return 1;
 }
 

@@ -133,6 +133,13 @@ bool CTarvikApp::SetUpProject(const std::string& commandLine) {
                                 database ? database->string() : Join(m_strDevicePath, kProjectDatabaseFile),
                                 Project().lastError()));
     }
+    if (!Project().HasDatabase()) {
+        // An accidental deletion must not give an empty image in place of a good one.
+        return Fail(
+            fmt::format("The device folder '{}' has no project database: '{}' is missing or empty.\n"
+                        "A new device's database is made with 'tarvik-project init {}'.",
+                        m_strDevicePath, kProjectDatabaseFile, m_strDevicePath));
+    }
 
     CSettingsFile deviceSet(m_strDeviceSet);
     CSettingsFile projectSet(m_strProjectSet);

@@ -172,7 +172,13 @@ bool CDriverBinder::DriverStep(const std::string& name, int deviceNumber, Datapo
                               0);
         entry.nAddressSpan = 0;
     }
-    if (ok == 0) {
+    // A type code beyond 16 bits or an address range that ends before it starts (or
+    // spans more than 16 bits) cannot go into the entry unchanged: the driver's
+    // answer is refused, never narrowed to another value.
+    const bool fits = di.TargetType <= 0xFFFFu &&
+                      (m_pDataPointInfoEx == nullptr ||
+                       (di.LastIndex >= di.FirstIndex && di.LastIndex - di.FirstIndex < 0xFFFFu));
+    if (ok == 0 || !fits) {
         AddMessage(LocalFormat(10037, name), 7);
         return false;
     }

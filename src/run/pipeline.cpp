@@ -9,7 +9,9 @@
 #include "app/tarvik_app.h"
 #include "app/xref.h"
 #include "export/opc_export.h"
+#include "graphics/bitmap_section.h"
 #include "graphics/font_section.h"
+#include "graphics/palette.h"
 #include "image/container.h"
 #include "image/link.h"
 #include "plant/datapoint.h"
@@ -97,7 +99,9 @@ public:
           m_Devices(app.m_HdrTemplate),
           m_Drivers(app.m_HdrTemplate),
           m_Datapoints(app.m_HdrTemplate, &m_LogIds),
+          m_Bitmaps(app.m_HdrTemplate, m_LogIds),
           m_Fonts(app.m_HdrTemplate, m_LogIds, app.Project()),
+          m_Palette(app.m_HdrTemplate),
           m_Texts(app.Project(), m_LogIds, app.m_bUnicodeResource) {}
 
     // Step 2: every generator collects, in this order; false when the mask compiler stopped the run.
@@ -106,19 +110,28 @@ public:
         m_Drivers.Generate(project);                // 1: drivers
         m_Devices.Generate(project);                // 2: devices
         m_Datapoints.Generate(m_Devices, project);  // 3: data points, given the devices
+        if (!ProjectReadable()) {
+            return false;
+        }
         m_SystemInfo.Generate();                    // 4: system info
-        m_Bitmaps.Generate();                       // 5: bitmaps
+        m_Bitmaps.Generate(project);                // 5: bitmaps (after the keypad layouts)
         CreateSystemMasks();                        // 6: built-in system masks and texts
         m_Fonts.Generate();                         // 7: fonts
         m_DeviceFonts.Read(m_Fonts);                // 8: device fonts, given the fonts
         m_Texts.SetFontNames(m_Fonts.FontNames());  // 9: texts, given the fonts' font-name map
         m_Texts.Generate();
+        if (!ProjectReadable()) {
+            return false;
+        }
         m_DefaultComponents.Generate();  // 10: default components
         if (!CompileMasks()) {           // 11: all masks
             return false;
         }
         if (m_app.m_nFWVersion >= 154) {
             m_RecipeDefinitions.Generate();  // 12: recipe and data logger definitions
+        }
+        if (!ProjectReadable()) {  // before the first change of the project tables
+            return false;
         }
         AdaptBitmapStatus(project);     // 13: "Bitmap Status anpassen"
         ApplyUsedBitmaps();             // 14: bitmaps apply m_mapUsedBitmaps
@@ -127,7 +140,7 @@ public:
         m_AlarmDefinitions.Generate();  // 17: alarm definitions
         m_Calendar.Generate();          // 18: calendar
         m_SystemInfo.Complete();        // 19: the late fields of the system info
-        return true;
+        return ProjectReadable();
     }
 
     // Step 3, after the plan: fonts, menus, texts.
@@ -162,13 +175,25 @@ public:
     std::uint32_t HighestDataPointId() const { return m_Datapoints.HighestDataPointId(); }
 
 private:
+    // A failed read of the project database stops the run: what the sections
+    // collected is incomplete, and an image of it must not replace the last good one.
+    bool ProjectReadable() {
+        const std::string& failure = m_app.Project().ReadFailure();
+        if (failure.empty()) {
+            return true;
+        }
+        AddMessage(fmt::format("The project database cannot be read, no image is written: {}", failure),
+                   kInternalErrorCode, {}, 0);
+        return false;
+    }
+
     // The steps of sections still pending: each becomes the section's own call.
     // The mask compiler's built-in system masks and texts.
     void CreateSystemMasks() {}
     // The mask compiler, given the fonts, the bitmaps, the texts and the string list; 0 stops the run.
     bool CompileMasks() { return m_Masks.Generate() != 0; }
     // The bitmaps drop what m_mapUsedBitmaps does not hold.
-    void ApplyUsedBitmaps() {}
+    void ApplyUsedBitmaps() { m_Bitmaps.DropUnusedBitmaps(m_app.m_mapUsedBitmaps); }
     // The image palette from the bitmap generator.
     void GeneratePalette() { m_Palette.Generate(); }
 
@@ -179,9 +204,9 @@ private:
     CDatapointReader m_Datapoints;
     CPendingSection m_DefaultComponents{"default components"};  // CMSKDefaultReader
     CPendingSection m_Masks{"masks"};                           // CMaskReader
-    CPendingSection m_Bitmaps{"bitmaps"};
+    CResBitmapList m_Bitmaps;
     CResFontList m_Fonts;
-    CPendingSection m_Palette{"palette"};
+    CResPaletteReader m_Palette;
     CPendingSection m_Menus{"menus"};                         // CResMenuReader
     CPendingSection m_AlarmDefinitions{"alarm definitions"};  // CResAlarmDefReader
     CPendingSection m_Calendar{"calendar"};
@@ -195,10 +220,6 @@ private:
     SpanWriteSection<CDeviceReader> m_DeviceSection{m_Devices};
     SpanWriteSection<CDatapointReader> m_DatapointSection{m_Datapoints};
 };
-
-// Step 1, after the set-up: the palette file into m_aPalette. The palette
-// section brings the reading of Palette.pal; until then no palette is loaded.
-void LoadPaletteFile(CTarvikApp& /*app*/) {}
 
 // The end of step 4: the highest data point ID generated, into the system info record.
 void StoreHighestDataPointId(std::span<std::uint8_t> image, std::uint32_t nHighestId) {
@@ -265,7 +286,7 @@ int RunGeneration(const std::string& commandLine, const RunOptions& options) {
     if (!app.SetUpProject(commandLine)) {  // step 1: set-up; the failure has shown its box
         return kExitSetUpFailed;
     }
-    LoadPaletteFile(app);
+    LoadPalette(app);  // the palette file into m_aPalette
     CGenerationRun run(app);
 
     if (!run.Collect()) {  // step 2

@@ -25,6 +25,15 @@ std::span<const StringEntry> StringTable();
 // The German default of an ID; empty for an ID the table does not hold.
 std::string_view DefaultString(int id);
 
+// A numbered message of the system: the string ID of its text and its code ("RG%04d").
+struct NumberedMessage {
+    int nStringId;
+    int nCode;
+};
+// Every numbered message with a help topic (codes below 1000), in order of code:
+// each needs its help page in every language the installation ships.
+std::span<const NumberedMessage> NumberedMessages();
+
 // The text of `id` in the selected language, or the German default when no
 // language is selected or the catalog lacks the ID. A catalog text is taken
 // only when its printf conversions fit those of the default, so that any use

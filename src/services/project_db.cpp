@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <limits>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -30,6 +31,11 @@ namespace {
 constexpr int kSchemaVersion = 1;
 constexpr std::int32_t kApplicationId = 0x54505244;  // "TPRD": a project database of this system
 constexpr int kBatch = 1024;
+
+// The menu table: part of the schema, and made again by db_create_dbf when it is missing.
+#define TARVIK_MENUS_TABLE                                                                                   \
+    "CREATE TABLE IF NOT EXISTS menus (id INTEGER PRIMARY KEY, file TEXT NOT NULL, "                        \
+    "logical_id INTEGER NOT NULL DEFAULT 0, unused INTEGER NOT NULL DEFAULT 0);"
 
 // Schema steps: kMigrations[v] brings a database from version v to v + 1.
 const char* const kMigrations[] = {
@@ -58,8 +64,7 @@ CREATE TABLE bitmaps (id INTEGER PRIMARY KEY, file TEXT NOT NULL, logical_id INT
   unused INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE fonts (id INTEGER PRIMARY KEY, file TEXT NOT NULL, logical_id INTEGER NOT NULL DEFAULT 0,
   unused INTEGER NOT NULL DEFAULT 0);
-CREATE TABLE menus (id INTEGER PRIMARY KEY, file TEXT NOT NULL, logical_id INTEGER NOT NULL DEFAULT 0,
-  unused INTEGER NOT NULL DEFAULT 0);
+)sql" TARVIK_MENUS_TABLE R"sql(
 CREATE TABLE calendars (id INTEGER PRIMARY KEY, name TEXT NOT NULL DEFAULT '', in_use INTEGER NOT NULL DEFAULT 1);
 CREATE TABLE calendar_actions (
   calendar INTEGER NOT NULL, position INTEGER NOT NULL, kind INTEGER NOT NULL, table_no INTEGER NOT NULL,
@@ -76,6 +81,89 @@ CREATE UNIQUE INDEX masks_by_id ON mask_fields (element_id) WHERE field_no = 0;
 )sql",
 };
 static_assert(std::size(kMigrations) == kSchemaVersion);
+
+// Every column that a read checks, with the range of the field it fills (a text
+// column when min > max): what `Check` reports row by row.
+struct StoredColumn {
+    const char* pszTable;
+    const char* pszKey;  // SQL expression naming the row
+    const char* pszColumn;
+    std::int64_t nMin, nMax;
+};
+constexpr std::int64_t kI16Min = -32768, kI16Max = 32767, kU8Max = 255, kU16Max = 65535, kU32Max = 4294967295;
+constexpr std::int64_t kText = 1, kNoNumber = 0;  // min > max: a text column
+#define TARVIK_MASK_KEY "printf('mask ''%s'' field %s', mask_name, field_no)"
+// The columns of a file table (bitmaps, fonts, menus).
+#define TARVIK_FILE_COLUMNS(table)                                                                           \
+    {table, "id", "id", 0, kU32Max}, {table, "id", "file", kText, kNoNumber},                                \
+        {table, "id", "logical_id", 0, kU16Max}, {table, "id", "unused", 0, 1}
+constexpr StoredColumn kStoredColumns[] = {
+    {"drivers", "number", "number", kI16Min, kI16Max},
+    {"drivers", "number", "name", kText, kNoNumber},
+    {"drivers", "number", "type", kText, kNoNumber},
+    {"drivers", "number", "second", kText, kNoNumber},
+    {"drivers", "number", "parameters", kText, kNoNumber},
+    {"drivers", "number", "dll", kText, kNoNumber},
+    {"devices", "number", "number", kI16Min, kI16Max},
+    {"devices", "number", "name", kText, kNoNumber},
+    {"devices", "number", "type", kText, kNoNumber},
+    {"devices", "number", "driver", kI16Min, kI16Max},
+    {"devices", "number", "node", kText, kNoNumber},
+    {"devices", "number", "parameters", kText, kNoNumber},
+    {"data_points", "id", "id", 0, kU32Max},
+    {"data_points", "id", "name", kText, kNoNumber},
+    {"data_points", "id", "description", kText, kNoNumber},
+    {"data_points", "id", "self_defined", 0, 1},
+    {"data_points", "id", "definition", kText, kNoNumber},
+    {"data_points", "id", "type", 0, kU16Max},
+    {"data_points", "id", "device", kI16Min, kI16Max},
+    {"data_points", "id", "e_value", kText, kNoNumber},
+    {"data_points", "id", "sig_min", kText, kNoNumber},
+    {"data_points", "id", "sig_max", kText, kNoNumber},
+    {"data_points", "id", "meas_min", kText, kNoNumber},
+    {"data_points", "id", "meas_max", kText, kNoNumber},
+    {"data_points", "id", "unit", kText, kNoNumber},
+    {"data_points", "id", "access_type", 0, kU16Max},
+    {"data_points", "id", "element_count", 0, kU16Max},
+    {"data_points", "id", "logical_id", 0, kU16Max},
+    {"data_points", "id", "arg_a", kText, kNoNumber},
+    {"data_points", "id", "arg_b", kText, kNoNumber},
+    {"data_points", "id", "properties", 0, kU16Max},
+    {"texts", "printf('%s (language %s)', id, language)", "language", 0, kU16Max},
+    {"texts", "printf('%s (language %s)', id, language)", "id", 0, kU32Max},
+    {"texts", "printf('%s (language %s)', id, language)", "text", kText, kNoNumber},
+    {"texts", "printf('%s (language %s)', id, language)", "logical_id", 0, kU16Max},
+    {"texts", "printf('%s (language %s)', id, language)", "unused", 0, 1},
+    TARVIK_FILE_COLUMNS("bitmaps"),
+    TARVIK_FILE_COLUMNS("fonts"),
+    TARVIK_FILE_COLUMNS("menus"),
+    {"calendars", "id", "id", 0, kU32Max},
+    {"calendars", "id", "name", kText, kNoNumber},
+    {"calendars", "id", "in_use", 0, 1},
+    {"calendar_actions", "calendar", "calendar", 0, kU32Max},
+    {"calendar_actions", "calendar", "kind", 0, kU8Max},
+    {"calendar_actions", "calendar", "table_no", 0, 29},
+    {"calendar_tables", "calendar", "calendar", 0, kU32Max},
+    {"calendar_tables", "calendar", "table_no", 0, 29},
+    {"mask_fields", TARVIK_MASK_KEY, "mask_name", kText, kNoNumber},
+    {"mask_fields", TARVIK_MASK_KEY, "field_no", kI16Min, kI16Max},
+    {"mask_fields", TARVIK_MASK_KEY, "element_id", 0, kU32Max},
+    {"mask_fields", TARVIK_MASK_KEY, "element_type", 0, kU32Max},
+    {"mask_fields", TARVIK_MASK_KEY, "x", 0, kU16Max},
+    {"mask_fields", TARVIK_MASK_KEY, "y", 0, kU16Max},
+    {"mask_fields", TARVIK_MASK_KEY, "user_type", 0, kU8Max},
+    {"mask_fields", TARVIK_MASK_KEY, "logical_id", 0, kU16Max},
+    {"mask_fields", TARVIK_MASK_KEY, "kind", 0, kU32Max},
+    {"mask_fields", TARVIK_MASK_KEY, "fields", kText, kNoNumber},
+};
+#undef TARVIK_MASK_KEY
+#undef TARVIK_FILE_COLUMNS
+
+// The tables of the schema a database must have; one missing is damage. The
+// menu table alone may be missing: db_create_dbf makes it.
+constexpr const char* kRequiredTables[] = {"project_info", "drivers",          "devices",         "data_points",
+                                           "texts",        "bitmaps",          "fonts",           "calendars",
+                                           "calendar_actions", "calendar_tables", "mask_fields"};
 
 // The built-in formats: ID and text, entered into the default language.
 struct BuiltinText {
@@ -252,6 +340,8 @@ public:
     ~ProjectDb() override { close(); }
 
     const std::string& lastError() const override { return m_strError; }
+    const std::string& ReadFailure() const override { return m_strReadFailure; }
+    bool HasDatabase() const override { return m_db != nullptr; }
 
     // --- set-up ------------------------------------------------------------
     int SetDevicePath(std::string_view deviceFolder) override {
@@ -266,7 +356,8 @@ public:
         const auto file = fs.resolve(m_folder / std::string(kProjectDatabaseFile));
         m_dbPath = file ? *file : m_folder / std::string(kProjectDatabaseFile);
         m_bSelected = true;
-        if (!file) {
+        std::error_code ec;
+        if (!file || std::filesystem::file_size(*file, ec) == 0) {
             return 1;  // an empty model; the database comes with the first change
         }
         try {
@@ -317,7 +408,7 @@ public:
     }
 
     int GetMaskElementByIndex(int index, std::string_view maskName, MaskStructure& element) override {
-        return guard(kNoElement, [&] {
+        return guard(kReadFailed, [&] {
             const auto& rows = maskRows(maskName);
             if (index < 0 || static_cast<std::size_t>(index) >= rows.size()) {
                 return kNoElement;
@@ -332,7 +423,7 @@ public:
     }
 
     int GetMaskElement(int first, MaskStructure& element) override {
-        return guard(kNoElement, [&] {
+        return guard(kReadFailed, [&] {
             RowRef row;
             if (!next(m_curMask, kMaskElements, first != 0, row)) return kNoElement;
             packMaskRow(maskRowOf(row), element);
@@ -342,7 +433,7 @@ public:
 
     // --- data points, devices, drivers ---------------------------------------
     int GetDataPoint(int first, DataPointRecord& record) override {
-        return guard(kNoMore, [&] {
+        return guard(kReadFailed, [&] {
             RowRef row;
             if (!next(m_curDataPoints, kDataPoints, first != 0, row)) return kNoMore;
             PackDataPoint(dataPointFieldsOf(row), record);
@@ -383,7 +474,7 @@ public:
     }
 
     int GetDevice(int first, DeviceRecord& device, std::span<std::uint8_t> parameters) override {
-        return guard(kNoMore, [&] {
+        return guard(kReadFailed, [&] {
             RowRef row;
             if (!next(m_curDevices, kDevices, first != 0, row)) return kNoMore;
             const ProjectDevice d = deviceOf(row);
@@ -397,7 +488,7 @@ public:
     }
 
     int GetDriver(int first, DriverRecord& driver) override {
-        return guard(kNoMore, [&] {
+        return guard(kReadFailed, [&] {
             RowRef row;
             if (!next(m_curDrivers, kDrivers, first != 0, row)) return kNoMore;
             PackDriver(driverOf(row), driver);
@@ -407,21 +498,23 @@ public:
 
     // --- texts -------------------------------------------------------------
     int GetDefaultLangText(int first, LangTextRecord& text) override {
-        return guard(kNoMore, [&] {
+        return guard(kReadFailed, [&] {
             RowRef row;
             if (!next(m_curDefaultTexts, kDefaultTexts, first != 0, row)) return kNoMore;
-            PackLangText(static_cast<std::uint32_t>(row[0].i), static_cast<std::uint16_t>(row[1].i), row[2].s,
-                         static_cast<std::uint16_t>(row[3].i), text);
+            const auto id = stored<std::uint32_t>(row[0], "text", "id", row[0].i);
+            PackLangText(id, stored<std::uint16_t>(row[1], "text", "language", id), row[2].s,
+                         stored<std::uint16_t>(row[3], "text", "logical_id", id), text);
             return kDelivered;
         });
     }
 
     int GetLangText(int first, LangTextRecord& text) override {
-        return guard(kNoMore, [&] {
+        return guard(kReadFailed, [&] {
             RowRef row;
             if (!next(m_curOtherTexts, kOtherTexts, first != 0, row)) return kNoMore;
-            PackLangText(static_cast<std::uint32_t>(row[1].i), static_cast<std::uint16_t>(row[0].i), row[2].s,
-                         static_cast<std::uint16_t>(row[3].i), text);
+            const auto id = stored<std::uint32_t>(row[1], "text", "id", row[1].i);
+            PackLangText(id, stored<std::uint16_t>(row[0], "text", "language", id), row[2].s,
+                         stored<std::uint16_t>(row[3], "text", "logical_id", id), text);
             return kDelivered;
         });
     }
@@ -448,7 +541,7 @@ public:
 
     int GetKalenderStruktur(int first, std::uint32_t& id, std::span<std::uint8_t> name,
                             CalendarStructure& calendar) override {
-        return guard(kNoMore, [&] {
+        return guard(kReadFailed, [&] {
             RowRef row;
             if (!next(m_curCalendars, kCalendars, first != 0, row)) return kNoMore;
             const ProjectCalendar c = calendarOf(row);
@@ -708,7 +801,10 @@ public:
                                        std::filesystem::weakly_canonical(m_folder)) {
             return fail0(fmt::format("'{}' is no table of the device's project database.", path));
         }
-        return change([] { return true; });  // the tables come with the schema
+        return change([&] {
+            exec(TARVIK_MENUS_TABLE);  // the other tables come with the schema
+            return true;
+        });
     }
 
     // --- the whole model ------------------------------------------------------
@@ -777,6 +873,9 @@ public:
             while (fetchNext(orphans, row)) {
                 faults.push_back(fmt::format("mask '{}' has elements but no background", row[0].s));
             }
+            // Values out of range would fail every read: report them all, row by row.
+            if (checkStoredValues(faults)) return faults;
+            checkTextBounds(faults);
             const ProjectData data = readModel();
             if (const auto fault = ValidateProject(data)) faults.push_back(*fault);
         } catch (const DbError& e) {
@@ -786,23 +885,87 @@ public:
     }
 
 private:
+    // Every stored value against the range of its field (kStoredColumns), at
+    // most 20 rows a column; true when any is out of range.
+    bool checkStoredValues(std::vector<std::string>& faults) {
+        bool any = false;
+        Row row;
+        for (const StoredColumn& c : kStoredColumns) {
+            const bool text = c.nMin > c.nMax;
+            const std::string sql =
+                text ? fmt::format("SELECT {1}, quote({2}) FROM {0} WHERE typeof({2}) <> 'text' LIMIT 20", c.pszTable,
+                                   c.pszKey, c.pszColumn)
+                     : fmt::format("SELECT {1}, quote({2}) FROM {0} WHERE typeof({2}) <> 'integer' OR {2} < {3} OR "
+                                   "{2} > {4} LIMIT 20",
+                                   c.pszTable, c.pszKey, c.pszColumn, c.nMin, c.nMax);
+            sqlite3_stmt* st = stmt(sql.c_str());
+            while (fetchNext(st, row)) {
+                any = true;
+                const std::string key = row[0].isText ? row[0].s : std::to_string(row[0].i);
+                if (text) {
+                    faults.push_back(fmt::format("{} {}: the column '{}' holds {}, not a text", c.pszTable, key,
+                                                 c.pszColumn, row[1].s));
+                } else {
+                    faults.push_back(fmt::format("{} {}: the column '{}' holds {}, not a number in {} .. {}",
+                                                 c.pszTable, key, c.pszColumn, row[1].s, c.nMin, c.nMax));
+                }
+            }
+        }
+        return any;
+    }
+
+    // The panel finds a text only between the first and the last text of the
+    // default language: a text that only other languages have outside them is lost.
+    void checkTextBounds(std::vector<std::string>& faults) {
+        const std::uint16_t language = defaultLanguage();
+        sqlite3_stmt* bounds = stmt("SELECT min(id), max(id), count(*) FROM texts WHERE language = :lang");
+        bindInt(bounds, ":lang", language);
+        Row row;
+        fetchOne(bounds, row);
+        const bool none = row[2].i == 0;
+        const std::int64_t first = row[0].i, last = row[1].i;
+        sqlite3_stmt* outside = stmt(
+            "SELECT id, group_concat(language, ', ') FROM (SELECT id, language FROM texts WHERE language <> :lang "
+            "AND (:none OR id < :first OR id > :last) ORDER BY id, language) GROUP BY id ORDER BY id");
+        bindInt(outside, ":lang", language);
+        bindInt(outside, ":none", none ? 1 : 0);
+        bindInt(outside, ":first", first);
+        bindInt(outside, ":last", last);
+        while (fetchNext(outside, row)) {
+            if (none) {
+                faults.push_back(fmt::format("text {} (languages {}): the default language {} has no text at all, "
+                                             "so the image holds no text",
+                                             row[0].i, row[1].s, language));
+            } else {
+                faults.push_back(fmt::format("text {} (languages {}) lies outside the default language's texts {} to "
+                                             "{}: the panel cannot find it",
+                                             row[0].i, row[1].s, first, last));
+            }
+        }
+    }
+
     // --- errors -----------------------------------------------------------------
     int fail0(std::string message) {
         m_strError = std::move(message);
         return 0;
     }
 
+    // A read: a failure is the caller's `failure` result and the model's read failure.
     template <typename F>
     int guard(int failure, F&& f) {
         try {
             return f();
         } catch (const DbError& e) {
-            m_strError = e.what();
-            return failure;
+            return readFailed(e.what(), failure);
         } catch (const LeBoundsError& e) {
-            m_strError = e.what();
-            return failure;
+            return readFailed(e.what(), failure);
         }
+    }
+
+    int readFailed(std::string message, int failure) {
+        if (m_strReadFailure.empty()) m_strReadFailure = message;
+        m_strError = std::move(message);
+        return failure;
     }
 
     [[noreturn]] void throwDb(std::string_view what) {
@@ -837,6 +1000,14 @@ private:
         }
         setUpConnection();
         if (version < kSchemaVersion) migrate(version);
+        for (const char* table : kRequiredTables) {
+            sqlite3_stmt* st = stmt("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = :k1");
+            bindText(st, ":k1", table);
+            Row row;
+            if (!fetchOne(st, row)) {
+                throw DbError(fmt::format("'{}' is damaged: its table '{}' is missing.", m_dbPath.string(), table));
+            }
+        }
     }
 
     void create() {
@@ -892,6 +1063,7 @@ private:
         }
         m_bInTx = false;
         m_nBracket = 0;
+        m_strReadFailure.clear();
         closeDb();
         m_bSelected = false;
         m_masks.bValid = false;
@@ -1117,7 +1289,7 @@ private:
 
     template <typename Record>
     int nextFile(Cursor& c, const EnumSpec& spec, int first, Record& out) {
-        return guard(kNoMore, [&] {
+        return guard(kReadFailed, [&] {
             RowRef row;
             if (!next(c, spec, first != 0, row)) return kNoMore;
             PackFileRecord(fileEntryOf(row), out);
@@ -1131,18 +1303,36 @@ private:
     }
 
     // --- rows to values ---------------------------------------------------------
+    // An integer column's value in the range of the field it fills, as import
+    // checks it: a value outside, or a text where a number belongs, is damage
+    // of the database and fails the read; it is never narrowed.
+    template <typename T, typename C>
+    T stored(const C& cell, const char* what, const char* column, std::int64_t key,
+             std::int64_t min = std::numeric_limits<T>::min(), std::int64_t max = std::numeric_limits<T>::max()) const {
+        if (cell.isText) {
+            throw DbError(fmt::format("Project database '{}': {} {}: the column '{}' holds the text '{}' where a "
+                                      "number belongs",
+                                      m_dbPath.string(), what, key, column, cell.s));
+        }
+        if (cell.i < min || cell.i > max) {
+            throw DbError(fmt::format("Project database '{}': {} {}: the column '{}' holds {}, outside {} .. {}",
+                                      m_dbPath.string(), what, key, column, cell.i, min, max));
+        }
+        return static_cast<T>(cell.i);
+    }
+
     std::uint16_t defaultLanguage() {
         if (!m_db) return 1031;
         sqlite3_stmt* st = stmt("SELECT value FROM project_info WHERE key = 'defaultLanguage'");
         Row row;
         if (!fetchOne(st, row)) return 1031;
-        return static_cast<std::uint16_t>(row[0].i);
+        return stored<std::uint16_t>(row[0], "project setting", "defaultLanguage", 0);
     }
 
     template <typename R>
-    static ProjectDriver driverOf(const R& r) {
+    ProjectDriver driverOf(const R& r) const {
         ProjectDriver d;
-        d.nNumber = static_cast<std::int16_t>(r[0].i);
+        d.nNumber = stored<std::int16_t>(r[0], "driver", "number", r[0].i);
         d.strName = r[1].s;
         d.strType = r[2].s;
         d.strSecond = r[3].s;
@@ -1152,12 +1342,12 @@ private:
     }
 
     template <typename R>
-    static ProjectDevice deviceOf(const R& r) {
+    ProjectDevice deviceOf(const R& r) const {
         ProjectDevice d;
-        d.nNumber = static_cast<std::int16_t>(r[0].i);
+        d.nNumber = stored<std::int16_t>(r[0], "device", "number", r[0].i);
         d.strName = r[1].s;
         d.strType = r[2].s;
-        d.nDriver = static_cast<std::int16_t>(r[3].i);
+        d.nDriver = stored<std::int16_t>(r[3], "device", "driver", d.nNumber);
         d.strNode = r[4].s;
         d.strParameters = r[5].s;
         return d;
@@ -1165,75 +1355,75 @@ private:
 
     // Columns TARVIK_DP_COLUMNS; the views stay valid as long as the row.
     template <typename R>
-    static DataPointRowFields dataPointFieldsOf(const R& r) {
+    DataPointRowFields dataPointFieldsOf(const R& r) const {
         DataPointRowFields p;
-        p.nId = static_cast<std::uint32_t>(r[0].i);
+        p.nId = stored<std::uint32_t>(r[0], "data point", "id", r[0].i);
         p.strName = r[1].s;
         p.strDescription = r[2].s;
-        p.bSelfDefined = r[3].i != 0;
+        p.bSelfDefined = stored<bool>(r[3], "data point", "self_defined", p.nId);
         p.strDefinition = r[4].s;
-        p.nType = static_cast<std::uint16_t>(r[5].i);
-        p.nDevice = static_cast<std::int16_t>(r[6].i);
+        p.nType = stored<std::uint16_t>(r[5], "data point", "type", p.nId);
+        p.nDevice = stored<std::int16_t>(r[6], "data point", "device", p.nId);
         p.strEValue = r[7].s;
         p.strSigMin = r[8].s;
         p.strSigMax = r[9].s;
         p.strMeasMin = r[10].s;
         p.strMeasMax = r[11].s;
         p.strUnit = r[12].s;
-        p.nAccessType = static_cast<std::uint16_t>(r[13].i);
-        p.nElementCount = static_cast<std::uint16_t>(r[14].i);
-        p.nLogicalId = static_cast<std::uint16_t>(r[15].i);
+        p.nAccessType = stored<std::uint16_t>(r[13], "data point", "access_type", p.nId);
+        p.nElementCount = stored<std::uint16_t>(r[14], "data point", "element_count", p.nId);
+        p.nLogicalId = stored<std::uint16_t>(r[15], "data point", "logical_id", p.nId);
         return p;
     }
 
-    static ProjectDataPoint dataPointOf(const Row& r) {
+    ProjectDataPoint dataPointOf(const Row& r) const {
         ProjectDataPoint p;
-        p.nId = static_cast<std::uint32_t>(r[0].i);
+        p.nId = stored<std::uint32_t>(r[0], "data point", "id", r[0].i);
         p.strName = r[1].s;
         p.strDescription = r[2].s;
-        p.bSelfDefined = r[3].i != 0;
+        p.bSelfDefined = stored<bool>(r[3], "data point", "self_defined", p.nId);
         p.strDefinition = r[4].s;
-        p.nType = static_cast<std::uint16_t>(r[5].i);
-        p.nDevice = static_cast<std::int16_t>(r[6].i);
+        p.nType = stored<std::uint16_t>(r[5], "data point", "type", p.nId);
+        p.nDevice = stored<std::int16_t>(r[6], "data point", "device", p.nId);
         p.strEValue = r[7].s;
         p.strSigMin = r[8].s;
         p.strSigMax = r[9].s;
         p.strMeasMin = r[10].s;
         p.strMeasMax = r[11].s;
         p.strUnit = r[12].s;
-        p.nAccessType = static_cast<std::uint16_t>(r[13].i);
-        p.nElementCount = static_cast<std::uint16_t>(r[14].i);
-        p.nLogicalId = static_cast<std::uint16_t>(r[15].i);
+        p.nAccessType = stored<std::uint16_t>(r[13], "data point", "access_type", p.nId);
+        p.nElementCount = stored<std::uint16_t>(r[14], "data point", "element_count", p.nId);
+        p.nLogicalId = stored<std::uint16_t>(r[15], "data point", "logical_id", p.nId);
         p.strArgA = r[16].s;
         p.strArgB = r[17].s;
-        p.nProperties = static_cast<std::uint16_t>(r[18].i);
+        p.nProperties = stored<std::uint16_t>(r[18], "data point", "properties", p.nId);
         return p;
     }
 
     template <typename R>
-    static ProjectFileEntry fileEntryOf(const R& r) {
+    ProjectFileEntry fileEntryOf(const R& r) const {
         ProjectFileEntry e;
-        e.nId = static_cast<std::uint32_t>(r[0].i);
+        e.nId = stored<std::uint32_t>(r[0], "file entry", "id", r[0].i);
         e.strFile = r[1].s;
-        e.nLogicalId = static_cast<std::uint16_t>(r[2].i);
-        e.bUnused = r[3].i != 0;
+        e.nLogicalId = stored<std::uint16_t>(r[2], "file entry", "logical_id", e.nId);
+        e.bUnused = stored<bool>(r[3], "file entry", "unused", e.nId);
         return e;
     }
 
     template <typename R>
     ProjectCalendar calendarOf(const R& r) {
         ProjectCalendar c;
-        c.nId = static_cast<std::uint32_t>(r[0].i);
+        c.nId = stored<std::uint32_t>(r[0], "calendar", "id", r[0].i);
         c.strName = r[1].s;
-        c.bInUse = r[2].i != 0;
+        c.bInUse = stored<bool>(r[2], "calendar", "in_use", c.nId);
         sqlite3_stmt* st = stmt("SELECT kind, table_no, params FROM calendar_actions WHERE calendar = :k1 "
                                 "ORDER BY position");
         bindInt(st, ":k1", c.nId);
         Row row;
         while (fetchNext(st, row)) {
             ProjectCalendarAction a;
-            a.nKind = static_cast<std::uint8_t>(row[0].i);
-            a.nTable = static_cast<std::uint8_t>(row[1].i);
+            a.nKind = stored<std::uint8_t>(row[0], "calendar", "kind", c.nId);
+            a.nTable = stored<std::uint8_t>(row[1], "calendar", "table_no", c.nId, 0, ProjectLimits::kCalendarTables - 1);
             std::copy_n(row[2].s.begin(), std::min(row[2].s.size(), a.abParams.size()), a.abParams.begin());
             c.actions.push_back(a);
         }
@@ -1241,7 +1431,7 @@ private:
         bindInt(st, ":k1", c.nId);
         while (fetchNext(st, row)) {
             ProjectSwitchTimes t;
-            t.nTable = static_cast<std::uint8_t>(row[0].i);
+            t.nTable = stored<std::uint8_t>(row[0], "calendar", "table_no", c.nId, 0, ProjectLimits::kCalendarTables - 1);
             for (std::size_t b = 0; b < row[1].s.size() && b < 32; ++b) {
                 t.aEntries[b / 4][b % 4] = static_cast<std::uint8_t>(row[1].s[b]);
             }
@@ -1285,17 +1475,17 @@ private:
     };
 
     template <typename R>
-    static MaskRow maskRowOf(const R& r) {
+    MaskRow maskRowOf(const R& r) const {
         MaskRow m;
         m.name = r[0].s;
-        m.field = r[1].i;
-        m.id = r[2].i;
-        m.type = r[3].i;
-        m.x = r[4].i;
-        m.y = r[5].i;
-        m.userType = r[6].i;
-        m.logicalId = r[7].i;
-        m.kind = r[8].i;
+        m.id = stored<std::uint32_t>(r[2], "mask element", "element_id", r[2].i);
+        m.field = stored<std::int16_t>(r[1], "mask element", "field_no", m.id);
+        m.type = stored<std::uint32_t>(r[3], "mask element", "element_type", m.id);
+        m.x = stored<std::uint16_t>(r[4], "mask element", "x", m.id);
+        m.y = stored<std::uint16_t>(r[5], "mask element", "y", m.id);
+        m.userType = stored<std::uint8_t>(r[6], "mask element", "user_type", m.id);
+        m.logicalId = stored<std::uint16_t>(r[7], "mask element", "logical_id", m.id);
+        m.kind = stored<std::uint32_t>(r[8], "mask element", "kind", m.id);
         m.fields = r[9].s;
         m.unnamed = r[10].s;
         return m;
@@ -1334,7 +1524,9 @@ private:
         w.u32(0x44, static_cast<std::uint32_t>(r.kind));      // kind or function
         std::string error;
         if (!PackFieldsText(r.fields, static_cast<std::uint32_t>(r.type), w, nullptr, &error)) {
-            m_strError = fmt::format("mask '{}' field {}: damaged field text ({})", r.name, r.field, error);
+            // A structure packed in part is no structure: the read fails.
+            throw DbError(fmt::format("Project database '{}': mask '{}' field {}: damaged field text ({})",
+                                      m_dbPath.string(), r.name, r.field, error));
         }
     }
 
@@ -1642,16 +1834,16 @@ private:
         while (fetchNext(st, row)) d.dataPoints.push_back(dataPointOf(row));
         st = stmt("SELECT id, language, text, logical_id, unused FROM texts ORDER BY id, language");
         while (fetchNext(st, row)) {
-            const auto id = static_cast<std::uint32_t>(row[0].i);
+            const auto id = stored<std::uint32_t>(row[0], "text", "id", row[0].i);
             if (d.texts.empty() || d.texts.back().nId != id) {
                 ProjectText t;
                 t.nId = id;
-                t.nLogicalId = static_cast<std::uint16_t>(row[3].i);
+                t.nLogicalId = stored<std::uint16_t>(row[3], "text", "logical_id", id);
                 d.texts.push_back(t);
             }
             ProjectText& t = d.texts.back();
-            t.mapTexts[static_cast<std::uint16_t>(row[1].i)] = row[2].s;
-            t.bUnused = t.bUnused || row[4].i != 0;
+            t.mapTexts[stored<std::uint16_t>(row[1], "text", "language", id)] = row[2].s;
+            t.bUnused = stored<bool>(row[4], "text", "unused", id) || t.bUnused;
         }
         st = stmt("SELECT id, file, logical_id, unused FROM bitmaps ORDER BY id");
         while (fetchNext(st, row)) d.bitmaps.push_back(fileEntryOf(row));
@@ -1665,16 +1857,17 @@ private:
         for (const Row& c : calendars) d.calendars.push_back(calendarOf(c));
         st = stmt("SELECT " TARVIK_MASK_COLUMNS " FROM mask_fields ORDER BY mask_name, field_no");
         while (fetchNext(st, row)) {
+            const MaskRow m = maskRowOf(row);
             ProjectMaskElement e;
             e.strMask = row[0].s;
-            e.nField = static_cast<std::int16_t>(row[1].i);
-            e.nId = static_cast<std::uint32_t>(row[2].i);
-            e.nType = static_cast<std::uint32_t>(row[3].i);
-            e.nX = static_cast<std::uint16_t>(row[4].i);
-            e.nY = static_cast<std::uint16_t>(row[5].i);
-            e.nUserType = static_cast<std::uint8_t>(row[6].i);
-            e.nLogicalId = static_cast<std::uint16_t>(row[7].i);
-            e.nKind = static_cast<std::uint32_t>(row[8].i);
+            e.nField = static_cast<std::int16_t>(m.field);
+            e.nId = static_cast<std::uint32_t>(m.id);
+            e.nType = static_cast<std::uint32_t>(m.type);
+            e.nX = static_cast<std::uint16_t>(m.x);
+            e.nY = static_cast<std::uint16_t>(m.y);
+            e.nUserType = static_cast<std::uint8_t>(m.userType);
+            e.nLogicalId = static_cast<std::uint16_t>(m.logicalId);
+            e.nKind = static_cast<std::uint32_t>(m.kind);
             std::string error;
             if (!DecodeFieldsText(row[9].s, e.fields, &error)) {
                 throw DbError(fmt::format("mask '{}' field {}: damaged field text ({})", e.strMask, e.nField, error));
@@ -1687,6 +1880,7 @@ private:
 
     // --- state ----------------------------------------------------------------------
     std::string m_strError;
+    std::string m_strReadFailure;
     bool m_bSelected = false;
     std::filesystem::path m_folder;
     std::filesystem::path m_dbPath;

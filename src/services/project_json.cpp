@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <initializer_list>
 #include <set>
@@ -342,7 +343,28 @@ ProjectData read(const Json& root) {
     return d;
 }
 
-void checkLength(const std::string& path, std::string_view value, std::size_t max) {
+// A NUL would end the text early in its record ("AB\0CD" and "AB\0EF" both become "AB").
+void checkNoNul(const std::string& path, std::string_view value) {
+    if (value.find('\0') != std::string_view::npos) {
+        fault(path, fmt::format("a NUL character at position {} is not allowed", value.find('\0')));
+    }
+}
+
+// A text that a record holds in the code page: no NUL, every character in the
+// code page (a lost one would become "?"), at most `max` characters.
+void checkRecordText(const std::string& path, std::string_view value, std::size_t max) {
+    checkNoNul(path, value);
+    const CodePage& page = CodePage::active();
+    for (std::size_t pos = 0; pos < value.size();) {
+        const std::size_t start = pos;
+        const char32_t cp = decodeUtf8(value, pos);
+        bool mapped = false;
+        page.fromUnicode(cp, &mapped);
+        if (!mapped) {
+            fault(path, fmt::format("the character '{}' (U+{:04X}) is not in the code page {} that its record uses",
+                                    value.substr(start, pos - start), static_cast<std::uint32_t>(cp), page.name()));
+        }
+    }
     const std::size_t n = utf8Length(value);
     if (n > max) {
         fault(path, fmt::format("a text of {} characters is longer than the {} its record can carry", n, max));
@@ -362,21 +384,21 @@ void validate(const ProjectData& d) {
         const ProjectDriver& x = d.drivers[i];
         const std::string p = at(at(root, "drivers"), i);
         checkUnique(seen, std::int64_t{x.nNumber}, at(p, "number"), fmt::format("driver number {}", x.nNumber));
-        checkLength(at(p, "name"), x.strName, L::kDriverName);
-        checkLength(at(p, "type"), x.strType, L::kDriverType);
-        checkLength(at(p, "secondText"), x.strSecond, L::kDriverSecond);
-        checkLength(at(p, "parameters"), x.strParameters, L::kDriverParameters);
-        checkLength(at(p, "dll"), x.strDll, L::kDriverDll);
+        checkRecordText(at(p, "name"), x.strName, L::kDriverName);
+        checkRecordText(at(p, "type"), x.strType, L::kDriverType);
+        checkRecordText(at(p, "secondText"), x.strSecond, L::kDriverSecond);
+        checkRecordText(at(p, "parameters"), x.strParameters, L::kDriverParameters);
+        checkRecordText(at(p, "dll"), x.strDll, L::kDriverDll);
     }
     seen.clear();
     for (std::size_t i = 0; i < d.devices.size(); ++i) {
         const ProjectDevice& x = d.devices[i];
         const std::string p = at(at(root, "devices"), i);
         checkUnique(seen, std::int64_t{x.nNumber}, at(p, "number"), fmt::format("device number {}", x.nNumber));
-        checkLength(at(p, "name"), x.strName, L::kDeviceName);
-        checkLength(at(p, "type"), x.strType, L::kDeviceType);
-        checkLength(at(p, "node"), x.strNode, L::kDeviceNode);
-        checkLength(at(p, "parameters"), x.strParameters, L::kDeviceParameters);
+        checkRecordText(at(p, "name"), x.strName, L::kDeviceName);
+        checkRecordText(at(p, "type"), x.strType, L::kDeviceType);
+        checkRecordText(at(p, "node"), x.strNode, L::kDeviceNode);
+        checkRecordText(at(p, "parameters"), x.strParameters, L::kDeviceParameters);
     }
     seen.clear();
     std::set<std::string> names;
@@ -386,17 +408,17 @@ void validate(const ProjectData& d) {
         checkUnique(seen, std::int64_t{x.nId}, at(p, "id"), fmt::format("data point ID {}", x.nId));
         if (x.strName.empty()) fault(at(p, "name"), "a data point needs a name");
         checkUnique(names, x.strName, at(p, "name"), fmt::format("data point name '{}'", x.strName));
-        checkLength(at(p, "name"), x.strName, L::kDataPointName);
-        checkLength(at(p, "description"), x.strDescription, L::kDataPointDescription);
-        checkLength(at(p, "definition"), x.strDefinition, L::kDataPointDefinition);
+        checkRecordText(at(p, "name"), x.strName, L::kDataPointName);
+        checkRecordText(at(p, "description"), x.strDescription, L::kDataPointDescription);
+        checkRecordText(at(p, "definition"), x.strDefinition, L::kDataPointDefinition);
         for (const auto& [key, value] : {std::pair{"eValue", &x.strEValue}, std::pair{"sigMin", &x.strSigMin},
                                          std::pair{"sigMax", &x.strSigMax}, std::pair{"measMin", &x.strMeasMin},
                                          std::pair{"measMax", &x.strMeasMax}}) {
-            checkLength(at(p, key), *value, L::kDataPointValue);
+            checkRecordText(at(p, key), *value, L::kDataPointValue);
         }
-        checkLength(at(p, "unit"), x.strUnit, L::kDataPointUnit);
-        checkLength(at(p, "argA"), x.strArgA, L::kDataPointArgA);
-        checkLength(at(p, "argB"), x.strArgB, L::kDataPointArgB);
+        checkRecordText(at(p, "unit"), x.strUnit, L::kDataPointUnit);
+        checkRecordText(at(p, "argA"), x.strArgA, L::kDataPointArgA);
+        checkRecordText(at(p, "argB"), x.strArgB, L::kDataPointArgB);
     }
     seen.clear();
     for (std::size_t i = 0; i < d.texts.size(); ++i) {
@@ -405,6 +427,7 @@ void validate(const ProjectData& d) {
         checkUnique(seen, std::int64_t{x.nId}, at(p, "id"), fmt::format("text ID {}", x.nId));
         if (x.mapTexts.empty()) fault(at(p, "texts"), "a text needs at least one language");
         for (const auto& [language, value] : x.mapTexts) {
+            checkNoNul(at(at(p, "texts"), std::to_string(language)), value);
             const std::size_t units = utf8ToUtf16(value).size();
             if (units > L::kTextUnits) {
                 fault(at(at(p, "texts"), std::to_string(language)),
@@ -419,7 +442,7 @@ void validate(const ProjectData& d) {
             const std::string p = at(at(root, key), i);
             checkUnique(ids, std::int64_t{list[i].nId}, at(p, "id"), fmt::format("ID {}", list[i].nId));
             if (trim(list[i].strFile).empty()) fault(at(p, "file"), "a file name is needed");
-            checkLength(at(p, "file"), list[i].strFile, L::kFileName);
+            checkRecordText(at(p, "file"), list[i].strFile, L::kFileName);
         }
     };
     files("bitmaps", d.bitmaps);
@@ -430,7 +453,7 @@ void validate(const ProjectData& d) {
         const ProjectCalendar& c = d.calendars[i];
         const std::string p = at(at(root, "calendars"), i);
         checkUnique(seen, std::int64_t{c.nId}, at(p, "id"), fmt::format("calendar ID {}", c.nId));
-        checkLength(at(p, "name"), c.strName, L::kCalendarName);
+        checkRecordText(at(p, "name"), c.strName, L::kCalendarName);
         if (c.actions.size() > L::kCalendarActions) fault(at(p, "actions"), "at most 50 actions");
         std::set<std::int64_t> tables;
         for (std::size_t t = 0; t < c.tables.size(); ++t) {
@@ -459,7 +482,7 @@ void validate(const ProjectData& d) {
         if (isNew) {
             if (e.strMask.empty()) fault(at(p, "name"), "a mask needs a name");
             if (trimRight(e.strMask).size() != e.strMask.size()) fault(at(p, "name"), "a name ends without blanks");
-            checkLength(at(p, "name"), e.strMask, L::kMaskName);
+            checkRecordText(at(p, "name"), e.strMask, L::kMaskName);
         }
         if (background) {
             if (e.nType != 0) fault(at(p, "type"), "field 0 is the background (type 0)");
@@ -473,7 +496,6 @@ void validate(const ProjectData& d) {
         }
         if (const auto bad = CheckElementFields(e)) fault(at(p, "fields"), *bad);
         // Unnamed bytes must lie outside every named field, where packing keeps them.
-        MaskStructure probe;
         ProjectMaskElement named = e;
         named.unnamed.clear();
         for (const auto& [offset, bytes] : e.unnamed) {
@@ -549,14 +571,61 @@ Json writeCommon(const ProjectMaskElement& e, bool background) {
     return j;
 }
 
+// The library's message without its "[json.exception....] " tag and position.
+std::string LibraryReason(const nlohmann::json::exception& e) {
+    std::string_view what = e.what();
+    if (const std::size_t tag = what.find("] "); !what.empty() && what.front() == '[' && tag != std::string_view::npos) {
+        what.remove_prefix(tag + 2);
+    }
+    if (what.rfind("parse error at line ", 0) == 0) {
+        if (const std::size_t colon = what.find(": "); colon != std::string_view::npos) what.remove_prefix(colon + 2);
+    } else if (what.rfind("parse error: ", 0) == 0) {
+        what.remove_prefix(13);
+    }
+    return std::string(what);
+}
+
+// The library's document builder without exceptions: the first error of any
+// kind (syntax, a number that overflows, ...) is kept with its position.
+class PositionedDomParser : public nlohmann::detail::json_sax_dom_parser<Json> {
+public:
+    explicit PositionedDomParser(Json& root) : json_sax_dom_parser(root, false) {}
+    // `position` counts the characters read up to the end of the failing token;
+    // the column given is that of the token's last character (one past the text at its end).
+    bool parse_error(std::size_t position, const std::string& /*lastToken*/, const nlohmann::detail::exception& e) {
+        if (!m_bFailed) {
+            m_bFailed = true;
+            m_nPosition = position;
+            m_strReason = LibraryReason(e);
+        }
+        return false;
+    }
+    bool failed() const { return m_bFailed; }
+    std::size_t position() const { return m_nPosition; }
+    const std::string& reason() const { return m_strReason; }
+
+private:
+    bool m_bFailed = false;
+    std::size_t m_nPosition = 0;
+    std::string m_strReason;
+};
+
 }  // namespace
 
-std::optional<ProjectData> ProjectFromJson(std::string_view json, std::string* error) {
+std::optional<ProjectData> ProjectFromJson(std::string_view json, std::string* error, std::string_view source) {
+    const std::string prefix = source.empty() ? std::string() : fmt::format("{}:", source);
     Json root;
-    try {
-        root = Json::parse(json.begin(), json.end());
-    } catch (const nlohmann::json::parse_error& e) {
-        if (error) *error = fmt::format("$: not a JSON text ({})", e.what());
+    PositionedDomParser parser(root);
+    if (!Json::sax_parse(json.begin(), json.end(), &parser) || parser.failed()) {
+        if (error) {
+            const std::size_t at = std::min(parser.position(), json.size());
+            const std::string_view before = json.substr(0, at);
+            const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+            const std::size_t newline = before.rfind('\n');
+            const std::size_t lineStart = newline == std::string_view::npos ? 0 : newline + 1;
+            *error = fmt::format("{}{}:{}: error: {}", prefix, line, utf8Length(before.substr(lineStart)) +
+                                 (parser.position() > json.size() ? 1 : 0), parser.reason());
+        }
         return std::nullopt;
     }
     try {
@@ -564,7 +633,10 @@ std::optional<ProjectData> ProjectFromJson(std::string_view json, std::string* e
         validate(d);
         return d;
     } catch (const Fault& f) {
-        if (error) *error = f.text;
+        if (error) *error = source.empty() ? f.text : fmt::format("{} {}", prefix, f.text);
+        return std::nullopt;
+    } catch (const nlohmann::json::exception& e) {
+        if (error) *error = fmt::format("{}$: error: {}", source.empty() ? "" : prefix + " ", LibraryReason(e));
         return std::nullopt;
     }
 }

@@ -15,8 +15,11 @@ inline constexpr std::string_view kProjectJsonFormat = "tarvik-project";
 inline constexpr int kProjectJsonVersion = 1;
 
 // Parses and validates a JSON project text. On failure: nothing, and `error`
-// holds "<JSON path>: <reason>" (for example "$.dataPoints[2].name: ...").
-std::optional<ProjectData> ProjectFromJson(std::string_view json, std::string* error);
+// holds "<JSON path>: <reason>" (for example "$.dataPoints[2].name: ...") for
+// a value the model refuses, or "LINE:COLUMN: error: <reason>" for a text that
+// is no JSON (also a number beyond what a double holds, "1e400"). With
+// `source` (the file name) the reason starts "FILE: $...." or "FILE:LINE:COLUMN: error: ...".
+std::optional<ProjectData> ProjectFromJson(std::string_view json, std::string* error, std::string_view source = {});
 // The JSON text of a model (deterministic: same model, same text).
 std::string ProjectToJson(const ProjectData& data);
 

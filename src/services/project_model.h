@@ -32,6 +32,9 @@ inline constexpr std::uint32_t kGeneratedFontLast = 999998;   // 999999 is the d
 inline constexpr int kDelivered = 0;
 inline constexpr int kNoMore = 1;       // GetDataPoint, GetDriver, ... : nothing (more) to deliver
 inline constexpr int kNoElement = 2;    // GetMaskElement, GetMaskElementByIndex: nothing there
+// A read failed (a damaged database, a table gone, a stored value out of range):
+// the enumeration ends, and ReadFailure() says why. Never "nothing more".
+inline constexpr int kReadFailed = -1;
 
 // A table opened by db_open: which table and which row is current.
 struct DbHandle {
@@ -49,13 +52,23 @@ public:
 
     // What went wrong last (a clear message naming the file), empty when nothing did.
     virtual const std::string& lastError() const = 0;
+    // The first failed read since the device was selected (the file and SQLite's
+    // reason, or the stored value that is out of range), empty when every read
+    // succeeded. What a caller got before it is incomplete: a run that finds one
+    // stops without writing an image.
+    virtual const std::string& ReadFailure() const = 0;
+    // True when the selected device has its project database (a file that is
+    // neither missing nor empty). The generation compiles only such a device;
+    // `tarvik-project init` makes a new one.
+    virtual bool HasDatabase() const = 0;
 
     // --- the project model ------------------------------------------------
     // Selects the device (its folder); all later calls refer to it. 1 when the
-    // device's project can be used (also when it has no database yet: the
-    // model is then empty and the database is created on the first change),
-    // 0 for a missing folder, a file that is not a project database of ours,
-    // or one of a newer schema version (lastError() says which).
+    // device's project can be used (also when it has no database yet, or an
+    // empty file: the model is then empty and the database is created on the
+    // first change), 0 for a missing folder, a file that is not a project
+    // database of ours, one of a newer schema version, or one that lacks a
+    // table of its schema (lastError() says which).
     virtual int SetDevicePath(std::string_view deviceFolder) = 0;
 
     virtual int GetMaskCount() = 0;
@@ -70,6 +83,7 @@ public:
     // Every element of the project (backgrounds included) by mask name, then field number; 0, 2 at the end.
     virtual int GetMaskElement(int first, MaskStructure& element) = 0;
 
+    // The enumerations below give kReadFailed (and set ReadFailure) when a read fails.
     // Data points by ascending ID; 0 while delivered, 1 at the end.
     virtual int GetDataPoint(int first, DataPointRecord& record) = 0;
     // 0 on success (info's size must be 776), 1 for an unknown name or a wrong size.

@@ -245,10 +245,21 @@ constexpr StringEntry kStringTable[] = {
     {10297, "  ... Errechnete Große = %dKb"},
     {10298, "Bilddateiname '%s' ist zu lang. Maximale Länge: %d einschließen die Dateiendung."},
 };
+
+// The numbered messages: code and string ID of the text.
+constexpr NumberedMessage kNumberedMessages[] = {
+    {10071, 1},  {10146, 2},  {10223, 2},  {10011, 3},  {10025, 4},  {10025, 5},  {10025, 6},  {10037, 7},
+    {10047, 8},  {10030, 10}, {10212, 10}, {10041, 11}, {10124, 13}, {10002, 14}, {10256, 14}, {10018, 15},
+    {10080, 18}, {10086, 19}, {10094, 20}, {10012, 21}, {10026, 22}, {10079, 26}, {10085, 26}, {10093, 27},
+    {10103, 27}, {10126, 28}, {10076, 29}, {10064, 30}, {10291, 30}, {10298, 30}, {10067, 31}, {10254, 33},
+    {10296, 33}, {10293, 34}, {10294, 34}, {10280, 35}, {10288, 36}, {10289, 36}, {10287, 37}, {10286, 38},
+    {10285, 39}, {10284, 40},
+};
 // clang-format on
 
 }  // namespace
 
 std::span<const StringEntry> StringTable() { return kStringTable; }
+std::span<const NumberedMessage> NumberedMessages() { return kNumberedMessages; }
 
 }  // namespace tarvik

@@ -110,9 +110,13 @@ int CMultilanguageidtableReader::Run(const TextSource& defaultTexts, const TextS
     }
 
     // Default language: every text goes into table 0, whatever language code it carries.
+    // The first and the last default-language text delivered are the table's
+    // bounds (texts come in ascending ID order).
     StartTable(text.wLanguage);
+    m_nFirstId = text.nTextId + m_nTextOffset;
     do {
         AddDefaultText(text);
+        m_nLastId = text.nTextId + m_nTextOffset;
     } while (defaultTexts(false, text));
 
     // Other languages: a new table at the first text and at each change of the language code.
@@ -202,13 +206,6 @@ void CMultilanguageidtableReader::ApplyLimits() {
     m_nLanguages = static_cast<std::uint8_t>(m_nWrittenTables);
     m_nRowSize = static_cast<std::uint16_t>(4 + 4 * m_nWrittenTables);
     m_nRows = static_cast<std::uint16_t>(m_aIds.size() + 1);
-    // The panel rejects an ID outside [first, last] without searching: the
-    // bounds are those of the rows, so that a text only another language has
-    // below or above the default language's IDs is still found.
-    if (!m_aIds.empty()) {
-        m_nFirstId = m_aIds.front();
-        m_nLastId = m_aIds.back();
-    }
 }
 
 bool CMultilanguageidtableReader::TextExists(std::uint32_t projectTextId) const {

@@ -11,6 +11,7 @@
 #include "ui/message_box.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -22,6 +23,12 @@ namespace tarvik {
 namespace {
 
 using test::StartupProject;
+
+// The set-up's box for a device folder without its project database.
+std::string NoDatabaseText(const std::string& lowerDevice) {
+    return "The device folder '" + lowerDevice + "' has no project database: 'project.db' is missing or empty.\n" +
+           "A new device's database is made with 'tarvik-project init " + lowerDevice + "'.";
+}
 
 // Runs the set-up on a fresh application object and records the boxes it shows.
 struct SetUpRun {
@@ -412,6 +419,36 @@ TEST(SetUpProject, EveryFatalMessageShowsItsTextAndStopsTheSetUp) {
              EXPECT_EQ(probe.Project().SetDevicePath(p.DeviceFolder().string()), 0);
              return "The project database '" + (p.DeviceFolder() / "project.db").string() + "' cannot be opened:\n" +
                     probe.Project().lastError();
+         }},
+        // A deleted or emptied database never compiles as an empty project.
+        {"no project database",
+         [](const StartupProject& p) {
+             p.Hardware(test::kSmallHardware);
+             std::filesystem::remove(p.DatabaseFile());
+         },
+         standard, [lowerDevice](const StartupProject& p) { return NoDatabaseText(lowerDevice(p)); }},
+        {"empty project database",
+         [](const StartupProject& p) {
+             p.Hardware(test::kSmallHardware);
+             StartupProject::Write(p.DatabaseFile(), "");
+         },
+         standard,
+         [lowerDevice](const StartupProject& p) {
+             EXPECT_EQ(std::filesystem::file_size(p.DatabaseFile()), 0u);  // not initialised by the attempt
+             return NoDatabaseText(lowerDevice(p));
+         }},
+        {"database without its data point table",
+         [](const StartupProject& p) {
+             p.Hardware(test::kSmallHardware);
+             sqlite3* db = nullptr;
+             ASSERT_EQ(sqlite3_open(p.DatabaseFile().c_str(), &db), SQLITE_OK);
+             ASSERT_EQ(sqlite3_exec(db, "DROP TABLE data_points", nullptr, nullptr, nullptr), SQLITE_OK);
+             sqlite3_close(db);
+         },
+         standard,
+         [](const StartupProject& p) {
+             return "The project database '" + p.DatabaseFile().string() + "' cannot be opened:\n'" +
+                    p.DatabaseFile().string() + "' is damaged: its table 'data_points' is missing.";
          }},
     };
     for (const Case& c : cases) {

@@ -235,6 +235,7 @@ TEST_F(ProgramTest, EveryFatalMessageGoesToStandardErrorWithExitCodeOne) {
         {"project database",
          [](const Setting& s) {
              s.project.Hardware(test::kSmallHardware);
+             std::filesystem::remove(s.project.DatabaseFile());
              StartupProject::Write(s.project.DeviceFolder() / "Project.DB", "SQLite format 3" + std::string(200, '\1'));
          },
          standard,

@@ -1,8 +1,10 @@
 // A real temporary project for the start-up tests: a project folder with
-// Project.Set, a device folder with Device.Set and Hardware/Hardware.xml, and
-// the resource file path of the command line inside the device folder.
+// Project.Set, a device folder with Device.Set, an empty project database and
+// Hardware/Hardware.xml, and the resource file path of the command line inside
+// the device folder.
 #pragma once
 
+#include "services/project_model.h"
 #include "support/temp_dir.h"
 
 #include <cstdio>
@@ -23,12 +25,21 @@ public:
         std::filesystem::create_directories(m_device);
         ProjectSet("[Config]\nName=Plant\n");
         DeviceSet("[Config]\nFWVersion=154\n");
+        InitDatabase();
     }
 
     const std::filesystem::path& Root() const { return m_root.path(); }
     const std::filesystem::path& ProjectFolder() const { return m_project; }
     const std::filesystem::path& DeviceFolder() const { return m_device; }
     std::filesystem::path DeviceSetPath() const { return m_device / "Device.Set"; }
+    std::filesystem::path DatabaseFile() const { return m_device / std::string(kProjectDatabaseFile); }
+
+    // The device's project database, empty, as `tarvik-project init` makes it.
+    void InitDatabase() const {
+        const auto model = CreateProjectModel();
+        model->SetDevicePath(m_device.string());
+        model->db_create_dbf((m_device / "MENU").string());
+    }
 
     void ProjectSet(std::string_view text) const { Write(m_project / "Project.Set", text); }
     void DeviceSet(std::string_view text) const { Write(DeviceSetPath(), text); }

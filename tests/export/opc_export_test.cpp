@@ -34,7 +34,7 @@ constexpr std::string_view kPanelHardware = R"(<?xml version="1.0" encoding="UTF
 <Hardware schema="1" type="T">
   <Identification text="T/320"/>
   <MaxResourceSize kb="64"/>
-  <Display graphic="yes" width="320" height="240" colorDepth="8"/>
+  <Display graphic="yes" width="320" height="240" colorDepth="1"/>
 </Hardware>
 )";
 constexpr std::string_view kEmbeddedPanelHardware = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -42,7 +42,7 @@ constexpr std::string_view kEmbeddedPanelHardware = R"(<?xml version="1.0" encod
   <Identification text="T/320"/>
   <MaxResourceSize kb="64"/>
   <Capability name="EmbeddedRuntime" value="yes"/>
-  <Display graphic="yes" width="320" height="240" colorDepth="8"/>
+  <Display graphic="yes" width="320" height="240" colorDepth="1"/>
 </Hardware>
 )";
 

@@ -143,6 +143,21 @@ TEST_F(DatapointTest, EntriesOf28And68Bytes) {
     EXPECT_TRUE(log.Messages().empty());
 }
 
+// The highest ID is the largest one generated, whatever the order of delivery.
+TEST_F(DatapointTest, HighestIdIsTheLargestInAnyOrder) {
+    Project p;
+    p.Add(9, "Neun", 1, 32, "SIMPLC", "D9", "DINT");
+    p.Add(7, "Sieben", 1, 32, "SIMPLC", "D7", "DINT");
+    p.Add(3, "Drei", 1, 32, "SIMPLC", "D3", "DINT");
+    p.Add(5, "Fuenf", 1, 32, "SIMPLC", "D5", "DINT");
+    const auto b = Generate(p);
+    EXPECT_EQ(reader.HighestDataPointId(), 3000009u);
+    // The entries stay in the order of delivery.
+    const LeReader r{std::span<const std::uint8_t>(b)};
+    EXPECT_EQ(r.u32(0), 3000009u);
+    EXPECT_EQ(r.u32(12 + 28 * 3), 3000005u);
+}
+
 TEST(DatapointAttributeFlag, ByTypeWidthUnitAndCount) {
     struct Case {
         std::uint16_t type;

@@ -219,6 +219,37 @@ TEST_F(DriverBinderTest, MalformedAddressTextsAreRefusedNotCrashed) {
     EXPECT_EQ(LoggedMessages().size(), 2u);
 }
 
+TEST_F(DriverBinderTest, AnswersThatTheEntryCannotHoldAreRefused) {
+    struct Case {
+        const char* textA;  // TargetType, first index, last index
+        bool ok;
+        std::uint16_t targetType;
+        std::uint16_t span;
+    };
+    const Case cases[] = {
+        {"65535 10 10", true, 0xFFFF, 1},
+        {"65536 10 10", false, 0, 0},      // the type code would become 0
+        {"73728 0 0", false, 0, 0},        // 0x12000 would become the text type 0x2000
+        {"16 10 9", false, 0, 0},          // last below first: the span would wrap
+        {"16 0 4294967295", false, 0, 0},  // a span beyond 16 bits
+        {"16 5 65539", true, 16, 65535},
+        {"16 5 65540", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        ClearLog();
+        const Step s = Run("WAYWARD", c.textA, "");
+        EXPECT_EQ(s.ok, c.ok) << c.textA;
+        if (c.ok) {
+            EXPECT_EQ(s.entry.TargetType, c.targetType) << c.textA;
+            EXPECT_EQ(s.entry.nAddressSpan, c.span) << c.textA;
+            EXPECT_TRUE(LoggedMessages().empty()) << c.textA;
+        } else {
+            EXPECT_EQ(LoggedMessages(), (Messages{{7, "Datenpunkt DP kann nicht bearbeitet werden (PDInfo)!"}}))
+                << c.textA;
+        }
+    }
+}
+
 TEST_F(DriverBinderTest, RefusedConversionAndUnknownDataPoint) {
     EXPECT_FALSE(Run("CVFAIL", "anything", "").ok);
     EXPECT_EQ(LoggedMessages(), (Messages{{8, "Datenpunkt DP kann nicht bearbeitet werden (Convert)!"}}));
@@ -244,6 +275,11 @@ TEST_F(DriverBinderTest, PanelNodeClearsTheNodeConversions) {
         {"NOVA_PNL", "N1", "N2", 'K'},  // another node keeps its conversion
         {"nova_pnl", "", "", 0},
         {"SIMPLC", "N1", "N1", 'S'},    // not a panel driver
+        {"VX_BOARD", "N1", "N1", 0},    // 'Q' is a node conversion too
+        {"VX_BOARD", "N1", "N3", 'Q'},
+        {"twins", "7", "7", 0},         // 'K' of the third family
+        {"TWINS", "7", "8", 'K'},
+        {"TWINS_S", "7", "7", 'S'},     // a panel driver's other conversions stay
     };
     for (const Case& c : cases) {
         const Step s = Run(c.dll, c.dll[0] == 'S' ? "M1" : "PW1", "WORD", 5, c.node, c.panelNode);

@@ -5,18 +5,6 @@
 
 namespace tarvik::test {
 
-std::vector<std::pair<int, std::string>> PlantLog::Messages() const {
-    std::vector<std::pair<int, std::string>> out;
-    for (const MessageLine& line : m_capture->MessageLines()) {
-        if (line.data && line.data->m_nCode >= 0) {
-            const std::size_t colon = line.strText.find(": ");
-            out.emplace_back(line.data->m_nCode,
-                             colon == std::string::npos ? line.strText : line.strText.substr(colon + 2));
-        }
-    }
-    return out;
-}
-
 DataPointInfoBytes MakeDataPointInfo(std::string_view dll, std::string_view textA, std::string_view node,
                                 std::string_view textB) {
     DataPointInfoBytes info{};

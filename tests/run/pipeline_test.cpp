@@ -8,9 +8,12 @@
 #include "image/image_fixture.h"
 #include "image/reader.h"
 #include "platform/le.h"
+#include "platform/text.h"
 #include "platform/window_messages.h"
 #include "services/project_model.h"
 #include "services/scoped_env.h"
+#include "support/bmp_file.h"
+#include "support/damaged_database.h"
 #include "support/example_project.h"
 #include "support/project_fixture.h"
 #include "support/temp_dir.h"
@@ -27,6 +30,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <thread>
 
@@ -38,11 +42,12 @@ using namespace std::chrono_literals;
 
 const std::string kHyphens(60, '-');
 
+// A monochrome panel: without a palette, a project without sections gives the smallest image.
 constexpr std::string_view kPanelHardware = R"(<?xml version="1.0" encoding="UTF-8"?>
 <Hardware schema="1" type="T">
   <Identification text="T/320"/>
   <MaxResourceSize kb="64"/>
-  <Display graphic="yes" width="320" height="240" colorDepth="8"/>
+  <Display graphic="yes" width="320" height="240" colorDepth="1"/>
   <Property name="NumKeys" value="4"/>
 </Hardware>
 )";
@@ -128,6 +133,7 @@ public:
     ~RunProject() { theApp().Reset(); }
 
     fs::path DeviceFolder() const { return m_fixture.deviceFolder(); }
+    fs::path DatabaseFile() const { return m_fixture.databaseFile(); }
     // The resource file as the suite names it; set-up creates the folder "Resource".
     std::string ResFile() const { return (m_fixture.deviceFolder() / "resource" / "resourc.res").string(); }
     fs::path ResourceFolder() const { return m_fixture.deviceFolder() / "Resource"; }
@@ -244,6 +250,38 @@ TEST(PipelineTest, ProjectWithoutSectionsGivesThe615ByteImage) {
     EXPECT_LT(fonts, build);
 }
 
+// The thinning inside a whole run: bitmap status with the collection, then fonts,
+// menus and texts in this order after the plan and before the build, each step
+// with its line, "... OK" and its effect on the project tables.
+TEST(PipelineTest, TheRunThinsFontsThenMenusThenTextsBeforeTheBuild) {
+    RunProject project(R"json({"bitmaps": [{"id": 4, "file": "logo.bmp"}], "fonts": [{"id": 5, "file": "a.ttf"}],
+      "menus": [{"id": 6, "file": "main.mnu"}], "texts": [{"id": 7, "texts": {"1031": "Hallo"}}]})json");
+    ASSERT_NE(project.Run(), kExitSetUpFailed);
+    const std::vector<std::string>& progress = project.log.ProgressLines();
+    std::vector<std::string> steps;
+    for (std::size_t i = 0; i < progress.size(); ++i) {
+        const std::string& line = progress[i];
+        if (line.rfind("Ausdünnen der ", 0) == 0 || line == "Bitmap Status anpassen :" ||
+            line == "Erzeuge Image im Speicher") {
+            steps.push_back(line);
+            if (line != "Erzeuge Image im Speicher") {
+                ASSERT_LT(i + 1, progress.size());
+                EXPECT_EQ(progress[i + 1], "... OK") << line;
+            }
+        }
+    }
+    EXPECT_EQ(steps, (std::vector<std::string>{
+                         "Bitmap Status anpassen :", "Ausdünnen der Bitmaps :", "Ausdünnen der Fonts :",
+                         "Ausdünnen der Menüs :", "Ausdünnen der Texte :", "Erzeuge Image im Speicher"}));
+    // Nothing used them: every entry is marked unused, none deleted.
+    auto model = CreateProjectModel();
+    ASSERT_NE(model->SetDevicePath(project.DeviceFolder().string()), 0);
+    EXPECT_EQ(model->GetUnusedMark("BITMAP", 4), std::optional<bool>(true));
+    EXPECT_EQ(model->GetUnusedMark("FONT", 5), std::optional<bool>(true));
+    EXPECT_EQ(model->GetUnusedMark("MENU", 6), std::optional<bool>(true));
+    EXPECT_EQ(model->GetUnusedMark("TEXT", 7), std::optional<bool>(true));
+}
+
 TEST(PipelineTest, TheRunIsReproducibleAndOverwritesTheLastImage) {
     RunProject project("{}");
     ASSERT_EQ(project.Run(), kExitImageWritten);
@@ -275,6 +313,128 @@ TEST(PipelineTest, MessagesOfSectionsDoNotStopTheRun) {
     ASSERT_TRUE(lines.back().data.has_value());
     EXPECT_EQ(lines.back().data->m_nCode, -1);
     EXPECT_EQ(lines.size(), messages.size() + 1);
+}
+
+// A project of 3000 data points and 1500 texts in two languages: tables of many pages.
+std::string LargeProject() {
+    std::string json = R"json({"drivers": [{"number": 1, "name": "Steuerung", "type": "SIMPLC", "dll": "SIMPLC"}],
+      "devices": [{"number": 2, "name": "PLC", "type": "PLC", "driver": 1, "node": "2"}], "dataPoints": [)json";
+    for (int i = 1; i <= 3000; ++i) {
+        json += fmt::format(R"({}{{"id": {}, "name": "Messwert_{}", "description": "Messwert Nummer {} des Kessels",)"
+                            R"( "type": 16, "device": 2, "argA": "D{}", "argB": "WORD"}})",
+                            i == 1 ? "" : ",", i, i, i, i);
+    }
+    json += R"(], "texts": [)";
+    for (int i = 1; i <= 1500; ++i) {
+        json += fmt::format(R"({}{{"id": {}, "texts": {{"1031": "Text Nummer {} der Anlage", "1033": "Text {}"}}}})",
+                            i == 1 ? "" : ",", i, i, i);
+    }
+    return json + "]}";
+}
+
+TEST(PipelineTest, ADamagedProjectDatabaseStopsTheRunAndKeepsThePreviousImage) {
+    struct Case {
+        const char* name;
+        std::function<void(const RunProject&)> damage;
+        int nExit;
+        std::string strExpected;  // in the numbered message (exit 3) or the set-up's box (exit 1)
+    };
+    const std::vector<Case> cases = {
+        {"a page of the data point table",
+         [](const RunProject& p) { ASSERT_NE(test::DamageTablePage(p.DatabaseFile(), "data_points"), 0u); },
+         kExitNoImage, "database disk image is malformed"},
+        {"a page of the text table",
+         [](const RunProject& p) { ASSERT_NE(test::DamageTablePage(p.DatabaseFile(), "texts"), 0u); }, kExitNoImage,
+         "database disk image is malformed"},
+        {"a type code beyond 16 bits",
+         [](const RunProject& p) {
+             ASSERT_TRUE(test::ExecuteOn(p.DatabaseFile(),
+                                         "UPDATE data_points SET type = 9223372036854775807 WHERE id = 1500"));
+         },
+         kExitNoImage, "data point 1500: the column 'type' holds 9223372036854775807, outside 0 .. 65535"},
+        {"the text table dropped",
+         [](const RunProject& p) { ASSERT_TRUE(test::ExecuteOn(p.DatabaseFile(), "DROP TABLE texts")); },
+         kExitSetUpFailed, "its table 'texts' is missing"},
+        {"the database deleted", [](const RunProject& p) { fs::remove(p.DatabaseFile()); }, kExitSetUpFailed,
+         "has no project database"},
+        {"the database emptied", [](const RunProject& p) { fs::resize_file(p.DatabaseFile(), 0); }, kExitSetUpFailed,
+         "has no project database"},
+    };
+    const std::string json = LargeProject();
+    for (const Case& c : cases) {
+        RunProject project(json);
+        ASSERT_EQ(project.Run(), kExitImageWritten) << c.name;
+        const std::string previous = test::readBytes(project.ImageFile());
+        ASSERT_GT(previous.size(), 3000u * 28) << c.name;
+        c.damage(project);
+        project.m_astrBoxes.clear();
+
+        LogCapture log;  // the second run's lines
+        EXPECT_EQ(project.Run(), c.nExit) << c.name;
+        EXPECT_TRUE(test::readBytes(project.ImageFile()) == previous) << c.name << ": the previous image changed";
+        if (c.nExit == kExitNoImage) {
+            const auto messages = Messages(log);
+            ASSERT_EQ(messages.size(), 1u) << c.name;
+            EXPECT_EQ(messages[0].first, 9999) << c.name;
+            EXPECT_NE(messages[0].second.find(project.DatabaseFile().string()), std::string::npos)
+                << messages[0].second;
+            EXPECT_NE(messages[0].second.find(c.strExpected), std::string::npos) << messages[0].second;
+            const auto& progress = log.ProgressLines();
+            EXPECT_EQ(std::find(progress.begin(), progress.end(), "Erzeuge Image im Speicher"), progress.end());
+        } else {
+            ASSERT_EQ(project.m_astrBoxes.size(), 1u) << c.name;
+            EXPECT_NE(project.m_astrBoxes[0].find(c.strExpected), std::string::npos) << project.m_astrBoxes[0];
+        }
+    }
+}
+
+TEST(PipelineTest, AColourPanelGetsItsUsedBitmapsAndThePalette) {
+    std::string hardware(kPanelHardware);
+    hardware.replace(hardware.find("colorDepth=\"1\""), 14, "colorDepth=\"8\"");
+    RunProject project(R"json({"bitmaps": [{"id": 1, "file": "used.bmp", "logicalId": 4},
+                                           {"id": 2, "file": "unused.bmp"}]})json",
+                       "[Config]\nFWVersion=220\n", hardware);
+    const auto put = [&](const fs::path& rel, const std::string& bytes) {
+        fs::create_directories((project.DeviceFolder() / rel).parent_path());
+        std::ofstream(project.DeviceFolder() / rel, std::ios::binary) << bytes;
+    };
+    std::string palette(24, '\0');
+    for (int i = 0; i < 256; ++i) {
+        palette += std::string{static_cast<char>(i), static_cast<char>(i), static_cast<char>(i), '\0'};  // greys
+    }
+    put("Hardware/Palette.pal", palette);
+    test::BmpSpec bmp = test::GreyRampBmp(4, 2, 2);  // black and white under the indices 0 and 1
+    put("Bitmaps/used.bmp", test::MakeBmp(bmp));
+    put("Bitmaps/unused.bmp", test::MakeBmp(bmp));
+    ASSERT_EQ(project.Run(), kExitImageWritten)
+        << (Messages(project.log).empty() ? "" : Messages(project.log)[0].second);
+
+    const std::vector<std::uint8_t> image = ReadImage(project.ImageFile());
+    std::vector<std::pair<std::uint32_t, std::uint16_t>> records;
+    std::size_t nBitmapAt = 0;
+    for (std::size_t at = 0;;) {
+        const ResSlotAt slot = ResSlotAtOffset(image, at);
+        if (slot.eSlot != ResSlot::Record) {
+            break;
+        }
+        records.emplace_back(slot.hdr.nResID, slot.hdr.nTyp);
+        nBitmapAt = slot.hdr.nTyp == RES_TYPE_BITMAP ? at : nBitmapAt;
+        at += slot.hdr.nLength;
+    }
+    ASSERT_GE(records.size(), 2u);
+    EXPECT_EQ(records[records.size() - 2], (std::pair<std::uint32_t, std::uint16_t>{1000001, 7}));
+    EXPECT_EQ(records.back(), (std::pair<std::uint32_t, std::uint16_t>{13000000, 13}));
+    const LeReader r{std::span<const std::uint8_t>(image)};
+    // The image's white (its index 1) is the palette's entry 255; its black stays at 0, where the palette has it.
+    EXPECT_EQ(r.u8(nBitmapAt + 18), 255);  // the bottom row: (x + 1) mod 2 = 1 0 1 0
+    EXPECT_EQ(r.u8(nBitmapAt + 19), 0);
+    const std::size_t nPalette = image.size() - 15 - 780;
+    EXPECT_EQ(r.u8(nPalette + 12 + 3 * 200 + 2), 200);  // blue of entry 200
+    const auto& progress = project.log.ProgressLines();
+    const std::string dropped = " ...  (1000002) " +
+                                toUpperText((project.DeviceFolder() / "BITMAPS" / "unused.bmp").string()) +
+                                " wird nicht mehr benötigt";
+    EXPECT_NE(std::find(progress.begin(), progress.end(), dropped), progress.end());
 }
 
 TEST(PipelineTest, SetUpFailureEndsWithExitCode1AndWritesNothing) {
@@ -637,8 +797,9 @@ TEST(PipelineTest, TheExampleProjectCompiles) {
         at += slot.hdr.nLength;
     }
     // Three drivers, five devices, the data points, the texts in three languages, four fonts,
-    // the device fonts, the logical IDs.
-    EXPECT_EQ(types, (std::vector<std::uint16_t>{9, 1, 1, 1, 2, 2, 2, 2, 2, 3, 19, 5, 6, 6, 6, 4, 4, 4, 4, 15, 11}));
+    // the device fonts, the logical IDs, six images and the two keypad images, the palette.
+    EXPECT_EQ(types, (std::vector<std::uint16_t>{9, 1, 1, 1, 2,  2,  2, 2, 2, 3, 19, 5, 6, 6, 6,
+                                                 4, 4, 4, 4, 15, 11, 7, 7, 7, 7, 7,  7, 7, 7, 13}));
     const LeReader r{std::span<const std::uint8_t>(image)};
     EXPECT_EQ(r.u32(456), 3000032u);  // the highest data point ID generated
     EXPECT_EQ(r.u32(504), 8000005u);  // the system info record, the ID table and three text tables

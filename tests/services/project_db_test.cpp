@@ -4,6 +4,7 @@
 #include "services/project_catalogue.h"
 #include "services/project_json.h"
 #include "services/project_model.h"
+#include "support/damaged_database.h"
 #include "support/project_fixture.h"
 
 #include <fmt/format.h>
@@ -554,6 +555,125 @@ TEST(ProjectDbTest, RefusesDamagedForeignAndNewerDatabases) {
     EXPECT_NE(m->SetDevicePath((dir / "fresh").string()), 0) << m->lastError();
     EXPECT_NE(m->wtext_add_string(u"x"), 0u);
     EXPECT_TRUE(m->Check().empty());
+}
+
+TEST(ProjectDbTest, AReadOfADamagedPageFailsAndNeverReadsAsTheEnd) {
+    std::string json = R"json({"dataPoints": [)json";
+    for (int i = 1; i <= 5000; ++i) {
+        json += fmt::format(R"({}{{"id": {}, "name": "Punkt_{}", "description": "Beschreibung des Punktes {}"}})",
+                            i == 1 ? "" : ",", i, i, i);
+    }
+    ProjectFixture f(json + "]}");
+    f.model().SetDevicePath(f.dir().path().string());  // the fixture's connection closes
+    ASSERT_NE(test::DamageTablePage(f.databaseFile(), "data_points"), 0u);
+    auto m = CreateProjectModel();
+    ASSERT_NE(m->SetDevicePath(f.deviceFolder().string()), 0) << m->lastError();
+    EXPECT_EQ(m->ReadFailure(), "");
+    DataPointRecord dp;
+    int result = 0;
+    int delivered = 0;
+    for (int first = 1; (result = m->GetDataPoint(first, dp)) == kDelivered; first = 0) ++delivered;
+    EXPECT_EQ(result, kReadFailed);
+    EXPECT_GT(delivered, 0);  // the batches before the damaged page
+    EXPECT_LT(delivered, 5000);
+    EXPECT_NE(m->ReadFailure().find(f.databaseFile().string()), std::string::npos) << m->ReadFailure();
+    EXPECT_NE(m->ReadFailure().find("database disk image is malformed"), std::string::npos) << m->ReadFailure();
+    // Selecting the device again starts without a failure.
+    ASSERT_NE(m->SetDevicePath(f.deviceFolder().string()), 0);
+    EXPECT_EQ(m->ReadFailure(), "");
+}
+
+TEST(ProjectDbTest, AMissingTableIsDamageExceptTheMenuTableThatIsMadeAgain) {
+    ProjectFixture f(R"json({"menus": [{"id": 1, "file": "main.mnu"}]})json");
+    f.model().SetDevicePath(f.dir().path().string());
+    ASSERT_TRUE(test::ExecuteOn(f.databaseFile(), "DROP TABLE menus"));
+    auto m = CreateProjectModel();
+    ASSERT_NE(m->SetDevicePath(f.deviceFolder().string()), 0) << m->lastError();
+    MenuRecord menu;
+    EXPECT_EQ(m->GetMenuStructure(1, menu), kReadFailed);
+    EXPECT_NE(m->ReadFailure().find("no such table: menus"), std::string::npos) << m->ReadFailure();
+    EXPECT_NE(m->db_create_dbf((f.deviceFolder() / "MENU").string()), 0) << m->lastError();
+    EXPECT_EQ(m->GetMenuStructure(1, menu), kNoMore);
+
+    ASSERT_TRUE(test::ExecuteOn(f.databaseFile(), "DROP TABLE fonts"));
+    EXPECT_EQ(m->SetDevicePath(f.deviceFolder().string()), 0);
+    EXPECT_EQ(m->lastError(), "'" + f.databaseFile().string() + "' is damaged: its table 'fonts' is missing.");
+}
+
+TEST(ProjectDbTest, AnEmptyDatabaseFileIsNoDatabaseUntilTheFirstChange) {
+    test::TempDir dir;
+    dir.write("dev/project.db", "");
+    auto m = CreateProjectModel();
+    ASSERT_NE(m->SetDevicePath((dir / "dev").string()), 0) << m->lastError();
+    EXPECT_FALSE(m->HasDatabase());
+    EXPECT_EQ(std::filesystem::file_size(dir / "dev" / "project.db"), 0u);
+    EXPECT_NE(m->db_create_dbf((dir / "dev" / "MENU").string()), 0) << m->lastError();
+    EXPECT_TRUE(m->HasDatabase());
+    EXPECT_TRUE(m->Check().empty());
+}
+
+TEST(ProjectDbTest, CheckReportsTextsOnlyOtherLanguagesHaveOutsideTheDefaultLanguagesTexts) {
+    ProjectFixture f(R"json({"defaultLanguage": 1031, "texts": [
+      {"id": 1, "texts": {"1033": "one"}},
+      {"id": 3, "texts": {"1031": "drei", "1033": "three"}},
+      {"id": 4, "texts": {"1036": "quatre"}},
+      {"id": 5, "texts": {"1031": "fünf"}},
+      {"id": 9, "texts": {"1036": "neuf", "1033": "nine"}}]})json");
+    EXPECT_EQ(f.model().Check(),
+              (std::vector<std::string>{
+                  "text 1 (languages 1033) lies outside the default language's texts 3 to 5: the panel cannot find it",
+                  "text 9 (languages 1033, 1036) lies outside the default language's texts 3 to 5: the panel cannot "
+                  "find it"}));
+
+    ProjectFixture none(R"json({"texts": [{"id": 2, "texts": {"1033": "two"}}]})json");
+    EXPECT_EQ(none.model().Check(),
+              (std::vector<std::string>{"text 2 (languages 1033): the default language 1031 has no text at all, so "
+                                        "the image holds no text"}));
+}
+
+TEST(ProjectDbTest, StoredValuesOutOfTheirRangeFailTheReadAndCheckNamesEveryOne) {
+    ProjectFixture f(R"json({"dataPoints": [{"id": 1, "name": "a", "type": 16}, {"id": 2, "name": "b"}],
+      "texts": [{"id": 7, "texts": {"1031": "x"}}], "masks": [{"name": "M", "id": 1}]})json");
+    ASSERT_TRUE(test::ExecuteOn(f.databaseFile(), "UPDATE data_points SET type = 9223372036854775807 WHERE id = 2"));
+    ASSERT_TRUE(test::ExecuteOn(f.databaseFile(), "UPDATE texts SET logical_id = 'abc' WHERE id = 7"));
+    ASSERT_TRUE(test::ExecuteOn(f.databaseFile(), "UPDATE mask_fields SET x = -1"));
+    const std::string file = f.databaseFile().string();
+    auto m = f.openAnother();
+    DataPointRecord dp;
+    EXPECT_EQ(m->GetDataPoint(1, dp), kDelivered);
+    EXPECT_EQ(dp.dataType(), 16);
+    EXPECT_EQ(m->GetDataPoint(0, dp), kReadFailed);  // never narrowed to 65535
+    EXPECT_EQ(m->ReadFailure(), "Project database '" + file +
+                                    "': data point 2: the column 'type' holds 9223372036854775807, outside 0 .. 65535");
+    LangTextRecord text;
+    EXPECT_EQ(m->GetDefaultLangText(1, text), kReadFailed);  // never read as 0
+    EXPECT_EQ(m->lastError(),
+              "Project database '" + file + "': text 7: the column 'logical_id' holds the text 'abc' where a number belongs");
+    MaskStructure mask;
+    EXPECT_EQ(m->GetMaskByIndex(0, mask), -1);
+    EXPECT_FALSE(m->ReadModel());
+
+    EXPECT_EQ(m->Check(), (std::vector<std::string>{
+                              "data_points 2: the column 'type' holds 9223372036854775807, not a number in 0 .. 65535",
+                              "texts 7 (language 1031): the column 'logical_id' holds 'abc', not a number in 0 .. 65535",
+                              "mask_fields mask 'M' field 0: the column 'x' holds -1, not a number in 0 .. 65535"}));
+}
+
+// A field text that cannot be packed would give a structure packed in part: the read fails.
+TEST(ProjectDbTest, AFieldTextThatCannotBePackedFailsTheRead) {
+    ProjectFixture f(R"json({"masks": [{"name": "M", "id": 1, "fields": {"width": 320}}]})json");
+    ASSERT_TRUE(test::ExecuteOn(f.databaseFile(), R"sql(UPDATE mask_fields SET fields = '{"width": 320, "height": ')sql"));
+    auto m = f.openAnother();
+    MaskStructure s;
+    EXPECT_EQ(m->GetMaskByIndex(0, s), -1);
+    EXPECT_NE(m->ReadFailure().find("mask 'M' field 0: damaged field text"), std::string::npos) << m->ReadFailure();
+    EXPECT_NE(m->ReadFailure().find(f.databaseFile().string()), std::string::npos) << m->ReadFailure();
+    EXPECT_EQ(m->GetMaskByID(1, s), -1);
+    EXPECT_EQ(m->GetMaskElementByIndex(0, "M", s), kReadFailed);
+    EXPECT_EQ(m->GetMaskElement(1, s), kReadFailed);
+    DbHandle h;
+    ASSERT_NE(m->db_open("MSKFLD", h, 1, 0), 0);
+    EXPECT_EQ(m->msk_fld_select(h, s, 2, 0, "MSK_ID", fmt::sprintf("%10lu", 1ul)), 0);
 }
 
 TEST(ProjectDbTest, AFailedReplaceChangesNothing) {

@@ -50,29 +50,77 @@ TEST(ProjectJsonTest, NamesTheFirstBadValueByItsPath) {
         const char* path;
     };
     const Case cases[] = {
-        {R"({"drivers": [{"number": 1, "parameters": ")" + std::string(257, 'p') + R"("}]})", "$.drivers[0].parameters"},
+        {R"({"drivers": [{"number": 1, "parameters": ")" + std::string(257, 'p') + R"("}]})",
+         "$.drivers[0].parameters"},
         {R"({"dataPoints": [{"id": 1, "name": "a"}, {"id": 2, "name": "a"}]})", "$.dataPoints[1].name"},
         {R"({"dataPoints": [{"id": -1, "name": "a"}]})", "$.dataPoints[0].id"},
         {R"({"devices": [{"number": 2, "node": "12345678901"}]})", "$.devices[0].node"},
         {R"({"texts": [{"id": 1, "texts": {"1031": ")" + std::string(261, 't') + R"("}}]})", "$.texts[0].texts.1031"},
         {R"({"texts": [{"id": 1, "text": {}}]})", "$.texts[0].text"},
         {R"({"masks": [{"name": "M", "id": 1, "elements": [{"field": 1, "id": 2, "type": "key",
-             "fields": {"keyCod": 1}}]}]})", "$.masks[0].elements[0].fields"},
+             "fields": {"keyCod": 1}}]}]})",
+         "$.masks[0].elements[0].fields"},
         {R"({"masks": [{"name": "M", "id": 1, "elements": [{"field": 1, "id": 2, "type": "key",
-             "fields": {"keyCode": 70000}}]}]})", "$.masks[0].elements[0].fields"},
+             "fields": {"keyCode": 70000}}]}]})",
+         "$.masks[0].elements[0].fields"},
         {R"({"masks": [{"name": "M", "id": 1, "elements": [{"field": 1, "id": 2, "type": "key",
-             "unnamed": {"0x04a": "01"}}]}]})", "$.masks[0].elements[0].unnamed.0x04a"},
+             "unnamed": {"0x04a": "01"}}]}]})",
+         "$.masks[0].elements[0].unnamed.0x04a"},
         {R"({"masks": [{"name": "M", "id": 1}, {"name": "N", "id": 1}]})", "$.masks[1].id"},
         {R"({"masks": [{"name": "0123456789012345678901234567890", "id": 1}]})", "$.masks[0].name"},
         {R"({"calendars": [{"id": 1, "switchTimes": [{"table": 30}]}]})", "$.calendars[0].switchTimes[0].table"},
         {R"({"version": 2})", "$.version"},
-        {R"({"drivers": [)", "$"},
+        // Every text a record holds in the code page: no NUL, no character the code page lacks.
+        {R"({"dataPoints": [{"id": 1, "name": "AB\u0000CD"}]})", "$.dataPoints[0].name"},
+        {R"({"dataPoints": [{"id": 1, "name": "Druck Ω"}]})", "$.dataPoints[0].name"},
+        {R"({"dataPoints": [{"id": 1, "name": "a", "unit": "m³/h ✓"}]})", "$.dataPoints[0].unit"},
+        {R"({"dataPoints": [{"id": 1, "name": "a", "argB": "\u0000"}]})", "$.dataPoints[0].argB"},
+        {R"({"drivers": [{"number": 1, "dll": "Ж"}]})", "$.drivers[0].dll"},
+        {R"({"devices": [{"number": 2, "name": "Kessel ←"}]})", "$.devices[0].name"},
+        {R"({"bitmaps": [{"id": 1, "file": "logo\u2603.bmp"}]})", "$.bitmaps[0].file"},
+        {R"({"calendars": [{"id": 1, "name": "Woche 🗓"}]})", "$.calendars[0].name"},
+        {R"({"masks": [{"name": "HAUPT→", "id": 1}]})", "$.masks[0].name"},
+        {R"({"texts": [{"id": 1, "texts": {"1031": "a\u0000b"}}]})", "$.texts[0].texts.1031"},
     };
     for (const Case& c : cases) {
         std::string error;
         EXPECT_FALSE(ProjectFromJson(c.json, &error)) << c.json.substr(0, 80);
         EXPECT_EQ(error.rfind(std::string(c.path) + ":", 0), 0u) << "expected " << c.path << ", got " << error;
     }
+}
+
+TEST(ProjectJsonTest, CodePageCharactersInRecordsAndAnyCharacterInTextsAreAccepted) {
+    std::string error;
+    const auto data = ProjectFromJson(R"({"dataPoints": [{"id": 1, "name": "Öl-Temp €", "unit": "°C"}],
+      "texts": [{"id": 1, "texts": {"1031": "Ω ✓ Ж 🗓"}}]})",
+                                      &error);
+    ASSERT_TRUE(data) << error;
+    EXPECT_EQ(data->dataPoints[0].strName, "Öl-Temp €");
+}
+
+TEST(ProjectJsonTest, TextsThatAreNoJsonGiveLineColumnAndTheLibrarysReason) {
+    struct Case {
+        std::string json;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"{\"dataPoints\": [\n  {\"id\": 1e400, \"name\": \"x\"}]}",
+         "in.json:2:14: error: number overflow parsing '1e400'"},
+        {R"({"drivers": [)",
+         "in.json:1:14: error: syntax error while parsing value - unexpected end of input; expected '[', '{', or a "
+         "literal"},
+        {"{\"a\": 1,\n\n \"b\" 2}",
+         "in.json:3:6: error: syntax error while parsing object separator - unexpected number "
+         "literal; expected ':'"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(ProjectFromJson(c.json, &error, "in.json"));
+        EXPECT_EQ(error, c.expected);
+    }
+    std::string error;
+    EXPECT_FALSE(ProjectFromJson(R"({"version": 2})", &error, "in.json"));
+    EXPECT_EQ(error, "in.json: $.version: 2 lies outside 1 .. 1");
 }
 
 TEST(ProjectJsonTest, AFailedImportLeavesTheOldModelUntouched) {

@@ -272,15 +272,18 @@ TEST_F(IdTableTest, TextExistsAndSortedIds) {
     EXPECT_FALSE(reader.TextExists(2000005));
 }
 
-// The panel rejects IDs outside [first, last]: the bounds cover the rows, also
-// those of texts that only another language has.
-TEST_F(IdTableTest, BoundsCoverEveryRow) {
+// The bounds are the first and the last default-language text delivered; rows
+// of texts that only another language has below or above them stay in the table.
+TEST_F(IdTableTest, BoundsAreTheFirstAndLastDefaultLanguageText) {
     CMultilanguageidtableReader reader(*m_project, m_logIds, false);
     ASSERT_EQ(reader.Generate({T(5, 0x0407, u"a"), T(7, 0x0407, u"b")}, {T(9, 0x0409, u"c"), T(1, 0x0409, u"d")}), 1);
     const Bytes out = Written(reader);
     LeReader r(out);
-    EXPECT_EQ(r.u32(16), 2000001u);
-    EXPECT_EQ(r.u32(20), 2000009u);
+    EXPECT_EQ(r.u32(16), 2000005u);
+    EXPECT_EQ(r.u32(20), 2000007u);
+    EXPECT_EQ(r.u16(24), 5);  // four rows and the closing row
+    EXPECT_EQ(r.u32(28), 2000001u);
+    EXPECT_EQ(r.u32(28 + 3 * 12), 2000009u);
 }
 
 TEST_F(IdTableTest, MoreThan255LanguagesReported) {
@@ -319,7 +322,7 @@ TEST_F(IdTableTest, MoreThan65534IdsReported) {
     const Bytes out = Written(reader);
     LeReader r(out);
     EXPECT_EQ(r.u16(24), 65535);
-    EXPECT_EQ(r.u32(20), 2065534u);
+    EXPECT_EQ(r.u32(20), 2065535u);  // the last default-language text delivered
     EXPECT_EQ(r.u32(8), 28u + 65535u * 8u);
 }
 

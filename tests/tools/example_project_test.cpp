@@ -200,7 +200,9 @@ TEST_P(ExampleProjectTest, CleanRunGivesAValidImageOfEverySection) {
     for (const json& r : m_run.dump["records"]) {
         types.push_back(r["type"].get<int>());
     }
-    EXPECT_EQ(types, (std::vector<int>{9, 1, 1, 1, 2, 2, 2, 2, 2, 3, 19, 5, 6, 6, 6, 4, 4, 4, 4, 15, 11}));
+    // ... the fonts, the device fonts, the logical IDs, the six images and the two keypad images, the palette.
+    EXPECT_EQ(types, (std::vector<int>{9, 1, 1, 1, 2, 2, 2, 2, 2, 3, 19, 5, 6, 6, 6, 4, 4, 4, 4, 15, 11, 7, 7, 7, 7, 7, 7, 7,
+                                       7, 13}));
     const auto info = Fields(RecordsOfType(m_run.dump, 9).at(0));
     EXPECT_EQ(U32(info.at("last data point ID")), 3000032u);
     EXPECT_EQ(U32(info.at("last driver ID")), 5999999u);  // offset + "Resource IDs" of Device.Set
@@ -392,6 +394,11 @@ TEST_P(ExampleProjectTest, LogicalIdsOfDataPointsAndTexts) {
     for (const json& f : m_run.project["fonts"]) {
         if (f.value("logicalId", 0u) != 0) {
             expected[4].emplace(f["logicalId"].get<std::uint32_t>(), f["id"].get<std::uint32_t>());
+        }
+    }
+    for (const json& b : m_run.project["bitmaps"]) {
+        if (b.value("logicalId", 0u) != 0) {
+            expected[7].emplace(b["logicalId"].get<std::uint32_t>(), b["id"].get<std::uint32_t>());
         }
     }
     const std::vector<json> tables = RecordsOfType(m_run.dump, 11);

@@ -35,6 +35,14 @@ TEST(ProjectToolTest, InitImportExportCheck) {
     EXPECT_EQ(test::readBytes(dir / "again.json"), exported);
     EXPECT_EQ(RunTool("frobnicate"), 2);
 
+    // A number beyond a double and a text that is no JSON are refused, never a crash.
+    dir.write("overflow.json", R"({"dataPoints": [{"id": 1e400, "name": "x"}]})");
+    EXPECT_EQ(RunTool("import " + (dir / "overflow.json").string() + " " + device), 1);
+    dir.write("cut.json", R"({"dataPoints": [)");
+    EXPECT_EQ(RunTool("import " + (dir / "cut.json").string() + " " + device), 1);
+    ASSERT_EQ(RunTool("export " + device + " " + (dir / "again.json").string()), 0);
+    EXPECT_EQ(test::readBytes(dir / "again.json"), exported);
+
     dir.write("other/project.db", "not a database at all, really not");
     EXPECT_EQ(RunTool("check " + (dir / "other").string()), 1);
 }

@@ -158,3 +158,67 @@ TEST_F(TarvikDumpTest, RandomFilesNeverCrashTheTool) {
 
 }  // namespace
 }  // namespace tarvik
+
+namespace tarvik {
+namespace {
+
+// An image with an embedded 8-bit bitmap of 3 x 2 pixels, an external GIF and a palette.
+Bytes GraphicsImage() {
+    Bytes embedded(6 + 4 * 2, 0);
+    LeWriter e(embedded);
+    e.u16(0, 3);  // width
+    e.u16(2, 2);  // height
+    e.u8(4, 8);   // bits per pixel
+    e.u8(5, 0);   // kind: embedded
+    e.u8(6, 1);   // bottom row: 1 2 3
+    e.u8(7, 2);
+    e.u8(8, 3);
+    e.u8(10, 4);  // top row: 4 5 6
+    e.u8(11, 5);
+    e.u8(12, 6);
+    Bytes external(70, 0);
+    LeWriter x(external);
+    x.u16(0, 300);
+    x.u16(2, 200);
+    x.u8(4, 8);
+    x.u8(5, 0x83);
+    x.fixedText(6, 64, "LOGO.GIF");
+    Bytes palette(768, 0);
+    for (std::size_t i = 0; i < 256; ++i) {
+        palette[3 * i] = static_cast<std::uint8_t>(i);  // red = index
+    }
+    return test::BuildImage({test::SystemInfoRecord(),
+                             {1000001, RES_TYPE_BITMAP, embedded},
+                             {1000002, RES_TYPE_BITMAP, external},
+                             {13000000, RES_TYPE_PALETTE, palette}});
+}
+
+TEST_F(TarvikDumpTest, BitmapAndPaletteRecordsAndTheirExtraction) {
+    const std::string file = Write(m_dir, "resourc.res", GraphicsImage());
+    const ToolRun run = RunTool(m_dir, {file, "--json"});
+    EXPECT_EQ(run.nExit, 0) << run.strOut << run.strErr;
+    const auto json = nlohmann::json::parse(run.strOut);
+    const auto& fields = json["records"][1]["fields"];
+    EXPECT_EQ(fields[0]["name"], "width");
+    EXPECT_EQ(fields[0]["value"], 3);
+    EXPECT_EQ(fields[3]["name"], "kind");
+    EXPECT_EQ(fields[4]["value"], "0102030004050600");  // the pixel bytes, bottom row first
+    EXPECT_EQ(json["records"][2]["fields"][4]["name"], "file name");
+    EXPECT_EQ(json["records"][2]["fields"][4]["value"], "LOGO.GIF");
+    EXPECT_EQ(json["records"][3]["fields"][5]["value"], "050000");  // palette entry 5
+
+    const std::filesystem::path folder = m_dir / "pictures";
+    const ToolRun extract = RunTool(m_dir, {"--extract", folder.string(), file});
+    EXPECT_EQ(extract.nExit, 0) << extract.strErr;
+    EXPECT_NE(extract.strOut.find("extracted bitmaps: " + (folder / "1000001.png").string() + "\n"),
+              std::string::npos)
+        << extract.strOut;
+    EXPECT_EQ(test::readBytes(folder / "1000001.png").substr(1, 3), "PNG");
+    EXPECT_FALSE(std::filesystem::exists(folder / "1000002.png"));  // external: no pixels in the image
+
+    const ToolRun missing = RunTool(m_dir, {file, "--extract"});
+    EXPECT_EQ(missing.nExit, 2);
+}
+
+}  // namespace
+}  // namespace tarvik

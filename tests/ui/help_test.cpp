@@ -2,6 +2,7 @@
 // pages of an installation folder, and the pages the installation ships.
 #include "ui/help.h"
 
+#include "services/localisation.h"
 #include "support/temp_dir.h"
 #include "ui/message_box.h"
 
@@ -153,17 +154,20 @@ TEST(HelpLanguage, CodeOfTheLanguageName) {
     EXPECT_EQ(FileUrl("/a b/ü.html"), "file:///a%20b/%C3%BC.html");
 }
 
-// The installation ships a page for every message code the system emits, in both languages.
-TEST(ShippedHelp, EveryCodeInUseHasItsPage) {
-    const int codesInUse[] = {1,  2,  3,  4,  5,  6,  7,  8,  10, 11, 13, 14, 15, 18, 19, 20,
-                              21, 22, 26, 27, 28, 29, 30, 31, 33, 34, 35, 36, 37, 38, 39, 40};
+// The installation ships a page for every numbered message of the string table, in
+// both languages: a new message without its page fails here.
+TEST(ShippedHelp, EveryNumberedMessageHasItsPage) {
+    ASSERT_FALSE(NumberedMessages().empty());
     HelpSettings settings;
     settings.installFolder = [] { return std::string(TARVIK_SOURCE_DIR "/share"); };
     for (const char* language : {"1031", "1033"}) {
         settings.strLanguageCode = language;
         const HelpOpener help(settings);
-        for (const int code : codesInUse) {
-            EXPECT_TRUE(help.PageFor(HELP_CONTEXT, *HelpTopicForMessage(code))) << "code " << code << " " << language;
+        for (const NumberedMessage& m : NumberedMessages()) {
+            EXPECT_FALSE(DefaultString(m.nStringId).empty()) << m.nStringId;
+            const std::optional<std::uint32_t> topic = HelpTopicForMessage(m.nCode);
+            ASSERT_TRUE(topic) << "code " << m.nCode << " has no help topic";
+            EXPECT_TRUE(help.PageFor(HELP_CONTEXT, *topic)) << "code " << m.nCode << " " << language;
         }
         EXPECT_TRUE(help.PageFor(HELP_CONTEXT, kGeneralHelpTopic)) << language;
     }

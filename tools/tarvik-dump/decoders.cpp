@@ -3,6 +3,7 @@
 #include "decoders.h"
 
 #include "graphics/font_decoder.h"
+#include "graphics/graphics_decoders.h"
 #include "image/system_info_decoder.h"
 #include "plant/logid_table_decoder.h"
 #include "plant/plant_decoders.h"
@@ -19,9 +20,11 @@ constexpr SectionDecoder kDecoders[] = {
     {RES_TYPE_SYSTEM_INFO, DecodeSystemInfo},
     {RES_TYPE_MULTILANGUAGE_ID_TABLE, DecodeMultilanguageIdTable},
     {RES_TYPE_TEXT_TABLE, DecodeLanguageTextTable},
+    {RES_TYPE_BITMAP, DecodeBitmap},
     {RES_TYPE_LOGID_TABLE, DecodeLogIDTable},
     {RES_TYPE_FONT, DecodeFont},
     {RES_TYPE_DEVICE_FONTS, DecodeDeviceFonts},
+    {RES_TYPE_PALETTE, DecodePalette},
     {RES_TYPE_DATAPOINT_EXTENSION_TABLE, DecodeDatapointBlockTable},
 };
 

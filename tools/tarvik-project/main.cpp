@@ -49,8 +49,11 @@ int import(const std::string& jsonFile, const std::string& folder) {
     const auto text = FileSystem::instance().readFile(jsonFile);
     if (!text) return refuse(fmt::format("cannot read '{}'", jsonFile));
     std::string error;
-    const auto data = ProjectFromJson(*text, &error);
-    if (!data) return refuse(fmt::format("{}: {}", jsonFile, error));
+    const auto data = ProjectFromJson(*text, &error, jsonFile);
+    if (!data) {
+        fmt::print(stderr, "{}\n", error);  // "FILE:LINE:COLUMN: error: ..." or "FILE: $.path: ..."
+        return 1;
+    }
     if (!FileSystem::instance().createDirectories(folder)) return refuse(fmt::format("cannot create '{}'", folder));
     auto model = open(folder);
     if (!model) return 1;

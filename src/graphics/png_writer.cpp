@@ -1,0 +1,81 @@
+// PNG files through libpng's simple write path with error handling by longjmp.
+#include "graphics/png_writer.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <memory>
+
+namespace tarvik {
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// Writes through libpng; no object with a destructor lives in this frame between setjmp and longjmp.
+bool WritePngTo(std::FILE* out, const PngPicture& p, const png_color* palette, int nPalette) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (png == nullptr) {
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr || setjmp(png_jmpbuf(png)) != 0) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, out);
+    const int colourType = p.eColour == PngPicture::Colour::Palette ? PNG_COLOR_TYPE_PALETTE
+                           : p.eColour == PngPicture::Colour::Grey  ? PNG_COLOR_TYPE_GRAY
+                                                                    : PNG_COLOR_TYPE_RGB;
+    png_set_IHDR(png, info, p.nWidth, p.nHeight, p.nBitDepth, colourType, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (colourType == PNG_COLOR_TYPE_PALETTE) {
+        png_set_PLTE(png, info, palette, nPalette);
+    }
+    png_write_info(png, info);
+    for (std::uint32_t y = 0; y < p.nHeight; ++y) {
+        png_write_row(png, p.abRows.data() + static_cast<std::size_t>(y) * p.nStride);
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
+bool WritePng(const std::filesystem::path& file, const PngPicture& p, std::string* error) {
+    const auto fail = [&](const char* why) {
+        if (error != nullptr) {
+            *error = why;
+        }
+        return false;
+    };
+    const std::size_t nRowBytes =
+        (static_cast<std::size_t>(p.nWidth) * p.nBitDepth * (p.eColour == PngPicture::Colour::Rgb ? 3 : 1) + 7) / 8;
+    if (p.nWidth == 0 || p.nHeight == 0 || p.nStride < nRowBytes || p.abRows.size() < p.nStride * p.nHeight) {
+        return fail("the picture has no pixels or fewer bytes than its size needs");
+    }
+    if (p.eColour == PngPicture::Colour::Palette && (p.aPalette.empty() || p.aPalette.size() > 256)) {
+        return fail("a palette picture needs 1 to 256 colours");
+    }
+    std::vector<png_color> palette;
+    for (const RgbColour& c : p.aPalette) {
+        palette.push_back(png_color{c.red, c.green, c.blue});
+    }
+    std::unique_ptr<std::FILE, FileCloser> out(std::fopen(file.c_str(), "wb"));
+    if (!out) {
+        return fail("the file cannot be created");
+    }
+    if (!WritePngTo(out.get(), p, palette.data(), static_cast<int>(palette.size()))) {
+        return fail("libpng refused the picture");
+    }
+    if (std::fflush(out.get()) != 0) {
+        return fail("the file cannot be written");
+    }
+    return true;
+}
+
+}  // namespace tarvik
