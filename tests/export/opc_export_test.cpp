@@ -11,6 +11,7 @@
 #include "run/pipeline.h"
 #include "services/project_records.h"
 #include "services/scoped_env.h"
+#include "support/logged_messages.h"
 #include "support/project_fixture.h"
 #include "support/temp_dir.h"
 #include "ui/log_model.h"
@@ -30,13 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kPanelHardware = R"(<?xml version="1.0" encoding="UTF-8"?>
-<Hardware schema="1" type="T">
-  <Identification text="T/320"/>
-  <MaxResourceSize kb="64"/>
-  <Display graphic="yes" width="320" height="240" colorDepth="1"/>
-</Hardware>
-)";
+constexpr std::string_view kPanelHardware = test::kMonochromePanelHardware;
 constexpr std::string_view kEmbeddedPanelHardware = R"(<?xml version="1.0" encoding="UTF-8"?>
 <Hardware schema="1" type="T">
   <Identification text="T/320"/>
@@ -178,17 +173,7 @@ public:
     fs::path EmbeddedServerFile() const { return m_env / "server" / "embedded.txt"; }
     fs::path DeviceFolder() const { return m_fixture.deviceFolder(); }
 
-    // The numbered messages as (code, text).
-    std::vector<std::pair<int, std::string>> Messages() const {
-        std::vector<std::pair<int, std::string>> out;
-        for (const MessageLine& line : log.MessageLines()) {
-            if (line.data && line.data->m_nCode >= 0) {
-                out.emplace_back(line.data->m_nCode,
-                                 line.strText.substr(std::min<std::size_t>(8, line.strText.size())));
-            }
-        }
-        return out;
-    }
+    std::vector<std::pair<int, std::string>> Messages() const { return test::NumberedMessages(log); }
 
     LogCapture log;
 

@@ -15,6 +15,7 @@
 #include "support/bmp_file.h"
 #include "support/damaged_database.h"
 #include "support/example_project.h"
+#include "support/logged_messages.h"
 #include "support/project_fixture.h"
 #include "support/temp_dir.h"
 #include "ui/log_model.h"
@@ -72,13 +73,7 @@ std::vector<std::uint8_t> ReadImage(const fs::path& file) {
 
 // The numbered messages of a log as (code, text).
 std::vector<std::pair<int, std::string>> Messages(const LogModel& log) {
-    std::vector<std::pair<int, std::string>> out;
-    for (const MessageLine& line : log.MessageLines()) {
-        if (line.data && line.data->m_nCode >= 0) {
-            out.emplace_back(line.data->m_nCode, line.strText.substr(std::min<std::size_t>(8, line.strText.size())));
-        }
-    }
-    return out;
+    return test::NumberedMessages(log);
 }
 
 // A program of the suite listening under a window class or title: receives one
