@@ -2,9 +2,9 @@
 # Installs what is missing, builds, and runs the main job on the bundled example:
 # the example project is copied to a temporary folder, its device's model is
 # imported from JSON, tarvik compiles the device's resource image, and the
-# inspector validates and prints the image. Then the same for the CAN panel
-# Panel2, whose run also writes the OPC server configuration; its copy for the
-# (embedded) OPC server is kept in build/example/ and its path shown.
+# inspector validates and prints the image, then lists its masks. Then the same
+# for the CAN panel Panel2, whose run also writes the OPC server configuration;
+# its copy for the (embedded) OPC server is kept in build/example/ and its path shown.
 # Usage: scripts/run-example.sh [--8bit]
 #   --8bit  texts in the project's code page (UnicodeResource=0 in the copy's
 #           Device.Set) instead of UTF-16, which the panel would get by default
@@ -58,6 +58,9 @@ for device in "${devices[@]}"; do
   fi
   echo
   ./build/tools/tarvik-dump/tarvik-dump "$work/$project/$device/resource/resourc.res"
+  echo
+  echo "masks:"
+  ./build/tools/tarvik-dump/tarvik-dump --masks "$work/$project/$device/resource/resourc.res"
   echo
 done
 echo "OPC server configuration of Panel2: $opc_server_file"

@@ -14,6 +14,8 @@
 #include "graphics/palette.h"
 #include "image/container.h"
 #include "image/link.h"
+#include "masks/default_reader.h"
+#include "masks/mask_reader.h"
 #include "plant/datapoint.h"
 #include "plant/device.h"
 #include "plant/driver.h"
@@ -22,7 +24,7 @@
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "platform/window_messages.h"
-#include "run/pending_section.h"
+#include "run/run_reports.h"
 #include "run/thinning.h"
 #include "sections/alarm_definitions.h"
 #include "sections/calendar.h"
@@ -103,6 +105,8 @@ public:
           m_Devices(app.m_HdrTemplate),
           m_Drivers(app.m_HdrTemplate),
           m_Datapoints(app.m_HdrTemplate, &m_LogIds),
+          m_DefaultComponents(app.m_HdrTemplate),
+          m_Masks(m_LogIds),
           m_Bitmaps(app.m_HdrTemplate, m_LogIds),
           m_Fonts(app.m_HdrTemplate, m_LogIds, app.Project()),
           m_Palette(app.m_HdrTemplate),
@@ -123,7 +127,7 @@ public:
         }
         m_SystemInfo.Generate();                    // 4: system info
         m_Bitmaps.Generate(project);                // 5: bitmaps (after the keypad layouts)
-        CreateSystemMasks();                        // 6: built-in system masks and texts
+        m_Masks.AddBuiltinTexts();                  // 6: built-in texts and list column headers
         m_Fonts.Generate();                         // 7: fonts
         m_DeviceFonts.Read(m_Fonts);                // 8: device fonts, given the fonts
         m_Texts.SetFontNames(m_Fonts.FontNames());  // 9: texts, given the fonts' font-name map
@@ -195,11 +199,11 @@ private:
         return false;
     }
 
-    // The steps of sections still pending: each becomes the section's own call.
-    // The mask compiler's built-in system masks and texts.
-    void CreateSystemMasks() {}
-    // The mask compiler, given the fonts, the bitmaps, the texts and the string list; 0 stops the run.
-    bool CompileMasks() { return m_Masks.Generate() != 0; }
+    // The mask compiler, given the fonts, the bitmaps and the texts; 0 stops the run.
+    bool CompileMasks() {
+        const std::vector<std::uint32_t> bitmapIds = m_Bitmaps.BitmapIds();
+        return m_Masks.Compile(m_Fonts.FontNames(), bitmapIds, m_Texts.IdList()) != 0;
+    }
     // The bitmaps drop what m_mapUsedBitmaps does not hold.
     void ApplyUsedBitmaps() { m_Bitmaps.DropUnusedBitmaps(m_app.m_mapUsedBitmaps); }
     // The image palette from the bitmap generator.
@@ -210,8 +214,8 @@ private:
     CDeviceReader m_Devices;
     CDriverReader m_Drivers;
     CDatapointReader m_Datapoints;
-    CPendingSection m_DefaultComponents{"default components"};  // CMSKDefaultReader
-    CPendingSection m_Masks{"masks"};                           // CMaskReader
+    CMSKDefaultReader m_DefaultComponents;
+    CMaskReader m_Masks;
     CResBitmapList m_Bitmaps;
     CResFontList m_Fonts;
     CResPaletteReader m_Palette;
@@ -287,10 +291,8 @@ bool RefusedByStrictMode(const RunOptions& options, const std::string& strResFil
     return true;
 }
 
-}  // namespace
-
-int RunGeneration(const std::string& commandLine, const RunOptions& options) {
-    CTarvikApp& app = theApp();
+// The run up to its exit code (RunGeneration adds the SARIF log).
+int RunGenerationSteps(CTarvikApp& app, const std::string& commandLine, const RunOptions& options) {
     if (!app.SetUpProject(commandLine)) {  // step 1: set-up; the failure has shown its box
         return kExitSetUpFailed;
     }
@@ -311,6 +313,7 @@ int RunGeneration(const std::string& commandLine, const RunOptions& options) {
     StoreHighestDataPointId(image, run.HighestDataPointId());
 
     FinishImage(image, app.m_strResFile, app.m_nMaxResourceKB);  // step 5
+    ReportImageSizes(image, app, options);                       // the size report and budgets, when asked for
 
     if (RefusedByStrictMode(options, app.m_strResFile)) {
         AddFinalLines();
@@ -329,6 +332,15 @@ int RunGeneration(const std::string& commandLine, const RunOptions& options) {
     WriteDownloadList(app);
 
     return EndRun(bWritten);  // step 9
+}
+
+}  // namespace
+
+int RunGeneration(const std::string& commandLine, const RunOptions& options) {
+    CTarvikApp& app = theApp();
+    const int nExit = RunGenerationSteps(app, commandLine, options);
+    WriteSarifLog(app, options, nExit);
+    return nExit;
 }
 
 std::optional<std::uint32_t> PlanImageSize(std::span<const BuildSlot> slots) {
