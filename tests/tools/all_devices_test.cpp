@@ -3,6 +3,7 @@
 // the worst exit code.
 #include "run/all_devices.h"
 #include "tool_run.h"
+#include "services/scoped_env.h"
 
 #include <nlohmann/json.hpp>
 
@@ -56,6 +57,9 @@ TEST(AllDevicesTest, PerDeviceFilesAndChildArguments) {
 }
 
 TEST(AllDevicesTest, FourDevicesGiveTheImagesOfTheirSingleRuns) {
+    // The image carries the time of its generation: one fixed time for every run
+    // (without it, runs a second apart give other bytes).
+    const test::ScopedEnv epoch("SOURCE_DATE_EPOCH", "1700000000");
     const std::vector<std::string> names = {"Panel1", "Panel2", "Panel3", "Panel4"};
     test::ExampleProject project(names);
     // A run changes its project's tables (device fonts are entered): the single
