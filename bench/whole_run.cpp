@@ -119,7 +119,12 @@ std::string ResourceFile(int nDataPoints) {
     bench::LargeProjectSize size;
     size.nDataPoints = nDataPoints;
     size.nTexts = std::min(nDataPoints / 2, 50000);
+    // The data points and texts alone, as the figures of docs/performance.md count them.
     size.nFonts = 0;
+    size.nRecipes = 0;
+    size.nAlarms = 0;
+    size.nMenus = 0;
+    size.nCalendars = 0;
     const fs::path root = Folder()() / fmt::format("dp-{}", nDataPoints);
     const fs::path resFile = root / "Large" / "Panel1" / "resource" / "resourc.res";
     if (fs::exists(root / "Large" / "Panel1" / std::string(kProjectDatabaseFile))) {

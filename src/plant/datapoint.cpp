@@ -242,7 +242,8 @@ int CDatapointReader::Generate(const CDeviceReader& devices, const DataPointSour
         // The keys mostly arrive in ascending order: the end is the hint.
         theApp().m_mapDataPointIds.insert_or_assign(theApp().m_mapDataPointIds.end(), key, f.strName);
         theApp().m_mapDataPointIds2.insert_or_assign(theApp().m_mapDataPointIds2.end(), key, f.strDescription);
-        AddProgressLine(fmt::sprintf("  ... (%d) %s", dp.m_nResourceId, f.strName));
+        // "  ... (%d) %s": the ID as a signed 32-bit number, as %d prints it.
+        AddProgressLine("  ... (" + std::to_string(static_cast<std::int32_t>(dp.m_nResourceId)) + ") " + f.strName);
 
         if (f.cSelfDefined == '8' && f.nDevice >= 2 && f.nDevice < static_cast<int>(devices.GetCount()) + 2) {
             m_SelfDefined.CheckReference(f.nDevice, f.strName, f.strDefinition);

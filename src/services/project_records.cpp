@@ -12,6 +12,10 @@ std::string FixedTextToUtf8(std::span<const std::uint8_t> field) {
     const auto end = std::find(field.begin(), field.end(), std::uint8_t{0});
     const std::string_view bytes(reinterpret_cast<const char*>(field.data()),
                                  static_cast<std::size_t>(end - field.begin()));
+    // ASCII is the same in every code page this system knows: taken as it is.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        return std::string(bytes);
+    }
     return CodePage::active().toUtf8(bytes);
 }
 
