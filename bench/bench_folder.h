@@ -1,6 +1,6 @@
 // A folder of a benchmark's own for its lifetime: the suite's settings (the sample
 // plug-ins of the build as the driver folder), the window-message folder and room
-// for the benchmark's projects; removed at the end.
+// for the benchmark's projects; removed at the end, unless a folder to keep was given.
 #pragma once
 
 #include <fmt/format.h>
@@ -16,11 +16,12 @@ namespace tarvik::bench {
 
 class BenchFolder {
 public:
-    explicit BenchFolder(std::string_view name) {
+    // `keep`: the folder to use and to leave in place (empty: a temporary one).
+    explicit BenchFolder(std::string_view name, const std::filesystem::path& keep = {}) : m_bKeep(!keep.empty()) {
         namespace fs = std::filesystem;
         const fs::path exe = fs::read_symlink("/proc/self/exe");
         const fs::path plugins = exe.parent_path().parent_path() / "drivers" / "bin";
-        m_root = fs::temp_directory_path() / fmt::format("tarvik-bench-{}-{}", name, ::getpid());
+        m_root = m_bKeep ? keep : fs::temp_directory_path() / fmt::format("tarvik-bench-{}-{}", name, ::getpid());
         fs::create_directories(m_root / "config" / "KestaSoft");
         fs::create_directories(m_root / "run");
         std::ofstream(m_root / "config" / "KestaSoft" / "registry.ini")
@@ -29,8 +30,10 @@ public:
         ::setenv("XDG_RUNTIME_DIR", (m_root / "run").c_str(), 1);
     }
     ~BenchFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(m_root, ec);
+        if (!m_bKeep) {
+            std::error_code ec;
+            std::filesystem::remove_all(m_root, ec);
+        }
     }
     BenchFolder(const BenchFolder&) = delete;
     BenchFolder& operator=(const BenchFolder&) = delete;
@@ -38,6 +41,7 @@ public:
 
 private:
     std::filesystem::path m_root;
+    bool m_bKeep = false;
 };
 
 }  // namespace tarvik::bench

@@ -8,6 +8,7 @@
 // at every size. TARVIK_BENCH_KEEP=DIR keeps the projects in DIR (for whole-process
 // measurements of the program, docs/performance.md).
 #include "app/tarvik_app.h"
+#include "bench_folder.h"
 #include "large_project.h"
 #include "run/pipeline.h"
 #include "services/project_model.h"
@@ -16,8 +17,6 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <sqlite3.h>
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -34,37 +33,12 @@ namespace fs = std::filesystem;
 
 const fs::path kSource = TARVIK_SOURCE_DIR;
 
-// The benchmark's folder: the suite's settings naming the sample plug-ins of the
-// build, the window-message folder and the projects (kept with TARVIK_BENCH_KEEP).
-class BenchFolder {
-public:
-    BenchFolder() {
-        const fs::path exe = fs::read_symlink("/proc/self/exe");
-        const fs::path plugins = exe.parent_path().parent_path() / "drivers" / "bin";
+// The benchmark's folder (its projects kept in TARVIK_BENCH_KEEP when set).
+const bench::BenchFolder& Folder() {
+    static const bench::BenchFolder folder("run", [] {
         const char* keep = std::getenv("TARVIK_BENCH_KEEP");
-        m_bKeep = keep != nullptr && *keep != 0;
-        m_root = m_bKeep ? fs::path(keep) : fs::temp_directory_path() / fmt::format("tarvik-bench-run-{}", ::getpid());
-        fs::create_directories(m_root / "config" / "KestaSoft");
-        fs::create_directories(m_root / "run");
-        std::ofstream(m_root / "config" / "KestaSoft" / "registry.ini")
-            << "[SOFTWARE\\KestaSoft]\nDEVICE=" << plugins.string() << "\n";
-        ::setenv("XDG_CONFIG_HOME", (m_root / "config").c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", (m_root / "run").c_str(), 1);
-    }
-    ~BenchFolder() {
-        if (!m_bKeep) {
-            std::error_code ec;
-            fs::remove_all(m_root, ec);
-        }
-    }
-    const fs::path& operator()() const { return m_root; }
-
-private:
-    fs::path m_root;
-    bool m_bKeep = false;
-};
-const BenchFolder& Folder() {
-    static const BenchFolder folder;
+        return keep != nullptr ? fs::path(keep) : fs::path();
+    }());
     return folder;
 }
 

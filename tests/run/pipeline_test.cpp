@@ -14,6 +14,7 @@
 #include "services/scoped_env.h"
 #include "support/bmp_file.h"
 #include "support/damaged_database.h"
+#include "support/device_run.h"
 #include "support/example_project.h"
 #include "support/logged_messages.h"
 #include "support/project_fixture.h"
@@ -824,17 +825,8 @@ TEST(PipelineTest, DownloadEntries) {
 TEST(PipelineTest, TheExampleProjectCompiles) {
     test::TempDir dir;
     const fs::path device = test::CopyExampleDevice(dir, "Panel1");
-    test::TempDir env;
-    env.write("config/KestaSoft/registry.ini", "[SOFTWARE\\KestaSoft]\nDEVICE=" TARVIK_BINARY_DIR "/drivers/bin\n");
-    test::ScopedEnv config("XDG_CONFIG_HOME", (env / "config").string());
-    test::ScopedEnv runtime("XDG_RUNTIME_DIR", (env / "run").string());
     LogCapture log;
-    theApp().Reset();
-    // The devices' folders in its parameter texts are relative to the device folder.
-    const fs::path cwd = fs::current_path();
-    fs::current_path(device);
-    const int exitCode = RunGeneration("-f" + (device / "resource" / "resourc.res").string());
-    fs::current_path(cwd);
+    const int exitCode = test::RunDeviceFolder(device);
     // The fonts and bitmaps of the example's masks are all known: the run is clean.
     EXPECT_TRUE(Messages(log).empty()) << Messages(log).front().second;
     ASSERT_EQ(exitCode, kExitImageWritten);

@@ -15,6 +15,8 @@
 #include "services/project_json.h"
 #include "services/project_model.h"
 #include "services/scoped_env.h"
+#include "support/device_run.h"
+#include "support/example_project.h"
 #include "support/temp_dir.h"
 #include "ui/log_model.h"
 
@@ -61,19 +63,9 @@ std::string PlantRecordsHex(const std::vector<std::uint8_t>& image) {
 // Runs the generation over the device folder (its database already imported) and
 // returns the plant records of the image.
 std::string RunAndDump(const fs::path& device) {
-    test::TempDir env;
-    env.write("config/KestaSoft/registry.ini", "[SOFTWARE\\KestaSoft]\nDEVICE=" TARVIK_BINARY_DIR "/drivers/bin\n");
-    test::ScopedEnv config("XDG_CONFIG_HOME", (env / "config").string());
-    test::ScopedEnv runtime("XDG_RUNTIME_DIR", (env / "run").string());
-    test::ScopedEnv epoch("SOURCE_DATE_EPOCH", "1700000000");
-    fs::create_directories(env / "run");
+    const test::ScopedEnv epoch("SOURCE_DATE_EPOCH", "1700000000");
     LogCapture log;
-    theApp().Reset();
-    // The devices' folders in the example's parameter texts are relative to the device folder.
-    const fs::path cwd = fs::current_path();
-    fs::current_path(device);
-    const int exitCode = RunGeneration("-f" + (device / "resource" / "resourc.res").string());
-    fs::current_path(cwd);
+    const int exitCode = test::RunDeviceFolder(device);
     theApp().Reset();
     // Messages of other sections (none concern these records) do not matter here.
     EXPECT_TRUE(exitCode == kExitImageWritten || exitCode == kExitWrittenWithMessages) << exitCode;
@@ -103,10 +95,7 @@ void ExpectKeptBytes(const std::string& actual, const std::string& fileName) {
 
 TEST(PlantSectionBytesTest, TheExampleProjectKeepsItsBytes) {
     test::TempDir dir;
-    fs::copy(fs::path(TARVIK_SOURCE_DIR) / "examples" / "Kesselhaus", dir / "Kesselhaus", fs::copy_options::recursive);
-    const fs::path device = dir / "Kesselhaus" / "Panel1";
-    Import(device, test::readBytes(device / "project.json"));
-    ExpectKeptBytes(RunAndDump(device), "example_plant_records.hex");
+    ExpectKeptBytes(RunAndDump(test::CopyExampleDevice(dir, "Panel1")), "example_plant_records.hex");
 }
 
 // Three controllers on the block-reading sample driver and one panel device; the
