@@ -1,8 +1,9 @@
 // What a program makes of a file (its parsed text), kept while the file stays as
 // it was: each use compares the file's stamp and makes the value afresh only when
 // the file changed. A value made from a reading that was racy (the file changed
-// just before) is made afresh at its next use; one the program wrote itself is
-// entered with `Stored` and stays true.
+// just before) is made afresh at its next use; so is one the program wrote itself
+// (entered with `Stored`) while its stamp is that young: another writer within the
+// same tick of the file system's clock could leave the same stamp behind.
 #pragma once
 
 #include "platform/fs.h"
@@ -56,7 +57,7 @@ public:
             m_entries.erase(path.string());
             return;
         }
-        m_entries[path.string()] = Entry{*now, false, std::move(value)};
+        m_entries[path.string()] = Entry{*now, FileSystem::IsRecent(*now), std::move(value)};
     }
 
     void Forget(const std::filesystem::path& path) {

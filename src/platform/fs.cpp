@@ -260,6 +260,11 @@ std::optional<StampedFile> FileSystem::readFileStamped(const stdfs::path& path) 
     return f;
 }
 
+bool FileSystem::IsRecent(const FileStamp& stamp) {
+    const std::int64_t now = NowNs();
+    return stamp.nModifiedNs + kRacyWindowNs >= now || stamp.nChangedNs + kRacyWindowNs >= now;
+}
+
 std::optional<FileStamp> FileSystem::stampOf(const stdfs::path& path) {
     const auto p = resolve(path);
     struct stat st {};

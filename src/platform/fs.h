@@ -58,6 +58,8 @@ public:
     std::optional<StampedFile> readFileStamped(const std::filesystem::path& path);
     // The stamp of the file (resolved); nothing when it is missing or no regular file.
     std::optional<FileStamp> stampOf(const std::filesystem::path& path);
+    // The stamp's last change lies so close to now that a further change could keep it.
+    static bool IsRecent(const FileStamp& stamp);
 
     // Creates the folder with every missing parent, one level after the other,
     // after resolving the part that exists. True when the folder exists after.
