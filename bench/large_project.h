@@ -28,6 +28,7 @@ struct LargeProjectSize {
     int nMenus = 10;      // menu files of 10 items with 10 sub-items each
     int nCalendars = 10;  // calendars of 50 actions over 30 tables
     int nFonts = 50;      // raster fonts of 224 glyphs, 16 x 16 pixels, in the device's Fonts folder
+    int nMasks = 0;       // masks of 50 display and input fields on the data points, texts and font 1
 };
 
 // The raster font `n` of the large project: characters 32..255 of 16 x 16 pixels, a pattern of its own.
@@ -116,6 +117,33 @@ inline ProjectData LargeProjectData(const LargeProjectSize& size) {
             calendar.tables.push_back(table);
         }
         d.calendars.push_back(std::move(calendar));
+    }
+    for (int m = 0; m < size.nMasks; ++m) {
+        ProjectMaskElement bg;
+        bg.strMask = fmt::format("MASK_{:05}", m);
+        bg.nId = static_cast<std::uint32_t>(100000 + m * 100);
+        bg.nKind = 3;
+        bg.fields = {{"width", {320}}, {"height", {240}}, {"bgColor", {0xFFFFFF}}};
+        if (size.nTexts > 0) {
+            bg.fields["caption"] = {static_cast<std::int64_t>(m % size.nTexts + 1)};
+        }
+        d.maskElements.push_back(bg);
+        for (std::int16_t f = 1; f <= 50; ++f) {
+            ProjectMaskElement e;
+            e.strMask = bg.strMask;
+            e.nField = f;
+            e.nId = bg.nId + static_cast<std::uint32_t>(f);
+            e.nX = static_cast<std::uint16_t>(f * 4);
+            e.nType = f % 2 == 0 ? 2 : 3;
+            const std::int64_t point = (static_cast<std::int64_t>(m) * 50 + f) % std::max(1, size.nDataPoints) + 1;
+            e.fields = {{"dataPoint", {point}}, {"font", {1}}, {"fgColor", {0xFF}}};
+            if (e.nType == 2 && size.nTexts > 0) {
+                e.nKind = 2;
+                e.fields["text1"] = {(m * 50 + f) % size.nTexts + 1};
+                e.fields["text2"] = {(m * 50 + f + 7) % size.nTexts + 1};
+            }
+            d.maskElements.push_back(std::move(e));
+        }
     }
     return d;
 }

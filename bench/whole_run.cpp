@@ -88,18 +88,20 @@ double Median(std::vector<double> v) {
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-// The resource file of the generated project of `nDataPoints` (made once per size).
-std::string ResourceFile(int nDataPoints) {
+// The resource file of the generated project of `nDataPoints` and `nMasks` masks (made once per size).
+std::string ResourceFile(int nDataPoints, int nMasks) {
     bench::LargeProjectSize size;
     size.nDataPoints = nDataPoints;
     size.nTexts = std::min(nDataPoints / 2, 50000);
-    // The data points and texts alone, as the figures of docs/performance.md count them.
-    size.nFonts = 0;
+    // The data points and texts alone (and the masks with their one font), as docs/performance.md counts them.
+    size.nFonts = nMasks > 0 ? 1 : 0;
+    size.nMasks = nMasks;
     size.nRecipes = 0;
     size.nAlarms = 0;
     size.nMenus = 0;
     size.nCalendars = 0;
-    const fs::path root = Folder()() / fmt::format("dp-{}", nDataPoints);
+    const fs::path root = Folder()() / (nMasks > 0 ? fmt::format("dp-{}-masks-{}", nDataPoints, nMasks)
+                                                   : fmt::format("dp-{}", nDataPoints));
     const fs::path resFile = root / "Large" / "Panel1" / "resource" / "resourc.res";
     if (fs::exists(root / "Large" / "Panel1" / std::string(kProjectDatabaseFile))) {
         return resFile.string();  // kept from an earlier run
@@ -109,7 +111,8 @@ std::string ResourceFile(int nDataPoints) {
 
 void BM_WholeRun(benchmark::State& state) {
     const int nDataPoints = static_cast<int>(state.range(0));
-    const std::string resFile = ResourceFile(nDataPoints);
+    const int nMasks = static_cast<int>(state.range(1));
+    const std::string resFile = ResourceFile(nDataPoints, nMasks);
     const fs::path database = fs::path(resFile).parent_path().parent_path() / std::string(kProjectDatabaseFile);
     std::vector<double> runs;
     std::vector<double> floors;
@@ -144,14 +147,21 @@ void BM_WholeRun(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * nDataPoints);
 }
 
-BENCHMARK(BM_WholeRun)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Data points and masks (50 elements each).
+BENCHMARK(BM_WholeRun)
+    ->Args({1000, 0})
+    ->Args({10000, 0})
+    ->Args({100000, 0})
+    ->Args({100000, 2000})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // 1 000 000 data points, once: only on request (the project takes minutes to make).
 const bool kMillionRegistered = [] {
     const char* million = std::getenv("TARVIK_BENCH_MILLION");
     if (million != nullptr && std::string(million) == "1") {
-        benchmark::RegisterBenchmark("BM_WholeRun/1000000", BM_WholeRun)
-            ->Arg(1000000)
+        benchmark::RegisterBenchmark("BM_WholeRun", BM_WholeRun)
+            ->Args({1000000, 0})
             ->Iterations(1)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
