@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace tarvik {
@@ -43,8 +44,13 @@ public:
 
     void AppendLine(std::string_view maskName, int elementNumber, std::uint32_t id) {
         const std::string& folder = theApp().m_strDevicePath;
-        if (m_fd >= 0 && (folder != m_strFolder || Unlinked())) {
+        // One status call tells whether the open file is still there and how long it is.
+        struct stat st {};
+        const bool bThere = m_fd >= 0 && ::fstat(m_fd, &st) == 0 && st.st_nlink != 0;
+        std::optional<off_t> size = bThere ? std::optional<off_t>(st.st_size) : std::nullopt;
+        if (m_fd >= 0 && (folder != m_strFolder || !bThere)) {
             Close();  // another device, or the file was removed or replaced meanwhile
+            size.reset();
         }
         if (m_fd < 0 && !Open(folder)) {
             return;  // skipped silently; the use is marked all the same
@@ -56,7 +62,7 @@ public:
                 c = ' ';
             }
         }
-        if (!WriteAll(fmt::sprintf("%s\t%d\t%ld\r\n", name, elementNumber, static_cast<long>(id)))) {
+        if (!WriteAll(fmt::sprintf("%s\t%d\t%ld\r\n", name, elementNumber, static_cast<long>(id)), size)) {
             ReportLostLine();
         }
     }
@@ -111,16 +117,14 @@ private:
                    kGeneralMessageCode);
     }
 
-    bool Unlinked() const {
-        struct stat st {};
-        return ::fstat(m_fd, &st) != 0 || st.st_nlink == 0;
-    }
-
     // Appends the whole line or, when the disk takes only part of it, nothing:
-    // a cut line would read as wrong fields.
-    bool WriteAll(const std::string& bytes) {
+    // a cut line would read as wrong fields. `size`: the file's length before, when known.
+    bool WriteAll(const std::string& bytes, std::optional<off_t> size = std::nullopt) {
         struct stat st {};
-        const bool sized = ::fstat(m_fd, &st) == 0;
+        const bool sized = size.has_value() || ::fstat(m_fd, &st) == 0;
+        if (size) {
+            st.st_size = *size;
+        }
         const char* p = bytes.data();
         std::size_t left = bytes.size();
         while (left > 0) {
