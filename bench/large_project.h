@@ -50,6 +50,38 @@ inline void WriteTextFile(const std::filesystem::path& file, const std::string& 
     std::ofstream(file, std::ios::binary) << text;
 }
 
+// `nMasks` masks of 50 elements each, display and input fields in turn, on the data
+// points 1..nDataPoints, the texts 1..nTexts and the font 1.
+inline void AppendLargeMasks(ProjectData& d, int nMasks, int nDataPoints, int nTexts) {
+    for (int m = 0; m < nMasks; ++m) {
+        ProjectMaskElement bg;
+        bg.strMask = fmt::format("MASK_{:05}", m);
+        bg.nId = static_cast<std::uint32_t>(100000 + m * 100);
+        bg.nKind = 3;
+        bg.fields = {{"width", {320}}, {"height", {240}}, {"bgColor", {0xFFFFFF}}, {"titleFont", {1}}};
+        if (nTexts > 0) {
+            bg.fields["caption"] = {static_cast<std::int64_t>(m % nTexts + 1)};
+        }
+        d.maskElements.push_back(bg);
+        for (std::int16_t f = 1; f <= 50; ++f) {
+            ProjectMaskElement e;
+            e.strMask = bg.strMask;
+            e.nField = f;
+            e.nId = bg.nId + static_cast<std::uint32_t>(f);
+            e.nX = static_cast<std::uint16_t>(f * 4);
+            e.nType = f % 2 == 0 ? 2 : 3;
+            const std::int64_t point = (static_cast<std::int64_t>(m) * 50 + f) % std::max(1, nDataPoints) + 1;
+            e.fields = {{"dataPoint", {point}}, {"font", {1}}, {"fgColor", {0xFF}}};
+            if (e.nType == 2 && nTexts > 0) {
+                e.nKind = 2;
+                e.fields["text1"] = {(m * 50 + f) % nTexts + 1};
+                e.fields["text2"] = {(m * 50 + f + 7) % nTexts + 1};
+            }
+            d.maskElements.push_back(std::move(e));
+        }
+    }
+}
+
 // The project model, built in memory (a project of a million data points would
 // take gigabytes as a JSON document).
 inline ProjectData LargeProjectData(const LargeProjectSize& size) {
@@ -90,8 +122,8 @@ inline ProjectData LargeProjectData(const LargeProjectSize& size) {
         d.texts.push_back(std::move(text));
     }
     for (int f = 1; f <= size.nFonts; ++f) {
-        d.fonts.push_back({static_cast<std::uint32_t>(f), fmt::format("Font{:03}.fnt", f),
-                           static_cast<std::uint16_t>(f), false});
+        d.fonts.push_back(
+            {static_cast<std::uint32_t>(f), fmt::format("Font{:03}.fnt", f), static_cast<std::uint16_t>(f), false});
     }
     for (int m = 0; m < size.nMenus; ++m) {
         d.menus.push_back({static_cast<std::uint32_t>(m + 1), fmt::format("menu{}.mnu", m + 1),
@@ -118,33 +150,7 @@ inline ProjectData LargeProjectData(const LargeProjectSize& size) {
         }
         d.calendars.push_back(std::move(calendar));
     }
-    for (int m = 0; m < size.nMasks; ++m) {
-        ProjectMaskElement bg;
-        bg.strMask = fmt::format("MASK_{:05}", m);
-        bg.nId = static_cast<std::uint32_t>(100000 + m * 100);
-        bg.nKind = 3;
-        bg.fields = {{"width", {320}}, {"height", {240}}, {"bgColor", {0xFFFFFF}}};
-        if (size.nTexts > 0) {
-            bg.fields["caption"] = {static_cast<std::int64_t>(m % size.nTexts + 1)};
-        }
-        d.maskElements.push_back(bg);
-        for (std::int16_t f = 1; f <= 50; ++f) {
-            ProjectMaskElement e;
-            e.strMask = bg.strMask;
-            e.nField = f;
-            e.nId = bg.nId + static_cast<std::uint32_t>(f);
-            e.nX = static_cast<std::uint16_t>(f * 4);
-            e.nType = f % 2 == 0 ? 2 : 3;
-            const std::int64_t point = (static_cast<std::int64_t>(m) * 50 + f) % std::max(1, size.nDataPoints) + 1;
-            e.fields = {{"dataPoint", {point}}, {"font", {1}}, {"fgColor", {0xFF}}};
-            if (e.nType == 2 && size.nTexts > 0) {
-                e.nKind = 2;
-                e.fields["text1"] = {(m * 50 + f) % size.nTexts + 1};
-                e.fields["text2"] = {(m * 50 + f + 7) % size.nTexts + 1};
-            }
-            d.maskElements.push_back(std::move(e));
-        }
-    }
+    AppendLargeMasks(d, size.nMasks, size.nDataPoints, size.nTexts);
     return d;
 }
 

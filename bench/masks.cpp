@@ -4,6 +4,7 @@
 // same when the compile is linear. Compile, Size and Write are timed; building
 // the project database is not.
 #include "app/tarvik_app.h"
+#include "large_project.h"
 #include "masks/default_reader.h"
 #include "masks/mask_reader.h"
 #include "plant/logid_table.h"
@@ -47,34 +48,7 @@ struct MaskBenchProject {
         for (std::uint32_t i = 1; i <= kTexts; ++i) {
             textIds.push_back(2000000 + i);
         }
-        const int masks = 2000 * scale;
-        for (int m = 0; m < masks; ++m) {
-            ProjectMaskElement bg;
-            bg.strMask = fmt::format("MASK_{:05}", m);
-            bg.nId = static_cast<std::uint32_t>(100000 + m * 100);
-            bg.nKind = 3;
-            bg.fields = {{"width", {320}},
-                         {"height", {240}},
-                         {"bgColor", {0xFFFFFF}},
-                         {"caption", {static_cast<std::int64_t>(m % kTexts + 1)}},
-                         {"titleFont", {1}}};
-            d.maskElements.push_back(bg);
-            for (std::int16_t f = 1; f <= kElementsPerMask; ++f) {
-                ProjectMaskElement e;
-                e.strMask = bg.strMask;
-                e.nField = f;
-                e.nId = bg.nId + static_cast<std::uint32_t>(f);
-                e.nX = static_cast<std::uint16_t>(f * 4);
-                e.nType = f % 2 == 0 ? 2 : 3;
-                e.fields = {{"dataPoint", {f % 100 + 1}}, {"font", {1}}, {"fgColor", {0xFF}}};
-                if (e.nType == 2) {
-                    e.nKind = 2;
-                    e.fields["text1"] = {(m * kElementsPerMask + f) % kTexts + 1};
-                    e.fields["text2"] = {(m * kElementsPerMask + f + 7) % kTexts + 1};
-                }
-                d.maskElements.push_back(e);
-            }
-        }
+        bench::AppendLargeMasks(d, 2000 * scale, 100, static_cast<int>(kTexts));
         ProjectModel& project = app.Project();
         if (project.SetDevicePath(folder.string()) != 1 || project.ReplaceModel(d) != 1) {
             throw std::runtime_error("the benchmark project could not be built: " + project.lastError());
