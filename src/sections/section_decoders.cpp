@@ -19,7 +19,7 @@ void DecodeRecipeDefinitions(RecordFields& f) {
         }
         f.text(b + 4, 32, n + "name");
         const std::uint32_t count = f.u16(b + 36, n + "data points");
-        f.u16(b + 38, n + "0");
+        f.u16(b + 38, n + "reserved");
         if (40 + 8ull * count > blockSize) {
             f.problem(fmt::format("block {} has {} data points, more than its size {} holds", k, count, blockSize));
             return;
