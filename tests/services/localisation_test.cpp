@@ -160,13 +160,15 @@ TEST(ShippedCatalog, EnglishCoversEveryIdAndFitsEveryDefault) {
     for (const CatalogEntry& e : *entries) {
         EXPECT_TRUE(texts.emplace(e.nId, e.strText).second) << "twice: " << e.nId;
     }
-    for (const StringEntry& s : StringTable()) {
-        auto it = texts.find(s.nId);
-        ASSERT_NE(it, texts.end()) << "missing: " << s.nId;
-        EXPECT_TRUE(PrintfConversionsFit(it->second, s.pszDefault)) << s.nId << ": " << it->second;
-        EXPECT_NE(it->second, "") << s.nId;
+    for (const std::span<const StringEntry> table : {StringTable(), OwnTexts()}) {
+        for (const StringEntry& s : table) {
+            auto it = texts.find(s.nId);
+            ASSERT_NE(it, texts.end()) << "missing: " << s.nId;
+            EXPECT_TRUE(PrintfConversionsFit(it->second, s.pszDefault)) << s.nId << ": " << it->second;
+            EXPECT_NE(it->second, "") << s.nId;
+        }
     }
-    EXPECT_EQ(texts.size(), StringTable().size());
+    EXPECT_EQ(texts.size(), StringTable().size() + OwnTexts().size());
 }
 
 TEST(ExportedFunction, TheProgramExportsTheCurrentLanguage) {
