@@ -109,9 +109,28 @@ void DecodeCalendar(RecordFields& f) {
         const std::string n = fmt::format("action[{}].", i);
         const std::uint32_t kind = f.u8(o + 0, n + "kind");
         f.u8(o + 1, n + "table index");
-        const std::size_t length = kind == 5 ? 6 : kind == 6 ? 10 : 4;
-        f.bytes(o + 2, length - 2, n + "parameters");
-        o += length;
+        switch (kind) {
+            case 5:  // one date
+                f.u16(o + 2, n + "date: year");
+                f.u8(o + 4, n + "date: month");
+                f.u8(o + 5, n + "date: day");
+                o += 6;
+                break;
+            case 6:  // a span of dates
+                f.u16(o + 2, n + "from: year");
+                f.u8(o + 4, n + "from: month");
+                f.u8(o + 5, n + "from: day");
+                f.u16(o + 6, n + "to: year");
+                f.u8(o + 8, n + "to: month");
+                f.u8(o + 9, n + "to: day");
+                o += 10;
+                break;
+            default:  // kinds 1 to 4: two parameter bytes
+                f.u8(o + 2, n + "first parameter");
+                f.u8(o + 3, n + "second parameter");
+                o += 4;
+                break;
+        }
     }
     if (12 + static_cast<std::size_t>(tableOffset) != o) {
         f.problem(fmt::format("the table offset {} does not follow the actions (expected {})", tableOffset, o - 12));

@@ -583,11 +583,19 @@ TEST_P(ExampleProjectTest, RecipesAlarmsMenuAndCalendarAsInTheFiles) {
     EXPECT_EQ(U32(c.at("switching-time tables")), 2u);
     EXPECT_EQ(U32(c.at("table offset")), 32u);
     EXPECT_EQ(c.at("action[0].kind"), 1);
-    EXPECT_EQ(c.at("action[0].parameters"), "1F00");
+    EXPECT_EQ(c.at("action[0].first parameter"), 0x1F);
+    EXPECT_EQ(c.at("action[0].second parameter"), 0);
     EXPECT_EQ(c.at("action[1].table index"), 1);
-    EXPECT_EQ(c.at("action[1].parameters"), "E9070C18");
-    EXPECT_EQ(c.at("action[2].parameters"), "E9070C1BEA070106");
-    EXPECT_EQ(c.at("action[3].parameters"), "0700");
+    EXPECT_EQ(c.at("action[1].date: year"), 2025);  // E9 07
+    EXPECT_EQ(c.at("action[1].date: month"), 12);
+    EXPECT_EQ(c.at("action[1].date: day"), 24);
+    EXPECT_EQ(c.at("action[2].from: year"), 2025);
+    EXPECT_EQ(c.at("action[2].from: month"), 12);
+    EXPECT_EQ(c.at("action[2].from: day"), 27);
+    EXPECT_EQ(c.at("action[2].to: year"), 2026);  // EA 07
+    EXPECT_EQ(c.at("action[2].to: month"), 1);
+    EXPECT_EQ(c.at("action[2].to: day"), 6);
+    EXPECT_EQ(c.at("action[3].first parameter"), 7);
     EXPECT_EQ(c.at("table[0].entry[1]"), "16000000");
     EXPECT_EQ(c.at("table[1].entry[0]"), "081E0100");
 }
