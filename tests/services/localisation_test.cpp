@@ -45,6 +45,20 @@ TEST_F(LocalisationTest, GermanByDefault) {
               "e Datenpunkte : 1234 Byte");
 }
 
+// Our own texts come through the same mechanism: German by default, the catalog's
+// text once a language is selected.
+TEST_F(LocalisationTest, OwnTextsFollowTheSelectedLanguage) {
+    installAt(kShare);
+    EXPECT_TRUE(InitMultiLanguage("Tarvik", "DEU"));
+    EXPECT_EQ(LocalFormat(20004, std::string("M.MNU"), 16u),
+              "Men\xC3\xBC 'M.MNU': mehr als 16 Eintr\xC3\xA4ge in einer Liste werden \xC3\xBC"
+              "bergangen!");
+    EXPECT_TRUE(InitMultiLanguage("Tarvik", "ENU"));
+    EXPECT_EQ(LocalFormat(20004, std::string("M.MNU"), 16u),
+              "Menu 'M.MNU': more than 16 entries in one list are skipped!");
+    EXPECT_EQ(LocalFormat(20019, std::string("'a.ddl' (not present)")), "  ... Tried: 'a.ddl' (not present)");
+}
+
 TEST_F(LocalisationTest, EnglishAfterInitMultiLanguageWithEnu) {
     installAt(kShare);
     EXPECT_TRUE(InitMultiLanguage("Tarvik", "enu"));

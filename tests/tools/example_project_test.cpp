@@ -582,20 +582,17 @@ TEST_P(ExampleProjectTest, RecipesAlarmsMenuAndCalendarAsInTheFiles) {
     EXPECT_EQ(U32(c.at("actions")), 4u);
     EXPECT_EQ(U32(c.at("switching-time tables")), 2u);
     EXPECT_EQ(U32(c.at("table offset")), 32u);
-    EXPECT_EQ(c.at("action[0].kind"), 1);
-    EXPECT_EQ(c.at("action[0].first parameter"), 0x1F);
-    EXPECT_EQ(c.at("action[0].second parameter"), 0);
-    EXPECT_EQ(c.at("action[1].table index"), 1);
-    EXPECT_EQ(c.at("action[1].date: year"), 2025);  // E9 07
-    EXPECT_EQ(c.at("action[1].date: month"), 12);
-    EXPECT_EQ(c.at("action[1].date: day"), 24);
-    EXPECT_EQ(c.at("action[2].from: year"), 2025);
-    EXPECT_EQ(c.at("action[2].from: month"), 12);
-    EXPECT_EQ(c.at("action[2].from: day"), 27);
-    EXPECT_EQ(c.at("action[2].to: year"), 2026);  // EA 07
-    EXPECT_EQ(c.at("action[2].to: month"), 1);
-    EXPECT_EQ(c.at("action[2].to: day"), 6);
-    EXPECT_EQ(c.at("action[3].first parameter"), 7);
+    // The actions' fields: a rule's parameter bytes, a date (E9 07 is 2025), a span of dates.
+    const std::pair<const char*, int> actions[] = {
+        {"action[0].kind", 1},        {"action[0].first parameter", 0x1F}, {"action[0].second parameter", 0},
+        {"action[1].table index", 1}, {"action[1].date: year", 2025},      {"action[1].date: month", 12},
+        {"action[1].date: day", 24},  {"action[2].from: year", 2025},      {"action[2].from: month", 12},
+        {"action[2].from: day", 27},  {"action[2].to: year", 2026},        {"action[2].to: month", 1},
+        {"action[2].to: day", 6},     {"action[3].first parameter", 7},
+    };
+    for (const auto& [name, value] : actions) {
+        EXPECT_EQ(c.at(name), value) << name;
+    }
     EXPECT_EQ(c.at("table[0].entry[1]"), "16000000");
     EXPECT_EQ(c.at("table[1].entry[0]"), "081E0100");
 }
