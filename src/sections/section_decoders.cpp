@@ -86,6 +86,11 @@ void DecodeMenu(RecordFields& f) {
         const std::size_t o = 16 + 16 * k;
         const std::string n = fmt::format("item[{}].", k);
         const std::uint32_t flags = f.u32(o + 0, n + "type flags");
+        if (flags != 0xFFFFFFFF) {
+            f.note((flags & 6) != 0 ? "item with a parameter" : (flags & 8) != 0 ? "opens a sub-menu" : "plain item");
+        } else {
+            f.note("slot not filled");
+        }
         f.u32(o + 4, n + "text ID");
         f.u16(o + 8, n + "password level");
         const std::uint32_t children = f.u16(o + 10, n + "child items");
