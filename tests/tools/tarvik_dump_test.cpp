@@ -133,6 +133,27 @@ TEST_F(TarvikDumpTest, NoImageToLookAtExitsTwo) {
     EXPECT_NE(help.strOut.find("Usage: tarvik-dump IMAGE"), std::string::npos);
 }
 
+TEST_F(TarvikDumpTest, HelpAndVersionAsTheOnlyArgument) {
+    const std::string image = Write(m_dir, "valid.res", ValidImage());
+    for (const char* option : {"-h", "--help"}) {
+        const ToolRun run = RunTool(m_dir, {option});
+        EXPECT_EQ(run.nExit, 0) << option;
+        for (const char* described :
+             {"--json", "--hex", "--debug", "--masks", "--extract", "--diff", "-V, --version"}) {
+            EXPECT_NE(run.strOut.find(described), std::string::npos) << option << " does not describe " << described;
+        }
+    }
+    for (const char* option : {"-V", "--version"}) {
+        const ToolRun run = RunTool(m_dir, {option});
+        EXPECT_EQ(run.nExit, 0) << option;
+        EXPECT_EQ(run.strOut.rfind("tarvik-dump ", 0), 0u) << run.strOut;
+        EXPECT_EQ(run.strOut.back(), '\n');
+    }
+    // With an image the short forms are no options of the inspection.
+    EXPECT_EQ(RunTool(m_dir, {image, "-h"}).nExit, 2);
+    EXPECT_EQ(RunTool(m_dir, {image, "-V"}).nExit, 2);
+}
+
 // Random and mutated files: every run ends with exit code 0 or 1 and one JSON document.
 TEST_F(TarvikDumpTest, RandomFilesNeverCrashTheTool) {
     std::mt19937 rng(7);
@@ -210,8 +231,7 @@ TEST_F(TarvikDumpTest, BitmapAndPaletteRecordsAndTheirExtraction) {
     const std::filesystem::path folder = m_dir / "pictures";
     const ToolRun extract = RunTool(m_dir, {"--extract", folder.string(), file});
     EXPECT_EQ(extract.nExit, 0) << extract.strErr;
-    EXPECT_NE(extract.strOut.find("extracted bitmaps: " + (folder / "1000001.png").string() + "\n"),
-              std::string::npos)
+    EXPECT_NE(extract.strOut.find("extracted bitmaps: " + (folder / "1000001.png").string() + "\n"), std::string::npos)
         << extract.strOut;
     EXPECT_EQ(test::readBytes(folder / "1000001.png").substr(1, 3), "PNG");
     EXPECT_FALSE(std::filesystem::exists(folder / "1000002.png"));  // external: no pixels in the image
