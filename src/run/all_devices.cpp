@@ -258,12 +258,18 @@ int RunAllDevices(const fs::path& projectFolder, const AllDevicesRun& run) {
     std::deque<fs::path> waiting(devices.begin(), devices.end());
     std::list<Child> running;
     int worst = 0;
+    // The first device runs alone: the settings every run shares (the default
+    // components' keys that a run writes back into Tarvik.SET) are complete when
+    // the others start, so that parallel runs never write that file at once and
+    // each reads what a single run reads.
+    bool bFirstDone = false;
     auto finish = [&](const std::string& name, int code) {
         output.Line(name, false, fmt::format("exit code {}", code));
         worst = WorseExitCode(worst, code);
+        bFirstDone = true;
     };
     while (!waiting.empty() || !running.empty()) {
-        while (!waiting.empty() && running.size() < nParallel) {
+        while (!waiting.empty() && running.size() < (bFirstDone ? nParallel : 1u)) {
             const fs::path device = waiting.front();
             waiting.pop_front();
             Child child;
