@@ -1,7 +1,10 @@
 // tarvik-project: the project database of one device from the command line:
-//   init DEVICE_FOLDER, import JSON DEVICE_FOLDER, export DEVICE_FOLDER JSON, check DEVICE_FOLDER.
-// Exit codes: 0 done, 1 refused (the reason on standard error), 2 wrong usage.
+//   init DEVICE_FOLDER, import JSON DEVICE_FOLDER, export DEVICE_FOLDER JSON, check DEVICE_FOLDER,
+//   lint [--json] [--sarif FILE] [--disable RULE]... DEVICE_FOLDER.
+// Exit codes: 0 done, 1 refused (the reason on standard error), 2 wrong usage;
+// lint: 0 no finding or notes only, 1 warnings, 2 errors, 3 the project cannot be read.
 // A JSON file "-" is standard input (import) or standard output (export).
+#include "export/project_lint.h"
 #include "platform/fs.h"
 #include "services/project_json.h"
 #include "services/project_model.h"
@@ -30,6 +33,7 @@ constexpr const char* kUsage =
     "       tarvik-project import JSON DEVICE_FOLDER   (JSON \"-\" reads standard input)\n"
     "       tarvik-project export DEVICE_FOLDER JSON   (JSON \"-\" writes to standard output)\n"
     "       tarvik-project check DEVICE_FOLDER\n"
+    "       tarvik-project lint [--json] [--sarif FILE] [--disable RULE]... DEVICE_FOLDER\n"
     "       tarvik-project -h | --help | -V | --version\n"
     "\n"
     "export leaves out the values that import takes for a missing key, so the file\n"
@@ -144,6 +148,75 @@ int check(const std::string& folder) {
     return faults.empty() ? 0 : 1;
 }
 
+constexpr int kLintUsage = 2;
+constexpr int kLintUnreadable = 3;
+
+int lint(const std::vector<std::string>& args) {
+    LintOptions options;
+    bool asJson = false;
+    std::string sarifFile, folder;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--json") {
+            asJson = true;
+        } else if ((a == "--sarif" || a == "--disable") && i + 1 < args.size()) {
+            const std::string& value = args[++i];
+            if (a == "--sarif") {
+                sarifFile = value;
+            } else if (FindLintRule(value) == nullptr) {
+                fmt::print(stderr, "tarvik-project: lint: unknown rule '{}'\n", value);
+                return kLintUsage;
+            } else {
+                options.disabled.insert(value);
+            }
+        } else if (!a.empty() && a[0] == '-') {
+            fmt::print(stderr, "tarvik-project: lint: unknown or incomplete option '{}'\n{}", a, kUsage);
+            return kLintUsage;
+        } else if (folder.empty()) {
+            folder = a;
+        } else {
+            fmt::print(stderr, "tarvik-project: lint takes one device folder\n{}", kUsage);
+            return kLintUsage;
+        }
+    }
+    if (folder.empty()) {
+        fmt::print(stderr, "tarvik-project: lint needs a device folder\n{}", kUsage);
+        return kLintUsage;
+    }
+    auto model = open(folder);
+    if (!model)
+        return kLintUnreadable;
+    if (!model->HasDatabase()) {
+        refuse(fmt::format("'{}' has no project database", folder));
+        return kLintUnreadable;
+    }
+    const auto data = model->ReadModel();
+    if (!data) {
+        refuse(model->lastError());
+        return kLintUnreadable;
+    }
+    options.deviceFolder = folder;
+    const std::vector<LintFinding> findings = LintProject(*data, options);
+    if (asJson) {
+        fmt::print("{}\n", LintJson(findings).dump(2));
+    } else {
+        for (const LintFinding& f : findings)
+            fmt::print("{}: {}: {} [{}]\n", f.Place(), LintLevelName(f.level), f.strMessage, f.strRule);
+    }
+    if (!sarifFile.empty()) {
+        const auto database = FileSystem::instance().resolve(std::filesystem::path(folder) / kProjectDatabaseFile);
+        const std::string log =
+            LintSarif(findings, database.value_or(std::filesystem::path(folder) / kProjectDatabaseFile), TARVIK_VERSION)
+                .dump(2);
+        std::string error;
+        if (!FileSystem::instance().replaceFile(sarifFile, log + "\n", &error)) {
+            refuse(fmt::format("cannot write '{}': {}", sarifFile, error));
+            return kLintUnreadable;
+        }
+    }
+    return LintExitCode(findings);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -161,6 +234,8 @@ int main(int argc, char** argv) {
         std::size_t nArgs;
     };
     constexpr Command kCommands[] = {{"init", 1}, {"import", 2}, {"export", 2}, {"check", 1}};
+    if (!args.empty() && args[0] == "lint")
+        return lint(std::vector<std::string>(args.begin() + 1, args.end()));
     if (!args.empty()) {
         const Command* command = nullptr;
         for (const Command& c : kCommands) {
