@@ -1,10 +1,12 @@
 // tarvik-project: the project database of one device from the command line:
 //   init DEVICE_FOLDER, import JSON DEVICE_FOLDER, export DEVICE_FOLDER JSON, check DEVICE_FOLDER,
-//   lint [--json] [--sarif FILE] [--disable RULE]... DEVICE_FOLDER.
+//   lint [--json] [--sarif FILE] [--disable RULE]... DEVICE_FOLDER,
+//   texts export --xliff FILE DEVICE_FOLDER LANGUAGE, texts import --xliff FILE DEVICE_FOLDER.
 // Exit codes: 0 done, 1 refused (the reason on standard error), 2 wrong usage;
 // lint: 0 no finding or notes only, 1 warnings, 2 errors, 3 the project cannot be read.
 // A JSON file "-" is standard input (import) or standard output (export).
 #include "export/project_lint.h"
+#include "export/xliff.h"
 #include "platform/fs.h"
 #include "services/project_json.h"
 #include "services/project_model.h"
@@ -34,6 +36,8 @@ constexpr const char* kUsage =
     "       tarvik-project export DEVICE_FOLDER JSON   (JSON \"-\" writes to standard output)\n"
     "       tarvik-project check DEVICE_FOLDER\n"
     "       tarvik-project lint [--json] [--sarif FILE] [--disable RULE]... DEVICE_FOLDER\n"
+    "       tarvik-project texts export --xliff FILE DEVICE_FOLDER LANGUAGE   (FILE \"-\": standard output)\n"
+    "       tarvik-project texts import --xliff FILE DEVICE_FOLDER            (FILE \"-\": standard input)\n"
     "       tarvik-project -h | --help | -V | --version\n"
     "\n"
     "export leaves out the values that import takes for a missing key, so the file\n"
@@ -217,6 +221,69 @@ int lint(const std::vector<std::string>& args) {
     return LintExitCode(findings);
 }
 
+// tarvik-project texts export|import --xliff FILE DEVICE_FOLDER [LANGUAGE].
+int texts(const std::vector<std::string>& args) {
+    const bool exporting = args.size() == 5 && args[0] == "export";
+    const bool importing = args.size() == 4 && args[0] == "import";
+    if ((!exporting && !importing) || args[1] != "--xliff") {
+        fmt::print(stderr, "tarvik-project: wrong use of 'texts'\n{}", kUsage);
+        return 2;
+    }
+    const std::string& file = args[2];
+    const std::string& folder = args[3];
+    std::optional<std::uint16_t> language;
+    if (exporting) {
+        language = LanguageCodeOf(args[4]);
+        if (!language) {
+            fmt::print(stderr,
+                       "tarvik-project: unknown language '{}' (a language code such as 1033 or a tag such as en-US)\n",
+                       args[4]);
+            return 2;
+        }
+    }
+    std::string reason;
+    std::optional<std::string> document;
+    if (importing) {
+        document = readInput(file, reason);
+        if (!document)
+            return refuse(reason);
+    }
+    auto model = open(folder);
+    if (!model)
+        return 1;
+    auto data = model->ReadModel();
+    if (!data)
+        return refuse(model->lastError());
+    if (exporting) {
+        if (*language == data->nDefaultLanguage) {
+            return refuse(fmt::format("{} is the default language, the source of every text", *language));
+        }
+        const std::string xliff = ExportXliff(*data, *language);
+        if (file == "-") {
+            std::fwrite(xliff.data(), 1, xliff.size(), stdout);
+            return 0;
+        }
+        std::string error;
+        if (!FileSystem::instance().replaceFile(file, xliff, &error))
+            return refuse(fmt::format("cannot write '{}': {}", file, error));
+        return 0;
+    }
+    std::string error;
+    const std::optional<XliffImport> imported = ImportXliff(*document, *data, error);
+    if (!imported)
+        return refuse(fmt::format("{}: {}", file == "-" ? "<stdin>" : file, error));
+    if (!model->ReplaceModel(*data))
+        return refuse(model->lastError());
+    for (const std::uint32_t id : imported->longTexts) {
+        fmt::print(
+            stderr,
+            "tarvik-project: warning: text {} in language {} is longer than the 255 UTF-16 units the panel keeps\n", id,
+            imported->nLanguage);
+    }
+    fmt::print("{} text(s) of language {} changed\n", imported->nChanged, imported->nLanguage);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -236,6 +303,8 @@ int main(int argc, char** argv) {
     constexpr Command kCommands[] = {{"init", 1}, {"import", 2}, {"export", 2}, {"check", 1}};
     if (!args.empty() && args[0] == "lint")
         return lint(std::vector<std::string>(args.begin() + 1, args.end()));
+    if (!args.empty() && args[0] == "texts")
+        return texts(std::vector<std::string>(args.begin() + 1, args.end()));
     if (!args.empty()) {
         const Command* command = nullptr;
         for (const Command& c : kCommands) {
