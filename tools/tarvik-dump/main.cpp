@@ -3,10 +3,14 @@
 // knows; with --masks one line per mask instead; --extract writes the pictures
 // the image holds into a folder. Exit code 0 for a valid image, 1 for an invalid
 // one (or a picture that could not be written), 2 when there is no image to look at.
+// tarvik-dump --render DIR IMAGE: every mask of the image drawn into DIR as
+// mask_<ID>_<language>.png, with DIR/index.html showing them all (exit code 0
+// written, 1 a file not written, 2 no image).
 // tarvik-dump --diff OLD NEW [--json]: the records added, removed and changed
 // between two images, with the changed fields. Exit code 0 for the same
 // records, 1 for a difference, 2 when an image cannot be read.
 #include "decoders.h"
+#include "export/mask_preview.h"
 #include "graphics/font_sheet.h"
 #include "graphics/graphics_decoders.h"
 #include "image/dump.h"
@@ -33,6 +37,7 @@ namespace {
 constexpr const char* kUsage =
     "Usage: tarvik-dump IMAGE [--json] [--debug] [--masks] [--extract DIR]\n"
     "       tarvik-dump --diff OLD NEW [--json]\n"
+    "       tarvik-dump --render DIR IMAGE\n"
     "\n"
     "Checks a resource image (length, checksum, record walk, end marker, trailer) and\n"
     "prints every record and the decoded records.\n"
@@ -48,6 +53,8 @@ constexpr const char* kUsage =
     "                 glyphs as font_<resource ID>.png\n"
     "  --diff OLD NEW list the records added, removed and changed from OLD to NEW\n"
     "                 and the fields that differ (exit code 0 same, 1 different)\n"
+    "  --render DIR IMAGE  draw every mask of IMAGE into DIR as mask_<ID>_<language>.png\n"
+    "                 and an index page DIR/index.html\n"
     "  --help         show this text\n"
     "\n"
     "Exit codes: 0 valid image, 1 invalid image or a picture not written, 2 no image\n"
@@ -112,8 +119,8 @@ std::string MaskName(tarvik::ProjectModel* project, std::uint32_t nResId, std::u
     return s.maskName();
 }
 
-void PrintMasks(const tarvik::ImageInspection& inspection, std::span<const std::uint8_t> file,
-                const std::string& strFile) {
+// The project database of the device folder that holds the image's folder; nullptr without one.
+std::unique_ptr<tarvik::ProjectModel> ImageProject(const std::string& strFile) {
     std::unique_ptr<tarvik::ProjectModel> project;
     const std::filesystem::path device = std::filesystem::absolute(strFile).parent_path().parent_path();
     const std::filesystem::path database =
@@ -124,6 +131,12 @@ void PrintMasks(const tarvik::ImageInspection& inspection, std::span<const std::
             project.reset();
         }
     }
+    return project;
+}
+
+void PrintMasks(const tarvik::ImageInspection& inspection, std::span<const std::uint8_t> file,
+                const std::string& strFile) {
+    const std::unique_ptr<tarvik::ProjectModel> project = ImageProject(strFile);
     const std::uint32_t offset = tarvik::MaskOffsetOf(inspection);
     for (const tarvik::MaskSummary& m : tarvik::SummarizeMasks(inspection, file)) {
         std::cout << fmt::format("{:>10}  {:<30}  {:>5} elements  {:>6} bytes\n", m.nResId,
@@ -163,9 +176,40 @@ int Diff(const std::string& strOld, const std::string& strNew, bool bJson) {
     return diff.same() ? 0 : 1;
 }
 
+int Render(const std::string& strFolder, const std::string& strFile) {
+    const std::optional<std::string> bytes = ReadImage(strFile);
+    if (!bytes) {
+        return 2;
+    }
+    const std::span<const std::uint8_t> file = Bytes(*bytes);
+    const tarvik::ImageInspection inspection = tarvik::InspectImage(file, tarvik::DumpDecoders());
+    const std::unique_ptr<tarvik::ProjectModel> project = ImageProject(strFile);
+    const std::uint32_t offset = tarvik::MaskOffsetOf(inspection);
+    std::string error;
+    const bool written = tarvik::RenderMaskPreviews(
+        inspection, file, strFolder,
+        [&](std::uint32_t id) {
+            const std::string name = MaskName(project.get(), id, offset);
+            return name == "-" ? std::string() : name;
+        },
+        &error);
+    if (!written) {
+        std::cerr << "tarvik-dump: " << error << '\n';
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::string_view(argv[1]) == "--render") {
+        if (argc != 4) {
+            std::cerr << "tarvik-dump: --render takes a folder and an image\n" << kUsage;
+            return 2;
+        }
+        return Render(argv[2], argv[3]);
+    }
     bool bJson = false;
     bool bDebug = false;
     bool bMasks = false;
