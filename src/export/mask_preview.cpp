@@ -9,6 +9,8 @@
 #include "platform/text.h"
 
 #include <fmt/format.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <algorithm>
 #include <cstdlib>
@@ -189,7 +191,26 @@ RgbColour DeviceColour(std::uint32_t v, std::uint32_t depth, std::span<const Rgb
 
 // --- reading the image ------------------------------------------------------
 
-MaskPreviewer::MaskPreviewer(const ImageInspection& inspection, std::span<const std::uint8_t> image) : m_palette(256) {
+constexpr FT_UInt kTrueTypePixels = 16;  // the preview's size of a TrueType font
+
+struct MaskPreviewer::TrueTypeFace {
+    FT_Face face = nullptr;
+    ~TrueTypeFace() {
+        if (face != nullptr)
+            FT_Done_Face(face);
+    }
+};
+
+MaskPreviewer::~MaskPreviewer() {
+    for (auto& [id, font] : m_fonts)
+        font.trueType.reset();  // the faces before their library
+    if (m_pFreeType != nullptr)
+        FT_Done_FreeType(static_cast<FT_Library>(m_pFreeType));
+}
+
+MaskPreviewer::MaskPreviewer(const ImageInspection& inspection, std::span<const std::uint8_t> image,
+                             std::vector<std::filesystem::path> fontFolders)
+    : m_palette(256) {
     for (std::size_t i = 0; i < 256; ++i) {
         const auto v = static_cast<std::uint8_t>(i);
         m_palette[i] = RgbColour{v, v, v};
@@ -244,8 +265,11 @@ MaskPreviewer::MaskPreviewer(const ImageInspection& inspection, std::span<const 
                         kFontGlyphs + std::size_t{g.nLast - g.nFirst + 1} * g.nGlyphBytes <= bytes.size()) {
                         f.raster = g;
                     }
-                } else if (const auto it = d.texts.find("face name"); it != d.texts.end()) {
-                    f.strFace = it->second;
+                } else {
+                    if (const auto it = d.texts.find("face name"); it != d.texts.end())
+                        f.strFace = it->second;
+                    if (const auto it = d.texts.find("file name"); it != d.texts.end())
+                        f.strFile = it->second;
                 }
                 if (rec.hdr.nResID % kFontNumberRange == CResFontList::kDefaultFontNumber) {
                     m_defaultFont = rec.hdr.nResID;
@@ -303,6 +327,27 @@ MaskPreviewer::MaskPreviewer(const ImageInspection& inspection, std::span<const 
     }
     if (m_languages.empty()) {
         m_languages.push_back(0);
+    }
+    for (auto& [id, font] : m_fonts) {
+        if (font.raster || font.strFile.empty())
+            continue;
+        for (const std::filesystem::path& folder : fontFolders) {
+            const auto file = FileSystem::instance().resolve(folder / std::filesystem::path(font.strFile).filename());
+            if (!file)
+                continue;
+            if (m_pFreeType == nullptr) {
+                FT_Library library = nullptr;
+                if (FT_Init_FreeType(&library) != 0)
+                    break;
+                m_pFreeType = library;
+            }
+            auto face = std::make_shared<TrueTypeFace>();
+            if (FT_New_Face(static_cast<FT_Library>(m_pFreeType), file->c_str(), 0, &face->face) == 0 &&
+                FT_Set_Pixel_Sizes(face->face, 0, kTrueTypePixels) == 0) {
+                font.trueType = std::move(face);
+                break;
+            }
+        }
     }
     if (m_nWidth == 0 || m_nHeight == 0 || m_nWidth > 8192 || m_nHeight > 8192) {
         m_nWidth = 320;  // no usable display size: a small display
@@ -378,11 +423,20 @@ std::pair<std::int64_t, std::int64_t> MaskPreviewer::DrawText(PreviewCanvas& can
                                                               const std::u16string& text, std::uint32_t fontId,
                                                               std::uint16_t language, RgbColour ink) const {
     const auto font = m_fonts.find(DeviceFont(fontId, language));
+    if (font != m_fonts.end() && font->second.trueType) {
+        return DrawTrueType(canvas, x, y, text, *font->second.trueType, ink);
+    }
     if (font == m_fonts.end() || !font->second.raster) {
-        // No raster font to draw with: a box of the text's size.
+        // No font to draw with: a box of the text's size, with the face name in the default font.
         const std::int64_t w = std::max<std::int64_t>(static_cast<std::int64_t>(text.size()) * 8, 8);
         canvas.Frame(x, y, w, 16, kPlaceholder);
-        canvas.Line(x, y, x + w - 1, y + 15, 1, kPlaceholder);
+        const auto fallback = m_fonts.find(m_defaultFont);
+        if (font != m_fonts.end() && !font->second.strFace.empty() && fallback != m_fonts.end() &&
+            fallback->second.raster) {
+            DrawText(canvas, x + 1, y + 1, utf8ToUtf16(font->second.strFace), m_defaultFont, language, kPlaceholder);
+        } else {
+            canvas.Line(x, y, x + w - 1, y + 15, 1, kPlaceholder);
+        }
         return {w, 16};
     }
     const RasterGlyphs& g = *font->second.raster;
@@ -412,6 +466,38 @@ std::pair<std::int64_t, std::int64_t> MaskPreviewer::DrawText(PreviewCanvas& can
         widest = std::max(widest, cx - x);
     }
     return {widest, cy - y + g.nHeight};
+}
+
+std::pair<std::int64_t, std::int64_t> MaskPreviewer::DrawTrueType(PreviewCanvas& canvas, std::int64_t x, std::int64_t y,
+                                                                  const std::u16string& text, TrueTypeFace& face,
+                                                                  RgbColour ink) const {
+    const std::int64_t ascender = face.face->size->metrics.ascender >> 6;
+    const std::int64_t lineHeight = std::max<std::int64_t>(face.face->size->metrics.height >> 6, 1);
+    std::int64_t cx = x, cy = y, widest = 0;
+    const std::string utf8 = utf16ToUtf8(text);
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        const char32_t cp = decodeUtf8(utf8, pos);
+        if (cp == U'\n') {
+            cx = x;
+            cy += lineHeight;
+            continue;
+        }
+        if (FT_Load_Char(face.face, cp, FT_LOAD_RENDER) != 0)
+            continue;
+        const FT_GlyphSlot g = face.face->glyph;
+        const FT_Bitmap& b = g->bitmap;
+        for (unsigned row = 0; row < b.rows; ++row) {
+            for (unsigned col = 0; col < b.width; ++col) {
+                // Grey levels from the half up are ink: the panel draws without blending.
+                if (b.buffer[static_cast<std::ptrdiff_t>(row) * b.pitch + col] >= 128) {
+                    canvas.Set(cx + g->bitmap_left + col, cy + ascender - g->bitmap_top + row, ink);
+                }
+            }
+        }
+        cx += g->advance.x >> 6;
+        widest = std::max(widest, cx - x);
+    }
+    return {widest, cy - y + lineHeight};
 }
 
 void MaskPreviewer::DrawElement(PreviewCanvas& canvas, const Fields& e, std::uint16_t language) const {
@@ -531,14 +617,14 @@ MaskPreview MaskPreviewer::Render(std::uint32_t maskId, std::uint16_t language) 
 }
 
 bool RenderMaskPreviews(const ImageInspection& inspection, std::span<const std::uint8_t> image,
-                        const std::filesystem::path& folder, const std::function<std::string(std::uint32_t)>& maskName,
-                        std::string* error) {
+                        const std::filesystem::path& folder, const std::vector<std::filesystem::path>& fontFolders,
+                        const std::function<std::string(std::uint32_t)>& maskName, std::string* error) {
     if (!FileSystem::instance().createDirectories(folder)) {
         if (error)
             *error = fmt::format("cannot create '{}'", folder.string());
         return false;
     }
-    const MaskPreviewer previewer(inspection, image);
+    const MaskPreviewer previewer(inspection, image, fontFolders);
     std::string html =
         "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Masks</title>\n"
         "<style>body{font-family:sans-serif} figure{display:inline-block;margin:8px;vertical-align:top}"

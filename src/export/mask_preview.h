@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -51,7 +52,12 @@ struct MaskPreview {
 // (decoded with the inspector's decoders) and the image bytes.
 class MaskPreviewer {
 public:
-    MaskPreviewer(const ImageInspection& inspection, std::span<const std::uint8_t> image);
+    // `fontFolders`: where a TrueType font record's file is looked for (beside the image, the device's FONTS).
+    MaskPreviewer(const ImageInspection& inspection, std::span<const std::uint8_t> image,
+                  std::vector<std::filesystem::path> fontFolders = {});
+    ~MaskPreviewer();
+    MaskPreviewer(const MaskPreviewer&) = delete;
+    MaskPreviewer& operator=(const MaskPreviewer&) = delete;
 
     std::uint32_t DisplayWidth() const { return m_nWidth; }
     std::uint32_t DisplayHeight() const { return m_nHeight; }
@@ -69,9 +75,12 @@ private:
         std::uint32_t nWidth = 0, nHeight = 0, nFirst = 0, nLast = 0, nGlyphBytes = 0;
         std::span<const std::uint8_t> record;
     };
+    struct TrueTypeFace;  // a FreeType face of the font file
     struct FontEntry {
         std::optional<RasterGlyphs> raster;
-        std::string strFace;  // a TrueType font's face name
+        std::string strFace;                     // a TrueType font's face name
+        std::string strFile;                     // and its file name
+        std::shared_ptr<TrueTypeFace> trueType;  // when its file was found
     };
     struct BitmapEntry {
         std::uint32_t nWidth = 0, nHeight = 0, nBits = 0;
@@ -84,6 +93,9 @@ private:
     std::pair<std::int64_t, std::int64_t> DrawText(PreviewCanvas& canvas, std::int64_t x, std::int64_t y,
                                                    const std::u16string& text, std::uint32_t fontId,
                                                    std::uint16_t language, RgbColour ink) const;
+    std::pair<std::int64_t, std::int64_t> DrawTrueType(PreviewCanvas& canvas, std::int64_t x, std::int64_t y,
+                                                       const std::u16string& text, TrueTypeFace& face,
+                                                       RgbColour ink) const;
     std::u16string Text(std::uint32_t id, std::uint16_t language) const;
     // The colour field of the element; `absent` when the record does not hold it.
     RgbColour Colour(const Fields& e, const char* name, RgbColour absent) const;
@@ -99,12 +111,14 @@ private:
     std::map<std::pair<std::uint32_t, std::uint16_t>, std::uint32_t> m_deviceFonts;  // (font, language) -> font
     std::map<std::uint32_t, BitmapEntry> m_bitmaps;
     std::vector<std::pair<std::uint32_t, std::vector<Fields>>> m_masks;  // resource ID, element records
+    void* m_pFreeType = nullptr;  // the FreeType library, made for the first TrueType file found
 };
 
 // Writes DIR/mask_<ID>_<language>.png for every mask and language and DIR/index.html;
-// `maskName` gives a mask's name by resource ID (may be empty). False with the reason in `error`.
+// `maskName` gives a mask's name by resource ID (may be empty); TrueType font files are looked for in
+// `fontFolders`. False with the reason in `error`.
 bool RenderMaskPreviews(const ImageInspection& inspection, std::span<const std::uint8_t> image,
-                        const std::filesystem::path& folder, const std::function<std::string(std::uint32_t)>& maskName,
-                        std::string* error);
+                        const std::filesystem::path& folder, const std::vector<std::filesystem::path>& fontFolders,
+                        const std::function<std::string(std::uint32_t)>& maskName, std::string* error);
 
 }  // namespace tarvik

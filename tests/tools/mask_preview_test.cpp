@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 
@@ -170,6 +171,38 @@ TEST(MaskPreviewTest, TheRenderedMaskIsThePictureOfItsGeometry) {
     for (const std::filesystem::path& picture : pictures) {
         EXPECT_NE(index.find("<img src=\"" + picture.filename().string() + "\""), std::string::npos);
     }
+}
+
+// The example maps its font for French onto a TrueType font: drawn with FreeType from the file in the
+// device's FONTS folder, or, for an image with no font file at hand, as grey boxes with the face name.
+TEST(MaskPreviewTest, ATrueTypeFontIsDrawnFromItsFileOrAsAPlaceholder) {
+    ExampleProject example;
+    example.Compile("Panel1");
+    ASSERT_TRUE(std::filesystem::exists(example.ImageFile("Panel1")));
+    const std::filesystem::path alone = example.Dir().path() / "alone" / "resourc.res";
+    std::filesystem::create_directories(alone.parent_path());
+    std::filesystem::copy_file(example.ImageFile("Panel1"), alone);
+
+    const auto count = [](const std::filesystem::path& picture, Rgb colour) {
+        std::uint32_t width = 0, height = 0;
+        const std::vector<Rgb> pixels = ReadPng(picture, width, height);
+        EXPECT_FALSE(pixels.empty()) << picture;
+        return std::count(pixels.begin(), pixels.end(), colour);
+    };
+    constexpr Rgb kPlaceholder{128, 128, 128};
+    const std::filesystem::path inPlace = example.Dir().path() / "in-place", bare = example.Dir().path() / "bare";
+    ASSERT_EQ(RunProgram({kTarvikDump, "--render", inPlace.string(), example.ImageFile("Panel1").string()},
+                         example.Dir().path())
+                  .nExit,
+              0);
+    ASSERT_EQ(RunProgram({kTarvikDump, "--render", bare.string(), alone.string()}, example.Dir().path()).nExit, 0);
+    // The start mask (ID 13): its texts in French.
+    const std::string french = "mask_4000013_1036.png", german = "mask_4000013_1031.png";
+    EXPECT_GT(count(bare / french, kPlaceholder), count(inPlace / french, kPlaceholder));
+    EXPECT_GT(count(inPlace / french, kBlack), count(bare / french, kBlack));
+    EXPECT_NE(test::readBytes(inPlace / french), test::readBytes(bare / french));
+    // The raster fonts of the other languages need no file.
+    EXPECT_EQ(test::readBytes(inPlace / german), test::readBytes(bare / german));
 }
 
 TEST(MaskPreviewTest, NoImageNoPictures) {

@@ -186,8 +186,11 @@ int Render(const std::string& strFolder, const std::string& strFile) {
     const std::unique_ptr<tarvik::ProjectModel> project = ImageProject(strFile);
     const std::uint32_t offset = tarvik::MaskOffsetOf(inspection);
     std::string error;
+    // A TrueType font's file beside the image, or in the FONTS folder of the device folder that holds it.
+    const std::filesystem::path imageFolder = std::filesystem::absolute(strFile).parent_path();
+    const std::vector<std::filesystem::path> fontFolders = {imageFolder, imageFolder.parent_path() / "FONTS"};
     const bool written = tarvik::RenderMaskPreviews(
-        inspection, file, strFolder,
+        inspection, file, strFolder, fontFolders,
         [&](std::uint32_t id) {
             const std::string name = MaskName(project.get(), id, offset);
             return name == "-" ? std::string() : name;
