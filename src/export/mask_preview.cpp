@@ -96,25 +96,24 @@ std::uint8_t Expand(std::uint32_t v, int bits) {
     return static_cast<std::uint8_t>(bits == 5 ? (v << 3) | (v >> 2) : (v << 2) | (v >> 4));
 }
 
-void WriteHtmlEscaped(std::string& out, std::string_view text) {
-    for (const char c : text) {
-        switch (c) {
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '&':
-                out += "&amp;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
+// Lays the text out from (x, y): each character drawn by `glyph(cp, x, y)`, which gives its advance; "\n"
+// starts a new line. The width and height the text covers.
+template <class Glyph>
+std::pair<std::int64_t, std::int64_t> LayOut(const std::u16string& text, std::int64_t x, std::int64_t y,
+                                             std::int64_t lineHeight, Glyph glyph) {
+    std::int64_t cx = x, cy = y, widest = 0;
+    const std::string utf8 = utf16ToUtf8(text);
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        const char32_t cp = decodeUtf8(utf8, pos);
+        if (cp == U'\n') {
+            cx = x;
+            cy += lineHeight;
+            continue;
         }
+        cx += glyph(cp, cx, cy);
+        widest = std::max(widest, cx - x);
     }
+    return {widest, cy - y + lineHeight};
 }
 
 }  // namespace
@@ -442,15 +441,7 @@ std::pair<std::int64_t, std::int64_t> MaskPreviewer::DrawText(PreviewCanvas& can
     const RasterGlyphs& g = *font->second.raster;
     const LeReader r(g.record);
     const std::uint32_t rowBytes = (g.nWidth + 7) / 8;
-    std::int64_t cx = x, cy = y, widest = 0;
-    const std::string utf8 = utf16ToUtf8(text);
-    for (std::size_t pos = 0; pos < utf8.size();) {
-        const char32_t cp = decodeUtf8(utf8, pos);
-        if (cp == U'\n') {
-            cx = x;
-            cy += g.nHeight;
-            continue;
-        }
+    return LayOut(text, x, y, g.nHeight, [&](char32_t cp, std::int64_t cx, std::int64_t cy) {
         const std::uint32_t code = CodePage::active().fromUnicode(cp);
         if (code >= g.nFirst && code <= g.nLast) {
             const std::span<const std::uint8_t> glyph =
@@ -462,10 +453,8 @@ std::pair<std::int64_t, std::int64_t> MaskPreviewer::DrawText(PreviewCanvas& can
                 }
             }
         }
-        cx += g.nWidth;
-        widest = std::max(widest, cx - x);
-    }
-    return {widest, cy - y + g.nHeight};
+        return static_cast<std::int64_t>(g.nWidth);
+    });
 }
 
 std::pair<std::int64_t, std::int64_t> MaskPreviewer::DrawTrueType(PreviewCanvas& canvas, std::int64_t x, std::int64_t y,
@@ -473,17 +462,9 @@ std::pair<std::int64_t, std::int64_t> MaskPreviewer::DrawTrueType(PreviewCanvas&
                                                                   RgbColour ink) const {
     const std::int64_t ascender = face.face->size->metrics.ascender >> 6;
     const std::int64_t lineHeight = std::max<std::int64_t>(face.face->size->metrics.height >> 6, 1);
-    std::int64_t cx = x, cy = y, widest = 0;
-    const std::string utf8 = utf16ToUtf8(text);
-    for (std::size_t pos = 0; pos < utf8.size();) {
-        const char32_t cp = decodeUtf8(utf8, pos);
-        if (cp == U'\n') {
-            cx = x;
-            cy += lineHeight;
-            continue;
-        }
+    return LayOut(text, x, y, lineHeight, [&](char32_t cp, std::int64_t cx, std::int64_t cy) -> std::int64_t {
         if (FT_Load_Char(face.face, cp, FT_LOAD_RENDER) != 0)
-            continue;
+            return 0;
         const FT_GlyphSlot g = face.face->glyph;
         const FT_Bitmap& b = g->bitmap;
         for (unsigned row = 0; row < b.rows; ++row) {
@@ -494,10 +475,8 @@ std::pair<std::int64_t, std::int64_t> MaskPreviewer::DrawTrueType(PreviewCanvas&
                 }
             }
         }
-        cx += g->advance.x >> 6;
-        widest = std::max(widest, cx - x);
-    }
-    return {widest, cy - y + lineHeight};
+        return g->advance.x >> 6;
+    });
 }
 
 void MaskPreviewer::DrawElement(PreviewCanvas& canvas, const Fields& e, std::uint16_t language) const {
@@ -634,7 +613,7 @@ bool RenderMaskPreviews(const ImageInspection& inspection, std::span<const std::
     for (const std::uint32_t id : previewer.MaskIds()) {
         const std::string name = maskName ? maskName(id) : std::string();
         html += "<section>\n<h2>";
-        WriteHtmlEscaped(html, name.empty() ? fmt::format("Mask {}", id) : fmt::format("{} (ID {})", name, id));
+        html += htmlEscaped(name.empty() ? fmt::format("Mask {}", id) : fmt::format("{} (ID {})", name, id));
         html += "</h2>\n";
         for (const std::uint16_t language : previewer.Languages()) {
             const MaskPreview preview = previewer.Render(id, language);
