@@ -3,11 +3,13 @@
 
 #include "app/settings_file.h"
 #include "graphics/font_file.h"
+#include "graphics/font_section.h"
 #include "masks/default_reader.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "services/device_config.h"
 #include "services/project_model.h"
+#include "services/project_records.h"
 
 #include <fmt/format.h>
 
@@ -43,45 +45,33 @@ constexpr LintRule kRules[] = {
     {"unused-data-point", LintLevel::Note, "no element refers to the data point"},
 };
 
-constexpr std::size_t kPanelTextUnits = 255;
-constexpr std::uint32_t kDefaultFontId = 999999;
+constexpr std::size_t kPanelTextUnits = ProjectLimits::kPanelTextUnits;
+constexpr std::uint32_t kDefaultFontId = CResFontList::kDefaultFontNumber;  // the device's default font
 
 enum class Ref { DataPoint, Font, Bitmap, Text, Mask, Menu };
 
-const char* RuleOf(Ref ref) {
-    switch (ref) {
-        case Ref::DataPoint:
-            return "unknown-data-point";
-        case Ref::Font:
-            return "unknown-font";
-        case Ref::Bitmap:
-            return "unknown-bitmap";
-        case Ref::Text:
-            return "unknown-text";
-        case Ref::Mask:
-            return "unknown-mask";
-        case Ref::Menu:
-            return "unknown-menu";
-    }
-    return "";
+// What each kind of reference names, and the rule of a reference that points nowhere.
+struct RefKind {
+    Ref ref;
+    const char* pszRule;
+    const char* pszNoun;
+};
+constexpr RefKind kRefKinds[] = {
+    {Ref::DataPoint, "unknown-data-point", "data point"},
+    {Ref::Font, "unknown-font", "font"},
+    {Ref::Bitmap, "unknown-bitmap", "bitmap"},
+    {Ref::Text, "unknown-text", "text"},
+    {Ref::Mask, "unknown-mask", "mask"},
+    {Ref::Menu, "unknown-menu", "menu"},
+};
+const RefKind& KindOf(Ref ref) {
+    return *std::find_if(std::begin(kRefKinds), std::end(kRefKinds), [ref](const RefKind& k) { return k.ref == ref; });
 }
-
+const char* RuleOf(Ref ref) {
+    return KindOf(ref).pszRule;
+}
 const char* NounOf(Ref ref) {
-    switch (ref) {
-        case Ref::DataPoint:
-            return "data point";
-        case Ref::Font:
-            return "font";
-        case Ref::Bitmap:
-            return "bitmap";
-        case Ref::Text:
-            return "text";
-        case Ref::Mask:
-            return "mask";
-        case Ref::Menu:
-            return "menu";
-    }
-    return "";
+    return KindOf(ref).pszNoun;
 }
 
 // A named field's value (its entry `index` for an array); 0 when the element leaves it out.

@@ -18,7 +18,7 @@ namespace tarvik {
 namespace {
 
 constexpr const char* kXliffNamespace = "urn:oasis:names:tc:xliff:document:1.2";
-constexpr std::size_t kPanelTextUnits = 255;
+constexpr std::size_t kPanelTextUnits = ProjectLimits::kPanelTextUnits;
 
 struct LanguageTagEntry {
     std::uint16_t nCode;
