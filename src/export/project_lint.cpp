@@ -313,6 +313,8 @@ public:
                 m_known[Ref::Mask].insert(e.nId);
         }
         ReadDisplay();
+        m_languages = EnabledLanguages();
+        ReadDeviceFonts(m_languages);
         std::map<std::int64_t, std::pair<std::uint32_t, bool>> eeprom;  // address -> data point, by a soft key
         for (const ProjectMaskElement& e : m_data.maskElements) {
             if (e.strMask == kDefaultComponentsMask) {
@@ -441,27 +443,53 @@ private:
         }
     }
 
-    // The raster font of a project font ID: its file in the device's FONTS folder; nothing for TrueType or a missing
-    // file.
-    const RasterFont* FontOf(std::uint32_t id) {
-        const auto cached = m_fonts.find(id);
-        if (cached != m_fonts.end()) {
-            return cached->second ? &*cached->second : nullptr;
-        }
-        std::optional<RasterFont>& font = m_fonts[id];
-        const auto entry = std::find_if(m_data.fonts.begin(), m_data.fonts.end(),
-                                        [id](const ProjectFileEntry& f) { return f.nId == id; });
-        if (entry == m_data.fonts.end() ||
-            !equalsIgnoreCase(std::filesystem::path(entry->strFile).extension().string(), ".fnt")) {
-            return nullptr;
-        }
-        const auto file = FileSystem::instance().resolve(m_options.deviceFolder / "FONTS" / entry->strFile);
-        if (file) {
-            if (const auto bytes = FileSystem::instance().readFile(*file)) {
-                font = ParseRasterFont(*bytes);
+    // The raster font in the device's FONTS folder; nothing for a file that is missing or no raster font.
+    const RasterFont* FontFile(const std::string& fileName) {
+        const auto [it, added] = m_fontFiles.try_emplace(toUpperAscii(fileName));
+        if (added) {
+            const auto file = FileSystem::instance().resolve(m_options.deviceFolder / "FONTS" / fileName);
+            if (file) {
+                if (const auto bytes = FileSystem::instance().readFile(*file))
+                    it->second = ParseRasterFont(*bytes);
             }
         }
-        return font ? &*font : nullptr;
+        return it->second ? &*it->second : nullptr;
+    }
+
+    // The raster font a language shows the project font in: the device font that Device.Set [Fonts]
+    // maps it onto for an enabled language ("LANGUAGE-FONT=DEVICEFONT"), else the project font's file.
+    // Nothing for a TrueType font or a file that is not there: no glyphs to check against.
+    const RasterFont* FontOf(std::uint32_t id, std::uint16_t language) {
+        const auto entry = std::find_if(m_data.fonts.begin(), m_data.fonts.end(),
+                                        [id](const ProjectFileEntry& f) { return f.nId == id; });
+        if (entry == m_data.fonts.end()) {
+            return nullptr;
+        }
+        const std::string stem = toUpperAscii(std::filesystem::path(entry->strFile).stem().string());
+        if (const auto mapped = m_deviceFonts.find({language, stem}); mapped != m_deviceFonts.end()) {
+            return FontFile(mapped->second + ".fnt");
+        }
+        if (!equalsIgnoreCase(std::filesystem::path(entry->strFile).extension().string(), ".fnt")) {
+            return nullptr;
+        }
+        return FontFile(entry->strFile);
+    }
+
+    void ReadDeviceFonts(const std::vector<std::uint16_t>& enabled) {
+        SettingsSection section;
+        CSettingsFile((m_options.deviceFolder / "Device.Set").string()).ReadSection("Fonts", section);
+        for (const SettingsSection::Entry& entry : section) {
+            const std::string_view key = trim(entry.strKey);
+            const std::size_t dash = key.find('-');
+            int code = 0;
+            const auto [end, ec] = std::from_chars(key.data(), key.data() + (dash == key.npos ? 0 : dash), code);
+            if (dash == key.npos || ec != std::errc() || end != key.data() + dash ||
+                std::find(enabled.begin(), enabled.end(), code) == enabled.end()) {
+                continue;
+            }
+            m_deviceFonts[{static_cast<std::uint16_t>(code), toUpperAscii(key.substr(dash + 1))}] =
+                std::string(trim(entry.strValue));
+        }
     }
 
     const ProjectText* TextOf(std::uint32_t id) const {
@@ -475,10 +503,7 @@ private:
             if (s.nType != e.nType) {
                 continue;
             }
-            const RasterFont* font = FontOf(static_cast<std::uint32_t>(Field(e, s.pszFont)));
-            if (font == nullptr) {
-                continue;
-            }
+            const auto fontId = static_cast<std::uint32_t>(Field(e, s.pszFont));
             for (std::size_t i = 0; i < s.nEntries; ++i) {
                 const auto textId = static_cast<std::uint32_t>(Field(e, s.pszText, i));
                 const ProjectText* text = textId == 0 ? nullptr : TextOf(textId);
@@ -486,6 +511,10 @@ private:
                     continue;
                 }
                 for (const auto& [language, utf8] : text->mapTexts) {
+                    const RasterFont* font = FontOf(fontId, language);
+                    if (font == nullptr) {
+                        continue;
+                    }
                     std::string missing;
                     for (std::size_t pos = 0; pos < utf8.size();) {
                         const char32_t cp = decodeUtf8(utf8, pos);
@@ -532,7 +561,7 @@ private:
     }
 
     void CheckTexts() {
-        const std::vector<std::uint16_t> languages = EnabledLanguages();
+        const std::vector<std::uint16_t>& languages = m_languages;
         for (const ProjectText& t : m_data.texts) {
             for (const auto& [language, utf8] : t.mapTexts) {
                 const std::size_t units = utf8ToUtf16(utf8).size();
@@ -580,7 +609,9 @@ private:
     const ProjectData& m_data;
     const LintOptions& m_options;
     std::map<Ref, std::set<std::uint32_t>> m_known, m_used;
-    std::map<std::uint32_t, std::optional<RasterFont>> m_fonts;
+    std::map<std::string, std::optional<RasterFont>> m_fontFiles;                // by upper-case file name
+    std::map<std::pair<std::uint16_t, std::string>, std::string> m_deviceFonts;  // (language, FONT) -> device font
+    std::vector<std::uint16_t> m_languages;                                      // the enabled languages
     std::optional<std::pair<std::int64_t, std::int64_t>> m_display;
     std::vector<LintFinding> m_findings;
 };

@@ -183,6 +183,30 @@ TEST(ProjectLintTest, AMissingGlyphNamesTheCharacters) {
     EXPECT_NE(findings[0].strMessage.find("language 1033"), std::string::npos) << findings[0].strMessage;
 }
 
+// A language whose font Device.Set maps onto a device font is checked against that font; a TrueType
+// device font has no glyph table to check against.
+TEST(ProjectLintTest, TheDeviceFontOfALanguageIsTheFontItsTextsNeed) {
+    Device device(json::parse(kSoundProject));
+    RasterFontDrawing digits;  // characters 48 to 57: no letters
+    digits.nFirstChar = '0';
+    digits.nLastChar = '9';
+    digits.abPixels.assign(static_cast<std::size_t>(digits.CharCount()) * digits.nHeight * digits.nWidth, 0);
+    const std::vector<std::uint8_t> bytes = WriteRasterFontFile(digits);
+    device.fixture.dir().write("Project/device/FONTS/Digits.fnt", std::string(bytes.begin(), bytes.end()));
+    device.fixture.dir().write("Project/device/Device.Set",
+                               "[Config]\nFWVersion=220\n\n[Fonts]\n1033-SMALL=Digits\n1036-SMALL=Digits\n");
+    std::vector<LintFinding> findings = device.Lint();
+    ASSERT_EQ(findings.size(), 1u) << Describe(findings);  // 1036 is not enabled: its mapping does not count
+    EXPECT_EQ(findings[0].strRule, "missing-glyph");
+    EXPECT_NE(findings[0].strMessage.find("text 1 (language 1033) holds \"Sped\""), std::string::npos)
+        << findings[0].strMessage;
+
+    device.fixture.dir().write("Project/device/Device.Set", "[Config]\nFWVersion=220\n\n[Fonts]\n1033-SMALL=Sans\n");
+    device.fixture.dir().write("Project/device/FONTS/Sans.ttf", "not looked at");
+    findings = device.Lint();
+    EXPECT_TRUE(findings.empty()) << Describe(findings);
+}
+
 TEST(ProjectLintTest, TheDefaultComponentsAreNoMask) {
     json project = json::parse(kSoundProject);
     project["masks"].push_back(json::parse(R"({"name": "!DEFAULT_COMPONENTS", "id": 1, "elements": [
