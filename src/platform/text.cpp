@@ -73,7 +73,9 @@ char32_t upperChar(char32_t c) {
     return c;
 }
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 }  // namespace
 
@@ -226,7 +228,9 @@ const CodePage& CodePage::active() {
     return p ? *p : windows1252();
 }
 
-void CodePage::setActive(const CodePage& page) { g_active.store(&page); }
+void CodePage::setActive(const CodePage& page) {
+    g_active.store(&page);
+}
 
 std::uint8_t CodePage::fromUnicode(char32_t cp, bool* mapped) const {
     // Most characters map to themselves in the low half; look that up first.
@@ -396,7 +400,9 @@ std::string toUpperAscii(std::string_view text) {
     return out;
 }
 
-std::string toLowerText(std::string_view utf8) { return foldCase(utf8); }
+std::string toLowerText(std::string_view utf8) {
+    return foldCase(utf8);
+}
 
 std::string toUpperText(std::string_view utf8) {
     std::string out;
@@ -421,6 +427,31 @@ std::string_view trimLeft(std::string_view text) {
     return text;
 }
 
-std::string_view trim(std::string_view text) { return trimLeft(trimRight(text)); }
+std::string_view trim(std::string_view text) {
+    return trimLeft(trimRight(text));
+}
+
+std::string htmlEscaped(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
 
 }  // namespace tarvik

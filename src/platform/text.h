@@ -103,4 +103,7 @@ std::string_view trimRight(std::string_view text);
 std::string_view trimLeft(std::string_view text);
 std::string_view trim(std::string_view text);
 
+// The text for an HTML page: "&", "<", ">" and '"' as character references.
+std::string htmlEscaped(std::string_view text);
+
 }  // namespace tarvik

@@ -116,29 +116,6 @@ bool ItemMatches(const SizeItem& item, std::string_view key) {
            (item.nLanguage != 0 && n == item.nLanguage);
 }
 
-std::string HtmlEscaped(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
 json ItemJson(const SizeItem& item, std::string_view kind) {
     json j = {{"type", item.nTyp}};
     if (kind == "section") {
@@ -316,11 +293,11 @@ json SizeReportJson(const SizeReport& report, std::string_view strImage, std::sp
 std::string SizeReportHtml(const SizeReport& report, std::string_view strImage, std::span<const SizeBudget> budgets) {
     std::string h;
     h += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
-    h += fmt::format("<title>Size report: {}</title>\n", HtmlEscaped(strImage));
+    h += fmt::format("<title>Size report: {}</title>\n", htmlEscaped(strImage));
     h += "<style>body{font-family:sans-serif;margin:2em}table{border-collapse:collapse;margin-bottom:1.5em}"
          "th,td{border:1px solid #ccc;padding:.2em .6em}td.n{text-align:right;font-family:monospace}"
          "tr.over{background:#fbe3e1}</style>\n</head>\n<body>\n";
-    h += fmt::format("<h1>Size report</h1>\n<p>{}: {} bytes in {} records</p>\n", HtmlEscaped(strImage),
+    h += fmt::format("<h1>Size report</h1>\n<p>{}: {} bytes in {} records</p>\n", htmlEscaped(strImage),
                      report.nImageBytes, report.nRecords);
     auto share = [&](std::uint64_t n) {
         return report.nImageBytes == 0 ? 0.0 : 100.0 * static_cast<double>(n) / static_cast<double>(report.nImageBytes);
@@ -338,11 +315,11 @@ std::string SizeReportHtml(const SizeReport& report, std::string_view strImage, 
                 h += fmt::format(
                     "<tr><td>{}</td><td class=\"n\">{}</td><td class=\"n\">{}</td><td class=\"n\">{}</td>"
                     "<td class=\"n\">{:.1f}</td></tr>\n",
-                    HtmlEscaped(item.strName), item.nTyp, item.nRecords, item.nBytes, share(item.nBytes));
+                    htmlEscaped(item.strName), item.nTyp, item.nRecords, item.nBytes, share(item.nBytes));
             } else {
                 h += fmt::format(
                     "<tr><td class=\"n\">{}</td><td>{}</td><td class=\"n\">{}</td><td class=\"n\">{:.1f}</td></tr>\n",
-                    item.nId, HtmlEscaped(item.strName), item.nBytes, share(item.nBytes));
+                    item.nId, htmlEscaped(item.strName), item.nBytes, share(item.nBytes));
             }
         }
         h += "</table>\n";
@@ -358,7 +335,7 @@ std::string SizeReportHtml(const SizeReport& report, std::string_view strImage, 
             const bool over = b.nActual && *b.nActual > b.nLimit;
             h += fmt::format(
                 "<tr{}><td class=\"n\">{}</td><td>{}</td><td class=\"n\">{}</td><td class=\"n\">{}</td></tr>\n",
-                over ? " class=\"over\"" : "", b.nLine, HtmlEscaped(b.strName), b.nLimit,
+                over ? " class=\"over\"" : "", b.nLine, htmlEscaped(b.strName), b.nLimit,
                 b.nActual ? std::to_string(*b.nActual) : std::string("-"));
         }
         h += "</table>\n";

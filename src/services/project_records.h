@@ -58,9 +58,9 @@ struct ProjectLimits {
                                  kDriverDll = 8;
     static constexpr std::size_t kDeviceName = 48, kDeviceType = 40, kDeviceNode = 10, kDeviceParameters = 399;
     static constexpr std::size_t kDataPointName = 30, kDataPointDescription = 48, kDataPointDefinition = 47,
-                                 kDataPointValue = 16, kDataPointUnit = 21, kDataPointArgA = 399,
-                                 kDataPointArgB = 75;
-    static constexpr std::size_t kTextUnits = 260;  // UTF-16 code units of a language text
+                                 kDataPointValue = 16, kDataPointUnit = 21, kDataPointArgA = 399, kDataPointArgB = 75;
+    static constexpr std::size_t kTextUnits = 260;       // UTF-16 code units of a language text
+    static constexpr std::size_t kPanelTextUnits = 255;  // what the panel keeps of a text (the run cuts the rest)
     static constexpr std::size_t kFileName = 271;
     static constexpr std::size_t kCalendarName = 259, kCalendarActions = 50, kCalendarTables = 30;
     static constexpr std::size_t kMaskName = 30;
@@ -121,7 +121,9 @@ struct DataPointRowFields {
 };
 DataPointRowFields FieldsOf(const ProjectDataPoint& p);
 void PackDataPoint(const DataPointRowFields& p, DataPointRecord& out);
-inline void PackDataPoint(const ProjectDataPoint& p, DataPointRecord& out) { PackDataPoint(FieldsOf(p), out); }
+inline void PackDataPoint(const ProjectDataPoint& p, DataPointRecord& out) {
+    PackDataPoint(FieldsOf(p), out);
+}
 
 // Data point information (GetDataPointInfoEx): the caller sets the size at 0 to 776.
 struct DataPointInfo : FixedRecord<776> {

@@ -3,10 +3,14 @@
 // knows; with --masks one line per mask instead; --extract writes the pictures
 // the image holds into a folder. Exit code 0 for a valid image, 1 for an invalid
 // one (or a picture that could not be written), 2 when there is no image to look at.
+// tarvik-dump --render DIR IMAGE: every mask of the image drawn into DIR as
+// mask_<ID>_<language>.png, with DIR/index.html showing them all (exit code 0
+// written, 1 a file not written, 2 no image).
 // tarvik-dump --diff OLD NEW [--json]: the records added, removed and changed
 // between two images, with the changed fields. Exit code 0 for the same
 // records, 1 for a difference, 2 when an image cannot be read.
 #include "decoders.h"
+#include "export/mask_preview.h"
 #include "graphics/font_sheet.h"
 #include "graphics/graphics_decoders.h"
 #include "image/dump.h"
@@ -37,6 +41,7 @@ namespace {
 constexpr const char* kUsage =
     "Usage: tarvik-dump IMAGE [--json] [--hex] [--debug] [--masks] [--extract DIR]\n"
     "       tarvik-dump --diff OLD NEW [--json]\n"
+    "       tarvik-dump --render DIR IMAGE\n"
     "       tarvik-dump -h | --help | -V | --version\n"
     "\n"
     "Checks a resource image (length field, checksum, the reader's verdict, record\n"
@@ -61,6 +66,8 @@ constexpr const char* kUsage =
     "                 glyphs as font_<resource ID>.png\n"
     "  --diff OLD NEW list the records added, removed and changed from OLD to NEW\n"
     "                 and the fields that differ (exit code 0 same, 1 different)\n"
+    "  --render DIR IMAGE  draw every mask of IMAGE into DIR as mask_<ID>_<language>.png\n"
+    "                 and an index page DIR/index.html\n"
     "  -h, --help     show this text (-h only as the only argument)\n"
     "  -V, --version  show the program's version (only as the only argument)\n"
     "\n"
@@ -126,8 +133,8 @@ std::string MaskName(tarvik::ProjectModel* project, std::uint32_t nResId, std::u
     return s.maskName();
 }
 
-void PrintMasks(const tarvik::ImageInspection& inspection, std::span<const std::uint8_t> file,
-                const std::string& strFile) {
+// The project database of the device folder that holds the image's folder; nullptr without one.
+std::unique_ptr<tarvik::ProjectModel> ImageProject(const std::string& strFile) {
     std::unique_ptr<tarvik::ProjectModel> project;
     const std::filesystem::path device = std::filesystem::absolute(strFile).parent_path().parent_path();
     const std::filesystem::path database =
@@ -138,6 +145,12 @@ void PrintMasks(const tarvik::ImageInspection& inspection, std::span<const std::
             project.reset();
         }
     }
+    return project;
+}
+
+void PrintMasks(const tarvik::ImageInspection& inspection, std::span<const std::uint8_t> file,
+                const std::string& strFile) {
+    const std::unique_ptr<tarvik::ProjectModel> project = ImageProject(strFile);
     const std::uint32_t offset = tarvik::MaskOffsetOf(inspection);
     for (const tarvik::MaskSummary& m : tarvik::SummarizeMasks(inspection, file)) {
         std::cout << fmt::format("{:>10}  {:<30}  {:>5} elements  {:>6} bytes\n", m.nResId,
@@ -177,6 +190,33 @@ int Diff(const std::string& strOld, const std::string& strNew, bool bJson) {
     return diff.same() ? 0 : 1;
 }
 
+int Render(const std::string& strFolder, const std::string& strFile) {
+    const std::optional<std::string> bytes = ReadImage(strFile);
+    if (!bytes) {
+        return 2;
+    }
+    const std::span<const std::uint8_t> file = Bytes(*bytes);
+    const tarvik::ImageInspection inspection = tarvik::InspectImage(file, tarvik::DumpDecoders());
+    const std::unique_ptr<tarvik::ProjectModel> project = ImageProject(strFile);
+    const std::uint32_t offset = tarvik::MaskOffsetOf(inspection);
+    std::string error;
+    // A TrueType font's file beside the image, or in the FONTS folder of the device folder that holds it.
+    const std::filesystem::path imageFolder = std::filesystem::absolute(strFile).parent_path();
+    const std::vector<std::filesystem::path> fontFolders = {imageFolder, imageFolder.parent_path() / "FONTS"};
+    const bool written = tarvik::RenderMaskPreviews(
+        inspection, file, strFolder, fontFolders,
+        [&](std::uint32_t id) {
+            const std::string name = MaskName(project.get(), id, offset);
+            return name == "-" ? std::string() : name;
+        },
+        &error);
+    if (!written) {
+        std::cerr << "tarvik-dump: " << error << '\n';
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -187,6 +227,13 @@ int main(int argc, char** argv) {
     if (argc == 2 && (std::string_view(argv[1]) == "-V" || std::string_view(argv[1]) == "--version")) {
         std::cout << "tarvik-dump " << TARVIK_VERSION << '\n';
         return 0;
+    }
+    if (argc >= 2 && std::string_view(argv[1]) == "--render") {
+        if (argc != 4) {
+            std::cerr << "tarvik-dump: --render takes a folder and an image\n" << kUsage;
+            return 2;
+        }
+        return Render(argv[2], argv[3]);
     }
     tarvik::InspectionFormat format;
     bool bJson = false;

@@ -1,7 +1,12 @@
 // tarvik-project: the project database of one device from the command line:
-//   init DEVICE_FOLDER, import JSON DEVICE_FOLDER, export DEVICE_FOLDER JSON, check DEVICE_FOLDER.
-// Exit codes: 0 done, 1 refused (the reason on standard error), 2 wrong usage.
+//   init DEVICE_FOLDER, import JSON DEVICE_FOLDER, export DEVICE_FOLDER JSON, check DEVICE_FOLDER,
+//   lint [--json] [--sarif FILE] [--disable RULE]... DEVICE_FOLDER,
+//   texts export --xliff FILE DEVICE_FOLDER LANGUAGE, texts import --xliff FILE DEVICE_FOLDER.
+// Exit codes: 0 done, 1 refused (the reason on standard error), 2 wrong usage;
+// lint: 0 no finding or notes only, 1 warnings, 2 errors, 3 the project cannot be read.
 // A JSON file "-" is standard input (import) or standard output (export).
+#include "export/project_lint.h"
+#include "export/xliff.h"
 #include "platform/fs.h"
 #include "services/project_json.h"
 #include "services/project_model.h"
@@ -30,6 +35,9 @@ constexpr const char* kUsage =
     "       tarvik-project import JSON DEVICE_FOLDER   (JSON \"-\" reads standard input)\n"
     "       tarvik-project export DEVICE_FOLDER JSON   (JSON \"-\" writes to standard output)\n"
     "       tarvik-project check DEVICE_FOLDER\n"
+    "       tarvik-project lint [--json] [--sarif FILE] [--disable RULE]... DEVICE_FOLDER\n"
+    "       tarvik-project texts export --xliff FILE DEVICE_FOLDER LANGUAGE   (FILE \"-\": standard output)\n"
+    "       tarvik-project texts import --xliff FILE DEVICE_FOLDER            (FILE \"-\": standard input)\n"
     "       tarvik-project -h | --help | -V | --version\n"
     "\n"
     "export leaves out the values that import takes for a missing key, so the file\n"
@@ -144,6 +152,138 @@ int check(const std::string& folder) {
     return faults.empty() ? 0 : 1;
 }
 
+constexpr int kLintUsage = 2;
+constexpr int kLintUnreadable = 3;
+
+int lint(const std::vector<std::string>& args) {
+    LintOptions options;
+    bool asJson = false;
+    std::string sarifFile, folder;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--json") {
+            asJson = true;
+        } else if ((a == "--sarif" || a == "--disable") && i + 1 < args.size()) {
+            const std::string& value = args[++i];
+            if (a == "--sarif") {
+                sarifFile = value;
+            } else if (FindLintRule(value) == nullptr) {
+                fmt::print(stderr, "tarvik-project: lint: unknown rule '{}'\n", value);
+                return kLintUsage;
+            } else {
+                options.disabled.insert(value);
+            }
+        } else if (!a.empty() && a[0] == '-') {
+            fmt::print(stderr, "tarvik-project: lint: unknown or incomplete option '{}'\n{}", a, kUsage);
+            return kLintUsage;
+        } else if (folder.empty()) {
+            folder = a;
+        } else {
+            fmt::print(stderr, "tarvik-project: lint takes one device folder\n{}", kUsage);
+            return kLintUsage;
+        }
+    }
+    if (folder.empty()) {
+        fmt::print(stderr, "tarvik-project: lint needs a device folder\n{}", kUsage);
+        return kLintUsage;
+    }
+    auto model = open(folder);
+    if (!model)
+        return kLintUnreadable;
+    if (!model->HasDatabase()) {
+        refuse(fmt::format("'{}' has no project database", folder));
+        return kLintUnreadable;
+    }
+    const auto data = model->ReadModel();
+    if (!data) {
+        refuse(model->lastError());
+        return kLintUnreadable;
+    }
+    options.deviceFolder = folder;
+    const std::vector<LintFinding> findings = LintProject(*data, options);
+    if (asJson) {
+        fmt::print("{}\n", LintJson(findings).dump(2));
+    } else {
+        for (const LintFinding& f : findings)
+            fmt::print("{}: {}: {} [{}]\n", f.Place(), LintLevelName(f.level), f.strMessage, f.strRule);
+    }
+    if (!sarifFile.empty()) {
+        const auto database = FileSystem::instance().resolve(std::filesystem::path(folder) / kProjectDatabaseFile);
+        const std::string log =
+            LintSarif(findings, database.value_or(std::filesystem::path(folder) / kProjectDatabaseFile), TARVIK_VERSION)
+                .dump(2);
+        std::string error;
+        if (!FileSystem::instance().replaceFile(sarifFile, log + "\n", &error)) {
+            refuse(fmt::format("cannot write '{}': {}", sarifFile, error));
+            return kLintUnreadable;
+        }
+    }
+    return LintExitCode(findings);
+}
+
+// tarvik-project texts export|import --xliff FILE DEVICE_FOLDER [LANGUAGE].
+int texts(const std::vector<std::string>& args) {
+    const bool exporting = args.size() == 5 && args[0] == "export";
+    const bool importing = args.size() == 4 && args[0] == "import";
+    if ((!exporting && !importing) || args[1] != "--xliff") {
+        fmt::print(stderr, "tarvik-project: wrong use of 'texts'\n{}", kUsage);
+        return 2;
+    }
+    const std::string& file = args[2];
+    const std::string& folder = args[3];
+    std::optional<std::uint16_t> language;
+    if (exporting) {
+        language = LanguageCodeOf(args[4]);
+        if (!language) {
+            fmt::print(stderr,
+                       "tarvik-project: unknown language '{}' (a language code such as 1033 or a tag such as en-US)\n",
+                       args[4]);
+            return 2;
+        }
+    }
+    std::string reason;
+    std::optional<std::string> document;
+    if (importing) {
+        document = readInput(file, reason);
+        if (!document)
+            return refuse(reason);
+    }
+    auto model = open(folder);
+    if (!model)
+        return 1;
+    auto data = model->ReadModel();
+    if (!data)
+        return refuse(model->lastError());
+    if (exporting) {
+        if (*language == data->nDefaultLanguage) {
+            return refuse(fmt::format("{} is the default language, the source of every text", *language));
+        }
+        const std::string xliff = ExportXliff(*data, *language);
+        if (file == "-") {
+            std::fwrite(xliff.data(), 1, xliff.size(), stdout);
+            return 0;
+        }
+        std::string error;
+        if (!FileSystem::instance().replaceFile(file, xliff, &error))
+            return refuse(fmt::format("cannot write '{}': {}", file, error));
+        return 0;
+    }
+    std::string error;
+    const std::optional<XliffImport> imported = ImportXliff(*document, *data, error);
+    if (!imported)
+        return refuse(fmt::format("{}: {}", file == "-" ? "<stdin>" : file, error));
+    if (!model->ReplaceModel(*data))
+        return refuse(model->lastError());
+    for (const std::uint32_t id : imported->longTexts) {
+        fmt::print(
+            stderr,
+            "tarvik-project: warning: text {} in language {} is longer than the 255 UTF-16 units the panel keeps\n", id,
+            imported->nLanguage);
+    }
+    fmt::print("{} text(s) of language {} changed\n", imported->nChanged, imported->nLanguage);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -161,6 +301,10 @@ int main(int argc, char** argv) {
         std::size_t nArgs;
     };
     constexpr Command kCommands[] = {{"init", 1}, {"import", 2}, {"export", 2}, {"check", 1}};
+    if (!args.empty() && args[0] == "lint")
+        return lint(std::vector<std::string>(args.begin() + 1, args.end()));
+    if (!args.empty() && args[0] == "texts")
+        return texts(std::vector<std::string>(args.begin() + 1, args.end()));
     if (!args.empty()) {
         const Command* command = nullptr;
         for (const Command& c : kCommands) {

@@ -1,0 +1,720 @@
+// The project linter; see project_lint.h.
+#include "export/project_lint.h"
+
+#include "app/settings_file.h"
+#include "graphics/font_file.h"
+#include "graphics/font_section.h"
+#include "masks/default_reader.h"
+#include "platform/fs.h"
+#include "platform/text.h"
+#include "services/device_config.h"
+#include "services/project_model.h"
+#include "services/project_records.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+#include <optional>
+#include <tuple>
+
+namespace tarvik {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+constexpr LintRule kRules[] = {
+    {"unknown-data-point", LintLevel::Error, "an element refers to a data point the project does not have"},
+    {"unknown-font", LintLevel::Error, "an element refers to a font the project does not have"},
+    {"unknown-bitmap", LintLevel::Error, "an element refers to a bitmap the project does not have"},
+    {"unknown-text", LintLevel::Error, "an element refers to a text the project does not have"},
+    {"unknown-mask", LintLevel::Error, "a key's follow-up mask or a base mask does not exist"},
+    {"unknown-menu", LintLevel::Error, "a mask refers to a menu the project does not have"},
+    {"outside-display", LintLevel::Error, "an element lies wholly outside the display"},
+    {"display-edge", LintLevel::Warning, "an element reaches beyond the display's edge"},
+    {"duplicate-eeprom-address", LintLevel::Error, "an EEPROM address is given to a second data point"},
+    {"missing-translation", LintLevel::Warning, "a text has no text in an enabled language"},
+    {"text-too-long", LintLevel::Warning, "a text is longer than the 255 UTF-16 units the panel keeps"},
+    {"missing-glyph", LintLevel::Warning, "a text holds characters its raster font has no glyph for"},
+    {"unused-bitmap", LintLevel::Note, "no element refers to the bitmap"},
+    {"unused-font", LintLevel::Note, "no element refers to the font"},
+    {"unused-text", LintLevel::Note, "no element refers to the text"},
+    {"unused-menu", LintLevel::Note, "no mask refers to the menu"},
+    {"unused-data-point", LintLevel::Note, "no element refers to the data point"},
+};
+
+constexpr std::size_t kPanelTextUnits = ProjectLimits::kPanelTextUnits;
+constexpr std::uint32_t kDefaultFontId = CResFontList::kDefaultFontNumber;  // the device's default font
+
+enum class Ref { DataPoint, Font, Bitmap, Text, Mask, Menu };
+
+// What each kind of reference names, and the rule of a reference that points nowhere.
+struct RefKind {
+    Ref ref;
+    const char* pszRule;
+    const char* pszNoun;
+};
+constexpr RefKind kRefKinds[] = {
+    {Ref::DataPoint, "unknown-data-point", "data point"},
+    {Ref::Font, "unknown-font", "font"},
+    {Ref::Bitmap, "unknown-bitmap", "bitmap"},
+    {Ref::Text, "unknown-text", "text"},
+    {Ref::Mask, "unknown-mask", "mask"},
+    {Ref::Menu, "unknown-menu", "menu"},
+};
+const RefKind& KindOf(Ref ref) {
+    return *std::find_if(std::begin(kRefKinds), std::end(kRefKinds), [ref](const RefKind& k) { return k.ref == ref; });
+}
+const char* RuleOf(Ref ref) {
+    return KindOf(ref).pszRule;
+}
+const char* NounOf(Ref ref) {
+    return KindOf(ref).pszNoun;
+}
+
+// A named field's value (its entry `index` for an array); 0 when the element leaves it out.
+std::int64_t Field(const ProjectMaskElement& e, std::string_view name, std::size_t index = 0) {
+    const auto it = e.fields.find(std::string(name));
+    return it == e.fields.end() || index >= it->second.size() ? 0 : it->second[index];
+}
+
+std::uint32_t Kind(const ProjectMaskElement& e) {
+    return e.nKind;
+}
+bool KindIn(const ProjectMaskElement& e, std::initializer_list<std::uint32_t> kinds) {
+    return std::find(kinds.begin(), kinds.end(), e.nKind) != kinds.end();
+}
+// A key's or touch key's function that works on a data point.
+bool DataPointFunction(std::uint32_t function, std::int64_t code) {
+    return (function == 10 && (code == 35 || code == 36 || code == 43)) || function == 12;
+}
+
+using Condition = bool (*)(const ProjectMaskElement&);
+
+// One reference of an element type: the field ("kind" for the common field at
+// 0x44), what it names, whether a zero counts as a reference (as the mask
+// compiler checks it), when it applies, and for an array how many entries.
+struct ReferenceField {
+    std::uint32_t nType;
+    const char* pszField;
+    Ref ref;
+    bool bRequired;
+    Condition applies;
+    std::size_t nEntries = 1;
+};
+
+bool Always(const ProjectMaskElement&) {
+    return true;
+}
+
+// The references the mask compiler follows, by element type, in its order.
+const ReferenceField kReferences[] = {
+    {0, "bitmap", Ref::Bitmap, true, [](const ProjectMaskElement& e) { return Kind(e) == 0; }},
+    {0, "caption", Ref::Text, false, Always},
+    {0, "titleFont", Ref::Font, false, [](const ProjectMaskElement& e) { return Field(e, "caption") != 0; }},
+    {0, "menu", Ref::Menu, false, Always},
+    {0, "offsetDataPoint", Ref::DataPoint, false, Always},
+    {0, "moduleDataPoint", Ref::DataPoint, false, Always},
+    {0, "operableDataPoint", Ref::DataPoint, false, Always},
+    {1, "dataPoint", Ref::DataPoint, true, [](const ProjectMaskElement& e) { return Field(e, "rangeSwitch") != 0; }},
+    {1, "visibilityDataPoint", Ref::DataPoint, false, Always},
+    {1, "xDataPoint", Ref::DataPoint, true, [](const ProjectMaskElement& e) { return Field(e, "option2000") != 0; }},
+    {1, "yDataPoint", Ref::DataPoint, true, [](const ProjectMaskElement& e) { return Field(e, "option4000") != 0; }},
+    {1, "kind", Ref::Bitmap, true, Always},
+    {1, "rangeBitmaps", Ref::Bitmap, true, [](const ProjectMaskElement& e) { return Field(e, "rangeSwitch") != 0; },
+     10},
+    {2, "font", Ref::Font, true, Always},
+    {2, "dataPoint", Ref::DataPoint, true, [](const ProjectMaskElement& e) { return Kind(e) != 4; }},
+    {2, "exceptionDataPoints", Ref::DataPoint, false, Always, 5},
+    {2, "errorText", Ref::Text, true,
+     [](const ProjectMaskElement& e) {
+         return KindIn(e, {0, 1, 2}) && Field(e, "errorTextSwitch") != 0;
+     }},
+    {2, "text1", Ref::Text, true,
+     [](const ProjectMaskElement& e) {
+         return KindIn(e, {2, 4});
+     }},
+    {2, "text2", Ref::Text, true, [](const ProjectMaskElement& e) { return Kind(e) == 2; }},
+    {2, "visibilityDataPoint", Ref::DataPoint, false, Always},
+    {2, "formatText", Ref::Text, false,
+     [](const ProjectMaskElement& e) {
+         return KindIn(e, {0, 1}) && Field(e, "dataPoint") != 0;
+     }},
+    {3, "font", Ref::Font, true, [](const ProjectMaskElement& e) { return (Kind(e) & 0xff) != 1; }},
+    {3, "dataPoint", Ref::DataPoint, true, Always},
+    {3, "operableDataPoint", Ref::DataPoint, false, Always},
+    {3, "visibilityDataPoint", Ref::DataPoint, false,
+     [](const ProjectMaskElement& e) { return (Kind(e) & 0xff) == 0; }},
+    {3, "formatText", Ref::Text, false,
+     [](const ProjectMaskElement& e) { return (Kind(e) & 0xff) == 0 && Field(e, "dataPoint") != 0; }},
+    {4, "followUpMask", Ref::Mask, true,
+     [](const ProjectMaskElement& e) {
+         return KindIn(e, {1, 2});
+     }},
+    {4, "dataPoint", Ref::DataPoint, false, Always},
+    {4, "functionDataPoint", Ref::DataPoint, false,
+     [](const ProjectMaskElement& e) { return DataPointFunction(Kind(e), Field(e, "functionCode")); }},
+    {5, "font", Ref::Font, true, [](const ProjectMaskElement& e) { return Field(e, "fontSwitch") != 0; }},
+    {5, "dataPoint", Ref::DataPoint, true, Always},
+    {5, "visibilityDataPoint", Ref::DataPoint, false, Always},
+    {9, "font", Ref::Font, true, [](const ProjectMaskElement& e) { return Kind(e) == 1; }},
+    {9, "dataPoint", Ref::DataPoint, true, Always},
+    {9, "visibilityDataPoint", Ref::DataPoint, false,
+     [](const ProjectMaskElement& e) {
+         return KindIn(e, {0, 1, 4});
+     }},
+    {9, "operableDataPoint", Ref::DataPoint, false, Always},
+    {9, "bitmap1", Ref::Bitmap, true,
+     [](const ProjectMaskElement& e) {
+         return KindIn(e, {0, 4});
+     }},
+    {9, "bitmap2", Ref::Bitmap, true,
+     [](const ProjectMaskElement& e) {
+         return KindIn(e, {0, 4});
+     }},
+    {9, "text1", Ref::Text, true, [](const ProjectMaskElement& e) { return Kind(e) == 1; }},
+    {9, "text2", Ref::Text, true, [](const ProjectMaskElement& e) { return Kind(e) == 1; }},
+    {10, "ordFont", Ref::Font, true,
+     [](const ProjectMaskElement& e) { return Field(e, "scaleSwitch") != 0 && Field(e, "ordFontSwitch") != 0; }},
+    {10, "abzFont", Ref::Font, true,
+     [](const ProjectMaskElement& e) { return Field(e, "scaleSwitch") != 0 && Field(e, "abzFontSwitch") != 0; }},
+    {10, "kind", Ref::DataPoint, true, Always},
+    {10, "yDataPoint", Ref::DataPoint, true, [](const ProjectMaskElement& e) { return Field(e, "displayKind") == 1; }},
+    {10, "startDataPoint", Ref::DataPoint, true,
+     [](const ProjectMaskElement& e) { return Field(e, "displayKind") == 1; }},
+    {10, "endDataPoint", Ref::DataPoint, true,
+     [](const ProjectMaskElement& e) { return Field(e, "displayKind") == 1; }},
+    {10, "trigger1DataPoint", Ref::DataPoint, false,
+     [](const ProjectMaskElement& e) { return Field(e, "displayKind") == 1; }},
+    {10, "trigger2DataPoint", Ref::DataPoint, false,
+     [](const ProjectMaskElement& e) { return Field(e, "displayKind") == 1; }},
+    {10, "visibilityDataPoint", Ref::DataPoint, false, Always},
+    {11, "font", Ref::Font, true, Always},
+    {11, "kind", Ref::DataPoint, true, Always},
+    {11, "textDataPoint", Ref::DataPoint, false,
+     [](const ProjectMaskElement& e) { return Field(e, "textsFromDataPoint") == 1; }},
+    {11, "visibilityDataPoint", Ref::DataPoint, false, Always},
+    {11, "operableDataPoint", Ref::DataPoint, false,
+     [](const ProjectMaskElement& e) { return Field(e, "option10000") != 0; }},
+    {11, "entryTexts", Ref::Text, false, Always, 20},
+    {12, "font", Ref::Font, true, [](const ProjectMaskElement& e) { return Kind(e) == 1; }},
+    {12, "text1", Ref::Text, true, [](const ProjectMaskElement& e) { return Kind(e) == 1; }},
+    {12, "bitmap1", Ref::Bitmap, true,
+     [](const ProjectMaskElement& e) {
+         return KindIn(e, {0, 4});
+     }},
+    {12, "followUpMask", Ref::Mask, true,
+     [](const ProjectMaskElement& e) { return Field(e, "function") == 1 || Field(e, "function") == 2; }},
+    {12, "dataPoint", Ref::DataPoint, false,
+     [](const ProjectMaskElement& e) {
+         return DataPointFunction(static_cast<std::uint32_t>(Field(e, "function")), Field(e, "functionCode"));
+     }},
+    {12, "visibilityDataPoint", Ref::DataPoint, false,
+     [](const ProjectMaskElement& e) {
+         return KindIn(e, {0, 1, 4});
+     }},
+    {12, "operableDataPoint", Ref::DataPoint, false, Always},
+    {13, "font", Ref::Font, true, Always},
+    {13, "visibilityDataPoint", Ref::DataPoint, false, Always},
+    {13, "operableDataPoint", Ref::DataPoint, false, Always},
+    {13, "dateFormat", Ref::Text, false, [](const ProjectMaskElement& e) { return (Field(e, "columnSet") & 1) != 0; }},
+    {13, "timeFormat", Ref::Text, false, [](const ProjectMaskElement& e) { return (Field(e, "columnSet") & 2) != 0; }},
+    {13, "filterStateDataPoint", Ref::DataPoint, false, Always},
+    {13, "filterClassDataPoint", Ref::DataPoint, false, Always},
+    {14, "visibilityDataPoint", Ref::DataPoint, false, Always},
+    {15, "visibilityDataPoint", Ref::DataPoint, false, Always},
+    {16, "font", Ref::Font, true, Always},
+    {16, "kind", Ref::DataPoint, true, Always},
+    {16, "textDataPoint", Ref::DataPoint, false,
+     [](const ProjectMaskElement& e) { return Field(e, "textsFromDataPoint") == 1; }},
+    {16, "visibilityDataPoint", Ref::DataPoint, false, Always},
+    {16, "operableDataPoint", Ref::DataPoint, false, Always},
+    {16, "entryTexts", Ref::Text, false, Always, 30},
+    {16, "entryBitmaps", Ref::Bitmap, false, Always, 30},
+};
+
+// The text fields an element shows in its own font (the font field beside them).
+struct ShownText {
+    std::uint32_t nType;
+    const char* pszText;
+    const char* pszFont;
+    std::size_t nEntries = 1;
+};
+const ShownText kShownTexts[] = {
+    {0, "caption", "titleFont"},    {2, "text1", "font"},  {2, "text2", "font"},
+    {2, "errorText", "font"},       {9, "text1", "font"},  {9, "text2", "font"},
+    {11, "entryTexts", "font", 20}, {12, "text1", "font"}, {13, "columnTexts", "font", 10},
+    {16, "entryTexts", "font", 30},
+};
+
+// The value of a reference entry, or nothing when it names nothing.
+std::optional<std::uint32_t> ReferenceValue(const ProjectMaskElement& e, const ReferenceField& r, std::size_t index) {
+    const std::int64_t v = std::string_view(r.pszField) == "kind" ? Kind(e) : Field(e, r.pszField, index);
+    if (v == 0 && !r.bRequired) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(v);
+}
+
+std::size_t EntriesOf(const ProjectMaskElement& e, const ReferenceField& r) {
+    if (r.nEntries > 1 && r.nType == 1) {  // the first `rangeCount` range bitmaps
+        return static_cast<std::size_t>(std::clamp<std::int64_t>(Field(e, "rangeCount"), 0, 10));
+    }
+    return r.nEntries;
+}
+
+// The size an element covers on the display; nothing when its records give none.
+std::optional<std::pair<std::int64_t, std::int64_t>> ElementSize(const ProjectMaskElement& e) {
+    switch (e.nType) {
+        case 0:
+        case 2:
+        case 5:
+        case 9:
+        case 10:
+        case 12:
+        case 13:
+        case 16:
+            return std::pair(Field(e, "width"), Field(e, "height"));
+        case 3:
+            return std::pair(Field(e, "width"), std::int64_t{0});
+        case 11:
+            return std::pair(Field(e, "width"), Field(e, "comboHeight"));
+        case 14:
+            return std::pair<std::int64_t, std::int64_t>(e.nKind & 0xffff, e.nKind >> 16);
+        case 15: {
+            // A line from (X, Y) to (x2, y2): the box around it.
+            const std::int64_t x2 = e.nKind & 0xffff, y2 = e.nKind >> 16;
+            return std::pair(std::max<std::int64_t>(x2 - e.nX, 0) + 1, std::max<std::int64_t>(y2 - e.nY, 0) + 1);
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
+class Linter {
+public:
+    Linter(const ProjectData& data, const LintOptions& options) : m_data(data), m_options(options) {}
+
+    std::vector<LintFinding> Run() {
+        for (const ProjectDataPoint& p : m_data.dataPoints)
+            m_known[Ref::DataPoint].insert(p.nId);
+        for (const ProjectFileEntry& f : m_data.fonts)
+            m_known[Ref::Font].insert(f.nId);
+        for (const ProjectFileEntry& b : m_data.bitmaps)
+            m_known[Ref::Bitmap].insert(b.nId);
+        for (const ProjectFileEntry& m : m_data.menus)
+            m_known[Ref::Menu].insert(m.nId);
+        for (const ProjectText& t : m_data.texts)
+            m_known[Ref::Text].insert(t.nId);
+        for (const ProjectMaskElement& e : m_data.maskElements) {
+            if (e.nField == 0)
+                m_known[Ref::Mask].insert(e.nId);
+        }
+        ReadDisplay();
+        m_languages = EnabledLanguages();
+        ReadDeviceFonts(m_languages);
+        std::map<std::int64_t, std::pair<std::uint32_t, bool>> eeprom;  // address -> data point, by a soft key
+        for (const ProjectMaskElement& e : m_data.maskElements) {
+            if (e.strMask == kDefaultComponentsMask) {
+                continue;  // the patterns of new elements, no part of a mask the panel shows
+            }
+            CheckReferences(e);
+            CheckDisplay(e);
+            CheckEeprom(e, eeprom);
+            CheckGlyphs(e);
+        }
+        CheckTexts();
+        CheckUnused();
+        std::stable_sort(m_findings.begin(), m_findings.end(), [](const LintFinding& a, const LintFinding& b) {
+            return std::tie(a.strTable, a.nRow, a.strMask, a.nField) <
+                   std::tie(b.strTable, b.nRow, b.strMask, b.nField);
+        });
+        return std::move(m_findings);
+    }
+
+private:
+    void Add(const char* rule, const ProjectMaskElement* e, std::string message, std::string table = {},
+             std::uint32_t row = 0) {
+        if (m_options.disabled.count(rule) != 0) {
+            return;
+        }
+        LintFinding f;
+        f.strRule = rule;
+        f.level = FindLintRule(rule)->level;
+        if (e != nullptr) {
+            f.strMask = e->strMask;
+            f.nField = e->nField;
+            f.nElementId = e->nId;
+        }
+        f.strTable = std::move(table);
+        f.nRow = row;
+        f.strMessage = std::move(message);
+        m_findings.push_back(std::move(f));
+    }
+
+    bool Known(Ref ref, std::uint32_t id) const {
+        if (ref == Ref::Font && id == kDefaultFontId) {
+            return true;  // the device's default font
+        }
+        if (ref == Ref::Text && id >= kBuiltinTextFirst && id < kGeneratedTextFirst) {
+            return true;  // the built-in formats: entered by every run
+        }
+        const auto it = m_known.find(ref);
+        return it != m_known.end() && it->second.count(id) != 0;
+    }
+
+    void CheckReferences(const ProjectMaskElement& e) {
+        for (const ReferenceField& r : kReferences) {
+            if (r.nType != e.nType || !r.applies(e)) {
+                continue;
+            }
+            for (std::size_t i = 0; i < EntriesOf(e, r); ++i) {
+                const std::optional<std::uint32_t> id = ReferenceValue(e, r, i);
+                if (!id) {
+                    continue;
+                }
+                m_used[r.ref].insert(*id);
+                if (!Known(r.ref, *id)) {
+                    const std::string field = r.nEntries > 1 ? fmt::format("{}[{}]", r.pszField, i) : r.pszField;
+                    Add(RuleOf(r.ref), &e,
+                        fmt::format("{} names {} {}, which the project does not have", field, NounOf(r.ref), *id));
+                }
+            }
+        }
+        if (e.nField == 0 && e.nType == 0 && Field(e, "baseMask") > 0) {
+            const auto base = static_cast<std::uint32_t>(Field(e, "baseMask"));
+            if (!Known(Ref::Mask, base)) {
+                Add("unknown-mask", &e, fmt::format("baseMask names mask {}, which the project does not have", base));
+            }
+        }
+    }
+
+    void ReadDisplay() {
+        CSettingsFile deviceSet((m_options.deviceFolder / "Device.Set").string());
+        const double version = deviceSet.GetInt("Config", "FWVersion", 0, false) / 100.0;
+        const auto hardware = FileSystem::instance().resolve(m_options.deviceFolder / "Hardware");
+        if (!hardware) {
+            return;
+        }
+        const std::shared_ptr<const DeviceConfig> config = GetDeviceConfig(*hardware, version);
+        if (config && config->Display() != nullptr && config->Display()->bGraphic) {
+            m_display = std::pair<std::int64_t, std::int64_t>(config->Display()->nWidth, config->Display()->nHeight);
+        }
+    }
+
+    void CheckDisplay(const ProjectMaskElement& e) {
+        if (!m_display || e.nField == 0) {
+            return;
+        }
+        const auto [width, height] = *m_display;
+        if (e.nX >= width || e.nY >= height) {
+            Add("outside-display", &e,
+                fmt::format("at ({}, {}), outside the display of {} x {}", e.nX, e.nY, width, height));
+            return;
+        }
+        const auto size = ElementSize(e);
+        if (size && (e.nX + size->first > width || e.nY + size->second > height)) {
+            Add("display-edge", &e,
+                fmt::format("at ({}, {}) with {} x {} reaches beyond the display of {} x {}", e.nX, e.nY, size->first,
+                            size->second, width, height));
+        }
+    }
+
+    void CheckEeprom(const ProjectMaskElement& e, std::map<std::int64_t, std::pair<std::uint32_t, bool>>& eeprom) {
+        if ((e.nType != 3 && e.nType != 9) || Field(e, "eepromSwitch") != 1) {
+            return;
+        }
+        const std::int64_t address = static_cast<std::int32_t>(Field(e, "eepromAddress"));
+        if (address == -1) {
+            return;
+        }
+        const auto dataPoint = static_cast<std::uint32_t>(Field(e, "dataPoint"));
+        const auto it = eeprom.find(address);
+        if (it == eeprom.end()) {
+            eeprom.emplace(address, std::pair(dataPoint, e.nType == 9));
+            return;
+        }
+        // An input field may share the address of its own data point; a soft key never.
+        if (e.nType == 9 || it->second.first != dataPoint) {
+            Add("duplicate-eeprom-address", &e,
+                fmt::format("EEPROM address 0x{:X} was given to data point {} before", address, it->second.first));
+        }
+    }
+
+    // The raster font in the device's FONTS folder; nothing for a file that is missing or no raster font.
+    const RasterFont* FontFile(const std::string& fileName) {
+        const auto [it, added] = m_fontFiles.try_emplace(toUpperAscii(fileName));
+        if (added) {
+            const auto file = FileSystem::instance().resolve(m_options.deviceFolder / "FONTS" / fileName);
+            if (file) {
+                if (const auto bytes = FileSystem::instance().readFile(*file))
+                    it->second = ParseRasterFont(*bytes);
+            }
+        }
+        return it->second ? &*it->second : nullptr;
+    }
+
+    // The raster font a language shows the project font in: the device font that Device.Set [Fonts]
+    // maps it onto for an enabled language ("LANGUAGE-FONT=DEVICEFONT"), else the project font's file.
+    // Nothing for a TrueType font or a file that is not there: no glyphs to check against.
+    const RasterFont* FontOf(std::uint32_t id, std::uint16_t language) {
+        const auto entry = std::find_if(m_data.fonts.begin(), m_data.fonts.end(),
+                                        [id](const ProjectFileEntry& f) { return f.nId == id; });
+        if (entry == m_data.fonts.end()) {
+            return nullptr;
+        }
+        const std::string stem = toUpperAscii(std::filesystem::path(entry->strFile).stem().string());
+        if (const auto mapped = m_deviceFonts.find({language, stem}); mapped != m_deviceFonts.end()) {
+            return FontFile(mapped->second + ".fnt");
+        }
+        if (!equalsIgnoreCase(std::filesystem::path(entry->strFile).extension().string(), ".fnt")) {
+            return nullptr;
+        }
+        return FontFile(entry->strFile);
+    }
+
+    void ReadDeviceFonts(const std::vector<std::uint16_t>& enabled) {
+        SettingsSection section;
+        CSettingsFile((m_options.deviceFolder / "Device.Set").string()).ReadSection("Fonts", section);
+        for (const SettingsSection::Entry& entry : section) {
+            const std::string_view key = trim(entry.strKey);
+            const std::size_t dash = key.find('-');
+            int code = 0;
+            const auto [end, ec] = std::from_chars(key.data(), key.data() + (dash == key.npos ? 0 : dash), code);
+            if (dash == key.npos || ec != std::errc() || end != key.data() + dash ||
+                std::find(enabled.begin(), enabled.end(), code) == enabled.end()) {
+                continue;
+            }
+            m_deviceFonts[{static_cast<std::uint16_t>(code), toUpperAscii(key.substr(dash + 1))}] =
+                std::string(trim(entry.strValue));
+        }
+    }
+
+    const ProjectText* TextOf(std::uint32_t id) const {
+        const auto it =
+            std::find_if(m_data.texts.begin(), m_data.texts.end(), [id](const ProjectText& t) { return t.nId == id; });
+        return it == m_data.texts.end() ? nullptr : &*it;
+    }
+
+    void CheckGlyphs(const ProjectMaskElement& e) {
+        for (const ShownText& s : kShownTexts) {
+            if (s.nType != e.nType) {
+                continue;
+            }
+            const auto fontId = static_cast<std::uint32_t>(Field(e, s.pszFont));
+            for (std::size_t i = 0; i < s.nEntries; ++i) {
+                const auto textId = static_cast<std::uint32_t>(Field(e, s.pszText, i));
+                const ProjectText* text = textId == 0 ? nullptr : TextOf(textId);
+                if (text == nullptr) {
+                    continue;
+                }
+                for (const auto& [language, utf8] : text->mapTexts) {
+                    const RasterFont* font = FontOf(fontId, language);
+                    if (font == nullptr) {
+                        continue;
+                    }
+                    std::string missing;
+                    for (std::size_t pos = 0; pos < utf8.size();) {
+                        const char32_t cp = decodeUtf8(utf8, pos);
+                        bool mapped = false;
+                        const std::uint8_t byte = CodePage::active().fromUnicode(cp, &mapped);
+                        if (cp == U'\n' || (mapped && byte >= font->nFirstChar && byte <= font->nLastChar)) {
+                            continue;
+                        }
+                        std::string one;
+                        appendUtf8(one, cp);
+                        if (missing.find(one) == std::string::npos)
+                            missing += one;
+                    }
+                    if (!missing.empty()) {
+                        Add("missing-glyph", &e,
+                            fmt::format("text {} (language {}) holds \"{}\", which its font (characters {} to {}) "
+                                        "has no glyph for",
+                                        textId, language, missing, font->nFirstChar, font->nLastChar));
+                    }
+                }
+            }
+        }
+    }
+
+    std::vector<std::uint16_t> EnabledLanguages() const {
+        const std::filesystem::path file =
+            m_options.projectSet.empty() ? m_options.deviceFolder.parent_path() / "Project.Set" : m_options.projectSet;
+        std::vector<std::uint16_t> languages;
+        if (!FileSystem::instance().resolve(file)) {
+            return languages;
+        }
+        SettingsSection section;
+        CSettingsFile(file.string()).ReadSection("Languages/Fonts", section);
+        for (const SettingsSection::Entry& entry : section) {
+            const std::string_view key = trim(entry.strKey);
+            int code = 0;
+            const auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), code);
+            if (ec == std::errc() && end == key.data() + key.size() && code > 0 && code <= 0xffff &&
+                trim(entry.strValue) == "1") {
+                languages.push_back(static_cast<std::uint16_t>(code));
+            }
+        }
+        return languages;
+    }
+
+    void CheckTexts() {
+        const std::vector<std::uint16_t>& languages = m_languages;
+        for (const ProjectText& t : m_data.texts) {
+            for (const auto& [language, utf8] : t.mapTexts) {
+                const std::size_t units = utf8ToUtf16(utf8).size();
+                if (units > kPanelTextUnits) {
+                    Add("text-too-long", nullptr,
+                        fmt::format("text {} (language {}) has {} UTF-16 units; the panel keeps {}", t.nId, language,
+                                    units, kPanelTextUnits),
+                        "TEXT", t.nId);
+                }
+            }
+            if (t.nId >= kBuiltinTextFirst) {
+                continue;  // built-in and generated texts come in the default language only
+            }
+            for (const std::uint16_t language : languages) {
+                const auto it = t.mapTexts.find(language);
+                if (it == t.mapTexts.end() || it->second.empty()) {
+                    Add("missing-translation", nullptr,
+                        fmt::format("text {} has no text in language {}", t.nId, language), "TEXT", t.nId);
+                }
+            }
+        }
+    }
+
+    void CheckUnused() {
+        const auto unused = [this](const char* rule, Ref ref, const char* table, std::uint32_t id) {
+            if (m_used[ref].count(id) == 0) {
+                Add(rule, nullptr, fmt::format("no element refers to {} {}", NounOf(ref), id), table, id);
+            }
+        };
+        for (const ProjectFileEntry& b : m_data.bitmaps)
+            unused("unused-bitmap", Ref::Bitmap, "BITMAP", b.nId);
+        for (const ProjectFileEntry& f : m_data.fonts)
+            unused("unused-font", Ref::Font, "FONT", f.nId);
+        for (const ProjectFileEntry& m : m_data.menus)
+            unused("unused-menu", Ref::Menu, "MENU", m.nId);
+        for (const ProjectDataPoint& p : m_data.dataPoints) {
+            unused("unused-data-point", Ref::DataPoint, "DATAPOINT", p.nId);
+        }
+        for (const ProjectText& t : m_data.texts) {
+            if (t.nId < kBuiltinTextFirst)
+                unused("unused-text", Ref::Text, "TEXT", t.nId);
+        }
+    }
+
+    const ProjectData& m_data;
+    const LintOptions& m_options;
+    std::map<Ref, std::set<std::uint32_t>> m_known, m_used;
+    std::map<std::string, std::optional<RasterFont>> m_fontFiles;                // by upper-case file name
+    std::map<std::pair<std::uint16_t, std::string>, std::string> m_deviceFonts;  // (language, FONT) -> device font
+    std::vector<std::uint16_t> m_languages;                                      // the enabled languages
+    std::optional<std::pair<std::int64_t, std::int64_t>> m_display;
+    std::vector<LintFinding> m_findings;
+};
+
+}  // namespace
+
+std::span<const LintRule> LintRules() {
+    return kRules;
+}
+
+const LintRule* FindLintRule(std::string_view name) {
+    for (const LintRule& r : kRules) {
+        if (name == r.pszName)
+            return &r;
+    }
+    return nullptr;
+}
+
+std::string LintFinding::Place() const {
+    if (!strTable.empty()) {
+        return fmt::format("table {}, row {}", strTable, nRow);
+    }
+    if (nField == 0) {
+        return fmt::format("mask '{}', background (ID {})", strMask, nElementId);
+    }
+    return fmt::format("mask '{}', element {} (ID {})", strMask, nField, nElementId);
+}
+
+std::string LintFinding::LogicalName() const {
+    return strTable.empty() ? fmt::format("{}/{}", strMask, nField) : fmt::format("{}/{}", strTable, nRow);
+}
+
+std::vector<LintFinding> LintProject(const ProjectData& data, const LintOptions& options) {
+    return Linter(data, options).Run();
+}
+
+std::string_view LintLevelName(LintLevel level) {
+    switch (level) {
+        case LintLevel::Note:
+            return "note";
+        case LintLevel::Warning:
+            return "warning";
+        case LintLevel::Error:
+            return "error";
+    }
+    return "note";
+}
+
+int LintExitCode(const std::vector<LintFinding>& findings) {
+    int code = 0;
+    for (const LintFinding& f : findings) {
+        code = std::max(code, f.level == LintLevel::Error ? 2 : f.level == LintLevel::Warning ? 1 : 0);
+    }
+    return code;
+}
+
+json LintJson(const std::vector<LintFinding>& findings) {
+    json out = json::array();
+    for (const LintFinding& f : findings) {
+        json item = {{"rule", f.strRule}, {"level", LintLevelName(f.level)}, {"place", f.Place()}};
+        if (f.strTable.empty()) {
+            item["mask"] = f.strMask;
+            item["element"] = f.nField;
+            item["elementId"] = f.nElementId;
+        } else {
+            item["table"] = f.strTable;
+            item["row"] = f.nRow;
+        }
+        item["message"] = f.strMessage;
+        out.push_back(std::move(item));
+    }
+    return out;
+}
+
+json LintSarif(const std::vector<LintFinding>& findings, const std::filesystem::path& database,
+               std::string_view toolVersion) {
+    json rules = json::array();
+    std::map<std::string, std::size_t> ruleIndex;
+    for (const LintRule& r : kRules) {
+        ruleIndex[r.pszName] = rules.size();
+        rules.push_back({{"id", r.pszName},
+                         {"shortDescription", {{"text", r.pszDescription}}},
+                         {"defaultConfiguration", {{"level", LintLevelName(r.level)}}}});
+    }
+    json results = json::array();
+    const std::string uri = "file://" + std::filesystem::absolute(database).lexically_normal().string();
+    for (const LintFinding& f : findings) {
+        json logical = {{"name", f.strTable.empty() ? f.strMask : f.strTable},
+                        {"fullyQualifiedName", f.LogicalName()},
+                        {"kind", f.strTable.empty() ? "element" : "row"}};
+        results.push_back({{"ruleId", f.strRule},
+                           {"ruleIndex", ruleIndex[f.strRule]},
+                           {"level", LintLevelName(f.level)},
+                           {"message", {{"text", f.Place() + ": " + f.strMessage}}},
+                           {"locations",
+                            {{{"physicalLocation", {{"artifactLocation", {{"uri", uri}}}}},
+                              {"logicalLocations", json::array({logical})}}}}});
+    }
+    return {{"$schema", "https://json.schemastore.org/sarif-2.1.0.json"},
+            {"version", "2.1.0"},
+            {"runs",
+             {{{"tool", {{"driver", {{"name", "tarvik-project lint"}, {"version", toolVersion}, {"rules", rules}}}}},
+               {"results", results}}}}};
+}
+
+}  // namespace tarvik
