@@ -1,7 +1,6 @@
 // The slot of a section whose generator is not built yet (masks, default
-// components, menus, alarms, calendar, recipes): it collects nothing, announces
-// 0 bytes and writes nothing, so the run
-// shows its progress and size lines in their places. A section's own task
+// components): it collects nothing, announces 0 bytes and writes nothing, so the
+// run shows its progress and size lines in their places. A section's own task
 // replaces the member of the run that holds it.
 #pragma once
 

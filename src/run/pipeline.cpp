@@ -23,6 +23,10 @@
 #include "platform/window_messages.h"
 #include "run/pending_section.h"
 #include "run/thinning.h"
+#include "sections/alarm_definitions.h"
+#include "sections/calendar.h"
+#include "sections/menus.h"
+#include "sections/recipe_definitions.h"
 #include "services/file_crc.h"
 #include "services/localisation.h"
 #include "services/project_model.h"
@@ -101,7 +105,11 @@ public:
           m_Bitmaps(app.m_HdrTemplate, m_LogIds),
           m_Fonts(app.m_HdrTemplate, m_LogIds, app.Project()),
           m_Palette(app.m_HdrTemplate),
-          m_Texts(app.Project(), m_LogIds, app.m_bUnicodeResource) {}
+          m_Menus(m_LogIds, app.m_HdrTemplate, app.Project()),
+          m_AlarmDefinitions(app.m_HdrTemplate),
+          m_Calendar(app.m_HdrTemplate, app.Project()),
+          m_Texts(app.Project(), m_LogIds, app.m_bUnicodeResource),
+          m_RecipeDefinitions(app.Project()) {}
 
     // Step 2: every generator collects, in this order; false when the mask compiler stopped the run.
     bool Collect() {
@@ -159,12 +167,12 @@ public:
             {&m_DefaultComponents, m_DefaultComponents.Name(), 10015, 10154},
             {&m_Texts, "multilanguage tables", 10028, 10155},
             {&m_Masks, m_Masks.Name(), 10073, 10156},
-            {&m_RecipeDefinitions, m_RecipeDefinitions.Name(), 10258, 10260},
+            {&m_RecipeDefinitions, "recipe definitions", 10258, 10260},
             {&m_Fonts, "fonts", 10077, 10157},
             {&m_DeviceFonts, "device fonts", 10262, 10265},
-            {&m_Menus, m_Menus.Name(), 10203, 10206},
-            {&m_AlarmDefinitions, m_AlarmDefinitions.Name(), 10216, 10219},
-            {&m_Calendar, m_Calendar.Name(), 10082, 10158},
+            {&m_Menus, "menus", 10203, 10206},
+            {&m_AlarmDefinitions, "alarm definitions", 10216, 10219},
+            {&m_Calendar, "calendar", 10082, 10158},
             {&m_LogIds, "logical IDs", 10089, 10159},
             {&m_Bitmaps, m_Bitmaps.Name(), 10099, 10149},
             {&m_Palette, m_Palette.Name(), 10222, 10226},
@@ -206,14 +214,14 @@ private:
     CResBitmapList m_Bitmaps;
     CResFontList m_Fonts;
     CResPaletteReader m_Palette;
-    CPendingSection m_Menus{"menus"};                         // CResMenuReader
-    CPendingSection m_AlarmDefinitions{"alarm definitions"};  // CResAlarmDefReader
-    CPendingSection m_Calendar{"calendar"};
+    CResMenuReader m_Menus;
+    CResAlarmDefReader m_AlarmDefinitions;
+    CResDiaryReader m_Calendar;
     CMultilanguageidtableReader m_Texts;
     CInfoReader m_SystemInfo;
     CLangFontReader m_DeviceFonts;
-    CPendingSection m_RecipeDefinitions{"recipe definitions"};  // CRecipeDefinitionsReader
-    std::vector<std::string> m_astrMaskCompilerStrings;         // handed to the mask compiler
+    CRecipeDefinitionsReader m_RecipeDefinitions;
+    std::vector<std::string> m_astrMaskCompilerStrings;  // handed to the mask compiler
 
     SpanWriteSection<CDriverReader> m_DriverSection{m_Drivers};
     SpanWriteSection<CDeviceReader> m_DeviceSection{m_Devices};

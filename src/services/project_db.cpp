@@ -876,6 +876,7 @@ public:
             // Values out of range would fail every read: report them all, row by row.
             if (checkStoredValues(faults)) return faults;
             checkTextBounds(faults);
+            checkReferences(faults);
             const ProjectData data = readModel();
             if (const auto fault = ValidateProject(data)) faults.push_back(*fault);
         } catch (const DbError& e) {
@@ -916,6 +917,36 @@ private:
 
     // The panel finds a text only between the first and the last text of the
     // default language: a text that only other languages have outside them is lost.
+    // What the run would meet as a broken reference: a data point of a device
+    // that does not exist, a device of a driver that does not exist, and data
+    // type codes the data point section gives no size and limit width of their own.
+    void checkReferences(std::vector<std::string>& faults) {
+        Row row;
+        sqlite3_stmt* points = stmt(
+            "SELECT id, device FROM data_points d WHERE NOT EXISTS (SELECT 1 FROM devices WHERE number = d.device) "
+            "ORDER BY id");
+        while (fetchNext(points, row)) {
+            faults.push_back(fmt::format("table data_points, row id {}: the device {} does not exist", row[0].i,
+                                         row[1].i));
+        }
+        sqlite3_stmt* devices = stmt(
+            "SELECT number, driver FROM devices d WHERE NOT EXISTS (SELECT 1 FROM drivers WHERE number = d.driver) "
+            "ORDER BY number");
+        while (fetchNext(devices, row)) {
+            faults.push_back(fmt::format("table devices, row number {}: the driver {} does not exist", row[0].i,
+                                         row[1].i));
+        }
+        sqlite3_stmt* types = stmt("SELECT id, type FROM data_points ORDER BY id");
+        while (fetchNext(types, row)) {
+            if (!IsKnownDataPointType(row[1].i)) {
+                faults.push_back(
+                    fmt::format("table data_points, row id {}: the data type code {} is not one the data point "
+                                "section knows (1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 4096, 0x2000 and above)",
+                                row[0].i, row[1].i));
+            }
+        }
+    }
+
     void checkTextBounds(std::vector<std::string>& faults) {
         const std::uint16_t language = defaultLanguage();
         sqlite3_stmt* bounds = stmt("SELECT min(id), max(id), count(*) FROM texts WHERE language = :lang");

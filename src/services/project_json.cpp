@@ -633,10 +633,14 @@ std::optional<ProjectData> ProjectFromJson(std::string_view json, std::string* e
         validate(d);
         return d;
     } catch (const Fault& f) {
-        if (error) *error = source.empty() ? f.text : fmt::format("{} {}", prefix, f.text);
+        // A schema error in the form compilers use: "FILE: error: $.path: reason".
+        if (error) *error = source.empty() ? f.text : fmt::format("{} error: {}", prefix, f.text);
         return std::nullopt;
     } catch (const nlohmann::json::exception& e) {
-        if (error) *error = fmt::format("{}$: error: {}", source.empty() ? "" : prefix + " ", LibraryReason(e));
+        if (error) {
+            *error = source.empty() ? fmt::format("$: error: {}", LibraryReason(e))
+                                    : fmt::format("{} error: $: {}", prefix, LibraryReason(e));
+        }
         return std::nullopt;
     }
 }
@@ -650,7 +654,59 @@ std::optional<std::string> ValidateProject(const ProjectData& data) {
     }
 }
 
-std::string ProjectToJson(const ProjectData& d) {
+namespace {
+
+// The values import takes for a missing key, per kind of object: what the
+// export without defaults leaves out. (Masks and their elements keep every key.)
+struct DefaultsOf {
+    const char* pszArray;
+    std::vector<std::pair<const char*, Json>> defaults;
+};
+
+const std::vector<DefaultsOf>& ImportDefaults() {
+    static const std::vector<DefaultsOf> table = {
+        {"drivers", {{"name", ""}, {"type", ""}, {"secondText", ""}, {"parameters", ""}, {"dll", ""}}},
+        {"devices", {{"name", ""}, {"type", ""}, {"driver", -1}, {"node", ""}, {"parameters", ""}}},
+        {"dataPoints", {{"description", ""}, {"selfDefined", false}, {"definition", ""}, {"type", 0}, {"device", 0},
+                        {"eValue", ""}, {"sigMin", ""}, {"sigMax", ""}, {"measMin", ""}, {"measMax", ""},
+                        {"unit", ""}, {"accessType", 0}, {"elementCount", 1}, {"logicalId", 0}, {"argA", ""},
+                        {"argB", ""}, {"properties", 0}}},
+        {"texts", {{"logicalId", 0}, {"unused", false}}},
+        {"bitmaps", {{"logicalId", 0}, {"unused", false}}},
+        {"fonts", {{"logicalId", 0}, {"unused", false}}},
+        {"menus", {{"logicalId", 0}, {"unused", false}}},
+        {"calendars", {{"name", ""}, {"inUse", true}, {"actions", Json::array()}, {"switchTimes", Json::array()}}},
+    };
+    return table;
+}
+
+void OmitDefaults(Json& root) {
+    for (const DefaultsOf& kind : ImportDefaults()) {
+        if (!root.contains(kind.pszArray)) {
+            continue;
+        }
+        Json& list = root[kind.pszArray];
+        for (Json& object : list) {
+            for (const auto& [key, value] : kind.defaults) {
+                if (object.contains(key) && object[key] == value) {
+                    object.erase(key);
+                }
+            }
+        }
+        if (list.empty()) {
+            root.erase(kind.pszArray);
+        }
+    }
+    for (const char* key : {"masks"}) {
+        if (root.contains(key) && root[key].empty()) {
+            root.erase(key);
+        }
+    }
+}
+
+}  // namespace
+
+std::string ProjectToJson(const ProjectData& d, JsonDefaults defaults) {
     Json root;
     root["format"] = kProjectJsonFormat;
     root["version"] = kProjectJsonVersion;
@@ -738,6 +794,9 @@ std::string ProjectToJson(const ProjectData& d) {
         }
     }
     root["masks"] = masks;
+    if (defaults == JsonDefaults::Omit) {
+        OmitDefaults(root);
+    }
     return root.dump(2) + "\n";
 }
 

@@ -122,4 +122,16 @@ struct ProjectData {
     bool operator==(const ProjectData&) const = default;
 };
 
+// The data type codes the data point section gives a size and a limit width of
+// their own: 1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 4096, and 0x2000 and
+// above (a byte count of the device's own type). Any other code is sized as 4 bytes.
+constexpr bool IsKnownDataPointType(std::int64_t type) {
+    switch (type) {
+        case 1: case 2: case 4: case 8: case 16: case 32: case 64: case 128: case 256: case 512: case 1024: case 4096:
+            return true;
+        default:
+            return type >= 0x2000 && type <= 0xFFFF;
+    }
+}
+
 }  // namespace tarvik

@@ -120,7 +120,7 @@ TEST(ProjectJsonTest, TextsThatAreNoJsonGiveLineColumnAndTheLibrarysReason) {
     }
     std::string error;
     EXPECT_FALSE(ProjectFromJson(R"({"version": 2})", &error, "in.json"));
-    EXPECT_EQ(error, "in.json: $.version: 2 lies outside 1 .. 1");
+    EXPECT_EQ(error, "in.json: error: $.version: 2 lies outside 1 .. 1");
 }
 
 TEST(ProjectJsonTest, AFailedImportLeavesTheOldModelUntouched) {

@@ -18,6 +18,7 @@
 
 #include <sys/wait.h>
 
+#include <array>
 #include <bit>
 #include <cstdio>
 #include <filesystem>
@@ -200,9 +201,10 @@ TEST_P(ExampleProjectTest, CleanRunGivesAValidImageOfEverySection) {
     for (const json& r : m_run.dump["records"]) {
         types.push_back(r["type"].get<int>());
     }
-    // ... the fonts, the device fonts, the logical IDs, the six images and the two keypad images, the palette.
-    EXPECT_EQ(types, (std::vector<int>{9, 1, 1, 1, 2, 2, 2, 2, 2, 3, 19, 5, 6, 6, 6, 4, 4, 4, 4, 15, 11, 7, 7, 7, 7, 7, 7, 7,
-                                       7, 13}));
+    // ... the recipes, the fonts, the device fonts, the menu, the alarms, the calendar, the logical IDs,
+    // the six images and the two keypad images, the palette.
+    EXPECT_EQ(types, (std::vector<int>{9, 1, 1, 1, 2, 2, 2, 2, 2, 3, 19, 5, 6, 6, 6, 16, 4, 4, 4, 4, 15, 12, 14, 10, 11,
+                                       7, 7, 7, 7, 7, 7, 7, 7, 13}));
     const auto info = Fields(RecordsOfType(m_run.dump, 9).at(0));
     EXPECT_EQ(U32(info.at("last data point ID")), 3000032u);
     EXPECT_EQ(U32(info.at("last driver ID")), 5999999u);  // offset + "Resource IDs" of Device.Set
@@ -461,6 +463,106 @@ TEST_P(ExampleProjectTest, FontsAndLanguageFonts) {
 
     EXPECT_NE(m_run.downloadList.find("$$$DEVICEPATH$$$/fonts/dejavusansmono.ttf;fonts;"), std::string::npos)
         << m_run.downloadList;
+}
+
+// The recipe files, the data-logger list, Alarm.adf, the menu file with its sub-menu and
+// the calendar of project.json (examples/README.md lists them) as the image holds them.
+TEST_P(ExampleProjectTest, RecipesAlarmsMenuAndCalendarAsInTheFiles) {
+    const std::vector<json> recipes = RecordsOfType(m_run.dump, 16);
+    ASSERT_EQ(recipes.size(), 1u);
+    const auto r = Fields(recipes[0]);
+    const std::vector<std::pair<std::string, std::vector<std::pair<std::uint32_t, std::string>>>> blocks = {
+        {"Kessel1", {{1, "Vorlauftemperatur"}, {2, "Ruecklauftemperatur"}, {9, "Sollwert"}}},
+        {"Kessel2", {{19, "K2 Vorlauftemperatur"}, {20, "K2 Ruecklauftemperatur"}, {23, "K2 Sollwert"}}},
+        {"$$$datenlogger$$$",
+         {{1, "Vorlauftemperatur"},
+          {2, "Ruecklauftemperatur"},
+          {15, "Aussentemperatur"},
+          {19, "K2 Vorlauftemperatur"}}},
+    };
+    EXPECT_EQ(r.count("block[3].name"), 0u);
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        const std::string n = "block[" + std::to_string(b) + "].";
+        EXPECT_EQ(r.at(n + "name"), blocks[b].first);
+        ASSERT_EQ(U32(r.at(n + "data points")), blocks[b].second.size());
+        for (std::size_t i = 0; i < blocks[b].second.size(); ++i) {
+            const std::string p = n + "point[" + std::to_string(i) + "].";
+            EXPECT_EQ(U32(r.at(p + "data point ID")), 3000000u + blocks[b].second[i].first);
+            EXPECT_EQ(r.at(p + "name"), "\"" + blocks[b].second[i].second + "\"");
+        }
+    }
+
+    // Alarm.adf: lines of 14, 9, 8 and 14 fields (the last with a blank before the tenth field's ";").
+    const std::vector<json> alarms = RecordsOfType(m_run.dump, 14);
+    ASSERT_EQ(alarms.size(), 1u);
+    EXPECT_EQ(U32(alarms[0]["id"]), 12000001u);
+    EXPECT_EQ(U32(alarms[0]["length"]), 16u + 4 * 40);
+    const auto a = Fields(alarms[0]);
+    struct Alarm {
+        std::uint32_t nDataPoint, nText;
+        std::string strCode;
+        std::uint32_t nSwitch, nValue, nParameter, nEntry, nFlags;
+        std::array<std::uint32_t, 5> anExtra;
+    };
+    const std::vector<Alarm> expected = {
+        {6, 2, "ST", 1, 1, 5, 1, 1, {1, 2, 3, 0, 0}},
+        {22, 2, "S2", 1, 1, 0, 2, 1, {}},
+        {16, 3, "W ", 0, 0, 0, 3, 0, {}},
+        {32, 0, "NP", 1, 1, 2, 4, 0, {28, 0, 0, 0, 0}},
+    };
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const Alarm& e = expected[i];
+        const std::string n = "entry[" + std::to_string(i) + "].";
+        SCOPED_TRACE(n);
+        EXPECT_EQ(U32(a.at(n + "data point ID")), 3000000u + e.nDataPoint);
+        EXPECT_EQ(U32(a.at(n + "text ID")), e.nText == 0 ? 0u : 2000000u + e.nText);
+        EXPECT_EQ(a.at(n + "code"), e.strCode);
+        EXPECT_EQ(U32(a.at(n + "switch")), e.nSwitch);
+        EXPECT_EQ(U32(a.at(n + "value")), e.nValue);
+        EXPECT_EQ(U32(a.at(n + "parameter")), e.nParameter);
+        EXPECT_EQ(U32(a.at(n + "entry number")), e.nEntry);
+        EXPECT_EQ(U32(a.at(n + "flags")), e.nFlags);
+        for (std::size_t k = 0; k < 5; ++k) {
+            EXPECT_EQ(U32(a.at(n + "extra data point ID[" + std::to_string(k) + "]")), 3000000u + e.anExtra[k]);
+        }
+    }
+
+    // The menu: item 5 opens the sub-menu of items 1 and 3 (mask items), item 2 is a mask item.
+    const std::vector<json> menus = RecordsOfType(m_run.dump, 12);
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_EQ(U32(menus[0]["id"]), 11000001u);
+    EXPECT_EQ(U32(menus[0]["length"]), 12u + 4 + 16 * 4);
+    const auto m = Fields(menus[0]);
+    EXPECT_EQ(U32(m.at("top-level items")), 2u);
+    const std::vector<std::array<std::uint32_t, 5>> items = {
+        {8, 2000005, 0, 2, 32}, {2, 2000002, 0, 0, 4000012}, {4, 2000001, 0, 0, 4000010}, {4, 2000003, 2, 0, 4000011}};
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::string n = "item[" + std::to_string(i) + "].";
+        SCOPED_TRACE(n);
+        EXPECT_EQ(U32(m.at(n + "type flags")), items[i][0]);
+        EXPECT_EQ(U32(m.at(n + "text ID")), items[i][1]);
+        EXPECT_EQ(U32(m.at(n + "password level")), items[i][2]);
+        EXPECT_EQ(U32(m.at(n + "child items")), items[i][3]);
+        EXPECT_EQ(U32(m.at(n + "parameter or sub-menu offset")), items[i][4]);
+    }
+
+    // The calendar: tables 2 and 4 become indexes 0 and 1, the years count from 1990.
+    const std::vector<json> calendars = RecordsOfType(m_run.dump, 10);
+    ASSERT_EQ(calendars.size(), 1u);
+    EXPECT_EQ(U32(calendars[0]["id"]), 9000001u);
+    EXPECT_EQ(U32(calendars[0]["length"]), 64u);
+    const auto c = Fields(calendars[0]);
+    EXPECT_EQ(U32(c.at("actions")), 4u);
+    EXPECT_EQ(U32(c.at("switching-time tables")), 2u);
+    EXPECT_EQ(U32(c.at("table offset")), 32u);
+    EXPECT_EQ(c.at("action[0].kind"), 1);
+    EXPECT_EQ(c.at("action[0].parameters"), "1F00");
+    EXPECT_EQ(c.at("action[1].table index"), 1);
+    EXPECT_EQ(c.at("action[1].parameters"), "E9070C18");
+    EXPECT_EQ(c.at("action[2].parameters"), "E9070C1BEA070106");
+    EXPECT_EQ(c.at("action[3].parameters"), "0700");
+    EXPECT_EQ(c.at("table[0].entry[1]"), "16000000");
+    EXPECT_EQ(c.at("table[1].entry[0]"), "081E0100");
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ExampleProjectTest, ::testing::Values(true, false),

@@ -7,6 +7,7 @@
 #include "image/system_info_decoder.h"
 #include "plant/logid_table_decoder.h"
 #include "plant/plant_decoders.h"
+#include "sections/section_decoders.h"
 #include "texts/lang_font_decoder.h"
 #include "texts/multilanguage_decoder.h"
 
@@ -26,6 +27,10 @@ constexpr SectionDecoder kDecoders[] = {
     {RES_TYPE_DEVICE_FONTS, DecodeDeviceFonts},
     {RES_TYPE_PALETTE, DecodePalette},
     {RES_TYPE_DATAPOINT_EXTENSION_TABLE, DecodeDatapointBlockTable},
+    {RES_TYPE_RECIPE_DEFINITIONS, DecodeRecipeDefinitions},
+    {RES_TYPE_ALARM_DEFINITIONS, DecodeAlarmDefinitions},
+    {RES_TYPE_MENU, DecodeMenu},
+    {RES_TYPE_CALENDAR, DecodeCalendar},
 };
 
 }  // namespace

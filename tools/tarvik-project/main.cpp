@@ -1,13 +1,18 @@
 // tarvik-project: the project database of one device from the command line:
 //   init DEVICE_FOLDER, import JSON DEVICE_FOLDER, export DEVICE_FOLDER JSON, check DEVICE_FOLDER.
 // Exit codes: 0 done, 1 refused (the reason on standard error), 2 wrong usage.
+// A JSON file "-" is standard input (import) or standard output (export).
 #include "platform/fs.h"
 #include "services/project_json.h"
 #include "services/project_model.h"
 
 #include <fmt/format.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,11 +21,47 @@ namespace {
 
 using namespace tarvik;
 
+#ifndef TARVIK_VERSION
+#define TARVIK_VERSION "0.0.0"
+#endif
+
 constexpr const char* kUsage =
     "usage: tarvik-project init DEVICE_FOLDER\n"
-    "       tarvik-project import JSON DEVICE_FOLDER\n"
+    "       tarvik-project import JSON DEVICE_FOLDER   (JSON \"-\" reads standard input)\n"
     "       tarvik-project export DEVICE_FOLDER JSON   (JSON \"-\" writes to standard output)\n"
-    "       tarvik-project check DEVICE_FOLDER\n";
+    "       tarvik-project check DEVICE_FOLDER\n"
+    "       tarvik-project -h | --help | -V | --version\n"
+    "\n"
+    "export leaves out the values that import takes for a missing key, so the file\n"
+    "holds what the project sets; importing it gives the same database.\n";
+
+// The whole file, or nothing with the system's reason.
+std::optional<std::string> readInput(const std::string& file, std::string& reason) {
+    if (file == "-") {
+        std::string text((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+        if (std::cin.bad()) {
+            reason = "cannot read standard input";
+            return std::nullopt;
+        }
+        return text;
+    }
+    errno = 0;
+    std::optional<std::string> text = FileSystem::instance().readFile(file);
+    if (!text) {
+        const int err = errno;
+        reason = fmt::format(
+            "cannot read '{}': {}", file,
+            FileSystem::instance().exists(file) ? std::strerror(err != 0 ? err : EIO) : std::strerror(ENOENT));
+    }
+    return text;
+}
+
+// The device folder may be created, but only inside a folder that exists: a
+// mistyped path makes no tree of folders.
+bool parentExists(const std::string& folder) {
+    const std::filesystem::path parent = std::filesystem::path(folder).lexically_normal().parent_path();
+    return parent.empty() || FileSystem::instance().isDirectory(parent);
+}
 
 int refuse(std::string_view message) {
     fmt::print(stderr, "tarvik-project: {}\n", message);
@@ -37,36 +78,49 @@ std::unique_ptr<ProjectModel> open(const std::string& folder) {
 }
 
 int init(const std::string& folder) {
-    if (!FileSystem::instance().createDirectories(folder)) return refuse(fmt::format("cannot create '{}'", folder));
+    if (!FileSystem::instance().createDirectories(folder))
+        return refuse(fmt::format("cannot create '{}'", folder));
     auto model = open(folder);
-    if (!model) return 1;
+    if (!model)
+        return 1;
     // Creates the database when missing; an existing model stays as it is.
-    if (!model->db_create_dbf((std::filesystem::path(folder) / "MENU").string())) return refuse(model->lastError());
+    if (!model->db_create_dbf((std::filesystem::path(folder) / "MENU").string()))
+        return refuse(model->lastError());
     return 0;
 }
 
 int import(const std::string& jsonFile, const std::string& folder) {
-    const auto text = FileSystem::instance().readFile(jsonFile);
-    if (!text) return refuse(fmt::format("cannot read '{}'", jsonFile));
+    std::string reason;
+    const auto text = readInput(jsonFile, reason);
+    if (!text)
+        return refuse(reason);
+    if (!parentExists(folder)) {
+        return refuse(fmt::format("the folder that would hold '{}' does not exist", folder));
+    }
     std::string error;
-    const auto data = ProjectFromJson(*text, &error, jsonFile);
+    const auto data = ProjectFromJson(*text, &error, jsonFile == "-" ? std::string_view("<stdin>") : jsonFile);
     if (!data) {
-        fmt::print(stderr, "{}\n", error);  // "FILE:LINE:COLUMN: error: ..." or "FILE: $.path: ..."
+        fmt::print(stderr, "{}\n", error);  // "FILE:LINE:COLUMN: error: ..." or "FILE: error: $.path: ..."
         return 1;
     }
-    if (!FileSystem::instance().createDirectories(folder)) return refuse(fmt::format("cannot create '{}'", folder));
+    if (!FileSystem::instance().createDirectories(folder))
+        return refuse(fmt::format("cannot create '{}'", folder));
     auto model = open(folder);
-    if (!model) return 1;
-    if (!model->ReplaceModel(*data)) return refuse(model->lastError());
+    if (!model)
+        return 1;
+    if (!model->ReplaceModel(*data))
+        return refuse(model->lastError());
     return 0;
 }
 
 int exportTo(const std::string& folder, const std::string& jsonFile) {
     auto model = open(folder);
-    if (!model) return 1;
+    if (!model)
+        return 1;
     const auto data = model->ReadModel();
-    if (!data) return refuse(model->lastError());
-    const std::string json = ProjectToJson(*data);
+    if (!data)
+        return refuse(model->lastError());
+    const std::string json = ProjectToJson(*data, JsonDefaults::Omit);
     if (jsonFile == "-") {
         std::fwrite(json.data(), 1, json.size(), stdout);
         return 0;
@@ -80,10 +134,13 @@ int exportTo(const std::string& folder, const std::string& jsonFile) {
 
 int check(const std::string& folder) {
     auto model = open(folder);
-    if (!model) return 1;
+    if (!model)
+        return 1;
     const std::vector<std::string> faults = model->Check();
-    for (const std::string& f : faults) fmt::print(stderr, "{}\n", f);
-    if (faults.empty()) fmt::print("{}: the project database is sound\n", folder);
+    for (const std::string& f : faults)
+        fmt::print(stderr, "{}\n", f);
+    if (faults.empty())
+        fmt::print("{}: the project database is sound\n", folder);
     return faults.empty() ? 0 : 1;
 }
 
@@ -91,10 +148,41 @@ int check(const std::string& folder) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 2 && args[0] == "init") return init(args[1]);
-    if (args.size() == 3 && args[0] == "import") return import(args[1], args[2]);
-    if (args.size() == 3 && args[0] == "export") return exportTo(args[1], args[2]);
-    if (args.size() == 2 && args[0] == "check") return check(args[1]);
-    std::fputs(kUsage, args.size() == 1 && (args[0] == "--help" || args[0] == "-h") ? stdout : stderr);
-    return args.size() == 1 && (args[0] == "--help" || args[0] == "-h") ? 0 : 2;
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (args.size() == 1 && (args[0] == "--version" || args[0] == "-V")) {
+        fmt::print("tarvik-project {}\n", TARVIK_VERSION);
+        return 0;
+    }
+    struct Command {
+        const char* pszName;
+        std::size_t nArgs;
+    };
+    constexpr Command kCommands[] = {{"init", 1}, {"import", 2}, {"export", 2}, {"check", 1}};
+    if (!args.empty()) {
+        const Command* command = nullptr;
+        for (const Command& c : kCommands) {
+            if (args[0] == c.pszName)
+                command = &c;
+        }
+        if (command == nullptr) {
+            fmt::print(stderr, "tarvik-project: unknown command '{}'\n{}", args[0], kUsage);
+            return 2;
+        }
+        if (args.size() != command->nArgs + 1) {
+            fmt::print(stderr, "tarvik-project: '{}' takes {} argument(s)\n{}", args[0], command->nArgs, kUsage);
+            return 2;
+        }
+        if (args[0] == "init")
+            return init(args[1]);
+        if (args[0] == "import")
+            return import(args[1], args[2]);
+        if (args[0] == "export")
+            return exportTo(args[1], args[2]);
+        return check(args[1]);
+    }
+    std::fputs(kUsage, stderr);
+    return 2;
 }
