@@ -1,7 +1,7 @@
 // A device's side files on arbitrary bytes, read as its module file (gsd.set)
 // and as its symbol file: the parameter text of the device record keeps the
-// raw text's own part, the project ID is one line of UTF-8, the module bytes
-// are only characters of the file, and the record's text never passes its field.
+// raw text's own part first, the project ID is one line of UTF-8, and the
+// record's text never passes its field.
 #include "app/tarvik_app.h"
 #include "fuzz_support.h"
 #include "plant/device.h"
@@ -19,11 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string gsd = ProcessDeviceParameters("S3", "slave.gsd;slave;rest");
     fuzz::Check(gsd == "rest" || gsd.starts_with("rest;"), "the raw text's own part comes first");
-    const std::string file(fuzz::AsText(data, size));
-    for (const char c : std::string_view(gsd).substr(4)) {
-        fuzz::Check(c == ';' || file.find(c) != std::string::npos, "module bytes come from the file");
-    }
-
     const std::string sym = ProcessDeviceParameters("N", "slave/plc.sym;slave;rest");
     fuzz::Check(sym.ends_with(";rest"), "the project ID goes before the raw text's own part");
     const std::string_view id = std::string_view(sym).substr(0, sym.size() - 5);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -133,6 +134,24 @@ TEST_F(TarvikDumpTest, NoImageToLookAtExitsTwo) {
     EXPECT_NE(help.strOut.find("Usage: tarvik-dump IMAGE"), std::string::npos);
 }
 
+// What is no image is not read: a FIFO (reading it would wait for a writer) and
+// a file longer than an image's signed 32-bit length (a sparse file here).
+TEST_F(TarvikDumpTest, AFifoOrAFileAboveTheImageLimitIsRefusedUnread) {
+    const std::string fifo = (m_dir / "pipe.res").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const ToolRun pipe = RunTool(m_dir, {fifo});
+    EXPECT_EQ(pipe.nExit, 2);
+    EXPECT_EQ(pipe.strErr, "tarvik-dump: '" + fifo + "' is not a regular file\n");
+
+    const std::string big = (m_dir / "big.res").string();
+    std::filesystem::resize_file(m_dir.write("big.res", ""), 0x80000000ull);
+    const ToolRun large = RunTool(m_dir, {big});
+    EXPECT_EQ(large.nExit, 2);
+    EXPECT_EQ(large.strErr,
+              "tarvik-dump: '" + big + "' holds 2147483648 bytes; an image holds at most 2147483647 bytes\n");
+    EXPECT_TRUE(large.strOut.empty());
+}
+
 // Random and mutated files: every run ends with exit code 0 or 1 and one JSON document.
 TEST_F(TarvikDumpTest, RandomFilesNeverCrashTheTool) {
     std::mt19937 rng(7);
@@ -210,8 +229,7 @@ TEST_F(TarvikDumpTest, BitmapAndPaletteRecordsAndTheirExtraction) {
     const std::filesystem::path folder = m_dir / "pictures";
     const ToolRun extract = RunTool(m_dir, {"--extract", folder.string(), file});
     EXPECT_EQ(extract.nExit, 0) << extract.strErr;
-    EXPECT_NE(extract.strOut.find("extracted bitmaps: " + (folder / "1000001.png").string() + "\n"),
-              std::string::npos)
+    EXPECT_NE(extract.strOut.find("extracted bitmaps: " + (folder / "1000001.png").string() + "\n"), std::string::npos)
         << extract.strOut;
     EXPECT_EQ(test::readBytes(folder / "1000001.png").substr(1, 3), "PNG");
     EXPECT_FALSE(std::filesystem::exists(folder / "1000002.png"));  // external: no pixels in the image

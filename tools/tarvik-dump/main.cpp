@@ -10,6 +10,7 @@
 #include "image/res_debug.h"
 #include "platform/fs.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -18,6 +19,8 @@
 #include <string_view>
 
 namespace {
+
+constexpr std::uint64_t kMaxImageBytes = 0x7FFFFFFF;  // the largest image length
 
 constexpr const char* kUsage =
     "Usage: tarvik-dump IMAGE [--json] [--debug] [--extract DIR]\n"
@@ -121,6 +124,18 @@ int main(int argc, char** argv) {
         return 2;
     }
     tarvik::ResDebugToStderr(bDebug);
+    // An image's length field is a signed 32-bit number: a larger file is no image,
+    // and a FIFO or device is not read at all (it could block or never end).
+    const std::optional<tarvik::FileSystem::Status> status = tarvik::FileSystem::instance().status(strFile);
+    if (status && !status->bRegular) {
+        std::cerr << "tarvik-dump: '" << strFile << "' is not a regular file\n";
+        return 2;
+    }
+    if (status && status->nSize > kMaxImageBytes) {
+        std::cerr << "tarvik-dump: '" << strFile << "' holds " << status->nSize << " bytes; an image holds at most "
+                  << kMaxImageBytes << " bytes\n";
+        return 2;
+    }
     const std::optional<std::string> bytes = tarvik::FileSystem::instance().readFile(strFile);
     if (!bytes) {
         std::cerr << "tarvik-dump: cannot read '" << strFile << "'\n";
