@@ -2,7 +2,7 @@
 # Installs what is missing, builds, and runs the main job on the bundled example:
 # the example project is copied to a temporary folder, its device's model is
 # imported from JSON, tarvik compiles the device's resource image, and the
-# inspector validates and prints the image.
+# inspector validates and prints the image, then lists its masks.
 # Usage: scripts/run-example.sh [--8bit]
 #   --8bit  texts in the project's code page (UnicodeResource=0 in the copy's
 #           Device.Set) instead of UTF-16, which the panel would get by default
@@ -44,4 +44,7 @@ if [ "$status" -ne 0 ] && [ "$status" -ne 2 ]; then
 fi
 echo
 ./build/tools/tarvik-dump/tarvik-dump "$work/$project/$device/resource/resourc.res"
+echo
+echo "masks:"
+./build/tools/tarvik-dump/tarvik-dump --masks "$work/$project/$device/resource/resourc.res"
 exit "$status"

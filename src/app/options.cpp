@@ -5,6 +5,27 @@
 
 namespace tarvik {
 
+namespace {
+
+// The options that take the next argument as their value.
+std::string* ValueOption(ToolOptions& o, std::string_view a) {
+    if (a == "--all") {
+        return &o.strAllProject;
+    }
+    if (a == "--size-report") {
+        return &o.strSizeReport;
+    }
+    if (a == "--budget") {
+        return &o.strBudget;
+    }
+    if (a == "--sarif") {
+        return &o.strSarif;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 ToolOptions ParseToolOptions(int argc, const char* const* argv) {
     ToolOptions o;
     // The short forms, when they are the only argument (a resource path may be "-h").
@@ -41,6 +62,12 @@ ToolOptions ParseToolOptions(int argc, const char* const* argv) {
                 o.bDebug = true;
             } else if (a == "--strict") {
                 o.bStrict = true;
+            } else if (std::string* value = ValueOption(o, a)) {
+                if (i + 1 < argc) {
+                    *value = argv[++i];
+                } else {
+                    o.astrUnknown.emplace_back(a);  // the option without its value
+                }
             } else {
                 o.astrUnknown.emplace_back(a);
             }
@@ -56,6 +83,7 @@ ToolOptions ParseToolOptions(int argc, const char* const* argv) {
 
 std::string ToolUsage() {
     return "Usage: tarvik [OPTIONS] -f RESOURCE_FILE\n"
+           "       tarvik [OPTIONS] --all PROJECT_FOLDER\n"
            "\n"
            "Compiles one device of a project into its resource image. RESOURCE_FILE lies in a\n"
            "folder of the device folder, which lies in the project folder:\n"
@@ -67,13 +95,23 @@ std::string ToolUsage() {
            "  --json      each numbered message as one JSON object per line (implies --console)\n"
            "  --debug     write the image reader's diagnostics to standard error\n"
            "  --strict    write no image when any numbered message is logged (exit code 4)\n"
+           "  --all PROJECT_FOLDER\n"
+           "              compile every device folder of the project in parallel\n"
+           "  --size-report FILE.json\n"
+           "              write the bytes per section, mask, bitmap, font and text table\n"
+           "              (and FILE.html beside it)\n"
+           "  --budget FILE\n"
+           "              size limits (lines NAME <= BYTES); one exceeded logs RG9001\n"
+           "  --sarif FILE\n"
+           "              write the numbered messages as a SARIF 2.1.0 log\n"
            "  -h, --help  show this text and exit\n"
            "  -V, --version\n"
            "              show the version and exit\n"
            "\n"
            "Exit codes: 0 image written without messages, 1 set-up failed or wrong call, 2 image\n"
            "written with messages, 3 run stopped without writing an image, 4 --strict: messages\n"
-           "logged, no image written.\n";
+           "logged, no image written. With --all the worst of the devices' codes, in the order\n"
+           "1, 3, 4, 2, 0.\n";
 }
 
 }  // namespace tarvik

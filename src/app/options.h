@@ -9,15 +9,19 @@
 namespace tarvik {
 
 struct ToolOptions {
-    bool bConsole = false;   // --console: the console front-end even with a display
-    bool bWindow = false;    // --window: the output window even without a display check
-    bool bJson = false;      // --json: numbered messages as JSON lines (console front-end)
-    bool bHelp = false;      // --help
-    bool bVersion = false;   // --version
-    bool bDebug = false;     // --debug: the reader's diagnostics on standard error
-    bool bStrict = false;    // --strict: any numbered message, and no image is written
-    std::string strCommandLine;             // the remaining arguments joined by blanks
-    std::vector<std::string> astrUnknown;   // options we do not know, and arguments we refuse
+    bool bConsole = false;                 // --console: the console front-end even with a display
+    bool bWindow = false;                  // --window: the output window even without a display check
+    bool bJson = false;                    // --json: numbered messages as JSON lines (console front-end)
+    bool bHelp = false;                    // --help
+    bool bVersion = false;                 // --version
+    bool bDebug = false;                   // --debug: the reader's diagnostics on standard error
+    bool bStrict = false;                  // --strict: any numbered message, and no image is written
+    std::string strAllProject;             // --all PROJECT: every device folder of the project, in parallel
+    std::string strSizeReport;             // --size-report FILE.json: bytes per section, mask, bitmap, font, text table
+    std::string strBudget;                 // --budget FILE: size limits that fail the run (RG9001)
+    std::string strSarif;                  // --sarif FILE: the numbered messages as a SARIF 2.1.0 log
+    std::string strCommandLine;            // the remaining arguments joined by blanks
+    std::vector<std::string> astrUnknown;  // options we do not know, and arguments we refuse
 };
 
 ToolOptions ParseToolOptions(int argc, const char* const* argv);

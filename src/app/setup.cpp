@@ -138,7 +138,7 @@ bool CTarvikApp::SetUpProject(const std::string& commandLine) {
         return Fail(
             fmt::format("The device folder '{}' has no project database: '{}' is missing or empty.\n"
                         "A new device's database is made with 'tarvik-project init {}'.",
-                        m_strDevicePath, kProjectDatabaseFile, m_strDevicePath));
+                        PathAsOnDisk(m_strDevicePath), kProjectDatabaseFile, PathAsOnDisk(m_strDevicePath)));
     }
 
     CSettingsFile deviceSet(m_strDeviceSet);

@@ -13,6 +13,8 @@
 #include "graphics/palette.h"
 #include "image/container.h"
 #include "image/link.h"
+#include "masks/default_reader.h"
+#include "masks/mask_reader.h"
 #include "plant/datapoint.h"
 #include "plant/device.h"
 #include "plant/driver.h"
@@ -21,7 +23,7 @@
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "platform/window_messages.h"
-#include "run/pending_section.h"
+#include "run/run_reports.h"
 #include "run/thinning.h"
 #include "sections/alarm_definitions.h"
 #include "sections/calendar.h"
@@ -94,6 +96,17 @@ private:
     Reader& m_reader;
 };
 
+// The run's steps for the window's progress bar: the collect steps, one step per
+// section written, the finish and the write.
+constexpr std::size_t kCollectSteps = 19;
+constexpr std::size_t kFinishAndWriteSteps = 2;
+constexpr std::size_t kWrittenSections = 16;  // the slots of WriteOrder
+constexpr std::size_t kRunSteps = kCollectSteps + kWrittenSections + kFinishAndWriteSteps;
+
+void CollectStepsDone(std::size_t nDone) {
+    ReportStepProgress(nDone, kRunSteps);
+}
+
 // The section generators of one run, constructed in this order, destroyed at its end.
 class CGenerationRun {
 public:
@@ -102,6 +115,8 @@ public:
           m_Devices(app.m_HdrTemplate),
           m_Drivers(app.m_HdrTemplate),
           m_Datapoints(app.m_HdrTemplate, &m_LogIds),
+          m_DefaultComponents(app.m_HdrTemplate),
+          m_Masks(m_LogIds),
           m_Bitmaps(app.m_HdrTemplate, m_LogIds),
           m_Fonts(app.m_HdrTemplate, m_LogIds, app.Project()),
           m_Palette(app.m_HdrTemplate),
@@ -116,24 +131,28 @@ public:
         ProjectModel& project = m_app.Project();
         m_Drivers.Generate(project);                // 1: drivers
         m_Devices.Generate(project);                // 2: devices
+        CollectStepsDone(2);                        //    (the window's progress bar)
         m_Datapoints.Generate(m_Devices, project);  // 3: data points, given the devices
         if (!ProjectReadable()) {
             return false;
         }
         m_SystemInfo.Generate();                    // 4: system info
         m_Bitmaps.Generate(project);                // 5: bitmaps (after the keypad layouts)
-        CreateSystemMasks();                        // 6: built-in system masks and texts
+        m_Masks.AddBuiltinTexts();                  // 6: built-in texts and list column headers
         m_Fonts.Generate();                         // 7: fonts
         m_DeviceFonts.Read(m_Fonts);                // 8: device fonts, given the fonts
+        CollectStepsDone(8);
         m_Texts.SetFontNames(m_Fonts.FontNames());  // 9: texts, given the fonts' font-name map
         m_Texts.Generate();
         if (!ProjectReadable()) {
             return false;
         }
         m_DefaultComponents.Generate();  // 10: default components
-        if (!CompileMasks()) {           // 11: all masks
+        CollectStepsDone(10);
+        if (!CompileMasks()) {  // 11: all masks
             return false;
         }
+        CollectStepsDone(11);
         if (m_app.m_nFWVersion >= 154) {
             m_RecipeDefinitions.Generate();  // 12: recipe and data logger definitions
         }
@@ -147,6 +166,7 @@ public:
         m_AlarmDefinitions.Generate();  // 17: alarm definitions
         m_Calendar.Generate();          // 18: calendar
         m_SystemInfo.Complete();        // 19: the late fields of the system info
+        CollectStepsDone(kCollectSteps);
         return ProjectReadable();
     }
 
@@ -194,11 +214,11 @@ private:
         return false;
     }
 
-    // The steps of sections still pending: each becomes the section's own call.
-    // The mask compiler's built-in system masks and texts.
-    void CreateSystemMasks() {}
-    // The mask compiler, given the fonts, the bitmaps, the texts and the string list; 0 stops the run.
-    bool CompileMasks() { return m_Masks.Generate() != 0; }
+    // The mask compiler, given the fonts, the bitmaps and the texts; 0 stops the run.
+    bool CompileMasks() {
+        const std::vector<std::uint32_t> bitmapIds = m_Bitmaps.BitmapIds();
+        return m_Masks.Compile(m_Fonts.FontNames(), bitmapIds, m_Texts.IdList()) != 0;
+    }
     // The bitmaps drop what m_mapUsedBitmaps does not hold.
     void ApplyUsedBitmaps() { m_Bitmaps.DropUnusedBitmaps(m_app.m_mapUsedBitmaps); }
     // The image palette from the bitmap generator.
@@ -209,8 +229,8 @@ private:
     CDeviceReader m_Devices;
     CDriverReader m_Drivers;
     CDatapointReader m_Datapoints;
-    CPendingSection m_DefaultComponents{"default components"};  // CMSKDefaultReader
-    CPendingSection m_Masks{"masks"};                           // CMaskReader
+    CMSKDefaultReader m_DefaultComponents;
+    CMaskReader m_Masks;
     CResBitmapList m_Bitmaps;
     CResFontList m_Fonts;
     CResPaletteReader m_Palette;
@@ -282,6 +302,7 @@ void WriteOpcConfiguration(const CTarvikApp& app) {
 
 // Step 9 and the end of the run: the final hint lines, the cross-reference files closed.
 int EndRun(bool bWritten) {
+    ReportStepProgress(kRunSteps, kRunSteps);
     AddFinalLines();
     CloseCrossReferenceFiles();
     if (!bWritten) {
@@ -301,10 +322,8 @@ bool RefusedByStrictMode(const RunOptions& options, const std::string& strResFil
     return true;
 }
 
-}  // namespace
-
-int RunGeneration(const std::string& commandLine, const RunOptions& options) {
-    CTarvikApp& app = theApp();
+// The run up to its exit code (RunGeneration adds the SARIF log).
+int RunGenerationSteps(CTarvikApp& app, const std::string& commandLine, const RunOptions& options) {
     if (!app.SetUpProject(commandLine)) {  // step 1: set-up; the failure has shown its box
         return kExitSetUpFailed;
     }
@@ -324,13 +343,16 @@ int RunGeneration(const std::string& commandLine, const RunOptions& options) {
     std::vector<std::uint8_t> image = BuildImage(run.WriteOrder(), *nImageSize);  // step 4
     StoreHighestDataPointId(image, run.HighestDataPointId());
 
+    ReportStepProgress(kRunSteps - kFinishAndWriteSteps, kRunSteps);
     FinishImage(image, app.m_strResFile, app.m_nMaxResourceKB);  // step 5
+    ReportImageSizes(image, app, options);                       // the size report and budgets, when asked for
 
     if (RefusedByStrictMode(options, app.m_strResFile)) {
         AddFinalLines();
         CloseCrossReferenceFiles();
         return kExitStrictMessages;
     }
+    ReportStepProgress(kRunSteps - 1, kRunSteps);
     const bool bWritten = WriteImageFile(app.m_strResFile, image);  // step 6
     image = {};
 
@@ -343,6 +365,15 @@ int RunGeneration(const std::string& commandLine, const RunOptions& options) {
     WriteDownloadList(app);
 
     return EndRun(bWritten);  // step 9
+}
+
+}  // namespace
+
+int RunGeneration(const std::string& commandLine, const RunOptions& options) {
+    CTarvikApp& app = theApp();
+    const int nExit = RunGenerationSteps(app, commandLine, options);
+    WriteSarifLog(app, options, nExit);
+    return nExit;
 }
 
 std::optional<std::uint32_t> PlanImageSize(std::span<const BuildSlot> slots) {
@@ -364,7 +395,9 @@ std::vector<std::uint8_t> BuildImage(std::span<const BuildSlot> slots, std::uint
     std::vector<std::uint8_t> image(std::max<std::uint32_t>(nImageSize, kImageOverhead), kImageFill);
     std::uint32_t nPos = 0;
     std::uint32_t nPrevPos = 0;
+    std::size_t nWritten = 0;
     for (const BuildSlot& slot : slots) {
+        ReportStepProgress(kCollectSteps + nWritten++, kCollectSteps + slots.size() + kFinishAndWriteSteps);
         AddProgressLine(LocalString(slot.nProgressLineId));
         const SectionWriteResult result = WriteSection(*slot.pSection, slot.strName, image, nPos);
         if (!result.bOk) {

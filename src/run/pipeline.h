@@ -30,6 +30,13 @@ struct RunOptions {
     // For continuous integration: a run that logs any numbered message writes
     // no image (the previous one stays) and ends with kExitStrictMessages.
     bool bStrict = false;
+    // The size report (JSON, with the HTML page beside it) of the finished image.
+    std::string strSizeReport;
+    // Size budgets checked against the finished image: RG9001 for each exceeded.
+    std::string strBudget;
+    // The SARIF log of the run's numbered messages, and the version it names.
+    std::string strSarif;
+    std::string strToolVersion;
 };
 
 // The whole run for the command line ("-f PATH"); the exit code.

@@ -17,7 +17,10 @@
 
 namespace tarvik {
 
-enum class FieldKind : std::uint8_t { U8, I8, U16, I16, U32, I32 };
+// F32: a float, held as its 32-bit pattern (the JSON format shows the number).
+// Text: a zero-terminated single-byte text of `nCount` bytes in the active code
+// page, held as one code point a value (the JSON format shows a string).
+enum class FieldKind : std::uint8_t { U8, I8, U16, I16, U32, I32, F32, Text };
 
 struct CatalogueField {
     const char* pszName;
@@ -35,6 +38,8 @@ struct ElementTypeInfo {
 std::size_t FieldWidth(FieldKind kind);
 const char* FieldKindName(FieldKind kind);
 bool FieldValueFits(FieldKind kind, std::int64_t value);
+// The values a field takes: nCount, or for a text at most nCount - 1 characters.
+bool FieldCountFits(const CatalogueField& f, std::size_t count);
 
 // The common fields, stored as columns of the mask field table (for reference
 // and the documentation: maskName, field, id, type, x, y, userType, logicalId, kind).

@@ -10,7 +10,10 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cmath>
+#include <limits>
 #include <initializer_list>
 #include <set>
 
@@ -128,6 +131,31 @@ std::map<std::uint16_t, std::vector<std::uint8_t>> readUnnamed(const Json& o, co
     return out;
 }
 
+// A float field: a number, kept as the pattern of its float, or "0x" + 8
+// hexadecimal digits for a pattern that is no finite number.
+std::uint32_t floatPattern(const Json& v, const std::string& path) {
+    if (v.is_string()) {
+        const std::string t = v.get<std::string>();
+        std::uint32_t bits = 0;
+        const char* digits = t.data() + std::min<std::size_t>(2, t.size());
+        const auto [q, ec] = std::from_chars(digits, t.data() + t.size(), bits, 16);
+        if (t.size() != 10 || t.compare(0, 2, "0x") != 0 || ec != std::errc() || q != t.data() + t.size()) {
+            fault(path, "a number or a pattern \"0x\" + 8 hexadecimal digits is expected");
+        }
+        return bits;
+    }
+    if (!v.is_number()) fault(path, "a number is expected");
+    const double d = v.get<double>();
+    if (std::fabs(d) > std::numeric_limits<float>::max()) fault(path, "too large for a float");
+    return std::bit_cast<std::uint32_t>(static_cast<float>(d));
+}
+
+// The JSON form of a float pattern: the shortest number that reads back as the same float.
+Json floatJson(std::int64_t pattern) {
+    const float f = std::bit_cast<float>(static_cast<std::uint32_t>(pattern));
+    return std::isfinite(f) ? Json(std::stod(fmt::format("{}", f))) : Json(fmt::format("0x{:08x}", pattern));
+}
+
 void readCommon(const Json& j, const std::string& path, ProjectMaskElement& e) {
     e.nId = number<std::uint32_t>(j, path, "id", std::nullopt);
     e.nX = number<std::uint16_t>(j, path, "x", 0);
@@ -140,12 +168,22 @@ void readCommon(const Json& j, const std::string& path, ProjectMaskElement& e) {
         if (!f->is_object()) fault(p, "an object of named fields is expected");
         for (const auto& [name, value] : f->items()) {
             std::vector<std::int64_t> values;
+            const CatalogueField* field = FindField(e.nType, name);
+            const FieldKind kind = field ? field->kind : FieldKind::I32;
             auto one = [&](const Json& v, const std::string& vp) {
+                if (kind == FieldKind::F32) {
+                    values.push_back(floatPattern(v, vp));
+                    return;
+                }
                 if (!v.is_number_integer()) fault(vp, "an integer is expected");
                 if (v.is_number_unsigned() && v.get<std::uint64_t>() > INT64_MAX) fault(vp, "too large");
                 values.push_back(v.get<std::int64_t>());
             };
-            if (value.is_array()) {
+            if (kind == FieldKind::Text) {  // a string, kept as its code points
+                if (!value.is_string()) fault(at(p, name), "a text is expected");
+                const std::string utf8 = value.get<std::string>();
+                for (std::size_t pos = 0; pos < utf8.size();) values.push_back(decodeUtf8(utf8, pos));
+            } else if (value.is_array()) {
                 for (std::size_t i = 0; i < value.size(); ++i) one(value[i], at(at(p, name), i));
             } else {
                 one(value, at(p, name));
@@ -544,10 +582,19 @@ Json writeCommon(const ProjectMaskElement& e, bool background) {
     j["kind"] = e.nKind;
     Json fields = Json::object();
     auto put = [&](const std::string& name, const std::vector<std::int64_t>& values) {
-        if (values.size() == 1) {
-            fields[name] = values[0];
+        const CatalogueField* field = FindField(e.nType, name);
+        const FieldKind kind = field ? field->kind : FieldKind::I32;
+        auto value = [&](std::int64_t v) { return kind == FieldKind::F32 ? floatJson(v) : Json(v); };
+        if (kind == FieldKind::Text) {
+            std::string utf8;
+            for (std::int64_t cp : values) appendUtf8(utf8, static_cast<char32_t>(cp));
+            fields[name] = utf8;
+        } else if (values.size() == 1) {
+            fields[name] = value(values[0]);
         } else {
-            fields[name] = values;
+            Json a = Json::array();
+            for (std::int64_t v : values) a.push_back(value(v));
+            fields[name] = a;
         }
     };
     if (const ElementTypeInfo* t = FindElementType(e.nType)) {

@@ -52,5 +52,21 @@ TEST(ToolOptionsTest, ShortFormsOnlyAloneAndTheSwitchWithAnEqualsSignIsRefused) 
     EXPECT_TRUE(ParseToolOptions(3, strict).bStrict);
 }
 
+TEST(ToolOptionsTest, OptionsWithAValueTakeTheNextArgument) {
+    const char* argv[] = {"tarvik",   "--all", "/p",      "--size-report", "s.json",
+                          "--budget", "b.txt", "--sarif", "r.sarif"};
+    const ToolOptions o = ParseToolOptions(9, argv);
+    EXPECT_EQ(o.strAllProject, "/p");
+    EXPECT_EQ(o.strSizeReport, "s.json");
+    EXPECT_EQ(o.strBudget, "b.txt");
+    EXPECT_EQ(o.strSarif, "r.sarif");
+    EXPECT_EQ(o.strCommandLine, "");
+    EXPECT_TRUE(o.astrUnknown.empty());
+    const char* missing[] = {"tarvik", "-f/x", "--sarif"};
+    const ToolOptions m = ParseToolOptions(3, missing);
+    ASSERT_EQ(m.astrUnknown.size(), 1u);
+    EXPECT_EQ(m.astrUnknown[0], "--sarif");
+}
+
 }  // namespace
 }  // namespace tarvik

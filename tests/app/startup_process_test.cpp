@@ -278,7 +278,7 @@ TEST_F(ProgramTest, AFailedWriteSaysWhyAndClaimsNoFile) {
     const Outcome outcome = s.Tarvik({"--console", "-f", s.project.ResourceFile().string()});
     EXPECT_EQ(outcome.nExitCode, 3);
     EXPECT_NE(outcome.strErr.find("RG0029: "), std::string::npos) << outcome.strErr;
-    EXPECT_EQ(outcome.strOut.find("erzeugt"), std::string::npos) << outcome.strOut;
+    EXPECT_EQ(outcome.strOut.find("  ... Datei '"), std::string::npos) << outcome.strOut;
     EXPECT_EQ(outcome.strOut.find("Größe der Datei"), std::string::npos) << outcome.strOut;
     EXPECT_NE(outcome.strOut.find(": Is a directory\n"), std::string::npos) << outcome.strOut;
 }

@@ -156,35 +156,42 @@ private:
     ScopedMessageBoxHandler m_boxes;
 };
 
-TEST(PipelineTest, ProjectWithoutSectionsGivesThe615ByteImage) {
+// 615 bytes of system info, end marker and trailer, the 2476-byte default
+// components, and 376 bytes of text sections for the two built-in texts
+// "Kennwort" and "Esc" that every project gets.
+TEST(PipelineTest, ProjectWithoutSectionsGivesThe3467ByteImage) {
     RunProject project("{}");
     ASSERT_EQ(project.Run(), kExitImageWritten);
     EXPECT_TRUE(project.m_astrBoxes.empty());
     EXPECT_TRUE(project.log.MessageLines().empty());
 
     const std::vector<std::uint8_t> image = ReadImage(project.ImageFile());
-    ASSERT_EQ(image.size(), 615u);
+    ASSERT_EQ(image.size(), 3467u);
     const LeReader r{std::span<const std::uint8_t>(image)};
     // The system info record: header, length and checksum, resource file, highest data point ID.
     EXPECT_EQ(r.u32(0), 8000001u);
     EXPECT_EQ(r.u16(4), 9u);
     EXPECT_EQ(r.u16(6), 0u);
     EXPECT_EQ(r.u32(8), 600u);
-    EXPECT_EQ(r.u32(16), 615u);
+    EXPECT_EQ(r.u32(16), 3467u);
     const std::uint32_t crc = Kermit(std::span<const std::uint8_t>(image).subspan(16));
     EXPECT_EQ(r.u32(12), crc);
     EXPECT_EQ(r.fixedText(156, 260), project.ResFile());
     EXPECT_EQ(r.u32(456), 0u);  // no data point generated
     EXPECT_EQ(r.u32(420), 2910u);
     EXPECT_EQ(r.u32(500), 8000000u);
-    EXPECT_EQ(r.u32(504), 8000002u);  // the record's own ID and the one the texts draw for their ID table
+    EXPECT_EQ(r.u32(504), 8000003u);  // the record's own ID and the two the texts draw for their tables
     EXPECT_EQ(r.u32(588), 0x06u);     // graphics, keys
     EXPECT_EQ(r.u16(592), 320u);
+    // The default components right after the system info: mask ID offset, type 8, 2476 bytes.
+    EXPECT_EQ(r.u32(600), 4000000u);
+    EXPECT_EQ(r.u16(604), 8u);
+    EXPECT_EQ(r.u32(608), 2476u);
     // The end marker, no fill left between it and the trailer, "EOR".
-    for (std::size_t i = 600; i < 612; ++i) {
+    for (std::size_t i = 3452; i < 3464; ++i) {
         EXPECT_EQ(image[i], 0xFF) << i;
     }
-    EXPECT_EQ(std::string(image.begin() + 612, image.end()), "EOR");
+    EXPECT_EQ(std::string(image.begin() + 3464, image.end()), "EOR");
 
     std::vector<std::uint8_t> copy = image;
     RES_CONTEXT context;
@@ -196,8 +203,8 @@ TEST(PipelineTest, ProjectWithoutSectionsGivesThe615ByteImage) {
         "Größe Driver : 0 Byte",
         "Größe Device : 0 Byte",
         "Größe Datenpunkte : 0 Byte",
-        "Größe Default Elemente : 0 Byte",
-        "Größe Multisprachen : 0 Byte",
+        "Größe Default Elemente : 2476 Byte",
+        "Größe Multisprachen : 376 Byte",
         "Größe Masken : 0 Byte",
         "Größe Rezeptdefinitionen : 0 Byte",
         "Größe Fonts : 0 Byte",
@@ -208,7 +215,7 @@ TEST(PipelineTest, ProjectWithoutSectionsGivesThe615ByteImage) {
         "Größe Logische IDs : 0 Byte",
         "Größe Bitmaps : 0 Byte",
         "Größe Palette : 0 Byte",
-        "Größe der Datei : 615 Byte",
+        "Größe der Datei : 3467 Byte",
     };
     EXPECT_EQ(project.log.SizeLines(), sizes);
 
@@ -234,7 +241,7 @@ TEST(PipelineTest, ProjectWithoutSectionsGivesThe615ByteImage) {
         "  ... Palette",
         "  ... Resourcen Ende",
         fmt::format("  ... Errechnete Checksumme = {:X}h", crc),
-        "  ... Errechnete Große = 0Kb",
+        "  ... Errechnete Große = 3Kb",
         kHyphens,
         "  ... Schreibe Image in Datei",
         kHyphens,
@@ -280,6 +287,41 @@ TEST(PipelineTest, TheRunThinsFontsThenMenusThenTextsBeforeTheBuild) {
     EXPECT_EQ(model->GetUnusedMark("FONT", 5), std::optional<bool>(true));
     EXPECT_EQ(model->GetUnusedMark("MENU", 6), std::optional<bool>(true));
     EXPECT_EQ(model->GetUnusedMark("TEXT", 7), std::optional<bool>(true));
+}
+
+// What the window's progress bar is told during a run: the share of the run done
+// never goes back, the masks are counted inside their step, and the run ends at 1.
+class ProgressRecorder : public LogView {
+public:
+    explicit ProgressRecorder(const LogModel& log) : m_log(log) {}
+    void ProgressLineAdded(const std::string&) override {}
+    void SizeLineAdded(const std::string&) override {}
+    void MessageLineAdded(const MessageLine&, bool, bool) override {}
+    void ProgressChanged() override { states.push_back(m_log.Progress()); }
+    std::vector<RunProgress> states;
+
+private:
+    const LogModel& m_log;
+};
+
+TEST(PipelineTest, TheProgressOfTheRunOnlyGrowsAndCountsTheMasks) {
+    RunProject project(R"json({"masks": [{"name": "A", "id": 1}, {"name": "B", "id": 2}, {"name": "C", "id": 3}]})json");
+    ProgressRecorder recorder(project.log);
+    project.log.SetView(&recorder);
+    ASSERT_NE(project.Run(), kExitSetUpFailed);
+    project.log.SetView(nullptr);
+    ASSERT_FALSE(recorder.states.empty());
+    double last = 0;
+    std::vector<std::size_t> maskCounts;
+    for (const RunProgress& p : recorder.states) {
+        EXPECT_GE(p.Fraction(), last) << p.nStepsDone << "/" << p.nSteps << " " << p.nItemsDone << "/" << p.nItems;
+        last = p.Fraction();
+        if (p.nItems == 3) {
+            maskCounts.push_back(p.nItemsDone);
+        }
+    }
+    EXPECT_EQ(maskCounts, (std::vector<std::size_t>{1, 2, 3}));
+    EXPECT_EQ(recorder.states.back().Fraction(), 1.0);
 }
 
 TEST(PipelineTest, TheRunIsReproducibleAndOverwritesTheLastImage) {
@@ -594,6 +636,23 @@ TEST(PipelineTest, FailedWriteGivesRG0029AndKeepsThePreviousImage) {
     EXPECT_EQ(test::readBytes(file), std::string(615, 0x5A));
 }
 
+// An element type the panel does not know stops the run before anything is
+// written: exit code 3, the image of the previous run stays as it was.
+TEST(PipelineTest, UnsupportedMaskElementKeepsThePreviousImage) {
+    RunProject project(R"json({"masks": [{"name": "MAIN", "id": 1, "kind": 3, "elements": [
+        {"field": 1, "id": 11, "type": "unsupported"}]}]})json");
+    fs::create_directories(project.ResourceFolder());
+    std::ofstream(project.ImageFile(), std::ios::binary) << "the previous image";
+    EXPECT_EQ(project.Run(), kExitNoImage);
+    EXPECT_EQ(test::readBytes(project.ImageFile()), "the previous image");
+    const auto messages = Messages(project.log);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], std::make_pair(1999, std::string("Maske 'MAIN', Nicht unterstütztes Maskenelement")));
+    EXPECT_EQ(messages[1], std::make_pair(1999, std::string("Das Erzeugen der Ressource wird abgebrochen!")));
+    EXPECT_TRUE(project.log.SizeLines().empty() ||
+                project.log.SizeLines().back().find("Größe der Datei") == std::string::npos);
+}
+
 TEST(PipelineTest, NotificationsReachBothPrograms) {
     for (const bool written : {true, false}) {
         test::TempDir runtime;
@@ -648,7 +707,7 @@ TEST(PipelineTest, AFailedImageWriteInTheRun) {
     // with the system's reason follows the message; the F1 hint closes the list.
     const auto& progress = project.log.ProgressLines();
     for (const std::string& line : progress) {
-        EXPECT_EQ(line.find("erzeugt"), std::string::npos) << line;
+        EXPECT_FALSE(line.starts_with("  ... Datei '") && line.ends_with("' erzeugt")) << line;
     }
     EXPECT_NE(std::find(progress.begin(), progress.end(), "  ... " + project.ImageFile().string() + ": Is a directory"),
               progress.end());
@@ -791,7 +850,9 @@ TEST(PipelineTest, TheExampleProjectCompiles) {
     fs::current_path(device);
     const int exitCode = RunGeneration("-f" + (device / "resource" / "resourc.res").string());
     fs::current_path(cwd);
-    ASSERT_EQ(exitCode, kExitImageWritten) << (Messages(log).empty() ? "" : Messages(log).front().second);
+    // The fonts and bitmaps of the example's masks are all known: the run is clean.
+    EXPECT_TRUE(Messages(log).empty()) << Messages(log).front().second;
+    ASSERT_EQ(exitCode, kExitImageWritten);
 
     std::vector<std::uint8_t> image = ReadImage(device / "Resource" / "resourc.res");
     RES_CONTEXT context;
@@ -806,11 +867,11 @@ TEST(PipelineTest, TheExampleProjectCompiles) {
         types.push_back(slot.hdr.nTyp);
         at += slot.hdr.nLength;
     }
-    // Three drivers, five devices, the data points, the texts in three languages, the recipes, four
-    // fonts, the device fonts, the menu, the alarms, the calendar, the logical IDs, six images and the
-    // two keypad images, the palette.
-    EXPECT_EQ(types, (std::vector<std::uint16_t>{9, 1, 1, 1, 2, 2, 2, 2, 2, 3, 19, 5, 6, 6, 6, 16, 4, 4, 4, 4, 15,
-                                                 12, 14, 10, 11, 7, 7, 7, 7, 7, 7, 7, 7, 13}));
+    // Three drivers, five devices, the data points, the default components, the texts in three
+    // languages, seven masks, the recipes, four fonts, the device fonts, the menu, the alarms, the
+    // calendar, the logical IDs, six images and the two keypad images, the palette.
+    EXPECT_EQ(types, (std::vector<std::uint16_t>{9, 1, 1, 1, 2, 2, 2, 2, 2, 3, 19, 8, 5, 6, 6, 6, 8, 8, 8, 8, 8, 8, 8, 16, 4,
+                                                 4, 4, 4, 15, 12, 14, 10, 11, 7, 7, 7, 7, 7, 7, 7, 7, 13}));
     const LeReader r{std::span<const std::uint8_t>(image)};
     EXPECT_EQ(r.u32(456), 3000032u);  // the highest data point ID generated
     EXPECT_EQ(r.u32(504), 8000005u);  // the system info record, the ID table and three text tables

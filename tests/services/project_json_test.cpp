@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace tarvik {
@@ -149,6 +150,59 @@ TEST(ProjectJsonTest, TheDocumentedExampleImports) {
     const auto data = ProjectFromJson(doc.substr(start + 8, end - start - 8), &error);
     ASSERT_TRUE(data) << error;
     EXPECT_EQ(data->maskElements.size(), 2u);
+}
+
+}  // namespace
+}  // namespace tarvik
+
+namespace tarvik {
+namespace {
+
+// Float fields travel as numbers and reach the structure as their float
+// pattern; text fields travel as strings and reach it in the code page,
+// zero-terminated.
+TEST(ProjectJsonTest, FloatAndTextFieldsReachTheStructure) {
+    test::ProjectFixture f(R"json({"masks": [{"name": "M", "id": 1, "elements": [
+        {"field": 1, "id": 2, "type": "touchKey", "kind": 1,
+         "fields": {"incDecValue": 2.5, "text": "Kühler", "function": 12}},
+        {"field": 2, "id": 3, "type": "colourAutomation",
+         "fields": {"from": [0, 10.5, -1, 0, 0, 0, 0, 0, 0, 1e10], "count": 3}}]}]})json");
+    MaskStructure s;
+    ASSERT_EQ(f.model().GetMaskElementByIndex(1, "M", s), 0);
+    EXPECT_EQ(s.u32(0xb8), 0x40200000u);  // 2.5f
+    const std::uint8_t text[] = {'K', 0xFC, 'h', 'l', 'e', 'r', 0};
+    EXPECT_TRUE(std::equal(std::begin(text), std::end(text), s.bytes.begin() + 0xbc));
+    ASSERT_EQ(f.model().GetMaskElementByIndex(2, "M", s), 0);
+    EXPECT_EQ(s.u32(0x54 + 4), 0x41280000u);   // 10.5f
+    EXPECT_EQ(s.u32(0x54 + 8), 0xBF800000u);   // -1.0f
+    EXPECT_EQ(s.u32(0x54 + 36), 0x501502F9u);  // 1e10f
+    EXPECT_EQ(s.u16(0x50), 3u);
+
+    // The export shows the same numbers and texts again.
+    const std::string exported = ProjectToJson(*f.model().ReadModel());
+    EXPECT_NE(exported.find("\"incDecValue\": 2.5"), std::string::npos) << exported;
+    EXPECT_NE(exported.find("\"text\": \"Kühler\""), std::string::npos) << exported;
+    EXPECT_NE(exported.find("10000000000.0"), std::string::npos) << exported;
+}
+
+TEST(ProjectJsonTest, RefusesTextsLongerThanTheirFieldAndFloatsOutOfRange) {
+    struct Case {
+        const char* fields;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {R"({"text": "0123456789012345678901234567890123456789"})", "longer than the 31"},
+        {R"({"text": 5})", "a text is expected"},
+        {R"({"incDecValue": 1e39})", "too large for a float"},
+        {R"({"incDecValue": "1.0"})", "a number or a pattern"},
+    };
+    for (const Case& c : cases) {
+        const std::string json = std::string(R"({"masks": [{"name": "M", "id": 1, "elements": [)") +
+                                 R"({"field": 1, "id": 2, "type": "touchKey", "fields": )" + c.fields + "}]}]}";
+        std::string error;
+        EXPECT_FALSE(ProjectFromJson(json, &error)) << c.fields;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
 }
 
 }  // namespace

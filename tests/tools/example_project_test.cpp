@@ -21,6 +21,7 @@
 
 #include <array>
 #include <bit>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -50,13 +51,13 @@ private:
     fs::path m_old;
 };
 
-// The tool's JSON output for an image file (null when it did not run or printed no JSON).
-json DumpJson(const fs::path& image, const fs::path& stderrFile) {
+// The tool's standard output for an image file and options (nothing when it did not run or failed).
+std::optional<std::string> DumpOutput(const fs::path& image, const std::string& options, const fs::path& stderrFile) {
     const std::string cmd = "ASAN_OPTIONS=exitcode=86 UBSAN_OPTIONS=exitcode=86:halt_on_error=1 '" + kDump + "' '" +
-                            image.string() + "' --json 2>'" + stderrFile.string() + "'";
+                            image.string() + "' " + options + " 2>'" + stderrFile.string() + "'";
     FILE* pipe = popen(cmd.c_str(), "r");
     if (pipe == nullptr) {
-        return nullptr;
+        return std::nullopt;
     }
     std::string out;
     char buf[4096];
@@ -65,17 +66,24 @@ json DumpJson(const fs::path& image, const fs::path& stderrFile) {
     }
     const int status = pclose(pipe);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        return nullptr;
+        return std::nullopt;
     }
-    return json::parse(out, nullptr, false);
+    return out;
+}
+
+// The tool's JSON output for an image file (null when it did not run or printed no JSON).
+json DumpJson(const fs::path& image, const fs::path& stderrFile) {
+    const std::optional<std::string> out = DumpOutput(image, "--json", stderrFile);
+    return out ? json::parse(*out, nullptr, false) : json(nullptr);
 }
 
 struct ExampleRun {
     int nExit = -1;
     std::vector<std::pair<int, std::string>> messages;  // numbered messages: code, line
     std::vector<std::string> boxes;
-    json dump;     // the inspector's JSON form of the image
-    json project;  // the example's project.json
+    json dump;                 // the inspector's JSON form of the image
+    std::string strMasks;      // the inspector's mask lines (--masks)
+    json project;              // the example's project.json
     std::string downloadList;
 };
 
@@ -138,6 +146,7 @@ ExampleRun RunExample(bool unicode, std::optional<fs::path> workingFolder = std:
     Generate(device, workingFolder.value_or(device), run);
     run.dump = DumpJson(device / "Resource" / "resourc.res", dir / "dump-stderr.txt");
     run.downloadList = test::readBytes(device / "Resource" / "download.txt");
+    run.strMasks = DumpOutput(device / "Resource" / "resourc.res", "--masks", dir / "dump-stderr.txt").value_or("");
     return run;
 }
 
@@ -217,10 +226,11 @@ TEST_P(ExampleProjectTest, CleanRunGivesAValidImageOfEverySection) {
     for (const json& r : m_run.dump["records"]) {
         types.push_back(r["type"].get<int>());
     }
-    // ... the recipes, the fonts, the device fonts, the menu, the alarms, the calendar, the logical IDs,
-    // the six images and the two keypad images, the palette.
-    EXPECT_EQ(types, (std::vector<int>{9, 1, 1, 1,  2,  2,  2,  2,  2, 3, 19, 5, 6, 6, 6, 16, 4,
-                                       4, 4, 4, 15, 12, 14, 10, 11, 7, 7, 7,  7, 7, 7, 7, 7,  13}));
+    // The default components, the texts, seven masks (the desktop, BASIS, KESSEL, LIST, START, TREND,
+    // UEBERSICHT), the recipes, the fonts, the device fonts, the menu, the alarms, the calendar, the
+    // logical IDs, the six images and the two keypad images, the palette.
+    EXPECT_EQ(types, (std::vector<int>{9, 1, 1, 1, 2, 2, 2, 2, 2, 3, 19, 8, 5, 6, 6, 6, 8, 8, 8, 8, 8, 8, 8, 16, 4, 4, 4, 4,
+                                       15, 12, 14, 10, 11, 7, 7, 7, 7, 7, 7, 7, 7, 13}));
     const auto info = Fields(RecordsOfType(m_run.dump, 9).at(0));
     EXPECT_EQ(U32(info.at("last data point ID")), 3000032u);
     EXPECT_EQ(U32(info.at("last driver ID")), 5999999u);  // offset + "Resource IDs" of Device.Set
@@ -362,7 +372,11 @@ TEST_P(ExampleProjectTest, TextsDecodeBackToTheProjectTexts) {
     EXPECT_EQ(U32(ids.at("text encoding")), GetParam() ? 1u : 0u);
 
     const json& texts = m_run.project["texts"];
-    EXPECT_EQ(U32(ids.at("rows")), texts.size() + 1);
+    // The project's texts come first; behind them the built-in texts "Eingabe",
+    // "Kennwort", "Esc", the ten built-in date and time formats and the five
+    // column headers of the list on the mask LIST (column set 0x1F).
+    constexpr std::size_t kBuiltinTexts = 13 + 5;
+    EXPECT_EQ(U32(ids.at("rows")), texts.size() + 1 + kBuiltinTexts);
     for (std::size_t k = 0; k < languages.size(); ++k) {
         const auto table = Fields(textTables[k]);
         EXPECT_EQ(U32(table.at("language index")), k);
@@ -419,6 +433,11 @@ TEST_P(ExampleProjectTest, LogicalIdsOfDataPointsAndTexts) {
             expected[7].emplace(b["logicalId"].get<std::uint32_t>(), b["id"].get<std::uint32_t>());
         }
     }
+    for (const json& m : m_run.project["masks"]) {
+        if (m.value("logicalId", 0u) != 0) {
+            expected[8].emplace(m["logicalId"].get<std::uint32_t>(), m["id"].get<std::uint32_t>());
+        }
+    }
     const std::vector<json> tables = RecordsOfType(m_run.dump, 11);
     ASSERT_EQ(tables.size(), 1u);
     std::map<std::uint32_t, std::set<std::pair<std::uint32_t, std::uint32_t>>> found;
@@ -438,6 +457,7 @@ TEST_P(ExampleProjectTest, LogicalIdsOfDataPointsAndTexts) {
     EXPECT_EQ(expected[3].size(), 9u);
     EXPECT_EQ(expected[6].size(), 3u);
     EXPECT_EQ(expected[4].size(), 1u);
+    EXPECT_EQ(expected[8].size(), 1u);
 }
 
 // The raster font Kessel16, the TrueType font DejaVuSansMono of the font folder, the
@@ -579,6 +599,229 @@ TEST_P(ExampleProjectTest, RecipesAlarmsMenuAndCalendarAsInTheFiles) {
     EXPECT_EQ(c.at("action[3].parameters"), "0700");
     EXPECT_EQ(c.at("table[0].entry[1]"), "16000000");
     EXPECT_EQ(c.at("table[1].entry[0]"), "081E0100");
+}
+
+// The masks decoded by field name: the base-mask chain BASIS <- KESSEL <- UEBERSICHT
+// gives UEBERSICHT the elements of all three, the deepest first, and (its own
+// background kind being 4) BASIS's background contents with its own ID.
+TEST_P(ExampleProjectTest, MasksDecodeWithTheirBaseMasks) {
+    const std::vector<json> masks = RecordsOfType(m_run.dump, 8);
+    ASSERT_EQ(masks.size(), 8u);  // the default components, then seven masks in name order
+    const auto defaults = Fields(masks[0]);
+    EXPECT_EQ(U32(defaults.at("default components (resource ID = mask ID offset)")), 4000000u);
+    const auto desktop = Fields(masks[1]);
+    EXPECT_EQ(U32(desktop.at("mask resource ID")), 4000002u);
+    EXPECT_EQ(U32(desktop.at("element[0].nWidth")), 800u);  // the display size of the KP-700T
+    EXPECT_EQ(U32(desktop.at("element[0].nHeight")), 480u);
+    const auto overview = Fields(masks[7]);
+    EXPECT_EQ(U32(overview.at("mask resource ID")), 4000012u);
+    EXPECT_EQ(U32(overview.at("element[0].resource ID")), 4000012u);
+    EXPECT_EQ(U32(overview.at("element[0].nBGColor")), U32(Fields(masks[2]).at("element[0].nBGColor")));
+    const std::uint32_t ids[] = {4001001, 4001101, 4001102, 4001201};
+    const std::uint32_t dataPoints[] = {3000028, 3000009, 3000023, 3000001};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::string n = "element[" + std::to_string(i + 1) + "].";
+        EXPECT_EQ(U32(overview.at(n + "resource ID")), ids[i]);
+        EXPECT_EQ(U32(overview.at(n + "nLogDataPointID")), dataPoints[i]);
+    }
+    EXPECT_EQ(overview.count("element[5].end element"), 1u);
+
+    // One line per mask, its name from the device's project database.
+    EXPECT_EQ(m_run.strMasks,
+              "   4000002  !DEFAULT_DESKTOP                    1 elements      52 bytes\n"
+              "   4000010  BASIS                               2 elements     104 bytes\n"
+              "   4000011  KESSEL                              4 elements     136 bytes\n"
+              "   4000015  LIST                                4 elements     588 bytes\n"
+              "   4000013  START                               9 elements     856 bytes\n"
+              "   4000014  TREND                               5 elements     692 bytes\n"
+              "   4000012  UEBERSICHT                          5 elements     188 bytes\n");
+}
+
+// The element records of a mask record, by index: field name (without "element[N].") -> value.
+std::vector<std::map<std::string, json>> Elements(const json& record) {
+    std::vector<std::map<std::string, json>> out;
+    for (const json& f : record["fields"]) {
+        const std::string name = f["name"].get<std::string>();
+        const std::size_t dot = name.find("].");
+        if (name.rfind("element[", 0) != 0 || dot == std::string::npos) {
+            continue;
+        }
+        const std::size_t index = std::stoul(name.substr(8, dot - 8));
+        if (out.size() <= index) {
+            out.resize(index + 1);
+        }
+        out[index][name.substr(dot + 2)] = f["value"];
+    }
+    return out;
+}
+
+// Every element record of the example's masks decodes to the fields of its source
+// element in project.json; a field of a level the record leaves out holds the
+// default record's value. Keys and touch keys carry the two values of their
+// follow-up mask's background that the link pass copied in.
+TEST_P(ExampleProjectTest, MaskElementsDecodeToTheirSourceElements) {
+    constexpr std::uint32_t kMask = 4000000, kDataPoint = 3000000, kText = 2000000, kBitmap = 1000000, kFont = 7000000;
+    std::map<std::uint32_t, std::vector<std::map<std::string, json>>> masks;  // resource ID -> elements
+    for (const json& r : RecordsOfType(m_run.dump, 8)) {
+        masks[U32(r["id"])] = Elements(r);
+    }
+    ASSERT_TRUE(masks.count(kMask));  // the default components
+    std::map<int, std::map<std::string, json>> defaults;
+    for (const auto& e : masks.at(kMask)) {
+        if (e.count("nTyp") && e.at("nTyp") != 255) {
+            defaults[e.at("nTyp").get<int>()] = e;
+        }
+    }
+    std::map<std::uint32_t, const json*> backgrounds;
+    for (const json& m : m_run.project["masks"]) {
+        backgrounds[m["id"].get<std::uint32_t>()] = &m["fields"];
+    }
+    const std::map<std::string, int> nTypOf = {
+        {"bitmap", 2},  {"colourAutomation", 5}, {"barGraph", 7},  {"key", 8},
+        {"softKey", 9}, {"dataLogger", 10},      {"comboBox", 11}, {"touchKey", 12},
+        {"list", 13},   {"rectangle", 14},       {"line", 15},     {"listBox", 16}};
+    std::set<std::string> typesSeen;
+    for (const json& m : m_run.project["masks"]) {
+        if (m["name"] == "!DEFAULT_COMPONENTS") {
+            continue;  // no mask record: its elements are the default records
+        }
+        const std::uint32_t maskId = kMask + m["id"].get<std::uint32_t>();
+        ASSERT_TRUE(masks.count(maskId)) << maskId;
+        for (const json& e : m.value("elements", json::array())) {
+            const std::string type = e["type"].get<std::string>();
+            if (!nTypOf.count(type)) {
+                continue;  // the masks' own element types have tests of their own
+            }
+            const json& f = e["fields"];
+            const std::uint32_t id = kMask + e["id"].get<std::uint32_t>();
+            const std::uint32_t kind = e.value("kind", 0u);
+            auto v = [&](const char* name) { return f.value(name, json(0)); };
+            auto at = [&](const char* name, std::size_t i) { return f.contains(name) ? f[name][i] : json(0); };
+            auto link = [&](std::uint32_t target, const char* field) {
+                return kDataPoint + backgrounds.at(target)->value(field, 0u);
+            };
+            std::vector<std::pair<std::string, json>> want = {{"nTyp", nTypOf.at(type)}, {"resource ID", id}};
+            if (type != "key") {
+                want.insert(want.end(), {{"nX", e.value("x", 0)}, {"nY", e.value("y", 0)}});
+            }
+            if (type == "rectangle") {
+                want.insert(want.end(),
+                            {{"nWidth", kind & 0xFFFF}, {"nHeight", kind >> 16}, {"nPollTime", v("pollTime")}});
+            } else if (type == "line") {
+                want.insert(want.end(), {{"nX2", kind & 0xFFFF}, {"nY2", kind >> 16}, {"nThickness", v("thickness")}});
+            } else if (type == "bitmap") {
+                // Without range switch the poll time is not written: 0, not the default's 1000.
+                want.insert(want.end(),
+                            {{"nBitmapID", kBitmap + kind}, {"nScaleFactor", v("scaleFactor")}, {"nPolltime", 0}});
+            } else if (type == "colourAutomation") {
+                want.insert(want.end(), {{"nLogDataPointID", kDataPoint + kind},
+                                         {"nPolltime", v("pollTime")},
+                                         {"nCount", v("count")},
+                                         {"fFrom[1]", at("from", 1)},
+                                         {"fTo[1]", at("to", 1)}});
+            } else if (type == "comboBox") {
+                want.insert(want.end(), {{"nLogDatapointID", kDataPoint + kind},
+                                         {"nWidth", v("width")},
+                                         {"nComboHeight", v("comboHeight")},
+                                         {"nIDFont", kFont + v("font").get<std::uint32_t>()},
+                                         {"entry values[1]", at("entryValues", 1)},
+                                         {"entry texts[0]", kText + at("entryTexts", 0).get<std::uint32_t>()},
+                                         {"entry texts[2]", kText + at("entryTexts", 2).get<std::uint32_t>()},
+                                         {"entry texts[3]", 0}});
+            } else if (type == "softKey") {
+                want.insert(want.end(), {{"nLogDataPointID", kDataPoint + v("dataPoint").get<std::uint32_t>()},
+                                         {"nWidth", v("width")},
+                                         {"nHeight", v("height")},
+                                         {"nKeyCodeIncrement", v("keyIncrement")},
+                                         {"nKeyCodeDecrement", v("keyDecrement")},
+                                         {"nLEDCode1", v("ledCode1")},
+                                         {"nPolltime", v("pollTime")}});
+            } else if (type == "key") {
+                const std::uint32_t target = v("followUpMask").get<std::uint32_t>();
+                want.insert(want.end(), {{"nKeyCode", v("keyCode")},
+                                         {"nVirtKeyCode", v("functionCode")},
+                                         {"nMaskID", kMask + target},
+                                         {"parameters[0]", at("parameters", 0)},
+                                         {"linked value 1", link(target, "offsetDataPoint")},
+                                         {"linked value 2", link(target, "moduleDataPoint")}});
+            } else if (type == "touchKey") {
+                const std::uint32_t target = v("followUpMask").get<std::uint32_t>();
+                want.insert(want.end(), {{"nWidth", v("width")},
+                                         {"nHeight", v("height")},
+                                         {"nMaskID", kMask + target},
+                                         {"nOperatorOffset", v("operatorOffset")},
+                                         {"nPolltime", v("pollTime")},
+                                         {"linked value 1", link(target, "offsetDataPoint")},
+                                         {"linked value 2", link(target, "moduleDataPoint")}});
+            } else if (type == "dataLogger") {
+                want.insert(want.end(), {{"nLogDatapointID", kDataPoint + kind},
+                                         {"nWidth", v("width")},
+                                         {"nHeight", v("height")},
+                                         {"nOrdTo", v("ordTo")},
+                                         {"nAbzView", v("abzView")},
+                                         {"fMoveFactor", v("moveFactor")},
+                                         {"fFactor", v("factor")},
+                                         {"nOrdStepSize", v("ordStepSize")},
+                                         {"nAbzStepSize", v("abzStepSize")},
+                                         {"nAbzTo", v("abzTo")},
+                                         {"nPolltime", v("pollTime")}});
+            } else if (type == "barGraph") {
+                want.insert(want.end(), {{"nLogDataPointID", kDataPoint + v("dataPoint").get<std::uint32_t>()},
+                                         {"nWidth", v("width")},
+                                         {"nHeight", v("height")},
+                                         {"fTo", v("to")},
+                                         {"fTicks", v("ticksStep")},
+                                         {"nTicks", v("ticks")},
+                                         {"nCount", v("rangeCount")},
+                                         {"fTo[0]", at("rangeTo", 0)},
+                                         {"fTo[1]", at("rangeTo", 1)},
+                                         {"nPolltime", v("pollTime")}});
+            } else if (type == "list") {
+                want.insert(want.end(), {{"nWidth", v("width")},
+                                         {"nHeight", v("height")},
+                                         {"nIDFont", kFont + v("font").get<std::uint32_t>()},
+                                         {"column set", v("columnSet")},
+                                         {"nKeyCode", v("keyCode")},
+                                         {"two-character code", v("code")},
+                                         {"nPolltime", v("pollTime")},
+                                         {"nDateFormatID", 32777},
+                                         {"nTimeFormatID", 32785},
+                                         {"column texts[5]", 0}});
+            } else if (type == "listBox") {
+                want.insert(want.end(), {{"nLogDatapointID", kDataPoint + kind},
+                                         {"nWidth", v("width")},
+                                         {"nHeight", v("height")},
+                                         {"nIDFont", kFont + v("font").get<std::uint32_t>()},
+                                         {"entry values[2]", at("entryValues", 2)},
+                                         {"entry texts[1]", kText + at("entryTexts", 1).get<std::uint32_t>()}});
+            }
+            const auto& elements = masks.at(maskId);
+            const auto it = std::find_if(elements.begin(), elements.end(), [&](const auto& d) {
+                return d.count("resource ID") && U32(d.at("resource ID")) == id;
+            });
+            ASSERT_NE(it, elements.end()) << "element " << id << " is not in mask " << maskId;
+            typesSeen.insert(type);
+            for (const auto& [name, value] : want) {
+                SCOPED_TRACE(type + " " + std::to_string(id) + ": " + name);
+                const auto found = it->find(name);
+                const json& got = found != it->end() ? found->second : defaults.at(nTypOf.at(type)).at(name);
+                if (name[0] == 'f' && std::isupper(static_cast<unsigned char>(name[1]))) {
+                    EXPECT_EQ(U32(got), std::bit_cast<std::uint32_t>(value.get<float>()));  // a float's pattern
+                } else {
+                    EXPECT_EQ(got, value);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(typesSeen.size(), nTypOf.size());  // every graphic, value, key and list element type
+    // The list's five column headers are texts entered before the compile (from 0x8100 on).
+    for (const auto& e : masks.at(kMask + 15)) {  // LIST
+        if (e.count("nTyp") && e.at("nTyp") == 13) {
+            for (int q = 0; q < 5; ++q) {
+                EXPECT_GE(U32(e.at("column texts[" + std::to_string(q) + "]")), kText + 0x8100) << q;
+            }
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ExampleProjectTest, ::testing::Values(true, false),

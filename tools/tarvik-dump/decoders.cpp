@@ -5,6 +5,7 @@
 #include "graphics/font_decoder.h"
 #include "graphics/graphics_decoders.h"
 #include "image/system_info_decoder.h"
+#include "masks/mask_decoder.h"
 #include "plant/logid_table_decoder.h"
 #include "plant/plant_decoders.h"
 #include "sections/section_decoders.h"
@@ -19,6 +20,7 @@ constexpr SectionDecoder kDecoders[] = {
     {RES_TYPE_DEVICE, DecodeDevice},
     {RES_TYPE_DATAPOINT_TABLE, DecodeDatapointTable},
     {RES_TYPE_SYSTEM_INFO, DecodeSystemInfo},
+    {RES_TYPE_MASK, DecodeMaskRecord},
     {RES_TYPE_MULTILANGUAGE_ID_TABLE, DecodeMultilanguageIdTable},
     {RES_TYPE_TEXT_TABLE, DecodeLanguageTextTable},
     {RES_TYPE_BITMAP, DecodeBitmap},

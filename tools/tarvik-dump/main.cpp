@@ -1,18 +1,27 @@
-// tarvik-dump IMAGE [--json] [--debug] [--extract DIR]: validates a resource
-// image with the reader, lists every record and decodes the records it knows;
-// --extract writes the pictures the image holds into a folder. Exit code 0 for
-// a valid image, 1 for an invalid one (or a picture that could not be written),
-// 2 when there is no image to look at.
+// tarvik-dump IMAGE [--json] [--debug] [--masks] [--extract DIR]: validates a
+// resource image with the reader, lists every record and decodes the records it
+// knows; with --masks one line per mask instead; --extract writes the pictures
+// the image holds into a folder. Exit code 0 for a valid image, 1 for an invalid
+// one (or a picture that could not be written), 2 when there is no image to look at.
+// tarvik-dump --diff OLD NEW [--json]: the records added, removed and changed
+// between two images, with the changed fields. Exit code 0 for the same
+// records, 1 for a difference, 2 when an image cannot be read.
 #include "decoders.h"
 #include "graphics/font_sheet.h"
 #include "graphics/graphics_decoders.h"
 #include "image/dump.h"
+#include "image/image_diff.h"
 #include "image/res_debug.h"
+#include "masks/mask_decoder.h"
 #include "platform/fs.h"
+#include "services/project_model.h"
+
+#include <fmt/format.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -23,7 +32,8 @@ namespace {
 constexpr std::uint64_t kMaxImageBytes = 0x7FFFFFFF;  // the largest image length
 
 constexpr const char* kUsage =
-    "Usage: tarvik-dump IMAGE [--json] [--debug] [--extract DIR]\n"
+    "Usage: tarvik-dump IMAGE [--json] [--debug] [--masks] [--extract DIR]\n"
+    "       tarvik-dump --diff OLD NEW [--json]\n"
     "\n"
     "Checks a resource image (length, checksum, record walk, end marker, trailer) and\n"
     "prints every record and the decoded records.\n"
@@ -31,9 +41,14 @@ constexpr const char* kUsage =
     "Options:\n"
     "  --json         print the result as one JSON object\n"
     "  --debug        write the image reader's diagnostics to standard error\n"
+    "  --masks        one line per mask: resource ID, name (from the device's project\n"
+    "                 database when the image lies in a folder of the device folder),\n"
+    "                 element records (background included), bytes\n"
     "  --extract DIR  write the pictures of the image into DIR (created when missing):\n"
     "                 every embedded bitmap as <resource ID>.png, every raster font's\n"
     "                 glyphs as font_<resource ID>.png\n"
+    "  --diff OLD NEW list the records added, removed and changed from OLD to NEW\n"
+    "                 and the fields that differ (exit code 0 same, 1 different)\n"
     "  --help         show this text\n"
     "\n"
     "Exit codes: 0 valid image, 1 invalid image or a picture not written, 2 no image\n"
@@ -88,13 +103,92 @@ bool Extract(std::span<const std::uint8_t> image, const std::filesystem::path& f
     return ok;
 }
 
+// The mask names by resource ID, from the project database of the device
+// folder that holds the image's folder; empty when there is none.
+std::string MaskName(tarvik::ProjectModel* project, std::uint32_t nResId, std::uint32_t nMaskOffset) {
+    tarvik::MaskStructure s;
+    if (project == nullptr || nResId < nMaskOffset || project->GetMaskByID(nResId - nMaskOffset, s) != 0) {
+        return "-";
+    }
+    return s.maskName();
+}
+
+void PrintMasks(const tarvik::ImageInspection& inspection, std::span<const std::uint8_t> file,
+                const std::string& strFile) {
+    std::unique_ptr<tarvik::ProjectModel> project;
+    const std::filesystem::path device = std::filesystem::absolute(strFile).parent_path().parent_path();
+    const std::filesystem::path database =
+        tarvik::FileSystem::instance().resolvePartial(device / std::string(tarvik::kProjectDatabaseFile));
+    if (std::filesystem::exists(database)) {
+        project = tarvik::CreateProjectModel();
+        if (project->SetDevicePath(device.string()) != 1) {
+            project.reset();
+        }
+    }
+    const std::uint32_t offset = tarvik::MaskOffsetOf(inspection);
+    for (const tarvik::MaskSummary& m : tarvik::SummarizeMasks(inspection, file)) {
+        std::cout << fmt::format("{:>10}  {:<30}  {:>5} elements  {:>6} bytes\n", m.nResId,
+                                 MaskName(project.get(), m.nResId, offset), m.nElements, m.nBytes);
+    }
+}
+
+// The image file's bytes; nothing, after the reason on standard error, when it
+// cannot be read or cannot be an image. An image's length field is a signed
+// 32-bit number: a larger file is no image; a FIFO or device is not read at all
+// (it could block or never end).
+std::optional<std::string> ReadImage(const std::string& strFile) {
+    const std::optional<tarvik::FileSystem::Status> status = tarvik::FileSystem::instance().status(strFile);
+    if (status && !status->bRegular) {
+        std::cerr << "tarvik-dump: '" << strFile << "' is not a regular file\n";
+        return std::nullopt;
+    }
+    if (status && status->nSize > kMaxImageBytes) {
+        std::cerr << "tarvik-dump: '" << strFile << "' holds " << status->nSize << " bytes; an image holds at most "
+                  << kMaxImageBytes << " bytes\n";
+        return std::nullopt;
+    }
+    std::optional<std::string> bytes = tarvik::FileSystem::instance().readFile(strFile);
+    if (!bytes) {
+        std::cerr << "tarvik-dump: cannot read '" << strFile << "'\n";
+    }
+    return bytes;
+}
+
+std::span<const std::uint8_t> Bytes(const std::string& bytes) {
+    return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+}
+
+int Diff(const std::string& strOld, const std::string& strNew, bool bJson) {
+    const std::optional<std::string> oldBytes = ReadImage(strOld);
+    const std::optional<std::string> newBytes = ReadImage(strNew);
+    if (!oldBytes || !newBytes) {
+        return 2;
+    }
+    const tarvik::ImageInspection oldImage = tarvik::InspectImage(Bytes(*oldBytes), tarvik::DumpDecoders());
+    const tarvik::ImageInspection newImage = tarvik::InspectImage(Bytes(*newBytes), tarvik::DumpDecoders());
+    const tarvik::ImageDiff diff = tarvik::DiffImages(oldImage, Bytes(*oldBytes), newImage, Bytes(*newBytes));
+    if (bJson) {
+        std::cout << tarvik::DiffJson(diff, strOld, strNew)
+                         .dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+                  << '\n';
+    } else {
+        std::cout << tarvik::FormatDiffText(diff, strOld, strNew);
+    }
+    std::cout.flush();
+    return diff.same() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     bool bJson = false;
     bool bDebug = false;
+    bool bMasks = false;
     std::string strFile;
     std::string strExtract;
+    std::string strDiffOld;
+    std::string strDiffNew;
+    bool bDiff = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
         if (a == "--extract") {
@@ -109,6 +203,12 @@ int main(int argc, char** argv) {
             bDebug = true;
         } else if (a == "--extract" && i + 1 < argc) {
             strExtract = argv[++i];
+        } else if (a == "--masks") {
+            bMasks = true;
+        } else if (a == "--diff" && i + 2 < argc) {
+            bDiff = true;
+            strDiffOld = argv[++i];
+            strDiffNew = argv[++i];
         } else if (a == "--help") {
             std::cout << kUsage;
             return 0;
@@ -119,31 +219,28 @@ int main(int argc, char** argv) {
             strFile = a;
         }
     }
+    if (bDiff) {
+        if (!strFile.empty() || !strExtract.empty()) {
+            std::cerr << "tarvik-dump: --diff compares two images; give no other image or --extract\n" << kUsage;
+            return 2;
+        }
+        tarvik::ResDebugToStderr(bDebug);
+        return Diff(strDiffOld, strDiffNew, bJson);
+    }
     if (strFile.empty()) {
         std::cerr << kUsage;
         return 2;
     }
     tarvik::ResDebugToStderr(bDebug);
-    // An image's length field is a signed 32-bit number: a larger file is no image,
-    // and a FIFO or device is not read at all (it could block or never end).
-    const std::optional<tarvik::FileSystem::Status> status = tarvik::FileSystem::instance().status(strFile);
-    if (status && !status->bRegular) {
-        std::cerr << "tarvik-dump: '" << strFile << "' is not a regular file\n";
-        return 2;
-    }
-    if (status && status->nSize > kMaxImageBytes) {
-        std::cerr << "tarvik-dump: '" << strFile << "' holds " << status->nSize << " bytes; an image holds at most "
-                  << kMaxImageBytes << " bytes\n";
-        return 2;
-    }
-    const std::optional<std::string> bytes = tarvik::FileSystem::instance().readFile(strFile);
+    const std::optional<std::string> bytes = ReadImage(strFile);
     if (!bytes) {
-        std::cerr << "tarvik-dump: cannot read '" << strFile << "'\n";
         return 2;
     }
-    const std::span<const std::uint8_t> file(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
+    const std::span<const std::uint8_t> file = Bytes(*bytes);
     const tarvik::ImageInspection inspection = tarvik::InspectImage(file, tarvik::DumpDecoders());
-    if (bJson) {
+    if (bMasks) {
+        PrintMasks(inspection, file, strFile);
+    } else if (bJson) {
         std::cout << tarvik::InspectionJson(inspection, strFile)
                          .dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
                   << '\n';

@@ -4,6 +4,7 @@
 #include "app/options.h"
 #include "app/tarvik_app.h"
 #include "image/res_debug.h"
+#include "run/all_devices.h"
 #include "run/pipeline.h"
 #include "ui/log_model.h"
 #include "ui/qt/front_end.h"
@@ -22,6 +23,19 @@ namespace {
 // the whole generation; its result is the process's exit code.
 int Generation(const std::string& commandLine, const tarvik::RunOptions& runOptions) {
     return tarvik::RunGeneration(commandLine, runOptions);
+}
+
+// --all: every device as a child process of this program with the options that shape a run.
+tarvik::AllDevicesRun AllDevicesRunOf(const tarvik::ToolOptions& options, const char* argv0) {
+    tarvik::AllDevicesRun run;
+    run.strArgv0 = argv0;
+    run.bJson = options.bJson;
+    run.bStrict = options.bStrict;
+    run.bDebug = options.bDebug;
+    run.strBudget = options.strBudget;
+    run.strSizeReport = options.strSizeReport;
+    run.strSarif = options.strSarif;
+    return run;
 }
 
 }  // namespace
@@ -46,6 +60,14 @@ int main(int argc, char** argv) {
         fmt::print("{}", tarvik::ToolUsage());  // asked for: standard output
         return 0;
     }
+    if (!options.strAllProject.empty()) {
+        if (!options.strCommandLine.empty()) {
+            fmt::print(stderr, "tarvik: --all compiles the devices of a project; give no -f with it\n\n{}",
+                       tarvik::ToolUsage());
+            return 1;
+        }
+        return tarvik::RunAllDevices(options.strAllProject, AllDevicesRunOf(options, argc > 0 ? argv[0] : "tarvik"));
+    }
     if (options.strCommandLine.empty()) {
         fmt::print(stderr, "{}", tarvik::ToolUsage());  // a wrong call: standard error
         return 1;
@@ -58,6 +80,10 @@ int main(int argc, char** argv) {
     const std::string commandLine = options.strCommandLine;
     tarvik::RunOptions runOptions;
     runOptions.bStrict = options.bStrict;
+    runOptions.strSizeReport = options.strSizeReport;
+    runOptions.strBudget = options.strBudget;
+    runOptions.strSarif = options.strSarif;
+    runOptions.strToolVersion = TARVIK_VERSION;
     return tarvik::RunFrontEnd(
         options, settings, [&commandLine, &runOptions] { return Generation(commandLine, runOptions); }, argc, argv);
 }

@@ -1,0 +1,794 @@
+// The mask compiler: masks by index, the base-mask chain, the background rule,
+// the reference checks of every element type, the EEPROM registry, the key
+// availability test, closing masks, Size and Write.
+#include "masks/mask_reader.h"
+
+#include "app/tarvik_app.h"
+#include "masks/element_factory.h"
+#include "masks/msk_background.h"
+#include "plant/logid_table.h"
+#include "services/localisation.h"
+#include "services/project_model.h"
+#include "ui/log_model.h"
+
+#include <fmt/format.h>
+#include <fmt/printf.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace tarvik {
+
+namespace {
+
+constexpr std::int32_t kElementCode = 1999;
+constexpr std::int32_t kInternalErrorCode = 9999;
+constexpr std::int32_t kEepromEditCode = 26;
+constexpr std::int32_t kEepromSoftKeyCode = 27;
+constexpr std::uint8_t kMaskResourceType = 8;
+constexpr std::uint32_t kMaxMaskRecord = 65535;
+
+constexpr int kGeneratedMasks = 10115;      // "Generierte Masken :"
+constexpr int kMaskNotFound = 10290;        // "Maske oder Basismaske '%s' nicht gefunden."
+constexpr int kUnsupportedElement = 10232;  // "Maske '%s', Nicht unterstütztes Maskenelement"
+constexpr int kResourceAborted = 10236;     // "Das Erzeugen der Ressource wird abgebrochen!"
+constexpr int kEepromEdit1 = 10079;         // "Die EEprom Adresse 0x%s für ein Eingabeelement in der Maske"
+constexpr int kEepromEdit2 = 10085;         // "'%s' wurde schon einmal für den Datenpunkt ID:'%s' vergeben !"
+constexpr int kEepromSoftKey1 = 10093;      // "Die EEprom Adresse 0x%s für ein Tasterelement in der Maske"
+constexpr int kEepromSoftKey2 = 10103;      // "'%s' wurde schon einmal für den Datenpunkt '%s' vergeben !"
+constexpr int kGraphBeforeFw210 = 10292;    // "... Element Graph erst ab FW 2.10 verfügbar!"
+
+// Background.
+constexpr int kBgFont = 10190;
+constexpr int kBgOffsetDataPoint = 10192;
+constexpr int kBgModuleDataPoint = 10193;
+constexpr int kBgBitmap = 10170;
+constexpr int kBgText = 10173;
+// Bitmap.
+constexpr int kBmpDataPoint = 10179;
+constexpr int kBmpBitmap = 10181;
+constexpr int kBmpRangeBitmap = 10183;
+// Display field.
+constexpr int kLabelFont = 10176;
+constexpr int kLabelDataPoint = 10178;
+constexpr int kLabelExceptionDataPoint = 10180;
+constexpr int kLabelText = 10182;
+constexpr int kLabelFormat = 10271;
+// Input field.
+constexpr int kEditFont = 10184;
+constexpr int kEditDataPoint = 10186;
+constexpr int kEditFormat = 10273;
+// Key and soft key.
+constexpr int kKeyFollowUpMask = 10189;
+constexpr int kKeyDataPoint = 10167;
+constexpr int kSoftKeyFont = 10191;
+constexpr int kSoftKeyBitmap = 10169;
+constexpr int kSoftKeyText = 10172;
+// Bar graph.
+constexpr int kBarFont = 10175;
+constexpr int kBarDataPoint = 10177;
+// Data logger.
+constexpr int kLoggerFont = 10185;
+constexpr int kLoggerDataPoint = 10188;
+constexpr int kLoggerXArray = 10221;
+constexpr int kLoggerYArray = 10225;
+constexpr int kLoggerIndexStart = 10229;
+constexpr int kLoggerIndexEnd = 10233;
+constexpr int kLoggerTrigger1 = 10237;
+constexpr int kLoggerTrigger2 = 10241;
+// Combo box.
+constexpr int kComboFont = 10165;
+constexpr int kComboDataPoint = 10166;
+constexpr int kComboText = 10168;
+// Touch key.
+constexpr int kTouchFont = 10197;
+constexpr int kTouchText = 10201;
+constexpr int kTouchBitmap = 10205;
+constexpr int kTouchFollowUpMask = 10208;
+constexpr int kTouchDataPoint = 10210;
+// List.
+constexpr int kListFont = 10211;
+constexpr int kListDataPoint = 10252;
+constexpr int kListDateFormat = 10255;
+constexpr int kListTimeFormat = 10257;
+// Rectangle, line, list box.
+constexpr int kRectangleDataPoint = 10268;
+constexpr int kLineDataPoint = 10270;
+constexpr int kListBoxFont = 10259;
+constexpr int kListBoxDataPoint = 10261;
+constexpr int kListBoxText = 10263;
+constexpr int kListBoxBitmap = 10266;
+
+constexpr std::size_t kBackgroundContentBegin = 0x44;
+constexpr std::size_t kBackgroundContentSize = 84;
+constexpr std::size_t kBitmapRanges = 10;
+
+std::string DataPointKey(std::uint32_t nResId) {
+    return fmt::sprintf("%ld", static_cast<long>(nResId));
+}
+
+bool IsFunctionWithDataPoint(std::uint32_t function, std::uint8_t code) {
+    return (function == 10 && (code == 35 || code == 36 || code == 43)) || function == 12;
+}
+
+}  // namespace
+
+// The hash sets of the reference checks, built once per compile run.
+struct CMaskReader::KnownIds {
+    std::unordered_set<std::string> dataPoints;  // "%ld" resource IDs
+    std::unordered_set<std::uint32_t> fonts;     // project font IDs
+    std::unordered_set<std::uint32_t> bitmaps;   // project bitmap IDs
+    std::unordered_set<std::uint32_t> texts;     // project text IDs
+    bool bRemoteFonts = false;                   // remote device: any font ID but 0 is known
+    ProjectModel* pProject = nullptr;
+    DbHandle mskFld;
+    bool bMskFldOpen = false;
+
+    // The checks; each message is formatted with the mask name.
+    std::string strMask;
+    std::uint32_t nElementId = 0;
+
+    void Report(int nStringId) const { AddMessage(LocalFormat(nStringId, strMask), kElementCode, strMask, nElementId); }
+    bool KnownDataPoint(std::uint32_t id) const {
+        return dataPoints.count(DataPointKey(id + theApp().Offset(ResKind::DataPoint))) != 0;
+    }
+    bool KnownFont(std::uint32_t id) const { return bRemoteFonts ? id != 0 : fonts.count(id) != 0; }
+    bool KnownMask(std::uint32_t id) {
+        if (!bMskFldOpen) {
+            return true;  // MSKFLD did not open: the check is skipped
+        }
+        MaskStructure row;
+        return pProject->msk_fld_select(mskFld, row, 2, 0, "MSK_ID",
+                                        fmt::sprintf("%10lu", static_cast<unsigned long>(id))) != 0;
+    }
+    void DataPoint(std::uint32_t id, int nStringId) const {
+        if (!KnownDataPoint(id)) {
+            Report(nStringId);
+        }
+    }
+    void Font(std::uint32_t id, int nStringId) const {
+        if (!KnownFont(id)) {
+            Report(nStringId);
+        }
+    }
+    void Bitmap(std::uint32_t id, int nStringId) const {
+        if (bitmaps.count(id) == 0) {
+            Report(nStringId);
+        }
+    }
+    void Text(std::uint32_t id, int nStringId) const {
+        if (texts.count(id) == 0) {
+            Report(nStringId);
+        }
+    }
+    void Mask(std::uint32_t id, int nStringId) {
+        if (!KnownMask(id)) {
+            Report(nStringId);
+        }
+    }
+    // The format text, checked only for data points of type 0x400 or 0x200.
+    void Format(std::uint32_t dataPointId, std::uint32_t formatId, int nStringId) const {
+        DPFields fields;
+        if (pProject->GetDPFields(dataPointId, fields) == 0) {
+            return;
+        }
+        const std::uint16_t type = fields.dataType();
+        if ((type == 0x400 || type == 0x200) && texts.count(formatId) == 0) {
+            Report(nStringId);
+        }
+    }
+};
+
+CMaskReader::CMaskReader(CLogIDTableReader& logIds) : m_LogIds(logIds) {}
+
+CMaskReader::~CMaskReader() = default;
+
+int CMaskReader::Compile(const FontNameMap& fontNames, std::span<const std::uint32_t> bitmapIds,
+                         std::span<const std::uint32_t> textIds) {
+    CTarvikApp& app = theApp();
+    ProjectModel& project = app.Project();
+    m_pKnown = std::make_unique<KnownIds>();
+    KnownIds& known = *m_pKnown;
+    known.pProject = &project;
+    for (const auto& [key, name] : app.m_mapDataPointIds) {
+        known.dataPoints.insert(key);
+    }
+    for (const auto& [name, nResId] : fontNames) {
+        known.fonts.insert(nResId - app.Offset(ResKind::Font));
+    }
+    for (const std::uint32_t id : bitmapIds) {
+        known.bitmaps.insert(id - app.Offset(ResKind::Bitmap));
+    }
+    for (const std::uint32_t id : textIds) {
+        known.texts.insert(id - app.Offset(ResKind::Text));
+    }
+    known.bRemoteFonts = app.m_bCanRemote != 0;
+    known.bMskFldOpen = project.db_open("MSKFLD", known.mskFld, 1, 0) != 0;
+
+    m_mapEeprom.clear();
+    m_astrDeletions.clear();
+    m_nHeadIndex = -1;
+    m_bAbort = false;
+    AddProgressLine(LocalString(kGeneratedMasks));
+
+    const int nMasks = project.GetMaskCount();
+    MaskStructure mask;
+    for (int i = 0; i < nMasks && !m_bAbort; ++i) {
+        project.GetMaskByIndex(i, mask);
+        CompileMask(mask);
+        ReportItemProgress(static_cast<std::size_t>(i) + 1, static_cast<std::size_t>(nMasks));
+    }
+    if (known.bMskFldOpen) {
+        project.db_close(known.mskFld);
+    }
+    if (m_bAbort) {
+        m_pKnown.reset();
+        return 0;
+    }
+    if (m_nHeadIndex >= 0) {
+        CloseMask();
+    }
+    DeleteMissingKeys();
+    m_nSize = 0;
+    for (const auto& element : m_aElements) {
+        m_nSize += element->GetSize();
+    }
+    m_pKnown.reset();
+    return 1;
+}
+
+void CMaskReader::CompileMask(const MaskStructure& mask) {
+    ProjectModel& project = theApp().Project();
+    m_astrChain.clear();
+    const std::string ownName = mask.maskName();
+    if (ownName == "!DEFAULT_COMPONENTS") {
+        return;  // carried by the default components
+    }
+    // The own-mask copy: mask ID, type, position, user type, logical ID and the background contents.
+    MaskStructure own = mask;
+
+    // The chain, from the mask down to its deepest base mask; a mask ID met
+    // again (a mask that is its own base mask) ends it.
+    std::unordered_set<std::uint32_t> seen;
+    std::uint32_t id = own.projectId();
+    std::string lastRead = ownName;
+    MaskStructure chainMask;
+    while (seen.insert(id).second) {
+        if (project.GetMaskByID(id, chainMask) <= -1) {
+            AddMessage(LocalFormat(kMaskNotFound, lastRead), kElementCode, lastRead, id);
+            break;
+        }
+        lastRead = chainMask.maskName();
+        m_astrChain.push_back(lastRead);
+        const std::int32_t base = chainMask.baseMaskId();
+        if (base <= 0) {
+            break;
+        }
+        id = static_cast<std::uint32_t>(base);
+    }
+
+    m_bAcceptElements = false;
+    bool bBackgroundSeen = false;  // a refused logical ID or background was reported where it was met
+    bool bReported = false;
+    const std::size_t n = m_astrChain.size();
+    MaskStructure s;
+    for (std::size_t k = n; k >= 1 && !m_bAbort; --k) {
+        const std::string name = m_astrChain[k - 1];
+        const int count = project.GetMaskElementCount(name);
+        for (int j = 0; j <= count && !m_bAbort; ++j) {
+            if (project.GetMaskElementByIndex(j, name, s) == kNoElement) {
+                continue;
+            }
+            if (s.elementType() == 0) {
+                if (k > 1) {
+                    // A base mask's background takes the mask's own identity.
+                    LeWriter w = s.writer();
+                    const LeReader o = own.reader();
+                    w.u32(0x2c, o.u32(0x2c));  // mask ID
+                    w.u32(0x30, o.u32(0x30));  // element type
+                    w.u8(0x38, o.u8(0x38));    // user type
+                    w.u16(0x3a, o.u16(0x3a));  // logical ID
+                    w.u16(0x34, o.u16(0x34));  // X
+                    w.u16(0x36, o.u16(0x36));  // Y
+                    w.u16(0x62, o.u16(0x62));
+                    w.u16(0x64, o.u16(0x64));
+                    const std::uint32_t ownKind = own.kind();
+                    if (ownKind != 4 && ownKind != 5) {
+                        w.bytes(kBackgroundContentBegin, o.bytes(kBackgroundContentBegin, kBackgroundContentSize));
+                    }
+                }
+                if (k == n) {
+                    bBackgroundSeen = true;
+                    m_bAcceptElements = CompileBackground(s, ownName);
+                }
+                continue;
+            }
+            if (!m_bAcceptElements) {
+                // The mask has no head: its elements would stand outside every mask record.
+                if (!bBackgroundSeen && !bReported) {
+                    AddMessage(fmt::format("Maske '{}': kein Hintergrund, die Elemente der Maske werden nicht "
+                                           "übersetzt!",
+                                           ownName),
+                               kElementCode, ownName, own.projectId());
+                    bReported = true;
+                }
+                continue;
+            }
+            CompileElement(s);
+        }
+    }
+}
+
+bool CMaskReader::CompileBackground(MaskStructure& s, const std::string& ownName) {
+    CTarvikApp& app = theApp();
+    if (m_nHeadIndex >= 0) {
+        CloseMask();
+    }
+    const std::uint32_t maskId = s.projectId();
+    const std::uint32_t nResId = maskId + app.Offset(ResKind::Mask);
+    const bool bRegistered = m_LogIds.Add(kMaskResourceType, maskId, s.logicalId()) != 0;
+
+    std::unique_ptr<CMSKBackground> background;
+    if (bRegistered) {
+        auto head = std::make_unique<CMSKHead>();
+        head->Fill(s);
+        m_aElements.push_back(std::move(head));
+        m_nHeadIndex = static_cast<std::ptrdiff_t>(m_aElements.size()) - 1;
+        m_strOpenMask = ownName;
+        m_nOpenMaskId = maskId;
+        AddProgressLine(fmt::sprintf("  ... (%d) '%s'", static_cast<int>(nResId), ownName));
+        if (ownName == kDefaultDesktopMask) {
+            app.m_nDefaultDesktopId = nResId;
+        } else if (ownName == kDefaultGraphMask) {
+            app.m_nDefaultGraphId = nResId;
+        }
+        background = std::make_unique<CMSKBackground>();
+    }
+
+    KnownIds& c = *m_pKnown;
+    c.strMask = ownName;
+    c.nElementId = maskId;
+    const std::uint32_t caption = s.u32(0x58);
+    if (caption != 0) {
+        c.Font(s.u32(0x70), kBgFont);
+    }
+    if (s.u32(0x78) != 0) {
+        c.DataPoint(s.u32(0x78), kBgOffsetDataPoint);
+    }
+    if (s.u32(0x7c) != 0) {
+        c.DataPoint(s.u32(0x7c), kBgModuleDataPoint);
+    }
+    if (app.m_nFWVersion >= 154 && s.u32(0x84) != 0) {
+        c.DataPoint(s.u32(0x84), kBgOffsetDataPoint);
+    }
+    if (s.kind() == 0) {
+        c.Bitmap(s.u32(0x50), kBgBitmap);
+    }
+    if (caption != 0) {
+        c.Text(caption, kBgText);
+    }
+
+    if (!background) {
+        return false;
+    }
+    background->SetID(nResId);
+    if (background->Fill(s) == 0) {
+        // A background the record cannot represent: the mask is left out as a whole.
+        AddMessage(fmt::format("Maske '{}', Hintergrund: Hintergrundart {} wird nicht unterstützt, die Maske wird "
+                               "nicht geschrieben!",
+                               ownName, s.kind()),
+                   kElementCode, ownName, maskId);
+        m_aElements.pop_back();  // the head
+        m_nHeadIndex = -1;
+        return false;
+    }
+    m_aElements.push_back(std::move(background));
+    return true;
+}
+
+void CMaskReader::CompileElement(const MaskStructure& s) {
+    const std::string maskName = s.maskName();
+    const std::uint32_t type = s.elementType();
+    if (type == 6) {
+        return;  // ignored: no object, no message
+    }
+    if (type == 8 || type > kTypHighest) {
+        AddMessage(LocalFormat(kUnsupportedElement, maskName), kElementCode, maskName, s.projectId());
+        AddMessage(LocalString(kResourceAborted), kElementCode, {}, 0);
+        m_bAbort = true;
+        return;
+    }
+    if (!CheckElement(s, maskName)) {
+        return;
+    }
+    std::unique_ptr<CMSKBase> element = CreateElement(type, s.kind());
+    if (!element) {
+        return;  // no element class for the type in this build
+    }
+    Append(std::move(element), s, maskName);
+}
+
+void CMaskReader::Append(std::unique_ptr<CMSKBase> element, const MaskStructure& s, const std::string& maskName) {
+    element->SetID(s.projectId() + theApp().Offset(ResKind::Mask));
+    int filled = 0;
+    try {
+        filled = element->Fill(s);
+    } catch (const LeBoundsError& e) {
+        // A field outside the element's record: our fault, reported, the element left out.
+        AddMessage(fmt::format("internal error: element {} of mask '{}' (type {}): {}", s.projectId(), maskName,
+                               s.elementType(), e.what()),
+                   kInternalErrorCode, maskName, s.projectId());
+        return;
+    }
+    if (filled == 0) {
+        AddMessage(fmt::format("Maske '{}': Element {} (Typ {}) kann nicht dargestellt werden und wird nicht "
+                               "geschrieben!",
+                               maskName, s.projectId(), s.elementType()),
+                   kElementCode, maskName, s.projectId());
+        return;
+    }
+    m_aElements.push_back(std::move(element));
+}
+
+bool CMaskReader::CheckElement(const MaskStructure& s, const std::string& maskName) {
+    CTarvikApp& app = theApp();
+    KnownIds& c = *m_pKnown;
+    c.strMask = maskName;
+    c.nElementId = s.projectId();
+    const int fw = app.m_nFWVersion;
+    const std::uint32_t kind = s.kind();
+
+    switch (s.elementType()) {
+        case 1: {  // bitmap
+            const bool bRanges = s.u16(0x48) != 0;
+            if (bRanges) {
+                c.DataPoint(s.u32(0x4c), kBmpDataPoint);
+            }
+            if (fw >= 154 && s.u32(0xec) != 0) {
+                c.DataPoint(s.u32(0xec), kBmpDataPoint);
+            }
+            if (s.u16(0xd2) != 0) {
+                c.DataPoint(s.u32(0xd8), kBmpDataPoint);
+            }
+            if (s.u16(0xd4) != 0) {
+                c.DataPoint(s.u32(0xdc), kBmpDataPoint);
+            }
+            c.Bitmap(s.u32(0x44), kBmpBitmap);
+            if (bRanges) {
+                // The count names entries of the ten-entry array; a larger count would read other fields.
+                const std::size_t count = std::min<std::size_t>(s.u16(0x54), kBitmapRanges);
+                for (std::size_t q = 0; q < count; ++q) {
+                    c.Bitmap(s.u32(0xa8 + 4 * q), kBmpRangeBitmap);
+                }
+            }
+            return true;
+        }
+        case 2: {  // display field
+            c.Font(s.u32(0x78), kLabelFont);
+            if (kind != 4) {
+                c.DataPoint(s.u32(0x54), kLabelDataPoint);
+            }
+            for (std::size_t at = 0x7c; at <= 0x8c; at += 4) {
+                if (s.u32(at) != 0) {
+                    c.DataPoint(s.u32(at), kLabelExceptionDataPoint);
+                }
+            }
+            if (kind <= 2 && s.u16(0xbc) != 0) {
+                c.Text(s.u32(0xb8), kLabelText);
+            }
+            if (kind == 4) {
+                c.Text(s.u32(0x58), kLabelText);
+            }
+            if (kind == 2) {
+                c.Text(s.u32(0x58), kLabelText);
+                c.Text(s.u32(0x5c), kLabelText);
+            }
+            if (fw >= 154) {
+                if (s.u32(0xd4) != 0) {
+                    c.DataPoint(s.u32(0xd4), kLabelDataPoint);
+                }
+                if (kind <= 1 && s.u32(0x54) != 0 && s.u32(0xe0) != 0) {
+                    c.Format(s.u32(0x54), s.u32(0xe0), kLabelFormat);
+                }
+            }
+            return true;
+        }
+        case 3: {  // input field
+            const std::uint8_t kindLow = static_cast<std::uint8_t>(kind & 0xFF);
+            if (kindLow != 1) {
+                c.Font(s.u32(0x84), kEditFont);
+            }
+            c.DataPoint(s.u32(0x48), kEditDataPoint);
+            if (fw >= 154 && s.u32(0xb0) != 0) {
+                c.DataPoint(s.u32(0xb0), kEditDataPoint);
+            }
+            if (kindLow == 0 && s.u32(0xa4) != 0) {
+                c.DataPoint(s.u32(0xa4), kEditDataPoint);
+            }
+            if (kindLow == 0 && s.u32(0x48) != 0 && s.u32(0xbc) != 0) {
+                c.Format(s.u32(0x48), s.u32(0xbc), kEditFormat);
+            }
+            CheckEeprom(s, maskName, false);
+            return true;
+        }
+        case 4: {  // key
+            if (kind == 1 || kind == 2) {
+                c.Mask(s.u32(0x50), kKeyFollowUpMask);
+            }
+            if (fw >= 154 && s.u32(0x60) != 0) {
+                c.DataPoint(s.u32(0x60), kKeyDataPoint);
+            }
+            if (IsFunctionWithDataPoint(kind, s.u8(0x4c)) && s.u32(0x70) != 0) {
+                c.DataPoint(s.u32(0x70), kKeyDataPoint);
+            }
+            const std::uint16_t keyCode = s.u16(0x4a);
+            if (!app.IsKeyAvailable(keyCode)) {
+                m_astrDeletions.push_back(MskFldKey(maskName, s.fieldNumber()));
+                AddProgressLine(
+                    fmt::sprintf("  ... Maske '%s', Element %d: Taste 0x%X gibt es am Gerät nicht, "
+                                 "das Element wird aus der Maske entfernt",
+                                 maskName, static_cast<int>(s.fieldNumber()), keyCode));
+                return false;
+            }
+            return true;
+        }
+        case 5:  // bar graph
+            if (s.u16(0x5c) != 0) {
+                c.Font(s.u32(0x84), kBarFont);
+            }
+            c.DataPoint(s.u32(0x48), kBarDataPoint);
+            if (fw >= 154 && s.u32(0xfc) != 0) {
+                c.DataPoint(s.u32(0xfc), kBarDataPoint);
+            }
+            return true;
+        case 7:  // colour automation
+            return true;
+        case 9:  // soft key
+            if (kind == 1) {
+                c.Font(s.u32(0x90), kSoftKeyFont);
+            }
+            c.DataPoint(s.u32(0x48), kKeyDataPoint);
+            if (fw >= 154) {
+                if ((kind == 0 || kind == 1 || kind == 4) && s.u32(0xa0) != 0) {
+                    c.DataPoint(s.u32(0xa0), kKeyDataPoint);
+                }
+                if (s.u32(0xac) != 0) {
+                    c.DataPoint(s.u32(0xac), kKeyDataPoint);
+                }
+            }
+            CheckEeprom(s, maskName, true);
+            if (kind == 0 || kind == 4) {
+                c.Bitmap(s.u32(0x68), kSoftKeyBitmap);
+                c.Bitmap(s.u32(0x6c), kSoftKeyBitmap);
+            }
+            if (kind == 1) {
+                c.Text(s.u32(0x70), kSoftKeyText);
+                c.Text(s.u32(0x74), kSoftKeyText);
+            }
+            return true;
+        case 10: {  // data logger
+            if (s.u16(0x50) != 0) {
+                if (s.u16(0x7a) != 0) {
+                    c.Font(s.u32(0x70), kLoggerFont);
+                }
+                if (s.u16(0x7c) != 0) {
+                    c.Font(s.u32(0x74), kLoggerFont);
+                }
+            }
+            const std::uint32_t display = s.u32(0x8c);
+            if (display == 1) {
+                c.DataPoint(s.u32(0x44), kLoggerXArray);
+                c.DataPoint(s.u32(0x94), kLoggerYArray);
+                c.DataPoint(s.u32(0x98), kLoggerIndexStart);
+                c.DataPoint(s.u32(0x9c), kLoggerIndexEnd);
+                if (s.u32(0xb4) != 0) {
+                    c.DataPoint(s.u32(0xb4), kLoggerTrigger1);
+                }
+                if (s.u32(0xb8) != 0) {
+                    c.DataPoint(s.u32(0xb8), kLoggerTrigger2);
+                }
+            } else if (display == 2 && fw < 210) {
+                c.Report(kGraphBeforeFw210);
+                return false;
+            } else {
+                c.DataPoint(s.u32(0x44), kLoggerDataPoint);
+            }
+            if (fw >= 154 && s.u32(0x110) != 0) {
+                c.DataPoint(s.u32(0x110), kLoggerDataPoint);
+            }
+            return true;
+        }
+        case 11:  // combo box
+            c.Font(s.u32(0x5c), kComboFont);
+            c.DataPoint(s.u32(0x44), kComboDataPoint);
+            if (s.u16(0xe8) == 1 && s.u32(0xec) != 0) {
+                c.DataPoint(s.u32(0xec), kComboDataPoint);
+            }
+            if (fw >= 154) {
+                if (s.u32(0xf8) != 0) {
+                    c.DataPoint(s.u32(0xf8), kComboDataPoint);
+                }
+                if (s.u16(0xf4) != 0 && s.u32(0x104) != 0) {
+                    c.DataPoint(s.u32(0x104), kComboDataPoint);
+                }
+            }
+            for (std::size_t q = 0; q < 20; ++q) {
+                if (s.u32(0x90 + 4 * q) != 0) {
+                    c.Text(s.u32(0x90 + 4 * q), kComboText);
+                }
+            }
+            return true;
+        case 12: {  // touch key
+            if (kind == 1) {
+                c.Font(s.u32(0x6c), kTouchFont);
+                c.Text(s.u32(0x60), kTouchText);
+            }
+            if (kind == 0 || kind == 4) {
+                c.Bitmap(s.u32(0x58), kTouchBitmap);
+            }
+            const std::uint32_t function = s.u32(0x74);
+            if (function == 1 || function == 2) {
+                c.Mask(s.u32(0x7c), kTouchFollowUpMask);
+            }
+            if (IsFunctionWithDataPoint(function, s.u8(0x78)) && s.u32(0x80) != 0) {
+                c.DataPoint(s.u32(0x80), kTouchDataPoint);
+            }
+            if (fw >= 154) {
+                if ((kind == 0 || kind == 4 || kind == 1) && s.u32(0x94) != 0) {
+                    c.DataPoint(s.u32(0x94), kTouchDataPoint);
+                }
+                if (s.u32(0xa0) != 0) {
+                    c.DataPoint(s.u32(0xa0), kTouchDataPoint);
+                }
+            }
+            return true;
+        }
+        case 13: {  // list
+            c.Font(s.u32(0x58), kListFont);
+            if (fw >= 154) {
+                if (s.u32(0xa8) != 0) {
+                    c.DataPoint(s.u32(0xa8), kListDataPoint);
+                }
+                if (s.u32(0xb4) != 0) {
+                    c.DataPoint(s.u32(0xb4), kListDataPoint);
+                }
+                const std::uint32_t columns = s.u32(0x9c);
+                if ((columns & 0x1) != 0 && s.u32(0xc4) != 0) {
+                    c.Text(s.u32(0xc4), kListDateFormat);
+                }
+                if ((columns & 0x2) != 0 && s.u32(0xc8) != 0) {
+                    c.Text(s.u32(0xc8), kListTimeFormat);
+                }
+            }
+            if (fw >= 230) {
+                if (s.u32(0xe0) != 0) {
+                    c.DataPoint(s.u32(0xe0), kListDataPoint);
+                }
+                if (s.u32(0xe4) != 0) {
+                    c.DataPoint(s.u32(0xe4), kListDataPoint);
+                }
+            }
+            return true;
+        }
+        case 14:  // rectangle
+            if (fw >= 154 && s.u32(0x8c) != 0) {
+                c.DataPoint(s.u32(0x8c), kRectangleDataPoint);
+            }
+            return true;
+        case 15:  // line
+            if (fw >= 154 && s.u32(0x78) != 0) {
+                c.DataPoint(s.u32(0x78), kLineDataPoint);
+            }
+            return true;
+        case 16:  // list box
+            if (fw < 154) {
+                return false;  // dropped without a message
+            }
+            c.Font(s.u32(0x5c), kListBoxFont);
+            c.DataPoint(s.u32(0x44), kListBoxDataPoint);
+            if (s.u16(0x19a) == 1 && s.u32(0x19c) != 0) {
+                c.DataPoint(s.u32(0x19c), kListBoxDataPoint);
+            }
+            if (s.u32(0x1a8) != 0) {
+                c.DataPoint(s.u32(0x1a8), kListBoxDataPoint);
+            }
+            if (s.u32(0x1b4) != 0) {
+                c.DataPoint(s.u32(0x1b4), kListBoxDataPoint);
+            }
+            for (std::size_t q = 0; q < 20; ++q) {
+                if (s.u32(0xa4 + 4 * q) != 0) {
+                    c.Text(s.u32(0xa4 + 4 * q), kListBoxText);
+                }
+                if (s.u32(0x11c + 4 * q) != 0) {
+                    c.Bitmap(s.u32(0x11c + 4 * q), kListBoxBitmap);
+                }
+            }
+            for (std::size_t q = 0; q < 10; ++q) {
+                if (s.u32(0xf4 + 4 * q) != 0) {
+                    c.Text(s.u32(0xf4 + 4 * q), kListBoxText);
+                }
+                if (s.u32(0x16c + 4 * q) != 0) {
+                    c.Bitmap(s.u32(0x16c + 4 * q), kListBoxBitmap);
+                }
+            }
+            return true;
+        default:
+            return true;
+    }
+}
+
+// Input fields and soft keys that keep their value in the EEPROM must not share an address.
+void CMaskReader::CheckEeprom(const MaskStructure& s, const std::string& maskName, bool bSoftKey) {
+    const std::size_t switchAt = bSoftKey ? 0x52 : 0x5a;
+    const std::size_t addressAt = bSoftKey ? 0x54 : 0x5c;
+    if (s.u16(switchAt) != 1 || s.i32(addressAt) == -1) {
+        return;
+    }
+    const std::string address = fmt::sprintf("%X", s.u32(addressAt));
+    const std::uint32_t dataPoint = s.u32(0x48);
+    const auto it = m_mapEeprom.find(address);
+    if (it == m_mapEeprom.end()) {
+        m_mapEeprom.emplace(address, dataPoint);
+        return;
+    }
+    const std::string registered = fmt::format("{}", it->second);
+    if (bSoftKey) {
+        AddMessage(LocalFormat(kEepromSoftKey1, address), kEepromSoftKeyCode, {}, 0);
+        AddMessage(LocalFormat(kEepromSoftKey2, maskName, registered), kEepromSoftKeyCode, {}, 0);
+    } else if (it->second != dataPoint) {
+        AddMessage(LocalFormat(kEepromEdit1, address), kEepromEditCode, {}, 0);
+        AddMessage(LocalFormat(kEepromEdit2, maskName, registered), kEepromEditCode, {}, 0);
+    }
+}
+
+// Closes the open mask: the end element, then the record length in the head.
+// A mask whose record would not fit its 16-bit length is reported and left out.
+void CMaskReader::CloseMask() {
+    m_aElements.push_back(std::make_unique<CMSKLastElement>());
+    const std::size_t head = static_cast<std::size_t>(m_nHeadIndex);
+    std::uint64_t sum = CMSKHead::kSize;
+    for (std::size_t i = head + 1; i < m_aElements.size(); ++i) {
+        sum += m_aElements[i]->GetSize();
+    }
+    m_nHeadIndex = -1;
+    if (sum > kMaxMaskRecord) {
+        AddMessage(fmt::format("Maske '{}': der Maskenrecord wäre {} Byte groß, mehr als 65535 Byte; die Maske wird "
+                               "nicht geschrieben!",
+                               m_strOpenMask, sum),
+                   kElementCode, m_strOpenMask, m_nOpenMaskId);
+        m_aElements.erase(m_aElements.begin() + static_cast<std::ptrdiff_t>(head), m_aElements.end());
+        return;
+    }
+    const std::uint32_t length = (static_cast<std::uint32_t>(sum & 0xFFFF) + 3u) & ~3u;
+    static_cast<CMSKHead&>(*m_aElements[head]).SetLength(length);
+}
+
+// The keys the device lacks leave the project's mask field table.
+void CMaskReader::DeleteMissingKeys() {
+    if (m_astrDeletions.empty()) {
+        return;
+    }
+    ProjectModel& project = theApp().Project();
+    project.dbank_open();
+    DbHandle h;
+    if (project.db_open("MSKFLD", h, 1, 0) != 0) {
+        MaskStructure row;
+        for (const std::string& key : m_astrDeletions) {
+            if (project.msk_fld_select(h, row, 2, 0, "MSK_FLD", key) != 0) {
+                project.msk_fld_delete(h, 0, 8, "MSK_FLD");
+            }
+        }
+        project.db_close(h);
+    }
+    project.dbank_close();
+}
+
+std::uint32_t CMaskReader::Write(LeWriter& destination, std::uint32_t nOffset) {
+    std::size_t at = 0;
+    for (const auto& element : m_aElements) {
+        at = element->Write(destination, at);
+    }
+    return nOffset + static_cast<std::uint32_t>(at);
+}
+
+}  // namespace tarvik

@@ -1,0 +1,227 @@
+// The element record family: CMSKBase (the 16-byte element header, the five
+// levels with their per-type sizes, the level count against the default record
+// of the type, the common fill), the mask record header CMSKHead and the end
+// element CMSKLastElement, and the default table every element compares against.
+//
+// Adding an element class (one short file, e.g. msk_rectangle.cpp):
+//
+//   class CMSKRectangle final : public CMSKBase {
+//   public:
+//       CMSKRectangle() : CMSKBase(kTypRectangle) {}   // level sizes from kLevelSizes
+//       int Fill(const MaskStructure& s) override;
+//   };
+//
+//   int CMSKRectangle::Fill(const MaskStructure& s) {
+//       LeWriter w = Record();                          // record offsets: header 0-15, Level0 at 16
+//       w.u16(16, s.u16(0x34));                         // nX
+//       w.u32(24, Colour(s.u32(0x48)));                 // nColor
+//       w.u32(44, DataPoint(s.u32(0x8c)));              // nSichtbarDataPointID, + offset when not 0
+//       ApplyFlags({
+//           {s.u16(0x92) != 0, 0x100},                  // one row per nFlags row, in table order
+//       });
+//       return CommonFill(s);                           // always the last step
+//   }
+//
+// with the class in its own header (msk_rectangle.h), then one case in
+// element_factory.cpp (CreateElement) and, for the inspector, one field table
+// in mask_decoder.cpp. The helpers below add the ID offsets ("project ID +
+// offset, written only when not 0"; the ...Always forms add it always), record
+// text and font uses for the cross-reference files, mark used bitmaps and menus,
+// and convert colours for the device; Firmware() serves the firmware gates and
+// theApp() the rest of the project environment. Every field is written through
+// Record() (the buffer holds every level at full size); the level count, and
+// with it the record size, is computed from the bytes against DefaultRecord().
+// The reference checks of every element type are the compiler's
+// (CMaskReader::CheckElement): a class only fills its record.
+#pragma once
+
+#include "platform/le.h"
+#include "services/project_records.h"
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tarvik {
+
+// Record types (nTyp) of the element records.
+inline constexpr std::uint8_t kTypBackground = 1;
+inline constexpr std::uint8_t kTypBitmap = 2;
+inline constexpr std::uint8_t kTypLabel = 3;
+inline constexpr std::uint8_t kTypEdit = 4;
+inline constexpr std::uint8_t kTypColorautomation = 5;
+inline constexpr std::uint8_t kTypStaticlabel = 6;
+inline constexpr std::uint8_t kTypProgressbar = 7;
+inline constexpr std::uint8_t kTypButton = 8;
+inline constexpr std::uint8_t kTypSoftButton = 9;
+inline constexpr std::uint8_t kTypDataLogger = 10;
+inline constexpr std::uint8_t kTypComboBox = 11;
+inline constexpr std::uint8_t kTypTouchKey = 12;
+inline constexpr std::uint8_t kTypList = 13;
+inline constexpr std::uint8_t kTypRectangle = 14;
+inline constexpr std::uint8_t kTypLine = 15;
+inline constexpr std::uint8_t kTypListBox = 16;
+inline constexpr std::uint8_t kTypHighest = 16;
+inline constexpr std::uint8_t kTypUnfilled = 255;  // nTyp of an object before (or after a failed) fill
+
+inline constexpr std::size_t kElementHeaderSize = 16;
+inline constexpr std::size_t kLevelCount = 5;
+using LevelSizes = std::array<std::uint32_t, kLevelCount>;
+
+// The full level sizes of each record type, indexed by nTyp (0 unused).
+inline constexpr std::array<LevelSizes, kTypHighest + 1> kLevelSizes = {{
+    {0, 0, 0, 0, 0},       // 0: none
+    {8, 24, 16, 8, 0},     // 1: background            72
+    {12, 80, 84, 8, 12},   // 2: bitmap               212
+    {12, 24, 60, 12, 64},  // 3: display field        188
+    {12, 12, 36, 20, 0},   // 4: input field           96
+    {140, 0, 0, 0, 0},     // 5: colour automation    156
+    {12, 16, 64, 8, 0},    // 6: static text          116
+    {28, 8, 28, 56, 36},   // 7: bar graph            172
+    {4, 12, 16, 56, 0},    // 8: key                  104
+    {28, 8, 12, 24, 16},   // 9: soft key             104
+    {28, 32, 32, 76, 0},   // 10: data logger         184
+    {32, 168, 16, 0, 0},   // 11: combo box           232
+    {16, 8, 16, 16, 60},   // 12: touch key           132 (Level4 0 below firmware 1.54)
+    {68, 16, 28, 20, 0},   // 13: list                148 (Level3 0 below firmware 2.30)
+    {28, 12, 0, 0, 0},     // 14: rectangle            56
+    {16, 12, 0, 0, 0},     // 15: line                 44
+    {32, 248, 136, 0, 0},  // 16: list box            432
+}};
+
+// The full record size of a type: header and all five levels.
+std::uint32_t FullRecordSize(std::uint8_t nTyp);
+// The level sizes of a type on the current device: the full sizes with the
+// firmware limits (touch key Level4 below 154, list Level3 below 230) applied.
+LevelSizes DeviceLevelSizes(std::uint8_t nTyp);
+
+// The default table: one full-size default record per nTyp, against which every
+// element computes its level count. The default components fill it.
+std::span<const std::uint8_t> DefaultRecord(std::uint8_t nTyp);
+void SetDefaultRecord(std::uint8_t nTyp, std::span<const std::uint8_t> record);
+
+// The record type of an element structure's type (0x30) and kind (0x44):
+// 0 -> 1, 1 -> 2, 2 -> 3 (6 for kind 4), 3 -> 4, 4 -> 8, 5 -> 7, 7 -> 5, 9-16 the
+// same; 0 for types without a record (6, 8, above 16).
+std::uint8_t RecordTypeOf(std::uint32_t elementType, std::uint32_t kind);
+
+// One nFlags row: the bits are OR-ed in when the condition holds.
+struct FlagRow {
+    bool bCondition;
+    std::uint32_t nBits;
+};
+
+// The nFlags bits of a 32-bit selector field: 1 gives 0x200000, 2 gives
+// 0x400000, any other value 0x100000.
+constexpr std::uint32_t SelectorFlags(std::uint32_t selector) {
+    return selector == 1 ? 0x200000u : selector == 2 ? 0x400000u : 0x100000u;
+}
+
+class CMSKBase {
+public:
+    // An element of record type `nTyp`: level sizes for the device, the level buffer cleared.
+    explicit CMSKBase(std::uint8_t nTyp);
+    virtual ~CMSKBase() = default;
+    CMSKBase(const CMSKBase&) = delete;
+    CMSKBase& operator=(const CMSKBase&) = delete;
+
+    // Writes the header (with the resource ID) and the levels present at `nAt`
+    // of `w`; returns nAt + GetSize().
+    virtual std::size_t Write(LeWriter& w, std::size_t nAt);
+    // Computes the level count and returns 16 + the sizes of the levels present.
+    virtual std::uint32_t GetSize();
+    // Fills levels, nFlags and header from the structure; 1, or 0 for a
+    // structure the record cannot represent (such an object is never written).
+    virtual int Fill(const MaskStructure& s) = 0;
+
+    void SetID(std::uint32_t nResId) { m_nResId = nResId; }
+    std::uint32_t GetID() const { return m_nResId; }
+    void SetFlags(std::uint32_t nBits);    // OR
+    void ClearFlags(std::uint32_t nBits);  // AND NOT
+    bool TestFlags(std::uint32_t nBits) const { return (Flags() & nBits) != 0; }
+    std::uint32_t Flags() const;
+    // The number of levels beyond Level0, from bits 28-31 (thermometer code).
+    int GetLevelCount() const;
+    void SetLevelCount(int n);
+    std::uint8_t Typ() const { return m_abRecord[0]; }
+    std::uint8_t ClassTyp() const { return m_nClassTyp; }
+    const LevelSizes& Levels() const { return m_anLevelSize; }
+    const std::string& Name() const { return m_strName; }
+    // The 16 header bytes.
+    std::array<std::uint8_t, kElementHeaderSize> CopyHeader() const;
+    // The whole record buffer (header and all levels at their full sizes).
+    std::span<const std::uint8_t> RecordBytes() const { return m_abRecord; }
+    // Copies the header and the levels up to the level count into a full-size
+    // default record of the type, and sets its size field to the full size.
+    void CopyIntoDefault(std::span<std::uint8_t> defaultRecord);
+
+protected:
+    // Level data follow the header: offsets are record offsets (Level0 at 16).
+    LeWriter Record() { return LeWriter(std::span<std::uint8_t>(m_abRecord)); }
+    // The last step of every Fill: name, resource ID, nTyp, size, nUserType.
+    int CommonFill(const MaskStructure& s);
+    void ApplyFlags(std::initializer_list<FlagRow> rows);
+
+    // Project ID + offset of its kind when not 0, else 0; the Always forms add the offset to 0 too.
+    static std::uint32_t DataPoint(std::uint32_t id);
+    static std::uint32_t DataPointAlways(std::uint32_t id);
+    static std::uint32_t MaskId(std::uint32_t id);
+    static std::uint32_t TextId(std::uint32_t id);  // without a text reference
+    static std::uint32_t FontId(std::uint32_t id);  // without a font reference
+    // A text or font reference: + offset when not 0, and the use recorded for the
+    // cross-reference files (mask name and field number of `s`).
+    static std::uint32_t Text(const MaskStructure& s, std::uint32_t id);
+    static std::uint32_t TextAlways(const MaskStructure& s, std::uint32_t id);
+    static std::uint32_t Font(const MaskStructure& s, std::uint32_t id);
+    static void RecordFont(const MaskStructure& s, std::uint32_t id);
+    static void RecordText(const MaskStructure& s, std::uint32_t id);
+    // Bitmap used / menu used: + offset when not 0, the project ID marked used.
+    static std::uint32_t Bitmap(std::uint32_t id);
+    static std::uint32_t BitmapAlways(std::uint32_t id);
+    static std::uint32_t Menu(std::uint32_t id);
+    static std::uint32_t Colour(std::uint32_t colour);
+    static int Firmware();
+
+private:
+    int ComputeLevelCount() const;
+    bool LevelDiffers(int n, std::span<const std::uint8_t> def) const;
+    std::size_t LevelOffset(int n) const;
+
+    std::uint8_t m_nClassTyp;
+    LevelSizes m_anLevelSize{};
+    std::string m_strName;
+    std::uint32_t m_nResId = 0;
+    std::vector<std::uint8_t> m_abRecord;  // header (16 bytes) + the levels back to back, at full size
+};
+
+// The mask record header: the 12-byte common record header (type code 8).
+class CMSKHead final : public CMSKBase {
+public:
+    static constexpr std::uint16_t kTypeCode = 8;
+    static constexpr std::uint32_t kSize = 12;
+    CMSKHead() : CMSKBase(0) {}
+    std::size_t Write(LeWriter& w, std::size_t nAt) override;
+    std::uint32_t GetSize() override { return kSize; }
+    // The header template, resource ID = mask ID + mask ID offset, type code 8.
+    int Fill(const MaskStructure& s) override;
+    void SetLength(std::uint32_t nLength) { m_nLength = nLength; }
+    std::uint32_t Length() const { return m_nLength; }
+
+private:
+    std::array<std::uint8_t, 12> m_abHeader{};
+    std::uint32_t m_nLength = 0;
+};
+
+// The end element: 16 bytes 0xFF.
+class CMSKLastElement final : public CMSKBase {
+public:
+    CMSKLastElement() : CMSKBase(0) {}
+    std::size_t Write(LeWriter& w, std::size_t nAt) override;
+    std::uint32_t GetSize() override { return kElementHeaderSize; }
+    int Fill(const MaskStructure&) override { return 1; }
+};
+
+}  // namespace tarvik

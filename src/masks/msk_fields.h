@@ -1,0 +1,46 @@
+// Small conversions that the graphic, value, key and list records share: the
+// two font style bits, 16-bit entries sign-extended, IDs with the offset of
+// their kind added always, fixed texts copied from the element structure.
+#pragma once
+
+#include "app/tarvik_app.h"
+#include "platform/le.h"
+#include "services/project_model.h"
+#include "services/project_records.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tarvik::msk {
+
+// The font style byte: bit 0 and bit 1.
+inline std::uint8_t StyleBits(bool bBit0, bool bBit1) {
+    return static_cast<std::uint8_t>((bBit0 ? 0x1 : 0) | (bBit1 ? 0x2 : 0));
+}
+
+// The low 16 bits of a 32-bit entry, sign-extended (entry values, entry texts and bitmaps of lists).
+inline std::int32_t Low16Signed(std::uint32_t v) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(v & 0xFFFF));
+}
+
+// Project ID + the offset of its kind, also for 0 (no use recorded or marked).
+inline std::uint32_t PlusOffsetAlways(ResKind kind, std::uint32_t id) {
+    return id + theApp().Offset(kind);
+}
+
+inline bool IsTrueType(std::uint32_t fontId) {
+    return theApp().Project().IsTrueTypeFont(fontId) != 0;
+}
+
+// A zero-terminated text of the structure at `from`, at most `maxChars` bytes
+// up to its first zero, copied as it stands into a record field of `size`
+// bytes that is zero-filled behind it.
+inline void CopyText(LeWriter& w, std::size_t to, std::size_t size, const MaskStructure& s, std::size_t from,
+                     std::size_t maxChars) {
+    w.fill(to, size, 0);
+    for (std::size_t i = 0; i < maxChars && from + i < MaskStructure::kSize && s.u8(from + i) != 0; ++i) {
+        w.u8(to + i, s.u8(from + i));
+    }
+}
+
+}  // namespace tarvik::msk

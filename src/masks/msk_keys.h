@@ -1,0 +1,46 @@
+// The records of the operating elements: key (type 8), soft key (type 9),
+// touch key (type 12), combo box (type 11), list (type 13, the event list) and
+// list box (type 16).
+#pragma once
+
+#include "masks/msk_base.h"
+
+namespace tarvik {
+
+class CMSKButton final : public CMSKBase {
+public:
+    CMSKButton() : CMSKBase(kTypButton) {}
+    int Fill(const MaskStructure& s) override;
+};
+
+class CMSKSoftButton final : public CMSKBase {
+public:
+    CMSKSoftButton() : CMSKBase(kTypSoftButton) {}
+    int Fill(const MaskStructure& s) override;
+};
+
+class CMSKTouchKey final : public CMSKBase {
+public:
+    CMSKTouchKey() : CMSKBase(kTypTouchKey) {}
+    int Fill(const MaskStructure& s) override;
+};
+
+class CMSKComboBox final : public CMSKBase {
+public:
+    CMSKComboBox() : CMSKBase(kTypComboBox) {}
+    int Fill(const MaskStructure& s) override;
+};
+
+class CMSKList final : public CMSKBase {
+public:
+    CMSKList() : CMSKBase(kTypList) {}
+    int Fill(const MaskStructure& s) override;
+};
+
+class CMSKListBox final : public CMSKBase {
+public:
+    CMSKListBox() : CMSKBase(kTypListBox) {}
+    int Fill(const MaskStructure& s) override;
+};
+
+}  // namespace tarvik

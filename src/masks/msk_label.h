@@ -1,0 +1,32 @@
+// The records of the text elements: display field (type 3), static text
+// (type 6, a display field of kind 4) and input field (type 4).
+#pragma once
+
+#include "masks/msk_base.h"
+
+namespace tarvik {
+
+class CMSKLabel final : public CMSKBase {
+public:
+    CMSKLabel() : CMSKBase(kTypLabel) {}
+    int Fill(const MaskStructure& s) override;
+};
+
+class CMSKStaticlabel final : public CMSKBase {
+public:
+    CMSKStaticlabel() : CMSKBase(kTypStaticlabel) {}
+    int Fill(const MaskStructure& s) override;
+};
+
+class CMSKEdit final : public CMSKBase {
+public:
+    CMSKEdit() : CMSKBase(kTypEdit) {}
+    int Fill(const MaskStructure& s) override;
+};
+
+// The format text field of a display or input field: the project ID as it
+// stands, or the built-in default format of the data point's type (0x400:
+// 32775, 0x200: 32785); 0 for other types and below firmware 1.54.
+std::uint32_t FormatTextId(std::uint32_t dataPointId, std::uint32_t formatId);
+
+}  // namespace tarvik

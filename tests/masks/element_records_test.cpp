@@ -1,0 +1,220 @@
+// The element records of the framework's own classes, each case a structure
+// (fields set at their offsets) and the record bytes the record table gives:
+// levels equal to the default, a difference only in Level3, the display field's
+// data point text and format defaults, the static text, the background kinds.
+#include "mask_project.h"
+
+#include "masks/msk_background.h"
+#include "masks/msk_label.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvik::test {
+namespace {
+
+constexpr std::uint32_t kWhite = 0xFFFFFF;
+
+// A structure field: offset in the 472-byte structure, width, value.
+using StructureField = FieldValue;
+
+MaskStructure Structure(std::uint32_t type, std::initializer_list<StructureField> fields) {
+    MaskStructure s;
+    LeWriter w = s.writer();
+    PutFixedText(w, 0, 30, "MAIN");
+    s.setU32(0x2c, 11);    // element ID
+    s.setU32(0x30, type);  // element type
+    for (const StructureField& f : fields) {
+        PutField(w, f);
+    }
+    return s;
+}
+
+RecordBytes Written(CMSKBase& e) {
+    RecordBytes r(e.GetSize(), 0xEE);
+    LeWriter w(r);
+    EXPECT_EQ(e.Write(w, 0), r.size());
+    return r;
+}
+
+// An input field whose Level1 and Level2 hold the default values: the structure
+// fields that give them.
+const std::initializer_list<StructureField> kEditAtDefaults = {
+    {0x34, 2, 64}, {0x4c, 2, 32}, {0x80, 1, 1},    {0x92, 1, 17},     {0x94, 1, 17},    {0x58, 2, 32},
+    {0x68, 2, 2},  {0x6a, 2, 1},  {0x64, 4, 1000}, {0x70, 4, kWhite}, {0x74, 4, kWhite}};
+
+class ElementRecordsTest : public ::testing::Test {
+protected:
+    MaskProject m_project{R"json({"dataPoints": [
+        {"id": 1, "name": "Druck    ", "description": "Kesseldruck", "type": 1024},
+        {"id": 2, "name": "Zeit", "type": 512},
+        {"id": 3, "name": "Zaehler", "type": 2}]})json"};
+    CMSKDefaultReader m_defaults{theApp().m_HdrTemplate};
+    void SetUp() override {
+        theApp().m_mapDataPointIds["3000001"] = "Druck    ";
+        theApp().m_mapDataPointIds2["3000001"] = "Kesseldruck";
+    }
+};
+
+TEST_F(ElementRecordsTest, InputFieldAtTheDefaultsIsLevel0Only) {
+    CMSKEdit e;
+    e.SetID(4000011);
+    ASSERT_EQ(e.Fill(Structure(3, kEditAtDefaults)), 1);
+    EXPECT_EQ(e.GetLevelCount(), 0);
+    // nTyp 4, nFlags: kind 0 (0x1000), selector other (0x100000), data point 0 (0x2); bits 28-31 clear.
+    EXPECT_EQ(
+        Written(e),
+        ExpectedRecord(
+            28,
+            {{0, 1, 4}, {4, 4, 4000011}, {8, 4, 0x101002}, {12, 4, 28}, {16, 2, 64}, {20, 4, 3000000}, {24, 2, 32}}));
+}
+
+TEST_F(ElementRecordsTest, InputFieldDifferingOnlyInLevel3WritesLevels0To3) {
+    CMSKEdit e;
+    e.SetID(4000011);
+    MaskStructure s = Structure(3, kEditAtDefaults);
+    s.setU32(0xb0, 3);  // the operable data point: Level3
+    ASSERT_EQ(e.Fill(s), 1);
+    EXPECT_EQ(e.GetLevelCount(), 3);
+    EXPECT_EQ(Written(e), ExpectedRecord(96, {{0, 1, 4},
+                                              {4, 4, 4000011},
+                                              {8, 4, 0x70101002},
+                                              {12, 4, 96},
+                                              {16, 2, 64},
+                                              {20, 4, 3000000},
+                                              {24, 2, 32},
+                                              // Level1 and Level2, equal to the defaults, written all the same
+                                              {28, 4, 0xFFFFFFFF},
+                                              {32, 1, 1},
+                                              {34, 2, 17},
+                                              {36, 2, 17},
+                                              {38, 2, 32},
+                                              {44, 1, 2},
+                                              {45, 1, 1},
+                                              {48, 4, 1000},
+                                              {56, 4, kWhite},
+                                              {68, 4, kWhite},
+                                              // Level3
+                                              {76, 4, 3000003}}));
+}
+
+TEST_F(ElementRecordsTest, InputFieldEepromAndFormat) {
+    CMSKEdit e;
+    e.SetID(4000011);
+    MaskStructure s = Structure(3, kEditAtDefaults);
+    s.setU32(0x48, 1);  // data point of type 0x400, no format text
+    s.setU16(0x5a, 1);  // EEPROM switch
+    s.setU32(0x5c, 0x40);
+    ASSERT_EQ(e.Fill(s), 1);
+    const RecordBytes r = Written(e);
+    ASSERT_EQ(r.size(), 96u);
+    EXPECT_EQ(U32(r, 20), 3000001u);    // nLogDataPointID
+    EXPECT_EQ(U32(r, 28), 0x40u);       // nEEpromAdress
+    EXPECT_EQ(U32(r, 92), 32775u);      // nFormatTextID: the built-in default of type 0x400
+    EXPECT_EQ(U32(r, 8), 0x70101001u);  // 0x1: EEPROM address; no 0x2 (a data point, no write protection)
+}
+
+TEST_F(ElementRecordsTest, DisplayFieldFormatDefaultsAndDataPointText) {
+    struct Case {
+        std::uint32_t nKind, nSubKind, nDataPoint, nFormat;
+        std::uint32_t nFormatTextId;
+        std::string strText;
+    };
+    const Case cases[] = {
+        {0, 0, 1, 0, 32775, ""},         // type 0x400 without a format: 0x8007
+        {0, 0, 2, 0, 32785, ""},         // type 0x200: 0x8011
+        {1, 0, 1, 77, 77, ""},           // a format as it stands, no offset
+        {3, 0, 1, 0, 0, "Druck"},        // the data point's name, trailing blanks removed
+        {3, 1, 1, 0, 0, "Kesseldruck"},  // sub-kind 1: its description
+        {3, 0, 9, 0, 0, "UNKNOWN DP"},   // a data point not in the map
+    };
+    // Another data point type gives no format: Level4 then equals the default.
+    CMSKLabel other;
+    ASSERT_EQ(other.Fill(Structure(2, {{0x54, 4, 3}})), 1);
+    EXPECT_EQ(other.GetSize(), 124u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.strText + " " + std::to_string(c.nDataPoint));
+        CMSKLabel e;
+        ASSERT_EQ(e.Fill(Structure(
+                      2, {{0x44, 4, c.nKind}, {0x48, 4, c.nSubKind}, {0x54, 4, c.nDataPoint}, {0xe0, 4, c.nFormat}})),
+                  1);
+        const RecordBytes r = Written(e);
+        ASSERT_EQ(r.size(), 188u);  // Level4 differs from the default (the colours of Level1 already do)
+        EXPECT_EQ(U32(r, 24), 3000000u + c.nDataPoint);
+        EXPECT_EQ(U32(r, 184), c.nFormatTextId);
+        EXPECT_EQ(LeReader(std::span<const std::uint8_t>(r)).fixedText(124, 50), c.strText);
+    }
+}
+
+TEST_F(ElementRecordsTest, StaticTextRecordAndFlags) {
+    CMSKStaticlabel e;
+    e.SetID(4000011);
+    ASSERT_EQ(e.Fill(Structure(2, {{0x44, 4, 4},
+                                   {0x34, 2, 32},
+                                   {0x4c, 2, 32},
+                                   {0xce, 2, 8},
+                                   {0x58, 4, 5},       // text
+                                   {0x70, 4, kWhite},  // background colour
+                                   {0x74, 1, 1},       // scale
+                                   {0x68, 2, 1},       // switch: 0x80
+                                   {0x50, 4, 2},       // selector 2: 0x400000
+                                   {0xd8, 2, 1}})),    // 0x40
+              1);
+    EXPECT_EQ(Written(e), ExpectedRecord(28, {{0, 1, 6},
+                                              {4, 4, 4000011},
+                                              {8, 4, 0x4000C0},
+                                              {12, 4, 28},
+                                              {16, 2, 32},
+                                              {20, 2, 32},
+                                              {22, 2, 8},
+                                              {24, 4, 2000005}}));
+}
+
+TEST_F(ElementRecordsTest, BackgroundKindsAndFlags) {
+    struct Case {
+        std::uint32_t nKind;
+        std::uint32_t nFlags;
+        std::uint32_t nBitmapId;
+    };
+    const Case cases[] = {{0, 0x101000, 1000007}, {1, 0x102000, 0}, {2, 0x103000, 1000007},
+                          {3, 0x100000, 1000007}, {4, 0x100100, 0}, {5, 0x8100100, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nKind);
+        CMSKBackground e;
+        ASSERT_EQ(e.Fill(Structure(0, {{0x44, 4, c.nKind},
+                                       {0x50, 4, 7},
+                                       {0x48, 2, 200},
+                                       {0x4a, 2, 100},
+                                       {0x4c, 2, 100},
+                                       {0x54, 4, kWhite},
+                                       {0x68, 4, kWhite}})),
+                  1);
+        const RecordBytes r = Written(e);
+        EXPECT_EQ(U32(r, 8) & 0x0FFFFFFF, c.nFlags);
+        if (c.nBitmapId != 0) {
+            ASSERT_EQ(r.size(), 64u);  // Level2 (nBitmapID) differs
+            EXPECT_EQ(U32(r, 48), c.nBitmapId);
+        } else {
+            EXPECT_EQ(r.size(), 24u);  // every level beyond Level0 equals the default
+        }
+    }
+    CMSKBackground bad;
+    EXPECT_EQ(bad.Fill(Structure(0, {{0x44, 4, 6}})), 0);  // a kind above 5
+    EXPECT_EQ(bad.Typ(), kTypUnfilled);
+}
+
+TEST_F(ElementRecordsTest, HeadAndEndElement) {
+    CMSKHead head;
+    ASSERT_EQ(head.Fill(Structure(0, {})), 1);
+    head.SetLength(100);
+    RecordBytes h(12, 0xEE);
+    LeWriter hw(h);
+    EXPECT_EQ(head.Write(hw, 0), 12u);
+    EXPECT_EQ(U32(h, 0), 4000011u);
+    EXPECT_EQ(U16(h, 4), 8u);
+    EXPECT_EQ(U32(h, 8), 100u);
+    CMSKLastElement end;
+    EXPECT_EQ(Written(end), RecordBytes(16, 0xFF));
+}
+
+}  // namespace
+}  // namespace tarvik::test

@@ -1,0 +1,141 @@
+// tarvik --all: every device folder of a project in child processes, each line
+// marked with its device, the images byte for byte those of single runs, and
+// the worst exit code.
+#include "run/all_devices.h"
+#include "tool_run.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <map>
+
+namespace tarvik {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(AllDevicesTest, WorseExitCodeFollowsTheOrder) {
+    const struct {
+        int a, b, worse;
+    } cases[] = {
+        {0, 2, 2}, {2, 4, 4}, {4, 3, 3}, {3, 1, 1}, {1, 0, 1}, {2, 0, 2}, {1, 86, 86}, {0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WorseExitCode(c.a, c.b), c.worse) << c.a << " " << c.b;
+        EXPECT_EQ(WorseExitCode(c.b, c.a), c.worse) << c.b << " " << c.a;
+    }
+}
+
+TEST(AllDevicesTest, DeviceFoldersHoldADeviceSetInAnyCaseAndComeSorted) {
+    test::TempDir dir;
+    dir.write("proj/Zeta/Device.Set", "[Config]\n");
+    dir.write("proj/alpha/DEVICE.SET", "[Config]\n");
+    dir.write("proj/Mid/device.set", "[Config]\n");
+    dir.write("proj/NoDevice/Project.Set", "[Config]\n");
+    dir.write("proj/Device.Set", "[Config]\n");  // a file, not a folder
+    dir.write("proj/Folder/Device.Set/x", "");   // a folder named like the file
+    std::vector<std::string> names;
+    for (const fs::path& p : DeviceFolders(dir / "proj")) {
+        names.push_back(p.filename().string());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Mid", "Zeta", "alpha"}));
+    EXPECT_TRUE(DeviceFolders(dir / "missing").empty());
+}
+
+TEST(AllDevicesTest, PerDeviceFilesAndChildArguments) {
+    EXPECT_EQ(PerDeviceFile("out/report.json", "Panel1"), "out/report.Panel1.json");
+    EXPECT_EQ(PerDeviceFile("sarif", "P"), "sarif.P");
+    AllDevicesRun run;
+    run.strArgv0 = "tarvik";
+    run.bJson = true;
+    run.strBudget = "b.txt";
+    run.strSarif = "/x/run.sarif";
+    EXPECT_EQ(DeviceRunArguments(run, "/p/Panel1"),
+              (std::vector<std::string>{"tarvik", "--console", "--json", "--budget", "b.txt", "--sarif",
+                                        "/x/run.Panel1.sarif", "-f", "/p/Panel1/resource/resourc.res"}));
+}
+
+TEST(AllDevicesTest, FourDevicesGiveTheImagesOfTheirSingleRuns) {
+    const std::vector<std::string> names = {"Panel1", "Panel2", "Panel3", "Panel4"};
+    test::ExampleProject project(names);
+    // A run changes its project's tables (device fonts are entered): the single
+    // runs start from the same databases as the parallel one.
+    const fs::path before = project.Dir() / "before";
+    fs::copy(project.Project(), before, fs::copy_options::recursive);
+    const test::ProcessResult all =
+        test::RunProgram({test::kTarvik, "--all", project.Project().string()}, project.Dir().path());
+    ASSERT_EQ(all.nExit, 0) << all.strErr;
+    EXPECT_EQ(all.strErr, "");
+
+    std::map<std::string, std::string> images;
+    std::map<std::string, int> lines;
+    for (const std::string& line : test::Lines(all.strOut)) {
+        const std::size_t close = line.find("] ");
+        ASSERT_TRUE(line.starts_with("[") && close != std::string::npos) << line;
+        const std::string device = line.substr(1, close - 1);
+        ASSERT_NE(std::find(names.begin(), names.end(), device), names.end()) << line;
+        // Every line of a device names its own resource file, never another's.
+        for (const std::string& other : names) {
+            if (other != device && line.find("/" + other + "/") != std::string::npos) {
+                ADD_FAILURE() << line;
+            }
+        }
+        ++lines[device];
+    }
+    for (const std::string& name : names) {
+        images[name] = test::readBytes(project.ImageFile(name));
+        ASSERT_GT(images[name].size(), 615u) << name;
+        EXPECT_GT(lines[name], 10) << name;
+        EXPECT_NE(all.strOut.find("[" + name + "] exit code 0\n"), std::string::npos);
+    }
+    fs::remove_all(project.Project());
+    fs::copy(before, project.Project(), fs::copy_options::recursive);
+    for (const std::string& name : names) {
+        const test::ProcessResult single = project.Compile(name);
+        ASSERT_EQ(single.nExit, 0) << single.strErr;
+        EXPECT_TRUE(test::readBytes(project.ImageFile(name)) == images[name]) << name << " differs from its single run";
+        // The console lines of the single run are the device's lines of the parallel one.
+        std::string mine;
+        for (const std::string& line : test::Lines(all.strOut)) {
+            if (line.starts_with("[" + name + "] ") && line != "[" + name + "] exit code 0") {
+                mine += line.substr(name.size() + 3) + "\n";
+            }
+        }
+        EXPECT_EQ(mine, single.strOut) << name;
+    }
+}
+
+TEST(AllDevicesTest, TheWorstExitCodeWinsAndJsonObjectsNameTheirDevice) {
+    test::ExampleProject project({"Panel1"});
+    project.Dir().write("Kesselhaus/Broken/DEVICE.SET", "[Config]\n");  // no hardware description: set-up fails
+    const fs::path sarif = project.Dir() / "logs" / "run.sarif";
+    fs::create_directories(sarif.parent_path());
+    const test::ProcessResult all =
+        test::RunProgram({test::kTarvik, "--json", "--sarif", sarif.string(), "--all", project.Project().string()},
+                         project.Dir().path());
+    EXPECT_EQ(all.nExit, 1);
+    // Each device writes its own log; the one whose set-up failed says so.
+    EXPECT_NE(test::readBytes(project.Dir() / "logs" / "run.Panel1.sarif").find("\"exitCode\": 0"), std::string::npos);
+    EXPECT_NE(test::readBytes(project.Dir() / "logs" / "run.Broken.sarif").find("\"exitCode\": 1"), std::string::npos);
+    EXPECT_NE(all.strOut.find("[Broken] exit code 1\n"), std::string::npos) << all.strOut;
+    EXPECT_NE(all.strOut.find("[Panel1] exit code 0\n"), std::string::npos) << all.strOut;
+    const std::vector<std::string> errors = test::Lines(all.strErr);
+    ASSERT_EQ(errors.size(), 1u) << all.strErr;
+    const nlohmann::json box = nlohmann::json::parse(errors[0], nullptr, false);
+    ASSERT_TRUE(box.is_object()) << errors[0];
+    EXPECT_EQ(box["device"], "Broken");
+    EXPECT_TRUE(box.contains("messageBox"));
+    EXPECT_EQ(test::readBytes(project.ImageFile("Panel1")).empty(), false);
+}
+
+TEST(AllDevicesTest, AProjectWithoutDevicesAndAnAllWithAResourceFileAreRefused) {
+    test::TempDir dir;
+    fs::create_directories(dir / "empty");
+    EXPECT_EQ(test::RunProgram({test::kTarvik, "--all", (dir / "empty").string()}, dir.path()).nExit, 1);
+    EXPECT_EQ(
+        test::RunProgram({test::kTarvik, "--all", (dir / "empty").string(), "-f", "/x/y/z.res"}, dir.path()).nExit, 1);
+    EXPECT_EQ(test::RunProgram({test::kTarvik, "--all"}, dir.path()).nExit, 1);
+}
+
+}  // namespace
+}  // namespace tarvik

@@ -1,0 +1,240 @@
+// The size report and the size budgets: on an image made here record by record,
+// the budget file's lines, and the example compiled with --size-report and
+// --budget as a process.
+#include "run/size_report.h"
+#include "tool_run.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <set>
+
+namespace tarvik {
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+// Appends a record: resource ID, type code, 0, length; the payload filled with 0.
+void PutRecord(std::vector<std::uint8_t>& image, std::uint32_t id, std::uint16_t typ, std::uint32_t length) {
+    const std::size_t at = image.size();
+    image.resize(at + length, 0);
+    for (int i = 0; i < 4; ++i) {
+        image[at + i] = static_cast<std::uint8_t>(id >> (8 * i));
+        image[at + 8 + i] = static_cast<std::uint8_t>(length >> (8 * i));
+    }
+    image[at + 4] = static_cast<std::uint8_t>(typ);
+    image[at + 5] = static_cast<std::uint8_t>(typ >> 8);
+}
+
+// A language text table: language name at 12, primary language at 122, sublanguage at 124.
+void PutTextTable(std::vector<std::uint8_t>& image, std::uint32_t id, std::uint32_t length, std::string_view name,
+                  std::uint16_t primary, std::uint16_t sub) {
+    const std::size_t at = image.size();
+    PutRecord(image, id, 6, length);
+    std::copy(name.begin(), name.end(), image.begin() + static_cast<std::ptrdiff_t>(at + 12));
+    image[at + 122] = static_cast<std::uint8_t>(primary);
+    image[at + 124] = static_cast<std::uint8_t>(sub);
+}
+
+std::vector<std::uint8_t> SampleImage() {
+    std::vector<std::uint8_t> image;
+    PutRecord(image, 8000001, 9, 600);
+    PutTextTable(image, 8000003, 160, "German(Germany)", 7, 1);
+    PutTextTable(image, 8000004, 200, "English(USA)", 9, 1);
+    PutRecord(image, 4000000, 8, 64);   // the default components
+    PutRecord(image, 4000002, 8, 300);  // mask 2 "Start"
+    PutRecord(image, 4000005, 8, 300);  // mask 5 "Alarme", as large: the lower ID first
+    PutRecord(image, 4000007, 8, 500);  // mask 7, no name in the project
+    PutRecord(image, 7000001, 4, 48);
+    PutRecord(image, 1000003, 7, 1024);
+    image.resize(image.size() + 12, 0xFF);  // the end marker
+    PutRecord(image, 1, 1, 100);            // behind the end marker: not counted
+    image.insert(image.end(), {'E', 'O', 'R'});
+    return image;
+}
+
+SizeNames SampleNames() {
+    SizeNames names;
+    names.offsetOf = [](std::uint16_t typ) -> std::uint32_t {
+        return typ == 8 ? 4000000 : typ == 4 ? 7000000 : typ == 7 ? 1000000 : 0;
+    };
+    names.nameOf = [](std::uint16_t typ, std::uint32_t id) -> std::string {
+        if (typ == 8) {
+            return id == 2 ? "Start" : id == 5 ? "Alarme" : "";
+        }
+        return typ == 7 ? "Kessel.bmp" : "";
+    };
+    return names;
+}
+
+std::vector<std::pair<std::string, std::uint64_t>> NamesAndBytes(const std::vector<SizeItem>& items) {
+    std::vector<std::pair<std::string, std::uint64_t>> out;
+    for (const SizeItem& i : items) {
+        out.emplace_back(i.strName, i.nBytes);
+    }
+    return out;
+}
+
+TEST(SizeReportTest, SectionsAndRecordsLargestFirstFromTheRecords) {
+    const std::vector<std::uint8_t> image = SampleImage();
+    const SizeReport r = BuildSizeReport(image, SampleNames());
+    EXPECT_EQ(r.nImageBytes, image.size());
+    EXPECT_EQ(r.nRecords, 9u);
+    using L = std::vector<std::pair<std::string, std::uint64_t>>;
+    EXPECT_EQ(NamesAndBytes(r.sections),
+              (L{{"masks", 1164}, {"bitmaps", 1024}, {"systeminfo", 600}, {"texts", 360}, {"fonts", 48}}));
+    EXPECT_EQ(r.sections[0].nRecords, 4u);
+    EXPECT_EQ(NamesAndBytes(r.masks), (L{{"", 500}, {"Start", 300}, {"Alarme", 300}, {"default components", 64}}));
+    EXPECT_EQ(r.masks[0].nProjectId, 7u);
+    EXPECT_EQ(NamesAndBytes(r.textTables), (L{{"English(USA)", 200}, {"German(Germany)", 160}}));
+    EXPECT_EQ(r.textTables[0].nLanguage, 1033u);
+    EXPECT_EQ(r.textTables[1].nLanguage, 1031u);
+    EXPECT_EQ(NamesAndBytes(r.bitmaps), (L{{"Kessel.bmp", 1024}}));
+    EXPECT_EQ(r.fonts.at(0).nId, 7000001u);
+
+    const struct {
+        const char* name;
+        std::optional<std::uint64_t> bytes;
+    } budgets[] = {
+        {"image", image.size()},
+        {"masks", 1164},
+        {"section:8", 1164},
+        {"section:3", std::nullopt},
+        {"mask:Start", 300},
+        {"mask:start", 300},
+        {"mask:7", 500},
+        {"mask:4000007", 500},
+        {"mask:Nowhere", std::nullopt},
+        {"text:1031", 160},
+        {"text:English(USA)", 200},
+        {"bitmap:Kessel.bmp", 1024},
+        {"font:7000001", 48},
+        {"font:1", 48},
+        {"menus", std::nullopt},
+    };
+    for (const auto& b : budgets) {
+        EXPECT_EQ(BudgetActual(r, b.name), b.bytes) << b.name;
+    }
+}
+
+TEST(SizeReportTest, BudgetLinesAndTheLinesNotUnderstood) {
+    const BudgetFile f = ParseBudgets(
+        "# limits of the panel\n"
+        "masks <= 200000\n"
+        "\n"
+        "  mask:Start<=4000  \r\n"
+        "image <= 1048576\n"
+        "masks < 3\n"
+        "fonts <= 12kB\n"
+        "widgets <= 5\n"
+        "mask: <= 5\n"
+        "<= 5\n"
+        "section:7 <= 0");
+    ASSERT_EQ(f.budgets.size(), 4u);
+    EXPECT_EQ(f.budgets[0].strName, "masks");
+    EXPECT_EQ(f.budgets[0].nLimit, 200000u);
+    EXPECT_EQ(f.budgets[0].nLine, 2u);
+    EXPECT_EQ(f.budgets[1].strName, "mask:Start");
+    EXPECT_EQ(f.budgets[1].nLimit, 4000u);
+    EXPECT_EQ(f.budgets[2].strName, "image");
+    EXPECT_EQ(f.budgets[3].strName, "section:7");
+    EXPECT_EQ(f.budgets[3].nLine, 11u);
+    ASSERT_EQ(f.astrErrors.size(), 5u);
+    EXPECT_TRUE(f.astrErrors[0].starts_with("line 6: ")) << f.astrErrors[0];
+    EXPECT_TRUE(f.astrErrors[2].starts_with("line 8: 'widgets' names no section")) << f.astrErrors[2];
+}
+
+TEST(SizeReportTest, HtmlEscapesNamesAndThePagePathFollowsTheReport) {
+    SizeReport r;
+    r.nImageBytes = 100;
+    r.masks.push_back(SizeItem{8, 4000001, 1, 0, "<b>&", 40, 1});
+    const std::string html = SizeReportHtml(r, "a<b.res");
+    EXPECT_NE(html.find("&lt;b&gt;&amp;"), std::string::npos);
+    EXPECT_EQ(html.find("<b>&"), std::string::npos);
+    EXPECT_EQ(SizeReportHtmlPath("/x/report.json"), "/x/report.html");
+    EXPECT_EQ(SizeReportHtmlPath("/x/report"), "/x/report.html");
+}
+
+class ExampleSizeTest : public ::testing::Test {
+protected:
+    test::ExampleProject m_project;
+    fs::path Report() const { return m_project.Dir() / "size.json"; }
+    fs::path Budget(const std::string& text) const { return m_project.Dir().write("budget.txt", text); }
+};
+
+TEST_F(ExampleSizeTest, TheReportAddsUpToTheImage) {
+    const test::ProcessResult run = m_project.Compile("Panel1", {"--console", "--size-report", Report().string()});
+    ASSERT_EQ(run.nExit, 0) << run.strErr;
+    const std::string image = test::readBytes(m_project.ImageFile("Panel1"));
+    const json report = json::parse(test::readBytes(Report()), nullptr, false);
+    ASSERT_TRUE(report.is_object());
+    EXPECT_EQ(report["image_bytes"], image.size());
+    std::uint64_t sum = 0;
+    std::uint64_t previous = UINT64_MAX;
+    for (const json& s : report["sections"]) {
+        sum += s["bytes"].get<std::uint64_t>();
+        EXPECT_LE(s["bytes"].get<std::uint64_t>(), previous) << "largest first";
+        previous = s["bytes"].get<std::uint64_t>();
+    }
+    EXPECT_EQ(sum + 15, image.size());  // every record, then the end marker and "EOR"
+    std::set<std::string> fonts;
+    for (const json& f : report["fonts"]) {
+        fonts.insert(f["name"].get<std::string>());
+    }
+    // The device font as the run has entered it in the project's font table.
+    EXPECT_EQ(fonts, (std::set<std::string>{"Kessel16.fnt", "KESSEL16B.fnt", "DejaVuSansMono.ttf", "default font"}));
+    std::set<std::uint32_t> languages;
+    for (const json& t : report["text_tables"]) {
+        languages.insert(t["language"].get<std::uint32_t>());
+    }
+    EXPECT_EQ(languages, (std::set<std::uint32_t>{1031, 1033, 1036}));
+    const std::string html = test::readBytes(m_project.Dir() / "size.html");
+    EXPECT_NE(html.find("<h2>Sections</h2>"), std::string::npos);
+    EXPECT_NE(html.find("Kessel16.fnt"), std::string::npos);
+}
+
+TEST_F(ExampleSizeTest, AnExceededBudgetFailsTheRunWithItsMessage) {
+    const fs::path budget = Budget("fonts <= 1000\ntexts <= 100000\n");
+    const test::ProcessResult run = m_project.Compile("Panel1", {"--json", "--budget", budget.string()});
+    EXPECT_EQ(run.nExit, 2);
+    const std::vector<std::string> lines = test::Lines(run.strErr);
+    ASSERT_EQ(lines.size(), 1u) << run.strErr;
+    const json message = json::parse(lines[0]);
+    EXPECT_EQ(message["code"], 9001);
+    EXPECT_EQ(message["helpTopic"], 9001);
+    EXPECT_TRUE(message["text"].get<std::string>().starts_with("size budget exceeded: fonts has ")) << lines[0];
+    EXPECT_FALSE(test::readBytes(m_project.ImageFile("Panel1")).empty()) << "the image is written all the same";
+
+    fs::remove(m_project.ImageFile("Panel1"));
+    const test::ProcessResult strict =
+        m_project.Compile("Panel1", {"--console", "--strict", "--budget", budget.string()});
+    EXPECT_EQ(strict.nExit, 4);
+    EXPECT_FALSE(fs::exists(m_project.ImageFile("Panel1")));
+    EXPECT_TRUE(fs::exists(fs::path(TARVIK_SOURCE_DIR) / "share" / "Help" / "Tarvik_1031" / "9001.html"));
+    EXPECT_TRUE(fs::exists(fs::path(TARVIK_SOURCE_DIR) / "share" / "Help" / "Tarvik_1033" / "9001.html"));
+}
+
+TEST_F(ExampleSizeTest, BudgetsKeptAndABadBudgetFile) {
+    const test::ProcessResult kept = m_project.Compile(
+        "Panel1", {"--console", "--budget", Budget("image <= 1000000\nfont:Kessel16.fnt <= 9000\n").string()});
+    EXPECT_EQ(kept.nExit, 0) << kept.strErr;
+    EXPECT_EQ(kept.strErr, "");
+
+    const test::ProcessResult bad =
+        m_project.Compile("Panel1", {"--console", "--budget", Budget("masks <= lots\n").string()});
+    EXPECT_EQ(bad.nExit, 2);
+    EXPECT_NE(bad.strErr.find("RG9002: size budget file '"), std::string::npos) << bad.strErr;
+    const test::ProcessResult missing =
+        m_project.Compile("Panel1", {"--console", "--budget", (m_project.Dir() / "nothing.txt").string()});
+    EXPECT_EQ(missing.nExit, 2);
+    EXPECT_NE(missing.strErr.find("cannot be read"), std::string::npos) << missing.strErr;
+
+    const test::ProcessResult unwritable = m_project.Compile(
+        "Panel1", {"--console", "--size-report", (m_project.Dir() / "no" / "such" / "folder" / "r.json").string()});
+    EXPECT_EQ(unwritable.nExit, 2);
+    EXPECT_NE(unwritable.strErr.find("RG0029"), std::string::npos) << unwritable.strErr;
+}
+
+}  // namespace
+}  // namespace tarvik
