@@ -4,6 +4,7 @@
 // project well under a second, linear in its size.
 #include "run/pipeline.h"
 #include "app/tarvik_app.h"
+#include "bench_folder.h"
 #include "large_project.h"
 #include "ui/log_model.h"
 
@@ -21,31 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A folder of the benchmark's own for its lifetime: the suite's settings (the
-// sample plug-ins of the build), the window-message folder and the projects.
-class BenchFolder {
-public:
-    BenchFolder() {
-        const fs::path exe = fs::read_symlink("/proc/self/exe");
-        const fs::path plugins = exe.parent_path().parent_path() / "drivers" / "bin";
-        m_root = fs::temp_directory_path() / fmt::format("tarvik-bench-pipeline-{}", ::getpid());
-        fs::create_directories(m_root / "config" / "KestaSoft");
-        fs::create_directories(m_root / "run");
-        std::ofstream(m_root / "config" / "KestaSoft" / "registry.ini")
-            << "[SOFTWARE\\KestaSoft]\nDEVICE=" << plugins.string() << "\n";
-        ::setenv("XDG_CONFIG_HOME", (m_root / "config").c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", (m_root / "run").c_str(), 1);
-    }
-    ~BenchFolder() {
-        std::error_code ec;
-        fs::remove_all(m_root, ec);
-    }
-    const fs::path& operator()() const { return m_root; }
-
-private:
-    fs::path m_root;
-};
-const BenchFolder kBenchFolder;
+const bench::BenchFolder kBenchFolder("pipeline");
 const fs::path& BenchRoot() {
     return kBenchFolder();
 }

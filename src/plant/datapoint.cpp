@@ -268,7 +268,7 @@ int CDatapointReader::Generate(const CDeviceReader& devices, const DataPointSour
     return 1;
 }
 
-int CDatapointReader::Generate(const CDeviceReader& devices, ProjectModel& project) {
+DataPointSource ProjectDataPointSource(ProjectModel& project) {
     DataPointSource source;
     auto record = std::make_shared<DataPointRecord>();
     source.getDataPoint = [&project, record](int first, DataPointFields& f) {
@@ -304,7 +304,11 @@ int CDatapointReader::Generate(const CDeviceReader& devices, ProjectModel& proje
         bytes = info.bytes;
         return true;
     };
-    return Generate(devices, source);
+    return source;
+}
+
+int CDatapointReader::Generate(const CDeviceReader& devices, ProjectModel& project) {
+    return Generate(devices, ProjectDataPointSource(project));
 }
 
 std::size_t CDatapointReader::ExtensionCount() const {

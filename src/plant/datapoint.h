@@ -49,6 +49,8 @@ struct DataPointSource {
     std::function<int(int first, DataPointFields& out)> getDataPoint;
     DataPointInfoSource getInfo;
 };
+// The data points and their information as the project's tables deliver them.
+DataPointSource ProjectDataPointSource(ProjectModel& project);
 
 class CDatapoint {
 public:

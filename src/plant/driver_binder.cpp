@@ -95,6 +95,14 @@ bool CDriverBinder::Bind(int deviceNumber, std::string_view dllName) {
     if (module == nullptr) {
         module = Load(dllName, "dll");
     }
+    return BindModule(module, dllName);
+}
+
+bool CDriverBinder::Bind(std::string_view dllName, std::string_view extension) {
+    return BindModule(Load(dllName, extension), dllName);
+}
+
+bool CDriverBinder::BindModule(void* module, std::string_view dllName) {
     if (module == nullptr) {
         AddMessage(LocalFormat(10011, std::string(dllName)), 3);
         return false;
@@ -180,11 +188,12 @@ bool CDriverBinder::DriverStep(const std::string& name, int deviceNumber, Datapo
                                                    &entry.IDConvertRead, &entry.IDConvertWrite);
 
     // 5. A data point on the panel's own node needs no conversion.
-    if ((StartsWithIgnoreCase(f.strDllName, "NOVA_") || StartsWithIgnoreCase(f.strDllName, "VX_BOARD") ||
+    if (m_panelNode &&
+        (StartsWithIgnoreCase(f.strDllName, "NOVA_") || StartsWithIgnoreCase(f.strDllName, "VX_BOARD") ||
          StartsWithIgnoreCase(f.strDllName, "TWINS")) &&
         (entry.IDConvertRead == 'K' || entry.IDConvertRead == 'Q')) {
         if (!m_panelNodeValue) {
-            m_panelNodeValue = m_panelNode ? m_panelNode() : std::string();
+            m_panelNodeValue = m_panelNode();
         }
         if (equalsIgnoreCase(*m_panelNodeValue, f.strNode)) {
             entry.IDConvertRead = 0;

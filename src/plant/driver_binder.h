@@ -49,6 +49,8 @@ public:
     // Loads the plug-in of a data point's device ("ddl" then "dll"; "dll" only for device
     // number 2) and binds its four entry points; false after RG0003-RG0006.
     bool Bind(int deviceNumber, std::string_view dllName);
+    // Loads the plug-in under the one extension given and binds it; false after RG0003-RG0006.
+    bool Bind(std::string_view dllName, std::string_view extension);
     // Fills the driver fields of a data point from the bound plug-in; false after
     // RG0002, RG0007 or RG0008.
     bool DriverStep(const std::string& name, int deviceNumber, DatapointEntry& entry, DatapointAttributes& attributes,
@@ -56,6 +58,7 @@ public:
 
     void SetInfoSource(DataPointInfoSource source) { m_infoSource = std::move(source); }
     // The panel's own node (value Node of section Connection of the device's settings).
+    // Without it the panel-node rule of the driver step does not apply.
     void SetPanelNode(std::function<std::string()> panelNode) { m_panelNode = std::move(panelNode); }
 
     // The base name a plug-in name denotes, as the module cache keys it.
@@ -66,6 +69,9 @@ public:
     const std::string& DriverFolder() const { return m_strDriverFolder; }
 
 private:
+    // Binds the four entry points of a loaded module (nullptr: RG0003).
+    bool BindModule(void* module, std::string_view dllName);
+
     struct Module {
         void* pHandle = nullptr;
         std::string strPath;

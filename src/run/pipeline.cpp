@@ -8,6 +8,7 @@
 #include "app/settings_file.h"
 #include "app/tarvik_app.h"
 #include "app/xref.h"
+#include "export/opc_export.h"
 #include "graphics/bitmap_section.h"
 #include "graphics/font_section.h"
 #include "graphics/palette.h"
@@ -268,35 +269,20 @@ void AddFileCreatedLines(const std::string& strResFile, std::uint32_t nImageSize
     AddSizeLine(LocalFormat(kFileSizeLine, static_cast<int>(nImageSize)));
 }
 
-// What the OPC export did with the file.
-enum class OpcExport {
-    NotBuilt,  // no export yet: the file is not touched and nothing is reported
-    Written,
-    Failed,
-};
-
-// The OPC configuration export (deletes the file and lets the OPC generator
-// produce it) comes with its own task; until then a qualifying device gets no file.
-OpcExport ExportOpcConfiguration(const std::string& /*file*/) {
-    return OpcExport::NotBuilt;
-}
-
-// Step 8: the OPC configuration file of a qualifying device.
-void WriteOpcConfiguration(const CTarvikApp& app) {
+// Step 8: the OPC configuration file of a qualifying device: an earlier file
+// deleted, the export run, the result reported; a failed export leaves no file.
+void WriteOpcConfiguration(CTarvikApp& app) {
     const std::optional<std::string> file = OpcConfigurationFile(app);
     if (!file) {
         return;
     }
-    switch (ExportOpcConfiguration(*file)) {
-        case OpcExport::NotBuilt:
-            break;
-        case OpcExport::Written:
-            AddProgressLine(LocalFormat(kOpcCreatedLine, PathAsOnDisk(*file)));
-            break;
-        case OpcExport::Failed:
-            FileSystem::instance().removeFile(*file);
-            AddMessage(LocalFormat(kOpcFailed, PathAsOnDisk(*file)), kGeneralCode, {}, 0);
-            break;
+    FileSystem::instance().removeFile(*file);
+    COPCGenerateData exporter;
+    if (exporter.Generate(app.Project(), *file) != 0) {
+        AddProgressLine(LocalFormat(kOpcCreatedLine, PathAsOnDisk(*file)));
+    } else {
+        FileSystem::instance().removeFile(*file);
+        AddMessage(LocalFormat(kOpcFailed, PathAsOnDisk(*file)), kGeneralCode, {}, 0);
     }
 }
 

@@ -24,10 +24,10 @@ namespace {
 
 using test::StartupProject;
 
-// The set-up's box for a device folder without its project database.
-std::string NoDatabaseText(const std::string& lowerDevice) {
-    return "The device folder '" + lowerDevice + "' has no project database: 'project.db' is missing or empty.\n" +
-           "A new device's database is made with 'tarvik-project init " + lowerDevice + "'.";
+// The set-up's box for a device folder without its project database (the folder as it is on disk).
+std::string NoDatabaseText(const std::string& device) {
+    return "The device folder '" + device + "' has no project database: 'project.db' is missing or empty.\n" +
+           "A new device's database is made with 'tarvik-project init " + device + "'.";
 }
 
 // Runs the set-up on a fresh application object and records the boxes it shows.
@@ -426,16 +426,16 @@ TEST(SetUpProject, EveryFatalMessageShowsItsTextAndStopsTheSetUp) {
              p.Hardware(test::kSmallHardware);
              std::filesystem::remove(p.DatabaseFile());
          },
-         standard, [lowerDevice](const StartupProject& p) { return NoDatabaseText(lowerDevice(p)); }},
+         standard, [shownDevice](const StartupProject& p) { return NoDatabaseText(shownDevice(p)); }},
         {"empty project database",
          [](const StartupProject& p) {
              p.Hardware(test::kSmallHardware);
              StartupProject::Write(p.DatabaseFile(), "");
          },
          standard,
-         [lowerDevice](const StartupProject& p) {
+         [shownDevice](const StartupProject& p) {
              EXPECT_EQ(std::filesystem::file_size(p.DatabaseFile()), 0u);  // not initialised by the attempt
-             return NoDatabaseText(lowerDevice(p));
+             return NoDatabaseText(shownDevice(p));
          }},
         {"database without its data point table",
          [](const StartupProject& p) {

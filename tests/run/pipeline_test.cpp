@@ -10,11 +10,12 @@
 #include "platform/le.h"
 #include "platform/text.h"
 #include "platform/window_messages.h"
-#include "services/project_json.h"
 #include "services/project_model.h"
 #include "services/scoped_env.h"
 #include "support/bmp_file.h"
 #include "support/damaged_database.h"
+#include "support/example_project.h"
+#include "support/logged_messages.h"
 #include "support/project_fixture.h"
 #include "support/temp_dir.h"
 #include "ui/log_model.h"
@@ -72,13 +73,7 @@ std::vector<std::uint8_t> ReadImage(const fs::path& file) {
 
 // The numbered messages of a log as (code, text).
 std::vector<std::pair<int, std::string>> Messages(const LogModel& log) {
-    std::vector<std::pair<int, std::string>> out;
-    for (const MessageLine& line : log.MessageLines()) {
-        if (line.data && line.data->m_nCode >= 0) {
-            out.emplace_back(line.data->m_nCode, line.strText.substr(std::min<std::size_t>(8, line.strText.size())));
-        }
-    }
-    return out;
+    return test::NumberedMessages(log);
 }
 
 // A program of the suite listening under a window class or title: receives one
@@ -827,18 +822,8 @@ TEST(PipelineTest, DownloadEntries) {
 // The bundled example, imported from its JSON as the README's run command does it
 // (its contents come back through the inspector in tests/tools/example_project_test.cpp).
 TEST(PipelineTest, TheExampleProjectCompiles) {
-    const fs::path example = fs::path(TARVIK_SOURCE_DIR) / "examples" / "Kesselhaus";
     test::TempDir dir;
-    fs::copy(example, dir / "Kesselhaus", fs::copy_options::recursive);
-    const fs::path device = dir / "Kesselhaus" / "Panel1";
-    std::string error;
-    const auto data = ProjectFromJson(test::readBytes(device / "project.json"), &error);
-    ASSERT_TRUE(data) << error;
-    {
-        auto model = CreateProjectModel();
-        ASSERT_TRUE(model->SetDevicePath(device.string()));
-        ASSERT_TRUE(model->ReplaceModel(*data));
-    }
+    const fs::path device = test::CopyExampleDevice(dir, "Panel1");
     test::TempDir env;
     env.write("config/KestaSoft/registry.ini", "[SOFTWARE\\KestaSoft]\nDEVICE=" TARVIK_BINARY_DIR "/drivers/bin\n");
     test::ScopedEnv config("XDG_CONFIG_HOME", (env / "config").string());

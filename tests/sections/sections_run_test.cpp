@@ -9,6 +9,7 @@
 #include "sections/section_decoders.h"
 #include "services/project_model.h"
 #include "services/scoped_env.h"
+#include "support/logged_messages.h"
 #include "support/project_fixture.h"
 #include "support/temp_dir.h"
 #include "ui/log_model.h"
@@ -24,13 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kHardware = R"(<?xml version="1.0" encoding="UTF-8"?>
-<Hardware schema="1" type="T">
-  <Identification text="T/320"/>
-  <MaxResourceSize kb="64"/>
-  <Display graphic="yes" width="320" height="240" colorDepth="1"/>
-</Hardware>
-)";
+constexpr std::string_view kHardware = test::kMonochromePanelHardware;
 
 constexpr const char* kProject = R"({
   "drivers": [{"number": 1, "name": "Steuerung", "type": "SIMPLC", "secondText": "19200", "dll": "SIMPLC"}],
