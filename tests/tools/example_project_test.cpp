@@ -81,9 +81,9 @@ struct ExampleRun {
     int nExit = -1;
     std::vector<std::pair<int, std::string>> messages;  // numbered messages: code, line
     std::vector<std::string> boxes;
-    json dump;                 // the inspector's JSON form of the image
-    std::string strMasks;      // the inspector's mask lines (--masks)
-    json project;              // the example's project.json
+    json dump;             // the inspector's JSON form of the image
+    std::string strMasks;  // the inspector's mask lines (--masks)
+    json project;          // the example's project.json
     std::string downloadList;
 };
 
@@ -229,8 +229,8 @@ TEST_P(ExampleProjectTest, CleanRunGivesAValidImageOfEverySection) {
     // The default components, the texts, seven masks (the desktop, BASIS, KESSEL, LIST, START, TREND,
     // UEBERSICHT), the recipes, the fonts, the device fonts, the menu, the alarms, the calendar, the
     // logical IDs, the six images and the two keypad images, the palette.
-    EXPECT_EQ(types, (std::vector<int>{9, 1, 1, 1, 2, 2, 2, 2, 2, 3, 19, 8, 5, 6, 6, 6, 8, 8, 8, 8, 8, 8, 8, 16, 4, 4, 4, 4,
-                                       15, 12, 14, 10, 11, 7, 7, 7, 7, 7, 7, 7, 7, 13}));
+    EXPECT_EQ(types, (std::vector<int>{9, 1, 1,  1, 2, 2, 2, 2,  2,  3,  19, 8,  5, 6, 6, 6, 8, 8, 8, 8, 8,
+                                       8, 8, 16, 4, 4, 4, 4, 15, 12, 14, 10, 11, 7, 7, 7, 7, 7, 7, 7, 7, 13}));
     const auto info = Fields(RecordsOfType(m_run.dump, 9).at(0));
     EXPECT_EQ(U32(info.at("last data point ID")), 3000032u);
     EXPECT_EQ(U32(info.at("last driver ID")), 5999999u);  // offset + "Resource IDs" of Device.Set
@@ -842,6 +842,14 @@ TEST(ExampleProjectOutsideItsFolderTest, DeviceFilesAreFoundFromAnyFolder) {
     EXPECT_EQ(Fields(devices[3]).at("parameter text"), "baud=1500;1011202153");
 }
 
+// A project for a panel on a CAN network: its driver, a device on it, one scaled data point.
+constexpr const char* kCanProject = R"json({
+  "drivers": [{"number": 2, "name": "Netz 1", "type": "CAN_QRB7", "dll": "CAN_QRB7"}],
+  "devices": [{"number": 1, "name": "Knoten 1", "type": "QRB7-B", "driver": 2, "node": "5", "parameters": "p1;;x"}],
+  "dataPoints": [{"id": 1, "name": "1. Kühlung", "type": 16, "device": 1, "sigMin": "0", "sigMax": "27648",
+                  "measMin": "0", "measMax": "100.5", "unit": "%", "argA": "100.1", "argB": "WORD"}]
+})json";
+
 // Reproducible output: what a run writes, byte for byte, under a fixed time stamp
 // (SOURCE_DATE_EPOCH) and a fixed message language (the registry value Language),
 // whatever the folder of the project and the user's locale.
@@ -858,12 +866,20 @@ protected:
     // English, fixed by the registry; the locale is LC_ALL, else LANG.
     static std::map<std::string, std::string> Outputs(const fs::path& root, const std::string& epoch,
                                                       const std::optional<std::string>& lcAll,
-                                                      const std::optional<std::string>& lang) {
+                                                      const std::optional<std::string>& lang, bool bCanPanel = false) {
         const fs::path device = InstallExample(root, true);
-        // The device qualifies for the OPC configuration file, so that it is among the outputs once written.
-        std::string set = test::readBytes(device / "Device.Set");
-        set.replace(set.find("[Connection]\n"), 13, "[Connection]\nNetwork=CAN_QRB7\nNetworkPara=CAN|1,2,3,4,1F\n");
-        std::ofstream(device / "Device.Set", std::ios::binary | std::ios::trunc) << set;
+        if (bCanPanel) {
+            // The panel on a CAN network with one scaled data point: the run also writes the OPC configuration.
+            std::string set = test::readBytes(device / "Device.Set");
+            set.replace(set.find("[Connection]\n"), 13,
+                        "[Connection]\nNetwork=CAN_QRB7\nSlot=2\nNetworkPara=QRB7|125,0,7,1,1F\n");
+            std::ofstream(device / "Device.Set", std::ios::binary | std::ios::trunc) << set;
+            std::string error;
+            const auto data = ProjectFromJson(kCanProject, &error);
+            EXPECT_TRUE(data) << error;
+            auto model = CreateProjectModel();
+            EXPECT_TRUE(model->SetDevicePath(device.string()) && data && model->ReplaceModel(*data));
+        }
         test::TempDir env;
         env.write("config/KestaSoft/registry.ini", "[SOFTWARE\\KestaSoft]\nDEVICE=" + kDrivers +
                                                        "\nPATH=" + (fs::path(TARVIK_SOURCE_DIR) / "share").string() +
@@ -880,8 +896,10 @@ protected:
                               {"DISPLAY", std::nullopt},
                               {"WAYLAND_DISPLAY", std::nullopt}},
                              env.path());
-        EXPECT_EQ(run.nExitCode, kExitImageWritten) << run.strErr;
-        EXPECT_EQ(run.strErr, "");
+        if (!bCanPanel) {
+            EXPECT_EQ(run.nExitCode, kExitImageWritten) << run.strErr;
+            EXPECT_EQ(run.strErr, "");
+        }
         std::map<std::string, std::string> files;
         const fs::path project = root / "Kesselhaus";
         for (const fs::directory_entry& e : fs::recursive_directory_iterator(project)) {
@@ -972,6 +990,20 @@ TEST_F(ReproducibleOutputTest, AMovedProjectWritesTheSameBytesApartFromItsPath) 
             EXPECT_TRUE(Moved(bytes, from, to) == b.at(name)) << name << " differs";
         }
     }
+}
+
+// The OPC configuration of a CAN panel: the same bytes in another folder and
+// under another locale (its numbers never take the locale's decimal comma).
+TEST_F(ReproducibleOutputTest, TheOpcConfigurationIsTheSameInAnotherFolderAndLocale) {
+    test::TempDir first;
+    test::TempDir second;
+    const auto a = Outputs(first / "one", "1700000000", std::nullopt, "de_DE.UTF-8", true);
+    const auto b = Outputs(second / "other" / "place", "1700000000", "fr_FR.UTF-8", "C", true);
+    const std::string opc = "Panel1/Resource/KestaCanOPC.txt";
+    ASSERT_TRUE(a.contains(opc));
+    ASSERT_TRUE(b.contains(opc));
+    EXPECT_EQ(a.at(opc), b.at(opc));
+    EXPECT_NE(a.at(opc).find("100.500000"), std::string::npos) << a.at(opc);
 }
 
 TEST_F(ReproducibleOutputTest, TheTimeStampComesFromSourceDateEpoch) {
