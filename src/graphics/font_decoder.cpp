@@ -11,13 +11,13 @@ void DecodeFont(RecordFields& f) {
     const std::size_t size = f.reader().size();
     const std::uint32_t kind = f.reader().has(17, 1) ? f.reader().u8(17) : 0;
     if (kind != CResFont::kRaster) {
-        f.bytes(12, 5, "0");
+        f.bytes(12, 5, "reserved");
         f.u8(17, "kind");
         f.note(kind == CResFont::kTrueTypeInFonts      ? "TrueType, in the font folder"
                : kind == CResFont::kTrueTypeInHardware ? "TrueType, in the hardware folder"
                : kind == CResFont::kTrueTypeElsewhere  ? "TrueType, in neither folder"
                                                        : "unknown kind");
-        f.u16(18, "0");
+        f.u16(18, "reserved");
         f.text(20, 32, "file name");
         f.text(52, 32, "face name");
         if (size != 12 + CResFont::kTrueTypePayload) {
@@ -32,7 +32,7 @@ void DecodeFont(RecordFields& f) {
     const std::uint32_t glyphBytes = f.u8(16, "bytes per glyph");
     f.u8(17, "kind");
     f.note("raster");
-    f.u16(18, "0");
+    f.u16(18, "reserved");
     if (last < first) {
         f.problem(fmt::format("last character {} below the first {}", last, first));
         return;

@@ -28,8 +28,7 @@ constexpr int kLayoutImageMissing = 10280;  // "Keypad Layout '%s' nicht gefunde
 constexpr std::int32_t kLayoutImageMissingCode = 35;
 
 // Our own message when the keypad range is full: more images would take IDs of ordinary bitmaps.
-constexpr const char* kTooManyKeypadImages =
-    "Zu viele Keypad Bilder: %u verschiedene Bilder, höchstens %u möglich! Die Bilder ab '%s' fehlen im Image.";
+constexpr int kTooManyKeypadImages = 20011;  // "Zu viele Keypad Bilder: %u verschiedene Bilder, höchstens %u ..."
 constexpr std::int32_t kLimitCode = 9999;
 
 // The two folders of layout files below the device folder, searched in this order.
@@ -112,8 +111,8 @@ void RewriteKeypadEntries(CTarvikApp& app, ProjectModel& project, const std::vec
                 continue;
             }
             if (j == kMaxKeypadImages) {
-                AddMessage(fmt::sprintf(kTooManyKeypadImages, static_cast<unsigned>(names.size()),
-                                        static_cast<unsigned>(kMaxKeypadImages), name),
+                AddMessage(LocalFormat(kTooManyKeypadImages, static_cast<unsigned>(names.size()),
+                                       static_cast<unsigned>(kMaxKeypadImages), name),
                            kLimitCode, {}, 0);
                 break;
             }

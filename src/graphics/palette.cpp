@@ -24,7 +24,7 @@ constexpr int kPaletteFileLine = 10245;   // "...  palette.pal"
 constexpr std::int32_t kGeneralCode = 1999;
 
 // Our own message for a palette file that ends before its last entry.
-constexpr const char* kPaletteTooShort = "... Palette %s ist zu kurz: %u Bytes, %u nötig! Die Palette bleibt schwarz.";
+constexpr int kPaletteTooShort = 20010;  // "... Palette %s ist zu kurz: %u Bytes, %u nötig! Die Palette b..."
 
 // Palette.pal: a 24-byte header (a RIFF palette's chunk identifiers, sizes,
 // version and entry count, not checked) and 256 entries red, green, blue, flags.
@@ -97,7 +97,7 @@ void LoadPalette(CTarvikApp& app) {
         return;
     }
     if (bytes->size() < kFileSize) {
-        AddMessage(fmt::sprintf(kPaletteTooShort, path, bytes->size(), kFileSize), kGeneralCode, {}, 0);
+        AddMessage(LocalFormat(kPaletteTooShort, path, bytes->size(), kFileSize), kGeneralCode, {}, 0);
         return;
     }
     const LeReader r(std::string_view(*bytes).substr(0, kFileSize));

@@ -8,13 +8,30 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tarvik {
 
 // ---- record fields ----
 
+namespace {
+
+std::string HexDigits(std::span<const std::uint8_t> bytes) {
+    std::string hex;
+    for (std::uint8_t b : bytes) {
+        hex += fmt::format("{:02X}", b);
+    }
+    return hex;
+}
+
+}  // namespace
+
 void RecordFields::add(std::size_t offset, std::string_view name, nlohmann::ordered_json value, std::string text) {
-    m_out.fields.push_back(DecodedField{offset, std::string(name), std::move(value), std::move(text)});
+    m_out.fields.push_back(DecodedField{offset, std::string(name), std::move(value), std::move(text), {}, false});
+}
+
+void RecordFields::addText(std::size_t offset, std::string_view name, std::string text, std::string hex) {
+    m_out.fields.push_back(DecodedField{offset, std::string(name), std::move(text), {}, std::move(hex), true});
 }
 
 std::uint32_t RecordFields::u8(std::size_t offset, std::string_view name) {
@@ -41,15 +58,63 @@ std::uint32_t RecordFields::hex32(std::size_t offset, std::string_view name) {
     return v;
 }
 
+std::int32_t RecordFields::i32(std::size_t offset, std::string_view name) {
+    const std::int32_t v = m_r.i32(offset);
+    add(offset, name, v);
+    return v;
+}
+
+float RecordFields::f32(std::size_t offset, std::string_view name) {
+    const float v = m_r.f32(offset);
+    if (std::isfinite(v)) {
+        add(offset, name, v, fmt::format("{}", v));
+    } else {
+        const std::uint32_t bits = m_r.u32(offset);
+        add(offset, name, bits, fmt::format("{} (bit pattern 0x{:08X})", v, bits));
+    }
+    return v;
+}
+
+std::uint32_t RecordFields::char8(std::size_t offset, std::string_view name) {
+    const std::uint32_t v = m_r.u8(offset);
+    std::string text;
+    if (v == 0) {
+        text = "none (0)";
+    } else if (v >= 0x20 && v < 0x7F) {
+        text = fmt::format("'{}' ({})", static_cast<char>(v), v);
+    } else {
+        text = fmt::format("{} (0x{:02X})", v, v);
+    }
+    add(offset, name, v, text);
+    return v;
+}
+
 void RecordFields::text(std::size_t offset, std::size_t size, std::string_view name) {
-    add(offset, name, CodePage::active().toUtf8(m_r.fixedText(offset, size)));
+    const std::string raw = m_r.fixedText(offset, size);
+    const auto* data = reinterpret_cast<const std::uint8_t*>(raw.data());
+    addText(offset, name, CodePage::active().toUtf8(raw), HexDigits({data, raw.size()}));
+}
+
+void RecordFields::textW(std::size_t offset, std::size_t units, std::string_view name) {
+    const std::u16string text = m_r.fixedTextW(offset, units);
+    addText(offset, name, utf16ToUtf8(text), HexDigits(m_r.bytes(offset, text.size() * 2)));
+}
+
+void RecordFields::textOrBytes(std::size_t offset, std::size_t size, std::string_view name) {
+    const std::span<const std::uint8_t> block = m_r.bytes(offset, size);
+    const auto end = std::find(block.begin(), block.end(), std::uint8_t{0});
+    const bool printable = end != block.begin() &&
+                           std::all_of(block.begin(), end, [](std::uint8_t b) { return b >= 0x20 && b < 0x7F; }) &&
+                           std::all_of(end, block.end(), [](std::uint8_t b) { return b == 0; });
+    if (printable) {
+        addText(offset, name, std::string(block.begin(), end), HexDigits(block));
+    } else {
+        bytes(offset, size, name);
+    }
 }
 
 void RecordFields::bytes(std::size_t offset, std::size_t size, std::string_view name) {
-    std::string hex;
-    for (std::uint8_t b : m_r.bytes(offset, size)) {
-        hex += fmt::format("{:02X}", b);
-    }
+    const std::string hex = HexDigits(m_r.bytes(offset, size));
     add(offset, name, hex, hex);
 }
 
@@ -249,11 +314,13 @@ ImageInspection InspectImage(std::span<const std::uint8_t> file, DecoderTable de
 
 namespace {
 
-std::string FieldText(const DecodedField& f) {
-    if (!f.strText.empty()) {
-        return f.strText;
+std::string FieldText(const DecodedField& f, const InspectionFormat& format) {
+    std::string text =
+        f.strText.empty() ? f.value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) : f.strText;
+    if (format.bHex && f.bText) {
+        text = fmt::format("{} {}", f.strHex.empty() ? "-" : f.strHex, text);
     }
-    return f.value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    return text;
 }
 
 std::string TypeLabel(std::uint16_t nTyp) {
@@ -263,7 +330,7 @@ std::string TypeLabel(std::uint16_t nTyp) {
 
 }  // namespace
 
-std::string FormatInspectionText(const ImageInspection& in, std::string_view strFile) {
+std::string FormatInspectionText(const ImageInspection& in, std::string_view strFile, InspectionFormat format) {
     std::string s;
     s += fmt::format("image:        {}\n", strFile);
     s += fmt::format("file size:    {} bytes\n", in.nFileSize);
@@ -290,7 +357,7 @@ std::string FormatInspectionText(const ImageInspection& in, std::string_view str
         }
         s += fmt::format("\n{} at offset {} (id {}):\n", TypeLabel(r.hdr.nTyp), r.nOffset, r.hdr.nResID);
         for (const DecodedField& f : r.decoding->fields) {
-            s += fmt::format("  {:>5}  {:<34}  {}\n", f.nOffset, f.strName, FieldText(f));
+            s += fmt::format("  {:>5}  {:<34}  {}\n", f.nOffset, f.strName, FieldText(f, format));
         }
     }
     if (!in.astrWarnings.empty()) {
@@ -309,7 +376,7 @@ std::string FormatInspectionText(const ImageInspection& in, std::string_view str
     return s;
 }
 
-nlohmann::ordered_json InspectionJson(const ImageInspection& in, std::string_view strFile) {
+nlohmann::ordered_json InspectionJson(const ImageInspection& in, std::string_view strFile, InspectionFormat format) {
     using json = nlohmann::ordered_json;
     auto optional = [](const auto& v) { return v ? json(*v) : json(nullptr); };
     json records = json::array();
@@ -328,6 +395,9 @@ nlohmann::ordered_json InspectionJson(const ImageInspection& in, std::string_vie
                 json field = {{"offset", f.nOffset}, {"name", f.strName}, {"value", f.value}};
                 if (!f.strText.empty()) {
                     field["text"] = f.strText;
+                }
+                if (format.bHex && f.bText) {
+                    field["hex"] = f.strHex;
                 }
                 fields.push_back(std::move(field));
             }

@@ -19,13 +19,16 @@
 
 namespace tarvik {
 
-// One decoded field of a record: its record offset, name, value, and an optional
-// human form for the text output (flag names, hexadecimal).
+// One decoded field of a record: its record offset, name, value, an optional
+// human form for the text output (flag names, hexadecimal, characters), and for
+// a text field its bytes as hexadecimal digits (shown with --hex).
 struct DecodedField {
     std::size_t nOffset = 0;
     std::string strName;
     nlohmann::ordered_json value;
     std::string strText;
+    std::string strHex;
+    bool bText = false;  // a text field: the value is the text, strHex its bytes
 };
 
 struct RecordDecoding {
@@ -45,8 +48,19 @@ public:
     std::uint32_t u32(std::size_t offset, std::string_view name);
     // A u32 shown in hexadecimal in the text output.
     std::uint32_t hex32(std::size_t offset, std::string_view name);
+    // A signed 32-bit number.
+    std::int32_t i32(std::size_t offset, std::string_view name);
+    // A 32-bit IEEE float, as a number (its bit pattern when it is no finite number).
+    float f32(std::size_t offset, std::string_view name);
+    // A u8 that holds a character code, shown as the character ("none" for 0).
+    std::uint32_t char8(std::size_t offset, std::string_view name);
     // A zero-terminated single-byte text in a field of `size` bytes (project code page).
     void text(std::size_t offset, std::size_t size, std::string_view name);
+    // A zero-terminated UTF-16LE text in a field of `units` 16-bit units.
+    void textW(std::size_t offset, std::size_t units, std::string_view name);
+    // A block of bytes that may hold a text: the text when every byte up to the
+    // first zero is a printable ASCII character and only zeros follow, else the bytes.
+    void textOrBytes(std::size_t offset, std::size_t size, std::string_view name);
     // Raw bytes, shown as hexadecimal digits.
     void bytes(std::size_t offset, std::size_t size, std::string_view name);
     // A u32 of flag bits with the names of the set bits (bit i named names[i]).
@@ -58,6 +72,7 @@ public:
 
 private:
     void add(std::size_t offset, std::string_view name, nlohmann::ordered_json value, std::string text = {});
+    void addText(std::size_t offset, std::string_view name, std::string text, std::string hex);
     const LeReader& m_r;
     RecordDecoding& m_out;
 };
@@ -96,9 +111,16 @@ struct ImageInspection {
 // Inspects the bytes of an image file. Never reads outside `file`, never throws for any content.
 ImageInspection InspectImage(std::span<const std::uint8_t> file, DecoderTable decoders);
 
+// What the output forms show besides the decoded values.
+struct InspectionFormat {
+    bool bHex = false;  // text fields also as their bytes in hexadecimal
+};
+
 // The inspector's text form (stable; described in docs/image-format.md).
-std::string FormatInspectionText(const ImageInspection& inspection, std::string_view strFile);
+std::string FormatInspectionText(const ImageInspection& inspection, std::string_view strFile,
+                                 InspectionFormat format = {});
 // The inspector's JSON form (stable keys; described in docs/image-format.md).
-nlohmann::ordered_json InspectionJson(const ImageInspection& inspection, std::string_view strFile);
+nlohmann::ordered_json InspectionJson(const ImageInspection& inspection, std::string_view strFile,
+                                      InspectionFormat format = {});
 
 }  // namespace tarvik

@@ -76,7 +76,7 @@ void DecodeSystemInfo(RecordFields& f) {
     f.u32(512, "default graph mask ID");
     f.u32(516, "first menu ID");
     f.u32(520, "last menu ID");
-    f.bytes(524, 32, "device identification");
+    f.textOrBytes(524, 32, "device identification");
     f.text(556, 32, "remote type");
     f.flags32(588, "device flags", kDeviceFlagNames);
     f.u16(592, "display value 1");

@@ -526,7 +526,6 @@ int LevelCount(std::uint32_t flags) {
 
 // A default record holds all five levels whatever its level bits say.
 void DecodeElement(RecordFields& f, std::size_t at, std::size_t size, const std::string& n, bool bDefault) {
-    const LeReader& r = f.reader();
     const std::string element = n.substr(0, n.size() - 1);  // without the dot
     const std::uint8_t typ = static_cast<std::uint8_t>(f.u8(at, n + "nTyp"));
     f.u8(at + 1, n + "nUserType");
@@ -581,12 +580,10 @@ void DecodeElement(RecordFields& f, std::size_t at, std::size_t size, const std:
                     f.u32(at + off, name);
                     break;
                 case W::I32:
-                    f.u32(at + off, name);
-                    f.note(fmt::format("{}", r.i32(at + off)));
+                    f.i32(at + off, name);
                     break;
                 case W::F32:
-                    f.u32(at + off, name);
-                    f.note(fmt::format("{}", r.f32(at + off)));
+                    f.f32(at + off, name);
                     break;
                 case W::Hex32:
                     f.hex32(at + off, name);

@@ -37,6 +37,14 @@ constexpr int kEepromEdit2 = 10085;         // "'%s' wurde schon einmal für den
 constexpr int kEepromSoftKey1 = 10093;      // "Die EEprom Adresse 0x%s für ein Tasterelement in der Maske"
 constexpr int kEepromSoftKey2 = 10103;      // "'%s' wurde schon einmal für den Datenpunkt '%s' vergeben !"
 constexpr int kGraphBeforeFw210 = 10292;    // "... Element Graph erst ab FW 2.10 verfügbar!"
+// Our own texts.
+constexpr int kNoBackground = 20012;  // "Maske '%s': kein Hintergrund, die Elemente der Maske werden nicht übersetzt!"
+constexpr int kUnsupportedBackground =
+    20013;  // "Maske '%s', Hintergrund: Hintergrundart %u wird nicht unterstützt, ..."
+constexpr int kElementNotRepresentable = 20014;  // "Maske '%s': Element %u (Typ %u) kann nicht dargestellt werden ..."
+constexpr int kKeyNotOnDevice = 20015;  // "  ... Maske '%s', Element %d: Taste 0x%X gibt es am Gerät nicht, ..."
+constexpr int kMaskRecordTooLarge =
+    20016;  // "Maske '%s': der Maskenrecord wäre %u Byte groß, mehr als 65535 Byte; ..."
 
 // Background.
 constexpr int kBgFont = 10190;
@@ -306,10 +314,7 @@ void CMaskReader::CompileMask(const MaskStructure& mask) {
             if (!m_bAcceptElements) {
                 // The mask has no head: its elements would stand outside every mask record.
                 if (!bBackgroundSeen && !bReported) {
-                    AddMessage(fmt::format("Maske '{}': kein Hintergrund, die Elemente der Maske werden nicht "
-                                           "übersetzt!",
-                                           ownName),
-                               kElementCode, ownName, own.projectId());
+                    AddMessage(LocalFormat(kNoBackground, ownName), kElementCode, ownName, own.projectId());
                     bReported = true;
                 }
                 continue;
@@ -374,10 +379,8 @@ bool CMaskReader::CompileBackground(MaskStructure& s, const std::string& ownName
     background->SetID(nResId);
     if (background->Fill(s) == 0) {
         // A background the record cannot represent: the mask is left out as a whole.
-        AddMessage(fmt::format("Maske '{}', Hintergrund: Hintergrundart {} wird nicht unterstützt, die Maske wird "
-                               "nicht geschrieben!",
-                               ownName, s.kind()),
-                   kElementCode, ownName, maskId);
+        AddMessage(LocalFormat(kUnsupportedBackground, ownName, static_cast<unsigned>(s.kind())), kElementCode, ownName,
+                   maskId);
         m_aElements.pop_back();  // the head
         m_nHeadIndex = -1;
         return false;
@@ -421,9 +424,8 @@ void CMaskReader::Append(std::unique_ptr<CMSKBase> element, const MaskStructure&
         return;
     }
     if (filled == 0) {
-        AddMessage(fmt::format("Maske '{}': Element {} (Typ {}) kann nicht dargestellt werden und wird nicht "
-                               "geschrieben!",
-                               maskName, s.projectId(), s.elementType()),
+        AddMessage(LocalFormat(kElementNotRepresentable, maskName, static_cast<unsigned>(s.projectId()),
+                               static_cast<unsigned>(s.elementType())),
                    kElementCode, maskName, s.projectId());
         return;
     }
@@ -524,10 +526,7 @@ bool CMaskReader::CheckElement(const MaskStructure& s, const std::string& maskNa
             const std::uint16_t keyCode = s.u16(0x4a);
             if (!app.IsKeyAvailable(keyCode)) {
                 m_astrDeletions.push_back(MskFldKey(maskName, s.fieldNumber()));
-                AddProgressLine(
-                    fmt::sprintf("  ... Maske '%s', Element %d: Taste 0x%X gibt es am Gerät nicht, "
-                                 "das Element wird aus der Maske entfernt",
-                                 maskName, static_cast<int>(s.fieldNumber()), keyCode));
+                AddProgressLine(LocalFormat(kKeyNotOnDevice, maskName, static_cast<int>(s.fieldNumber()), keyCode));
                 return false;
             }
             return true;
@@ -752,10 +751,8 @@ void CMaskReader::CloseMask() {
     }
     m_nHeadIndex = -1;
     if (sum > kMaxMaskRecord) {
-        AddMessage(fmt::format("Maske '{}': der Maskenrecord wäre {} Byte groß, mehr als 65535 Byte; die Maske wird "
-                               "nicht geschrieben!",
-                               m_strOpenMask, sum),
-                   kElementCode, m_strOpenMask, m_nOpenMaskId);
+        AddMessage(LocalFormat(kMaskRecordTooLarge, m_strOpenMask, static_cast<unsigned>(sum)), kElementCode,
+                   m_strOpenMask, m_nOpenMaskId);
         m_aElements.erase(m_aElements.begin() + static_cast<std::ptrdiff_t>(head), m_aElements.end());
         return;
     }

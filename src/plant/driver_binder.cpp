@@ -16,6 +16,10 @@ namespace tarvik {
 namespace {
 
 constexpr std::uint32_t kUnitTextSize = TARVIK_DRIVER_UNIT_TEXT_SIZE;
+constexpr int kTriedLine = 20019;    // "  ... Versucht: %s"
+constexpr int kFileMissing = 20020;  // "'%s' (nicht vorhanden)"
+constexpr int kFileRefused = 20021;  // "'%s' (%s)": the file and the loader's reason
+constexpr int kNoFileName = 20022;   // "kein Dateiname im Treiberordner: '%s'"
 
 // Function pointers out of the loader's object pointers (POSIX guarantees the conversion).
 template <typename F>
@@ -32,10 +36,10 @@ bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
 DataPointInfoFields ReadDataPointInfoFields(const DataPointInfoBytes& info) {
     const LeReader r(std::span<const std::uint8_t>(info.data(), info.size()));
     DataPointInfoFields f;
-    f.strDllName = r.fixedText(280, 9);   // name of the device's driver plug-in
-    f.strTextA = r.fixedText(289, 400);   // driver argument text A
-    f.strNode = r.fixedText(689, 11);     // node of the data point's device
-    f.strTextB = r.fixedText(700, 76);    // driver argument text B
+    f.strDllName = r.fixedText(280, 9);  // name of the device's driver plug-in
+    f.strTextA = r.fixedText(289, 400);  // driver argument text A
+    f.strNode = r.fixedText(689, 11);    // node of the data point's device
+    f.strTextB = r.fixedText(700, 76);   // driver argument text B
     return f;
 }
 
@@ -47,7 +51,9 @@ CDriverBinder::CDriverBinder(std::optional<std::string> driverFolder) {
     }
 }
 
-std::optional<std::string> CDriverBinder::DriverFolderFromSettings() { return GetRegistryKestaSoftString("DEVICE"); }
+std::optional<std::string> CDriverBinder::DriverFolderFromSettings() {
+    return GetRegistryKestaSoftString("DEVICE");
+}
 
 CDriverBinder::~CDriverBinder() {
     for (auto& [name, module] : m_modules) {
@@ -69,18 +75,27 @@ void* CDriverBinder::Load(std::string_view name, std::string_view extension) {
         return it->second.pHandle;
     }
     // A name from the project never leaves the driver folder.
-    if (base.empty() || m_strDriverFolder.empty() || base.find_first_of("/\\") != std::string::npos ||
-        base == "." || base == "..") {
+    if (base.empty() || m_strDriverFolder.empty() || base.find_first_of("/\\") != std::string::npos || base == "." ||
+        base == "..") {
+        if (!m_strDriverFolder.empty()) {
+            m_astrTried.push_back(LocalFormat(kNoFileName, std::string(trim(name))));
+        }
         return nullptr;
     }
-    const std::filesystem::path file =
-        std::filesystem::path(m_strDriverFolder) / (base + "." + std::string(extension));
+    const std::filesystem::path file = std::filesystem::path(m_strDriverFolder) / (base + "." + std::string(extension));
     const auto resolved = FileSystem::instance().resolve(file);
     if (!resolved || !FileSystem::instance().isFile(*resolved)) {
+        m_astrTried.push_back(LocalFormat(kFileMissing, file.string()));
         return nullptr;
     }
     void* handle = dlopen(resolved->c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
+        const char* error = dlerror();
+        std::string reason = error != nullptr ? error : "";
+        if (const std::string prefix = resolved->string() + ": "; reason.starts_with(prefix)) {
+            reason.erase(0, prefix.size());  // the loader names the file first
+        }
+        m_astrTried.push_back(LocalFormat(kFileRefused, resolved->string(), reason));
         return nullptr;
     }
     m_modules.emplace(base, Module{handle, resolved->string()});
@@ -88,6 +103,7 @@ void* CDriverBinder::Load(std::string_view name, std::string_view extension) {
 }
 
 bool CDriverBinder::Bind(int deviceNumber, std::string_view dllName) {
+    m_astrTried.clear();
     void* module = nullptr;
     if (deviceNumber != 2) {
         module = Load(dllName, "ddl");
@@ -105,6 +121,14 @@ bool CDriverBinder::Bind(std::string_view dllName, std::string_view extension) {
 bool CDriverBinder::BindModule(void* module, std::string_view dllName) {
     if (module == nullptr) {
         AddMessage(LocalFormat(10011, std::string(dllName)), 3);
+        // Once per plug-in: which files were tried, and what the loader said.
+        if (!m_astrTried.empty() && m_explained.insert(BaseName(dllName)).second) {
+            std::string tried;
+            for (const std::string& t : m_astrTried) {
+                tried += (tried.empty() ? "" : "; ") + t;
+            }
+            AddProgressLine(LocalFormat(kTriedLine, tried));
+        }
         return false;
     }
     m_pDataPointInfoEx = Symbol<PFN_Device_DataPointInfoEx>(module, "Device_DataPointInfoEx");
@@ -166,26 +190,25 @@ bool CDriverBinder::DriverStep(const std::string& name, int deviceNumber, Datapo
         entry.nAddressSpan = static_cast<std::uint16_t>(di.LastIndex - di.FirstIndex + 1u);
     } else {
         ok = m_pDataPointInfo(proper, f.strDllName.c_str(), f.strNode.c_str(), f.strTextA.c_str(), f.strTextB.c_str(),
-                              &entry.AddressMode, &entry.PhysAddress, &di.OnlineType, &di.TargetType,
-                              &entry.AccessType, &di.dwReserved24, &di.dwReserved28, &di.SigMin, &di.SigMax,
-                              &di.MeasMin, &di.MeasMax, unitText, kUnitTextSize, &di.dwReserved56, &di.ElementCount,
-                              0);
+                              &entry.AddressMode, &entry.PhysAddress, &di.OnlineType, &di.TargetType, &entry.AccessType,
+                              &di.dwReserved24, &di.dwReserved28, &di.SigMin, &di.SigMax, &di.MeasMin, &di.MeasMax,
+                              unitText, kUnitTextSize, &di.dwReserved56, &di.ElementCount, 0);
         entry.nAddressSpan = 0;
     }
     // A type code beyond 16 bits or an address range that ends before it starts (or
     // spans more than 16 bits) cannot go into the entry unchanged: the driver's
     // answer is refused, never narrowed to another value.
-    const bool fits = di.TargetType <= 0xFFFFu &&
-                      (m_pDataPointInfoEx == nullptr ||
-                       (di.LastIndex >= di.FirstIndex && di.LastIndex - di.FirstIndex < 0xFFFFu));
+    const bool fits =
+        di.TargetType <= 0xFFFFu &&
+        (m_pDataPointInfoEx == nullptr || (di.LastIndex >= di.FirstIndex && di.LastIndex - di.FirstIndex < 0xFFFFu));
     if (ok == 0 || !fits) {
         AddMessage(LocalFormat(10037, name), 7);
         return false;
     }
 
     // 4. The conversion functions.
-    const int convertOk = m_pGetConvertFunctionIDs(proper, f.strTextA.c_str(), f.strTextB.c_str(),
-                                                   &entry.IDConvertRead, &entry.IDConvertWrite);
+    const int convertOk = m_pGetConvertFunctionIDs(proper, f.strTextA.c_str(), f.strTextB.c_str(), &entry.IDConvertRead,
+                                                   &entry.IDConvertWrite);
 
     // 5. A data point on the panel's own node needs no conversion.
     if (m_panelNode &&

@@ -10,8 +10,10 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tarvik_driver.h"
 
@@ -47,7 +49,8 @@ public:
     // loaded with `extension` unless it is cached already; nullptr when it cannot be loaded.
     void* Load(std::string_view name, std::string_view extension);
     // Loads the plug-in of a data point's device ("ddl" then "dll"; "dll" only for device
-    // number 2) and binds its four entry points; false after RG0003-RG0006.
+    // number 2) and binds its four entry points; false after RG0003-RG0006. The first
+    // RG0003 of a plug-in is followed by a line naming the files tried and why each failed.
     bool Bind(int deviceNumber, std::string_view dllName);
     // Loads the plug-in under the one extension given and binds it; false after RG0003-RG0006.
     bool Bind(std::string_view dllName, std::string_view extension);
@@ -82,6 +85,8 @@ private:
     PFN_Device_GetConvertFunctionIDs m_pGetConvertFunctionIDs = nullptr;
     void* m_pGetConvertFunctions = nullptr;
     std::map<std::string, Module> m_modules;
+    std::vector<std::string> m_astrTried;  // the last Load's files and why each failed
+    std::set<std::string> m_explained;     // plug-ins whose failure was explained
     std::string m_strDriverFolder;
     DataPointInfoSource m_infoSource;
     std::function<std::string()> m_panelNode;

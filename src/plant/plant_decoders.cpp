@@ -6,11 +6,67 @@
 
 namespace tarvik {
 
+namespace {
+
+// The data types by code, as the data points and the drivers give them.
+std::string_view DataTypeName(std::uint32_t code) {
+    switch (code) {
+        case 1:
+            return "signed 8-bit";
+        case 2:
+            return "unsigned 8-bit";
+        case 4:
+            return "bit";
+        case 8:
+            return "signed 16-bit";
+        case 16:
+            return "unsigned 16-bit";
+        case 32:
+            return "signed 32-bit";
+        case 64:
+            return "unsigned 32-bit";
+        case 128:
+            return "32-bit float";
+        case 256:
+            return "text character";
+        case 512:
+            return "time";
+        case 1024:
+            return "date";
+        default:
+            return "other, taken as signed 32-bit";
+    }
+}
+
+// A value in the binary form of the data type `code`: a float for type 128, an
+// unsigned number for the unsigned types, else a signed one.
+void ValueOfType(RecordFields& f, std::size_t offset, const std::string& name, std::uint32_t code) {
+    switch (code) {
+        case 128:
+            f.f32(offset, name);
+            break;
+        case 2:
+        case 4:
+        case 16:
+        case 64:
+        case 256:
+        case 512:
+        case 1024:
+            f.u32(offset, name);
+            break;
+        default:
+            f.i32(offset, name);
+            break;
+    }
+}
+
+}  // namespace
+
 void DecodeDriver(RecordFields& f) {
     f.text(12, 10, "driver type text");
     f.text(22, 12, "second driver text");
     f.text(34, 256, "driver parameter text");
-    f.u16(290, "0");
+    f.u16(290, "reserved");
 }
 
 void DecodeDevice(RecordFields& f) {
@@ -30,12 +86,13 @@ void DecodeDatapointTable(RecordFields& f) {
         const std::string n = fmt::format("entry[{}].", i);
         f.u32(o + 0, n + "resource ID");
         f.u32(o + 4, n + "device resource ID");
-        f.u16(o + 8, n + "OnlineType");
+        const std::uint32_t type = f.u16(o + 8, n + "OnlineType");
+        f.note(DataTypeName(type));
         f.u16(o + 10, n + "TargetType");
-        f.u8(o + 12, n + "IDConvertRead");
-        f.u8(o + 13, n + "IDConvertWrite");
+        f.char8(o + 12, n + "IDConvertRead");
+        f.char8(o + 13, n + "IDConvertWrite");
         f.u16(o + 14, n + "address span");
-        f.hex32(o + 16, n + "eValue");
+        ValueOfType(f, o + 16, n + "eValue", type);
         f.u32(o + 20, n + "PhysAddress");
         f.u16(o + 24, n + "AccessType");
         f.u8(o + 26, n + "AddressMode");
@@ -44,10 +101,10 @@ void DecodeDatapointTable(RecordFields& f) {
             o += 28;
             continue;
         }
-        f.hex32(o + 28, n + "SigMin");
-        f.hex32(o + 32, n + "SigMax");
-        f.hex32(o + 36, n + "MeasMin");
-        f.hex32(o + 40, n + "MeasMax");
+        ValueOfType(f, o + 28, n + "SigMin", type);
+        ValueOfType(f, o + 32, n + "SigMax", type);
+        ValueOfType(f, o + 36, n + "MeasMin", type);
+        ValueOfType(f, o + 40, n + "MeasMax", type);
         f.u16(o + 44, n + "element count");
         f.text(o + 46, 22, n + "Unit");
         o += 68;
@@ -75,7 +132,7 @@ void DecodeDatapointBlockTable(RecordFields& f) {
         f.u16(o + 16, n + "offset in the block");
         f.u16(o + 18, n + "block length");
         f.u8(o + 20, n + "unit size");
-        f.bytes(o + 21, 3, n + "0");
+        f.bytes(o + 21, 3, n + "reserved");
     }
 }
 

@@ -22,9 +22,8 @@ constexpr int kOkLine = 10121;             // "... OK"
 constexpr int kInvalidDefinition = 10212;  // "Ungültige Alarmdefinition!"
 constexpr std::int32_t kInvalidDefinitionCode = 10;
 constexpr std::int32_t kLimitCode = 9999;  // our own message, no help topic
-constexpr const char* kHeading = "Generierte Alarmdefinitionen :";
-constexpr const char* kTooManyEntries =
-    "Alarm.adf: mehr als %u Alarmdefinitionen! Die Zeilen ab Eintrag %u fehlen im Image.";
+constexpr int kHeading = 20005;            // "Generierte Alarmdefinitionen :"
+constexpr int kTooManyEntries = 20006;     // "Alarm.adf: mehr als %u Alarmdefinitionen! Die Zeilen ab Eintr..."
 constexpr const char* kAlarmFile = "Alarm.adf";
 constexpr const char* kAlarmMask = "!ALARM";  // the mask name of the text cross-reference
 
@@ -95,7 +94,7 @@ std::optional<AlarmLine> ParseAlarmLine(std::string_view line) {
 }
 
 int CResAlarmDefReader::Generate() {
-    AddProgressLine(kHeading);
+    AddProgressLine(LocalString(kHeading));
     m_aEntries.clear();
     const CTarvikApp& app = theApp();
     const std::filesystem::path file = std::filesystem::path(app.m_strDevicePath) / kAlarmFile;
@@ -130,7 +129,7 @@ int CResAlarmDefReader::ReadDefinitions(std::string_view text) {
     }
     if (bTooMany) {
         AddMessage(
-            fmt::sprintf(kTooManyEntries, static_cast<unsigned>(kMaxEntries), static_cast<unsigned>(kMaxEntries) + 1),
+            LocalFormat(kTooManyEntries, static_cast<unsigned>(kMaxEntries), static_cast<unsigned>(kMaxEntries) + 1),
             kLimitCode, {}, 0);
     }
     if (bInvalid) {

@@ -21,10 +21,8 @@ namespace {
 constexpr int kGeneratedCalendars = 10101;   // "Generierte Kalender :"
 constexpr int kOkLine = 10121;               // "... OK"
 constexpr std::int32_t kRefusedCode = 9999;  // our own messages, no help topic
-constexpr const char* kTooManyActions =
-    "Kalender '%s': %u Aktionen, höchstens %u möglich! Die Aktionen ab Nummer %u fehlen im Image.";
-constexpr const char* kBadTable =
-    "Kalender '%s': Aktion %u nennt die Schaltzeittabelle %u, möglich sind 0 bis %u! Die Aktion fehlt im Image.";
+constexpr int kTooManyActions = 20007;       // "Kalender '%s': %u Aktionen, höchstens %u möglich! Die Aktione..."
+constexpr int kBadTable = 20008;             // "Kalender '%s': Aktion %u nennt die Schaltzeittabelle %u, mögl..."
 
 constexpr std::size_t kRecordHeaderEnd = 20;  // header, counts, reserved, table offset
 constexpr std::uint16_t kYearBase = 1990;
@@ -98,8 +96,8 @@ void CResDiary::Load(const CalendarStructure& s) {
     const LeReader r = s.reader();
     std::size_t nActions = s.actionCount();
     if (nActions > kMaxActions) {
-        AddMessage(fmt::sprintf(kTooManyActions, m_strName, static_cast<unsigned>(nActions),
-                                static_cast<unsigned>(kMaxActions), static_cast<unsigned>(kMaxActions) + 1),
+        AddMessage(LocalFormat(kTooManyActions, m_strName, static_cast<unsigned>(nActions),
+                               static_cast<unsigned>(kMaxActions), static_cast<unsigned>(kMaxActions) + 1),
                    kRefusedCode, {}, 0);
         nActions = kMaxActions;
     }
@@ -108,8 +106,8 @@ void CResDiary::Load(const CalendarStructure& s) {
     for (std::size_t a = 0; a < nActions; ++a) {
         const std::uint8_t nTable = r.u8(s.actionOffset(a) + 1);
         if (nTable >= kMaxTables) {
-            AddMessage(fmt::sprintf(kBadTable, m_strName, static_cast<unsigned>(a + 1), static_cast<unsigned>(nTable),
-                                    static_cast<unsigned>(kMaxTables) - 1),
+            AddMessage(LocalFormat(kBadTable, m_strName, static_cast<unsigned>(a + 1), static_cast<unsigned>(nTable),
+                                   static_cast<unsigned>(kMaxTables) - 1),
                        kRefusedCode, {}, 0);
             bRefused[a] = true;
             continue;

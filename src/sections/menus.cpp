@@ -25,11 +25,11 @@ namespace tarvik {
 
 namespace {
 
-constexpr int kCannotCreateTable = 10214;  // "Fehler beim Erzeugen der Datenbankdatei\n'%s'!"
-constexpr int kGeneratedMenus = 10217;     // "Generierte Menüs :"
-constexpr std::int32_t kLimitCode = 9999;  // our own message, no help topic
-constexpr const char* kTooDeep = "Menü '%s': Einträge tiefer als %u Ebenen werden übergangen!";
-constexpr const char* kTooManyChildren = "Menü '%s': mehr als %u Einträge in einer Liste werden übergangen!";
+constexpr int kCannotCreateTable = 10214;   // "Fehler beim Erzeugen der Datenbankdatei\n'%s'!"
+constexpr int kGeneratedMenus = 10217;      // "Generierte Menüs :"
+constexpr std::int32_t kLimitCode = 9999;   // our own message, no help topic
+constexpr int kTooDeep = 20003;             // "Menü '%s': Einträge tiefer als %u Ebenen werden übergangen!"
+constexpr int kTooManyChildren = 20004;     // "Menü '%s': mehr als %u Einträge in einer Liste werden übergangen!"
 constexpr const char* kMenuMask = "!MENU";  // the mask name of the text cross-reference
 
 constexpr std::uint32_t kParameterFlags = 2 | 4;  // an item with a parameter
@@ -254,10 +254,10 @@ void CResMenu::Parse(std::string_view text) {
         }
     }
     if (bTooDeep) {
-        AddMessage(fmt::sprintf(kTooDeep, m_strFileName, static_cast<unsigned>(kMaxDepth)), kLimitCode, {}, 0);
+        AddMessage(LocalFormat(kTooDeep, m_strFileName, static_cast<unsigned>(kMaxDepth)), kLimitCode, {}, 0);
     }
     if (bTooMany) {
-        AddMessage(fmt::sprintf(kTooManyChildren, m_strFileName, static_cast<unsigned>(kMaxChildren)), kLimitCode, {},
+        AddMessage(LocalFormat(kTooManyChildren, m_strFileName, static_cast<unsigned>(kMaxChildren)), kLimitCode, {},
                    0);
     }
 }

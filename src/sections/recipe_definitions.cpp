@@ -25,7 +25,7 @@ constexpr int kGeneratedRecipes = 10272;  // "Generierte Rezeptdefinitionen:"
 constexpr std::int32_t kCannotOpenCode = 33;
 constexpr std::int32_t kUnknownPointCode = 34;
 constexpr std::int32_t kLimitCode = 9999;  // our own message, no help topic
-constexpr const char* kTooManyPoints = "'%s': mehr als %u Datenpunkte! Die Datenpunkte ab Zeile %u fehlen im Image.";
+constexpr int kTooManyPoints = 20009;      // "'%s': mehr als %u Datenpunkte! Die Datenpunkte ab Zeile %u fe..."
 
 constexpr std::size_t kNameField = 32;  // 31 characters and a NUL
 
@@ -124,8 +124,8 @@ void CRecipeDefinitionsReader::ReadDefinitionFile(DatPktContext& context, const 
             continue;
         }
         if (d.m_adwDataPoints.size() == kMaxDataPoints) {
-            AddMessage(fmt::sprintf(kTooManyPoints, strTitle, static_cast<unsigned>(kMaxDataPoints),
-                                    static_cast<unsigned>(nLine)),
+            AddMessage(LocalFormat(kTooManyPoints, strTitle, static_cast<unsigned>(kMaxDataPoints),
+                                   static_cast<unsigned>(nLine)),
                        kLimitCode, {}, 0);
             break;
         }

@@ -19,7 +19,7 @@ void DecodeRecipeDefinitions(RecordFields& f) {
         }
         f.text(b + 4, 32, n + "name");
         const std::uint32_t count = f.u16(b + 36, n + "data points");
-        f.u16(b + 38, n + "0");
+        f.u16(b + 38, n + "reserved");
         if (40 + 8ull * count > blockSize) {
             f.problem(fmt::format("block {} has {} data points, more than its size {} holds", k, count, blockSize));
             return;
@@ -86,6 +86,11 @@ void DecodeMenu(RecordFields& f) {
         const std::size_t o = 16 + 16 * k;
         const std::string n = fmt::format("item[{}].", k);
         const std::uint32_t flags = f.u32(o + 0, n + "type flags");
+        if (flags != 0xFFFFFFFF) {
+            f.note((flags & 6) != 0 ? "item with a parameter" : (flags & 8) != 0 ? "opens a sub-menu" : "plain item");
+        } else {
+            f.note("slot not filled");
+        }
         f.u32(o + 4, n + "text ID");
         f.u16(o + 8, n + "password level");
         const std::uint32_t children = f.u16(o + 10, n + "child items");
@@ -109,9 +114,28 @@ void DecodeCalendar(RecordFields& f) {
         const std::string n = fmt::format("action[{}].", i);
         const std::uint32_t kind = f.u8(o + 0, n + "kind");
         f.u8(o + 1, n + "table index");
-        const std::size_t length = kind == 5 ? 6 : kind == 6 ? 10 : 4;
-        f.bytes(o + 2, length - 2, n + "parameters");
-        o += length;
+        switch (kind) {
+            case 5:  // one date
+                f.u16(o + 2, n + "date: year");
+                f.u8(o + 4, n + "date: month");
+                f.u8(o + 5, n + "date: day");
+                o += 6;
+                break;
+            case 6:  // a span of dates
+                f.u16(o + 2, n + "from: year");
+                f.u8(o + 4, n + "from: month");
+                f.u8(o + 5, n + "from: day");
+                f.u16(o + 6, n + "to: year");
+                f.u8(o + 8, n + "to: month");
+                f.u8(o + 9, n + "to: day");
+                o += 10;
+                break;
+            default:  // kinds 1 to 4: two parameter bytes
+                f.u8(o + 2, n + "first parameter");
+                f.u8(o + 3, n + "second parameter");
+                o += 4;
+                break;
+        }
     }
     if (12 + static_cast<std::size_t>(tableOffset) != o) {
         f.problem(fmt::format("the table offset {} does not follow the actions (expected {})", tableOffset, o - 12));

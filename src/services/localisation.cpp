@@ -192,12 +192,14 @@ std::string conversionKinds(std::string_view f) {
 }  // namespace
 
 std::string_view DefaultString(int id) {
-    const auto table = StringTable();
-    auto it = std::lower_bound(table.begin(), table.end(), id, [](const StringEntry& e, int v) { return e.nId < v; });
-    if (it == table.end() || it->nId != id) {
-        return {};
+    for (const std::span<const StringEntry> table : {StringTable(), OwnTexts()}) {
+        auto it =
+            std::lower_bound(table.begin(), table.end(), id, [](const StringEntry& e, int v) { return e.nId < v; });
+        if (it != table.end() && it->nId == id) {
+            return it->pszDefault;
+        }
     }
-    return it->pszDefault;
+    return {};
 }
 
 bool PrintfConversionsFit(std::string_view candidate, std::string_view reference) {

@@ -22,7 +22,11 @@ struct StringEntry {
 
 // The whole string table, in ascending order of ID.
 std::span<const StringEntry> StringTable();
-// The German default of an ID; empty for an ID the table does not hold.
+// Our own texts (IDs from 20001), where the string table holds none that fits;
+// in ascending order of ID. The catalogs translate them like the table's texts.
+std::span<const StringEntry> OwnTexts();
+// The German default of an ID of the string table or of our own texts; empty
+// for an ID neither holds.
 std::string_view DefaultString(int id);
 
 // A numbered message of the system: the string ID of its text and its code ("RG%04d").

@@ -10,7 +10,7 @@ namespace tarvik {
 void DecodeDeviceFonts(RecordFields& f) {
     const std::size_t size = f.reader().size();
     const std::uint32_t count = f.u16(12, "entries");
-    f.u16(14, "0");
+    f.u16(14, "reserved");
     const std::size_t expected = CLangFontReader::kHeaderSize + CLangFontReader::kEntrySize * std::size_t{count};
     if (size != expected) {
         f.problem(fmt::format("record of {} bytes, {} entries need {}", size, count, expected));
@@ -21,7 +21,7 @@ void DecodeDeviceFonts(RecordFields& f) {
         const std::string n = fmt::format("entry[{}].", i);
         f.u32(o + 0, n + "font ID");
         f.u16(o + 4, n + "language ID");
-        f.u16(o + 6, n + "0");
+        f.u16(o + 6, n + "reserved");
         f.u32(o + 8, n + "device font ID");
     }
 }

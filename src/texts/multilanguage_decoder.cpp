@@ -68,7 +68,8 @@ void DecodeMultilanguageIdTable(RecordFields& f) {
         }
         std::vector<std::uint32_t> offsets;
         for (std::size_t lang = 0; lang < languages; ++lang) {
-            const std::uint32_t offset = f.u32(at + 4 + 4 * lang, RowName(row, fmt::format("language {}", lang)));
+            const std::uint32_t offset =
+                f.u32(at + 4 + 4 * lang, RowName(row, fmt::format("text offset in language {}", lang)));
             if (offset == kNoText) {
                 f.note("no text");
             }
@@ -126,9 +127,7 @@ void DecodeLanguageTextTable(RecordFields& f) {
             f.problem(fmt::format("{}: offset {} is not the start of a text", name, offset));
         }
         if (unicode) {
-            const std::u16string text = r.fixedTextW(kTextBlock + offset, (block - offset) / 2);
-            f.bytes(kTextBlock + offset, text.size() * 2, name);  // the UTF-16LE units, without terminator
-            f.note(utf16ToUtf8(text));
+            f.textW(kTextBlock + offset, (block - offset) / 2, name);
         } else {
             f.text(kTextBlock + offset, block - offset, name);
         }

@@ -22,10 +22,8 @@ constexpr std::uint32_t kNoText = 0xFFFFFFFF;
 
 // Our own messages for counts the record cannot hold (general code, no help topic).
 constexpr int kLimitCode = 9999;
-constexpr const char* kTooManyLanguages =
-    "Zu viele Sprachen: %u Texttabellen, höchstens %u möglich! Die Sprachen ab Index %u fehlen im Image.";
-constexpr const char* kTooManyIds =
-    "Zu viele Text IDs: %u verschiedene IDs, höchstens %u möglich! Die Texte ab ID %u fehlen im Image.";
+constexpr int kTooManyLanguages = 20001;  // "Zu viele Sprachen: %u Texttabellen, höchstens %u möglich! Die..."
+constexpr int kTooManyIds = 20002;        // "Zu viele Text IDs: %u verschiedene IDs, höchstens %u möglich!..."
 
 bool HasCharAboveLatin1(std::u16string_view text) {
     return std::any_of(text.begin(), text.end(), [](char16_t c) { return c > 0xFF; });
@@ -196,11 +194,11 @@ bool CMultilanguageidtableReader::EnterId(std::uint32_t id) {
 void CMultilanguageidtableReader::ApplyLimits() {
     m_nWrittenTables = m_aTables.size();
     if (m_nWrittenTables > kMaxLanguages) {
-        AddMessage(fmt::sprintf(kTooManyLanguages, m_aTables.size(), kMaxLanguages, kMaxLanguages), kLimitCode, "", 0);
+        AddMessage(LocalFormat(kTooManyLanguages, m_aTables.size(), kMaxLanguages, kMaxLanguages), kLimitCode, "", 0);
         m_nWrittenTables = kMaxLanguages;
     }
     if (m_aIds.size() > kMaxIds) {
-        AddMessage(fmt::sprintf(kTooManyIds, m_aIds.size(), kMaxIds, m_aIds[kMaxIds]), kLimitCode, "", 0);
+        AddMessage(LocalFormat(kTooManyIds, m_aIds.size(), kMaxIds, m_aIds[kMaxIds]), kLimitCode, "", 0);
         m_aIds.resize(kMaxIds);
     }
     m_nLanguages = static_cast<std::uint8_t>(m_nWrittenTables);

@@ -38,7 +38,7 @@ TEST(MaskDecoderTest, ElementsByFieldNameAndTheMaskSummary) {
     EXPECT_EQ(f.at("element[0].nY"), 100);
     EXPECT_EQ(f.count("element[0].nCaptionID"), 0u);  // Level1 is not present
     EXPECT_EQ(f.at("element[1].nLogDataPointID"), 3000001);
-    EXPECT_EQ(f.at("element[1].nEEpromAdress"), 0xFFFFFFFF);
+    EXPECT_EQ(f.at("element[1].nEEpromAdress"), -1);
     EXPECT_EQ(f.count("element[1].nFontVectorID"), 0u);  // Level2 is not present
     EXPECT_EQ(f.count("element[2].end element"), 1u);
 

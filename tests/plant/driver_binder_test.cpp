@@ -76,9 +76,9 @@ TEST_F(DriverBinderTest, FileOrderByDeviceNumber) {
         const char* file;  // loaded file, empty when none
     };
     const Case cases[] = {
-        {5, "SIMPLC", "SIMPLC.ddl"}, {0, "simplc.dll", "SIMPLC.ddl"}, {2, "SIMPLC", "SIMPLC.dll"},
-        {5, "OLDPLC", "OLDPLC.dll"},  // no .ddl: the .dll is the second try
-        {2, "NOVA_PNL", ""},          // device 2 never tries the .ddl
+        {5, "SIMPLC", "SIMPLC.ddl"}, {0, "simplc.dll", "SIMPLC.ddl"},
+        {2, "SIMPLC", "SIMPLC.dll"}, {5, "OLDPLC", "OLDPLC.dll"},  // no .ddl: the .dll is the second try
+        {2, "NOVA_PNL", ""},                                       // device 2 never tries the .ddl
     };
     for (const Case& c : cases) {
         ClearLog();
@@ -121,6 +121,31 @@ TEST_F(DriverBinderTest, MissingPluginIsTriedAgainForEveryDataPoint) {
     EXPECT_EQ(binder->LoadedCount(), 0u);
 }
 
+// A file of the right name that is no shared object: RG0003 for every data point, and
+// after the first one line with the files tried and the loader's reason.
+TEST_F(DriverBinderTest, AFailedLoadNamesTheFilesTriedAndTheLoadersReasonOnce) {
+    test::TempDir dir;
+    const std::string junk = dir.write("JUNK.ddl", "this is not a shared object").string();
+    CDriverBinder binder(dir.path().string());
+    EXPECT_FALSE(binder.Bind(5, "junk"));
+    EXPECT_FALSE(binder.Bind(5, "JUNK.DLL"));  // the same plug-in
+    EXPECT_EQ(LoggedMessages(), (Messages{{3, "Die DLL 'junk' konnte nicht geladen werden !"},
+                                          {3, "Die DLL 'JUNK.DLL' konnte nicht geladen werden !"}}));
+    ASSERT_EQ(log.Progress().size(), 1u);
+    const std::string& line = log.Progress()[0];
+    const std::string refused = "  ... Versucht: '" + junk + "' (";
+    ASSERT_EQ(line.rfind(refused, 0), 0u) << line;
+    const std::size_t reasonEnd = line.find(')', refused.size());
+    ASSERT_NE(reasonEnd, std::string::npos) << line;
+    EXPECT_GT(reasonEnd, refused.size()) << "no reason of the loader: " << line;
+    EXPECT_EQ(line.substr(reasonEnd + 1), "; '" + (dir / "JUNK.dll").string() + "' (nicht vorhanden)");
+
+    // Device number 2 tries the "dll" file alone; another plug-in gets its own line.
+    EXPECT_FALSE(binder.Bind(2, "absent"));
+    ASSERT_EQ(log.Progress().size(), 2u);
+    EXPECT_EQ(log.Progress()[1], "  ... Versucht: '" + (dir / "ABSENT.dll").string() + "' (nicht vorhanden)");
+}
+
 TEST_F(DriverBinderTest, NamesNeverLeaveTheDriverFolderAndJunkIsNotLoaded) {
     test::TempDir dir;
     dir.write("JUNK.ddl", "this is not a shared object");
@@ -145,9 +170,9 @@ TEST_F(DriverBinderTest, NoDriverFolderReportsOnceAndEveryLoadFails) {
 TEST_F(DriverBinderTest, ExtendedEntryPointFillsTheTargetViewAndBlockParameters) {
     Step s = Run("SIMPLC", "M10", "WORD");
     ASSERT_TRUE(s.ok);
-    EXPECT_EQ(s.entry.AddressMode, 2);      // area M
-    EXPECT_EQ(s.entry.PhysAddress, 20u);    // byte address of word 10
-    EXPECT_EQ(s.entry.nAddressSpan, 2);     // bytes 20..21
+    EXPECT_EQ(s.entry.AddressMode, 2);    // area M
+    EXPECT_EQ(s.entry.PhysAddress, 20u);  // byte address of word 10
+    EXPECT_EQ(s.entry.nAddressSpan, 2);   // bytes 20..21
     EXPECT_EQ(s.entry.OnlineType, 16);
     EXPECT_EQ(s.entry.TargetType, 16);
     EXPECT_EQ(s.entry.AccessType, 3);
@@ -201,10 +226,14 @@ TEST_F(DriverBinderTest, OlderEntryPointWorksWithoutSpanAndBlocks) {
 
 TEST_F(DriverBinderTest, MalformedAddressTextsAreRefusedNotCrashed) {
     const std::pair<const char*, const char*> cases[] = {
-        {"SIMPLC", ""},         {"SIMPLC", "X10"},       {"SIMPLC", "M"},           {"SIMPLC", "M32768"},
-        {"SIMPLC", "M10.3"},    {"SIMPLC", "M10,0"},     {"SIMPLC", "M1,1001"},     {"SIMPLC", "M10junk"},
-        {"SIMPLC", "M-1"},      {"SIMPLC", "M0000000000001"}, {"SIMPLC", "M32767,2"}, {"OLDPLC", "R"},
-        {"OLDPLC", "R10000"},   {"OLDPLC", "R1,"},       {"NOVA_PNL", "PW"},        {"NOVA_PNL", "PX1"},
+        {"SIMPLC", ""},         {"SIMPLC", "X10"},
+        {"SIMPLC", "M"},        {"SIMPLC", "M32768"},
+        {"SIMPLC", "M10.3"},    {"SIMPLC", "M10,0"},
+        {"SIMPLC", "M1,1001"},  {"SIMPLC", "M10junk"},
+        {"SIMPLC", "M-1"},      {"SIMPLC", "M0000000000001"},
+        {"SIMPLC", "M32767,2"}, {"OLDPLC", "R"},
+        {"OLDPLC", "R10000"},   {"OLDPLC", "R1,"},
+        {"NOVA_PNL", "PW"},     {"NOVA_PNL", "PX1"},
     };
     for (const auto& [dll, textA] : cases) {
         ClearLog();
@@ -227,13 +256,11 @@ TEST_F(DriverBinderTest, AnswersThatTheEntryCannotHoldAreRefused) {
         std::uint16_t span;
     };
     const Case cases[] = {
-        {"65535 10 10", true, 0xFFFF, 1},
-        {"65536 10 10", false, 0, 0},      // the type code would become 0
-        {"73728 0 0", false, 0, 0},        // 0x12000 would become the text type 0x2000
-        {"16 10 9", false, 0, 0},          // last below first: the span would wrap
-        {"16 0 4294967295", false, 0, 0},  // a span beyond 16 bits
-        {"16 5 65539", true, 16, 65535},
-        {"16 5 65540", false, 0, 0},
+        {"65535 10 10", true, 0xFFFF, 1}, {"65536 10 10", false, 0, 0},  // the type code would become 0
+        {"73728 0 0", false, 0, 0},                                      // 0x12000 would become the text type 0x2000
+        {"16 10 9", false, 0, 0},                                        // last below first: the span would wrap
+        {"16 0 4294967295", false, 0, 0},                                // a span beyond 16 bits
+        {"16 5 65539", true, 16, 65535},  {"16 5 65540", false, 0, 0},
     };
     for (const Case& c : cases) {
         ClearLog();
@@ -271,15 +298,12 @@ TEST_F(DriverBinderTest, PanelNodeClearsTheNodeConversions) {
         std::uint8_t expected;
     };
     const Case cases[] = {
-        {"NOVA_PNL", "N1", "n1", 0},    // the panel's own node, ignoring case
-        {"NOVA_PNL", "N1", "N2", 'K'},  // another node keeps its conversion
-        {"nova_pnl", "", "", 0},
-        {"SIMPLC", "N1", "N1", 'S'},    // not a panel driver
-        {"VX_BOARD", "N1", "N1", 0},    // 'Q' is a node conversion too
-        {"VX_BOARD", "N1", "N3", 'Q'},
-        {"twins", "7", "7", 0},         // 'K' of the third family
-        {"TWINS", "7", "8", 'K'},
-        {"TWINS_S", "7", "7", 'S'},     // a panel driver's other conversions stay
+        {"NOVA_PNL", "N1", "n1", 0},                                 // the panel's own node, ignoring case
+        {"NOVA_PNL", "N1", "N2", 'K'},                               // another node keeps its conversion
+        {"nova_pnl", "", "", 0},       {"SIMPLC", "N1", "N1", 'S'},  // not a panel driver
+        {"VX_BOARD", "N1", "N1", 0},                                 // 'Q' is a node conversion too
+        {"VX_BOARD", "N1", "N3", 'Q'}, {"twins", "7", "7", 0},       // 'K' of the third family
+        {"TWINS", "7", "8", 'K'},      {"TWINS_S", "7", "7", 'S'},   // a panel driver's other conversions stay
     };
     for (const Case& c : cases) {
         const Step s = Run(c.dll, c.dll[0] == 'S' ? "M1" : "PW1", "WORD", 5, c.node, c.panelNode);

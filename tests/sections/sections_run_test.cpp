@@ -193,7 +193,9 @@ TEST_P(SectionsRunTest, TheSectionsDecodeBackFromTheImage) {
     EXPECT_EQ(calendar->hdr.nResID, 9000004u);
     EXPECT_EQ(f.at("actions"), 2);
     EXPECT_EQ(f.at("table offset"), 18);
-    EXPECT_EQ(f.at("action[0].parameters"), "E8070C18");
+    EXPECT_EQ(f.at("action[0].date: year"), 2024);  // E8 07
+    EXPECT_EQ(f.at("action[0].date: month"), 12);
+    EXPECT_EQ(f.at("action[0].date: day"), 24);
     EXPECT_EQ(f.at("table[0].entry[0]"), "06000100");
 
     // The texts of menus and alarms are in the cross-reference before the thinning runs.

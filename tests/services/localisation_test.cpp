@@ -45,6 +45,20 @@ TEST_F(LocalisationTest, GermanByDefault) {
               "e Datenpunkte : 1234 Byte");
 }
 
+// Our own texts come through the same mechanism: German by default, the catalog's
+// text once a language is selected.
+TEST_F(LocalisationTest, OwnTextsFollowTheSelectedLanguage) {
+    installAt(kShare);
+    EXPECT_TRUE(InitMultiLanguage("Tarvik", "DEU"));
+    EXPECT_EQ(LocalFormat(20004, std::string("M.MNU"), 16u),
+              "Men\xC3\xBC 'M.MNU': mehr als 16 Eintr\xC3\xA4ge in einer Liste werden \xC3\xBC"
+              "bergangen!");
+    EXPECT_TRUE(InitMultiLanguage("Tarvik", "ENU"));
+    EXPECT_EQ(LocalFormat(20004, std::string("M.MNU"), 16u),
+              "Menu 'M.MNU': more than 16 entries in one list are skipped!");
+    EXPECT_EQ(LocalFormat(20019, std::string("'a.ddl' (not present)")), "  ... Tried: 'a.ddl' (not present)");
+}
+
 TEST_F(LocalisationTest, EnglishAfterInitMultiLanguageWithEnu) {
     installAt(kShare);
     EXPECT_TRUE(InitMultiLanguage("Tarvik", "enu"));
@@ -160,13 +174,15 @@ TEST(ShippedCatalog, EnglishCoversEveryIdAndFitsEveryDefault) {
     for (const CatalogEntry& e : *entries) {
         EXPECT_TRUE(texts.emplace(e.nId, e.strText).second) << "twice: " << e.nId;
     }
-    for (const StringEntry& s : StringTable()) {
-        auto it = texts.find(s.nId);
-        ASSERT_NE(it, texts.end()) << "missing: " << s.nId;
-        EXPECT_TRUE(PrintfConversionsFit(it->second, s.pszDefault)) << s.nId << ": " << it->second;
-        EXPECT_NE(it->second, "") << s.nId;
+    for (const std::span<const StringEntry> table : {StringTable(), OwnTexts()}) {
+        for (const StringEntry& s : table) {
+            auto it = texts.find(s.nId);
+            ASSERT_NE(it, texts.end()) << "missing: " << s.nId;
+            EXPECT_TRUE(PrintfConversionsFit(it->second, s.pszDefault)) << s.nId << ": " << it->second;
+            EXPECT_NE(it->second, "") << s.nId;
+        }
     }
-    EXPECT_EQ(texts.size(), StringTable().size());
+    EXPECT_EQ(texts.size(), StringTable().size() + OwnTexts().size());
 }
 
 TEST(ExportedFunction, TheProgramExportsTheCurrentLanguage) {

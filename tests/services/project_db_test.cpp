@@ -34,7 +34,8 @@ TEST(ProjectDbTest, EnumeratesDataPointsDriversDevicesByAscendingNumber) {
     ProjectModel& m = f.model();
     std::vector<std::uint32_t> ids;
     DataPointRecord dp;
-    for (int first = 1; m.GetDataPoint(first, dp) == 0; first = 0) ids.push_back(dp.number());
+    for (int first = 1; m.GetDataPoint(first, dp) == 0; first = 0)
+        ids.push_back(dp.number());
     EXPECT_EQ(ids, (std::vector<std::uint32_t>{10, 20, 30}));
     EXPECT_NE(m.GetDataPoint(0, dp), 0);  // stays at the end
     EXPECT_EQ(m.GetDataPoint(1, dp), 0);  // first = 1 starts again
@@ -42,13 +43,15 @@ TEST(ProjectDbTest, EnumeratesDataPointsDriversDevicesByAscendingNumber) {
 
     DriverRecord dr;
     std::vector<int> drivers;
-    for (int first = 1; m.GetDriver(first, dr) == 0; first = 0) drivers.push_back(dr.number());
+    for (int first = 1; m.GetDriver(first, dr) == 0; first = 0)
+        drivers.push_back(dr.number());
     EXPECT_EQ(drivers, (std::vector<int>{1, 3}));
 
     DeviceRecord dev;
     std::array<std::uint8_t, 400> params{};
     std::vector<std::string> devices;
-    for (int first = 1; m.GetDevice(first, dev, params) == 0; first = 0) devices.push_back(dev.name());
+    for (int first = 1; m.GetDevice(first, dev, params) == 0; first = 0)
+        devices.push_back(dev.name());
     EXPECT_EQ(devices, (std::vector<std::string>{"A", "B"}));
 }
 
@@ -63,13 +66,15 @@ TEST(ProjectDbTest, TextsComeDefaultLanguageFirstThenGroupedByLanguage) {
     ProjectModel& m = f.model();
     LangTextRecord t;
     std::vector<std::pair<int, std::uint32_t>> seen;
-    for (int first = 1; m.GetDefaultLangText(first, t) == 0; first = 0) seen.emplace_back(t.language(), t.textId());
+    for (int first = 1; m.GetDefaultLangText(first, t) == 0; first = 0)
+        seen.emplace_back(t.language(), t.textId());
     EXPECT_EQ(seen, (std::vector<std::pair<int, std::uint32_t>>{{1033, 2}, {1033, 7}}));
     ASSERT_EQ(m.GetDefaultLangText(1, t), 0);
     EXPECT_EQ(t.logicalId(), 4);
     EXPECT_EQ(t.text(), "two");
     seen.clear();
-    for (int first = 1; m.GetLangText(first, t) == 0; first = 0) seen.emplace_back(t.language(), t.textId());
+    for (int first = 1; m.GetLangText(first, t) == 0; first = 0)
+        seen.emplace_back(t.language(), t.textId());
     EXPECT_EQ(seen, (std::vector<std::pair<int, std::uint32_t>>{{1031, 5}, {1031, 7}, {1036, 2}, {1036, 7}}));
     ASSERT_EQ(m.GetLangText(1, t), 0);
     EXPECT_EQ(t.text(), "fünf");  // UTF-16 at offset 6
@@ -78,7 +83,8 @@ TEST(ProjectDbTest, TextsComeDefaultLanguageFirstThenGroupedByLanguage) {
 
 TEST(ProjectDbTest, EnumerationsRunAcrossBatchesInOrder) {
     std::string json = R"({"texts": [)";
-    for (int i = 2999; i >= 1; --i) json += fmt::format(R"({{"id": {}, "texts": {{"1031": "t{}"}}}}{})", i, i, i > 1 ? "," : "");
+    for (int i = 2999; i >= 1; --i)
+        json += fmt::format(R"({{"id": {}, "texts": {{"1031": "t{}"}}}}{})", i, i, i > 1 ? "," : "");
     json += "]}";
     ProjectFixture f(json);
     LangTextRecord t;
@@ -128,9 +134,10 @@ TEST(ProjectDbTest, FieldTextsWithBlanksOrOtherOrderGiveTheSameStructure) {
     ProjectModel& m = f.model();
     MaskStructure canonical;
     ASSERT_EQ(m.GetMaskElementByIndex(1, "M", canonical), kDelivered);
-    for (const char* text : {R"( { "height" : 16 , "width":80,"exceptionDataPoints":[ 1,-2, 3,0,5 ],"dataPoint":7 } )",
-                             R"({"dataPoint":7,"width":80,"height":16,"exceptionDataPoints":[1,-2,3,0,5]})",
-                             R"({"width":80,"dataPoint":7,"exceptionDataPoints":[1,-2,3,0,5],"height":16,"noSuch":3})"}) {
+    for (const char* text :
+         {R"( { "height" : 16 , "width":80,"exceptionDataPoints":[ 1,-2, 3,0,5 ],"dataPoint":7 } )",
+          R"({"dataPoint":7,"width":80,"height":16,"exceptionDataPoints":[1,-2,3,0,5]})",
+          R"({"width":80,"dataPoint":7,"exceptionDataPoints":[1,-2,3,0,5],"height":16,"noSuch":3})"}) {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(f.databaseFile().c_str(), &db), SQLITE_OK);
         sqlite3_stmt* st = nullptr;
@@ -153,7 +160,13 @@ TEST(ProjectDbTest, LanguageTextsAreCutToTheirCodeUnitsWithoutSplittingAPair) {
     ProjectFixture f(R"json({"texts": [{"id": 1, "texts": {"1031": "x"}}, {"id": 2, "texts": {"1031": "x"}},
         {"id": 3, "texts": {"1031": "x"}}]})json");
     const std::string a259(259, 'a'), a260(260, 'a');
-    const std::string texts[] = {a259 + "\xF0\x9F\x98\x80" "b", a259 + "\xC3\xA4" "b", a260 + "\xC3\xB6"};
+    const std::string texts[] = {a259 +
+                                     "\xF0\x9F\x98\x80"
+                                     "b",
+                                 a259 +
+                                     "\xC3\xA4"
+                                     "b",
+                                 a260 + "\xC3\xB6"};
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(f.databaseFile().c_str(), &db), SQLITE_OK);
     for (int id = 1; id <= 3; ++id) {
@@ -167,7 +180,8 @@ TEST(ProjectDbTest, LanguageTextsAreCutToTheirCodeUnitsWithoutSplittingAPair) {
     sqlite3_close(db);
     LangTextRecord t;
     std::vector<std::u16string> seen;
-    for (int first = 1; f.model().GetDefaultLangText(first, t) == 0; first = 0) seen.push_back(t.textW());
+    for (int first = 1; f.model().GetDefaultLangText(first, t) == 0; first = 0)
+        seen.push_back(t.textW());
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0], std::u16string(259, u'a'));  // the pair would be units 260 and 261
     EXPECT_EQ(seen[1], std::u16string(259, u'a') + u"\u00e4");
@@ -192,7 +206,8 @@ TEST(ProjectDbTest, MaskElementsComeByMaskNameThenFieldNumber) {
     ProjectModel& m = f.model();
     MaskStructure s;
     std::vector<std::pair<std::string, int>> seen;
-    for (int first = 1; m.GetMaskElement(first, s) == 0; first = 0) seen.emplace_back(s.maskName(), s.fieldNumber());
+    for (int first = 1; m.GetMaskElement(first, s) == 0; first = 0)
+        seen.emplace_back(s.maskName(), s.fieldNumber());
     EXPECT_EQ(seen, (std::vector<std::pair<std::string, int>>{{"!DEFAULT_COMPONENTS", 0},
                                                               {"!DEFAULT_COMPONENTS", 1},
                                                               {"!DEFAULT_DESKTOP", 0},
@@ -234,8 +249,8 @@ TEST(ProjectDbTest, DeliversTheMaskStructureWithItsFieldsAtTheirOffsets) {
     name.append(2, '\0');
     EXPECT_EQ(Bytes(s.bytes, 0x00, 32), std::vector<std::uint8_t>(name.begin(), name.end()));
     EXPECT_EQ(Bytes(s.bytes, 0x2c, 8), (std::vector<std::uint8_t>{40, 0, 0, 0, 0, 0, 0, 0}));  // mask ID, type 0
-    EXPECT_EQ(Bytes(s.bytes, 0x48, 4), (std::vector<std::uint8_t>{0x40, 0x01, 0xF0, 0x00}));  // 320 x 240
-    EXPECT_EQ(Bytes(s.bytes, 0x94, 4), (std::vector<std::uint8_t>{41, 0, 0, 0}));             // base mask ID
+    EXPECT_EQ(Bytes(s.bytes, 0x48, 4), (std::vector<std::uint8_t>{0x40, 0x01, 0xF0, 0x00}));   // 320 x 240
+    EXPECT_EQ(Bytes(s.bytes, 0x94, 4), (std::vector<std::uint8_t>{41, 0, 0, 0}));              // base mask ID
 
     ASSERT_EQ(m.GetMaskElementByIndex(1, "MAIN", s), 0);
     struct Expect {
@@ -243,22 +258,24 @@ TEST(ProjectDbTest, DeliversTheMaskStructureWithItsFieldsAtTheirOffsets) {
         std::vector<std::uint8_t> bytes;
     };
     const Expect expected[] = {
-        {0x20, {1, 0}},              // field number
-        {0x22, {0xab, 0xcd}},        // unnamed bytes, kept
-        {0x2c, {0x91, 0x01, 0, 0}},  // element ID 401
-        {0x30, {2, 0, 0, 0}},        // element type
-        {0x34, {10, 0, 20, 0}},      // X, Y
-        {0x38, {3}},                 // user type
-        {0x54, {5, 0, 0, 0}},        // data point
-        {0x78, {2, 0, 0, 0}},        // font
+        {0x20, {1, 0}},                                                        // field number
+        {0x22, {0xab, 0xcd}},                                                  // unnamed bytes, kept
+        {0x2c, {0x91, 0x01, 0, 0}},                                            // element ID 401
+        {0x30, {2, 0, 0, 0}},                                                  // element type
+        {0x34, {10, 0, 20, 0}},                                                // X, Y
+        {0x38, {3}},                                                           // user type
+        {0x54, {5, 0, 0, 0}},                                                  // data point
+        {0x78, {2, 0, 0, 0}},                                                  // font
         {0x7c, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 0, 0, 0}},  // exception data points
-        {0xe0, {0x07, 0x80, 0, 0}},  // format text 32775
+        {0xe0, {0x07, 0x80, 0, 0}},                                            // format text 32775
     };
     std::vector<bool> covered(MaskStructure::kSize, false);
-    for (std::size_t b = 0; b < 30; ++b) covered[b] = true;
+    for (std::size_t b = 0; b < 30; ++b)
+        covered[b] = true;
     for (const Expect& e : expected) {
         EXPECT_EQ(Bytes(s.bytes, e.offset, e.bytes.size()), e.bytes) << "at 0x" << std::hex << e.offset;
-        for (std::size_t b = 0; b < e.bytes.size(); ++b) covered[e.offset + b] = true;
+        for (std::size_t b = 0; b < e.bytes.size(); ++b)
+            covered[e.offset + b] = true;
     }
     for (std::size_t b = 0; b < MaskStructure::kSize; ++b) {
         if (!covered[b]) {
@@ -281,7 +298,7 @@ TEST(ProjectDbTest, MskFldUpdateWritesTheStructureBackUnchangedAndChanged) {
     EXPECT_EQ(again.bytes, before.bytes);
 
     row.setU32(0x58, 12345);  // text1
-    row.setU8(0x1c0, 0x5A);        // a byte no field names
+    row.setU8(0x1c0, 0x5A);   // a byte no field names
     ASSERT_NE(m.msk_fld_update(h, row), 0);
     ASSERT_EQ(m.GetMaskElementByIndex(1, "MAIN", again), 0);
     EXPECT_EQ(again.bytes, row.bytes);
@@ -332,7 +349,8 @@ TEST(ProjectDbTest, ThinningMarksUnusedEntriesAndDeletesNothing) {
     EXPECT_EQ(m.GetUnusedMark("MENU", 5), std::nullopt);
     BitmapRecord b;
     int count = 0;
-    for (int first = 1; m.GetBitmapStruktur(first, b) == 0; first = 0) ++count;
+    for (int first = 1; m.GetBitmapStruktur(first, b) == 0; first = 0)
+        ++count;
     EXPECT_EQ(count, 2);  // marks only
     const auto model = f.openAnother()->ReadModel();
     ASSERT_TRUE(model);
@@ -366,7 +384,8 @@ TEST(ProjectDbTest, BitmapSelectModeFiveWalksTheKeypadRange) {
     ASSERT_NE(m.dbank_close(), 0);
     EXPECT_EQ(deleted, (std::vector<std::uint32_t>{32768, 32770, 36863}));
     std::vector<std::string> left;
-    for (int first = 1; m.GetBitmapStruktur(first, row) == 0; first = 0) left.push_back(row.fileName());
+    for (int first = 1; m.GetBitmapStruktur(first, row) == 0; first = 0)
+        left.push_back(row.fileName());
     EXPECT_EQ(left, (std::vector<std::string>{"logo.bmp", "new.bmp", "after.bmp"}));
 }
 
@@ -377,7 +396,8 @@ TEST(ProjectDbTest, ASecondConnectionReadsTheLastCommittedStateWhileAGroupIsOpen
     auto count = [](ProjectModel& m) {
         LangTextRecord t;
         int n = 0;
-        for (int first = 1; m.GetDefaultLangText(first, t) == 0; first = 0) ++n;
+        for (int first = 1; m.GetDefaultLangText(first, t) == 0; first = 0)
+            ++n;
         return n;
     };
     ASSERT_NE(writer.dbank_open(), 0);
@@ -410,7 +430,8 @@ TEST(ProjectDbTest, BuiltInFormatsAreEnteredOnceAndOwnWordingIsKept) {
     ASSERT_NE(m.default_dateformats_add(), 0);
     std::map<std::uint32_t, std::string> texts;
     LangTextRecord t;
-    for (int first = 1; m.GetDefaultLangText(first, t) == 0; first = 0) texts[t.textId()] = t.text();
+    for (int first = 1; m.GetDefaultLangText(first, t) == 0; first = 0)
+        texts[t.textId()] = t.text();
     EXPECT_EQ(texts.at(32775), "DD.MM.YYYY");
     EXPECT_EQ(texts.at(32776), "DD.MM.");
     EXPECT_EQ(texts.at(32777), "DD.MM.YY");
@@ -572,7 +593,8 @@ TEST(ProjectDbTest, AReadOfADamagedPageFailsAndNeverReadsAsTheEnd) {
     DataPointRecord dp;
     int result = 0;
     int delivered = 0;
-    for (int first = 1; (result = m->GetDataPoint(first, dp)) == kDelivered; first = 0) ++delivered;
+    for (int first = 1; (result = m->GetDataPoint(first, dp)) == kDelivered; first = 0)
+        ++delivered;
     EXPECT_EQ(result, kReadFailed);
     EXPECT_GT(delivered, 0);  // the batches before the damaged page
     EXPECT_LT(delivered, 5000);
@@ -647,22 +669,24 @@ TEST(ProjectDbTest, StoredValuesOutOfTheirRangeFailTheReadAndCheckNamesEveryOne)
                                     "': data point 2: the column 'type' holds 9223372036854775807, outside 0 .. 65535");
     LangTextRecord text;
     EXPECT_EQ(m->GetDefaultLangText(1, text), kReadFailed);  // never read as 0
-    EXPECT_EQ(m->lastError(),
-              "Project database '" + file + "': text 7: the column 'logical_id' holds the text 'abc' where a number belongs");
+    EXPECT_EQ(m->lastError(), "Project database '" + file +
+                                  "': text 7: the column 'logical_id' holds the text 'abc' where a number belongs");
     MaskStructure mask;
     EXPECT_EQ(m->GetMaskByIndex(0, mask), -1);
     EXPECT_FALSE(m->ReadModel());
 
-    EXPECT_EQ(m->Check(), (std::vector<std::string>{
-                              "data_points 2: the column 'type' holds 9223372036854775807, not a number in 0 .. 65535",
-                              "texts 7 (language 1031): the column 'logical_id' holds 'abc', not a number in 0 .. 65535",
-                              "mask_fields mask 'M' field 0: the column 'x' holds -1, not a number in 0 .. 65535"}));
+    EXPECT_EQ(m->Check(),
+              (std::vector<std::string>{
+                  "data_points 2: the column 'type' holds 9223372036854775807, not a number in 0 .. 65535",
+                  "texts 7 (language 1031): the column 'logical_id' holds 'abc', not a number in 0 .. 65535",
+                  "mask_fields mask 'M' field 0: the column 'x' holds -1, not a number in 0 .. 65535"}));
 }
 
 // A field text that cannot be packed would give a structure packed in part: the read fails.
 TEST(ProjectDbTest, AFieldTextThatCannotBePackedFailsTheRead) {
     ProjectFixture f(R"json({"masks": [{"name": "M", "id": 1, "fields": {"width": 320}}]})json");
-    ASSERT_TRUE(test::ExecuteOn(f.databaseFile(), R"sql(UPDATE mask_fields SET fields = '{"width": 320, "height": ')sql"));
+    ASSERT_TRUE(
+        test::ExecuteOn(f.databaseFile(), R"sql(UPDATE mask_fields SET fields = '{"width": 320, "height": ')sql"));
     auto m = f.openAnother();
     MaskStructure s;
     EXPECT_EQ(m->GetMaskByIndex(0, s), -1);
@@ -696,7 +720,8 @@ TEST(ProjectCatalogueTest, UnpackAndPackGiveEveryStructureBack) {
     auto rnd = [&] { return seed = seed * 1103515245u + 12345u; };
     for (std::uint32_t type = 0; type <= 18; ++type) {
         MaskStructure s;
-        for (auto& b : s.bytes) b = static_cast<std::uint8_t>(rnd() >> 16);
+        for (auto& b : s.bytes)
+            b = static_cast<std::uint8_t>(rnd() >> 16);
         const std::string name = "MASK_" + std::to_string(type);
         std::string padded = name;
         padded.resize(30, ' ');

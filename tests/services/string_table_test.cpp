@@ -25,6 +25,21 @@ TEST(StringTable, SortedUniqueAndInRange) {
     EXPECT_EQ(table.size(), 235u);
 }
 
+// Our own texts sit above the string table's IDs, so that no catalog text of the
+// suite can stand for one of them.
+TEST(OwnTexts, SortedUniqueAboveTheStringTableAndPlainFormats) {
+    int previous = 20000;
+    for (const StringEntry& e : OwnTexts()) {
+        EXPECT_GT(e.nId, previous) << "entry after " << previous;
+        ASSERT_NE(e.pszDefault, nullptr);
+        EXPECT_NE(std::string(e.pszDefault), "") << e.nId;
+        EXPECT_TRUE(PrintfConversionsFit(e.pszDefault, e.pszDefault)) << e.nId;
+        EXPECT_EQ(DefaultString(e.nId), e.pszDefault) << e.nId;
+        previous = e.nId;
+    }
+    EXPECT_FALSE(OwnTexts().empty());
+}
+
 TEST(StringTable, EveryDefaultFitsItself) {
     // A default whose conversions we cannot read would make every catalog text
     // for it unusable; all of them must be plain printf formats.

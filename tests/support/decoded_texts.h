@@ -2,8 +2,8 @@
 // tables, for tests that compare an image with the project it came from.
 #pragma once
 
-#include "image/dump.h"
 #include "image/container.h"
+#include "image/dump.h"
 #include "platform/text.h"
 
 #include <cstdint>
@@ -12,7 +12,7 @@
 
 namespace tarvik::test {
 
-// A UTF-16LE text as the inspector shows it (the units' bytes in hexadecimal), as UTF-8.
+// A UTF-16LE text as the inspector shows it with --hex (the units' bytes in hexadecimal), as UTF-8.
 inline std::string Utf16HexToUtf8(const std::string& hex) {
     std::u16string units;
     for (std::size_t i = 0; i + 4 <= hex.size(); i += 4) {
@@ -23,7 +23,8 @@ inline std::string Utf16HexToUtf8(const std::string& hex) {
     return utf16ToUtf8(units);
 }
 
-// language index -> text ID -> text (UTF-8), from the decoded text tables.
+// language index -> text ID -> text (UTF-8), from the decoded text tables. In
+// UTF-16 mode a text whose bytes do not spell the same text is marked.
 using DecodedTextMap = std::map<int, std::map<std::uint32_t, std::string>>;
 
 inline DecodedTextMap DecodedTexts(const ImageInspection& in, bool unicode) {
@@ -38,8 +39,9 @@ inline DecodedTextMap DecodedTexts(const ImageInspection& in, bool unicode) {
                 index = f.value.get<int>();
             } else if (f.strName.rfind("text ID ", 0) == 0) {
                 const std::string text = f.value.get<std::string>();
+                const bool bytesFit = !unicode || Utf16HexToUtf8(f.strHex) == text;
                 out[index][static_cast<std::uint32_t>(std::stoul(f.strName.substr(8)))] =
-                    unicode ? Utf16HexToUtf8(text) : text;
+                    bytesFit ? text : "bytes differ: " + f.strHex;
             }
         }
     }

@@ -87,7 +87,7 @@ TEST_P(DecoderTest, EveryRowWithItsTextsInEveryLanguage) {
     EXPECT_EQ(fields["text encoding"], unicode ? 1 : 0);
     EXPECT_EQ(fields["rows"], 4);
     EXPECT_EQ(fields["row 2: text ID"], 2000003);
-    EXPECT_EQ(fields["row 1: language 1"], 0xFFFFFFFFu);
+    EXPECT_EQ(fields["row 1: text offset in language 1"], 0xFFFFFFFFu);
     EXPECT_EQ(fields["closing row"], std::string(32, '0'));
 }
 

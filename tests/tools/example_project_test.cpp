@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 
 namespace tarvik {
@@ -81,9 +82,11 @@ struct ExampleRun {
     int nExit = -1;
     std::vector<std::pair<int, std::string>> messages;  // numbered messages: code, line
     std::vector<std::string> boxes;
-    json dump;             // the inspector's JSON form of the image
-    std::string strMasks;  // the inspector's mask lines (--masks)
-    json project;          // the example's project.json
+    json dump;               // the inspector's JSON form of the image
+    std::string strMasks;    // the inspector's mask lines (--masks)
+    std::string strText;     // the inspector's text form
+    std::string strHexText;  // the inspector's text form with --hex
+    json project;            // the example's project.json
     std::string downloadList;
 };
 
@@ -147,6 +150,8 @@ ExampleRun RunExample(bool unicode, std::optional<fs::path> workingFolder = std:
     run.dump = DumpJson(device / "Resource" / "resourc.res", dir / "dump-stderr.txt");
     run.downloadList = test::readBytes(device / "Resource" / "download.txt");
     run.strMasks = DumpOutput(device / "Resource" / "resourc.res", "--masks", dir / "dump-stderr.txt").value_or("");
+    run.strText = DumpOutput(device / "Resource" / "resourc.res", "", dir / "dump-stderr.txt").value_or("");
+    run.strHexText = DumpOutput(device / "Resource" / "resourc.res", "--hex", dir / "dump-stderr.txt").value_or("");
     return run;
 }
 
@@ -171,6 +176,15 @@ std::vector<json> RecordsOfType(const json& dump, int type) {
 
 std::uint32_t U32(const json& value) {
     return value.get<std::uint32_t>();
+}
+
+// The 4 bytes of a decoded number as the record holds them: a float's bit pattern,
+// a negative number in two's complement.
+std::uint32_t Pattern(const json& value) {
+    if (value.is_number_float()) {
+        return std::bit_cast<std::uint32_t>(value.get<float>());
+    }
+    return static_cast<std::uint32_t>(value.get<std::int64_t>());
 }
 
 // A value text of the project as the panel holds it: integers as 32-bit two's complement,
@@ -202,8 +216,6 @@ std::string Prepared(const std::string& text) {
     }
     return out;
 }
-
-using test::Utf16HexToUtf8;
 
 class ExampleProjectTest : public ::testing::TestWithParam<bool> {
 protected:
@@ -303,7 +315,7 @@ TEST_P(ExampleProjectTest, DataPointsAsInTheProject) {
         EXPECT_EQ(U32(f.at(n + "device resource ID")), 6000000u + p["device"].get<std::uint32_t>());
         EXPECT_EQ(U32(f.at(n + "OnlineType")), type);
         EXPECT_EQ(U32(f.at(n + "AccessType")), p.value("accessType", 0u));
-        EXPECT_EQ(U32(f.at(n + "eValue")), Binary(p.value("eValue", ""), type));
+        EXPECT_EQ(Pattern(f.at(n + "eValue")), Binary(p.value("eValue", ""), type));
         EXPECT_EQ(U32(f.at(n + "PhysAddress")), driven[i].nPhys);
         EXPECT_EQ(U32(f.at(n + "AddressMode")), driven[i].nMode);
         EXPECT_EQ(U32(f.at(n + "IDConvertRead")), driven[i].nConvert);
@@ -319,10 +331,10 @@ TEST_P(ExampleProjectTest, DataPointsAsInTheProject) {
         }
         ASSERT_EQ(U32(f.at(n + "attribute flag")), attributes ? 1u : 0u);
         if (attributes) {
-            EXPECT_EQ(U32(f.at(n + "SigMin")), Binary(p.value("sigMin", ""), type));
-            EXPECT_EQ(U32(f.at(n + "SigMax")), Binary(p.value("sigMax", ""), type));
-            EXPECT_EQ(U32(f.at(n + "MeasMin")), Binary(p.value("measMin", ""), type));
-            EXPECT_EQ(U32(f.at(n + "MeasMax")), Binary(p.value("measMax", ""), type));
+            EXPECT_EQ(Pattern(f.at(n + "SigMin")), Binary(p.value("sigMin", ""), type));
+            EXPECT_EQ(Pattern(f.at(n + "SigMax")), Binary(p.value("sigMax", ""), type));
+            EXPECT_EQ(Pattern(f.at(n + "MeasMin")), Binary(p.value("measMin", ""), type));
+            EXPECT_EQ(Pattern(f.at(n + "MeasMax")), Binary(p.value("measMax", ""), type));
             EXPECT_EQ(U32(f.at(n + "element count")), count);
             EXPECT_EQ(f.at(n + "Unit"), unit);
         }
@@ -391,22 +403,17 @@ TEST_P(ExampleProjectTest, TextsDecodeBackToTheProjectTexts) {
             const std::string language = std::to_string(languages[k]);
             const std::string name = "text ID " + std::to_string(2000000u + id);
             if (!t["texts"].contains(language)) {
-                EXPECT_EQ(U32(ids.at(r + "language " + std::to_string(k))), 0xFFFFFFFFu);
+                EXPECT_EQ(U32(ids.at(r + "text offset in language " + std::to_string(k))), 0xFFFFFFFFu);
                 EXPECT_EQ(table.count(name), 0u);
                 continue;
             }
             ASSERT_EQ(table.count(name), 1u);
-            const std::string stored = table.at(name).get<std::string>();
-            const std::string decoded = GetParam() ? Utf16HexToUtf8(stored) : stored;
-            EXPECT_EQ(decoded, Prepared(t["texts"][language].get<std::string>()));
+            EXPECT_EQ(table.at(name).get<std::string>(), Prepared(t["texts"][language].get<std::string>()));
         }
     }
     // The escapes as the panel gets them.
     const auto german = Fields(textTables[0]);
-    const auto text = [&](const char* name) {
-        const std::string v = german.at(name).get<std::string>();
-        return GetParam() ? Utf16HexToUtf8(v) : v;
-    };
+    const auto text = [&](const char* name) { return german.at(name).get<std::string>(); };
     EXPECT_EQ(text("text ID 2000002"), "Temperatur zu hoch:\nBitte Tür schließen");
     EXPECT_EQ(text("text ID 2000004"), "Pfad C:\\neu");
 }
@@ -591,12 +598,17 @@ TEST_P(ExampleProjectTest, RecipesAlarmsMenuAndCalendarAsInTheFiles) {
     EXPECT_EQ(U32(c.at("actions")), 4u);
     EXPECT_EQ(U32(c.at("switching-time tables")), 2u);
     EXPECT_EQ(U32(c.at("table offset")), 32u);
-    EXPECT_EQ(c.at("action[0].kind"), 1);
-    EXPECT_EQ(c.at("action[0].parameters"), "1F00");
-    EXPECT_EQ(c.at("action[1].table index"), 1);
-    EXPECT_EQ(c.at("action[1].parameters"), "E9070C18");
-    EXPECT_EQ(c.at("action[2].parameters"), "E9070C1BEA070106");
-    EXPECT_EQ(c.at("action[3].parameters"), "0700");
+    // The actions' fields: a rule's parameter bytes, a date (E9 07 is 2025), a span of dates.
+    const std::pair<const char*, int> actions[] = {
+        {"action[0].kind", 1},        {"action[0].first parameter", 0x1F}, {"action[0].second parameter", 0},
+        {"action[1].table index", 1}, {"action[1].date: year", 2025},      {"action[1].date: month", 12},
+        {"action[1].date: day", 24},  {"action[2].from: year", 2025},      {"action[2].from: month", 12},
+        {"action[2].from: day", 27},  {"action[2].to: year", 2026},        {"action[2].to: month", 1},
+        {"action[2].to: day", 6},     {"action[3].first parameter", 7},
+    };
+    for (const auto& [name, value] : actions) {
+        EXPECT_EQ(c.at(name), value) << name;
+    }
     EXPECT_EQ(c.at("table[0].entry[1]"), "16000000");
     EXPECT_EQ(c.at("table[1].entry[0]"), "081E0100");
 }
@@ -806,7 +818,7 @@ TEST_P(ExampleProjectTest, MaskElementsDecodeToTheirSourceElements) {
                 const auto found = it->find(name);
                 const json& got = found != it->end() ? found->second : defaults.at(nTypOf.at(type)).at(name);
                 if (name[0] == 'f' && std::isupper(static_cast<unsigned char>(name[1]))) {
-                    EXPECT_EQ(U32(got), std::bit_cast<std::uint32_t>(value.get<float>()));  // a float's pattern
+                    EXPECT_EQ(got.get<float>(), value.get<float>());
                 } else {
                     EXPECT_EQ(got, value);
                 }
@@ -822,6 +834,37 @@ TEST_P(ExampleProjectTest, MaskElementsDecodeToTheirSourceElements) {
             }
         }
     }
+}
+
+// What a reader of the inspector's output meets: every field named in words (no
+// bare number as the last part of a name), texts as text, their bytes only with
+// --hex, conversion IDs as characters, limits in decimal.
+TEST_P(ExampleProjectTest, InspectorShowsReadableNamesAndValues) {
+    const std::regex bareNumber(R"re((^|[.:] ?)[0-9]+$)re");
+    std::size_t nFields = 0;
+    for (const json& r : m_run.dump["records"]) {
+        for (const json& f : r.value("fields", json::array())) {
+            const std::string name = f["name"].get<std::string>();
+            ++nFields;
+            EXPECT_EQ(name.find("[0].0"), std::string::npos) << name;
+            EXPECT_FALSE(std::regex_search(name, bareNumber)) << name << " in record " << r["id"];
+        }
+    }
+    EXPECT_GT(nFields, 1000u);
+
+    const std::string& text = m_run.strText;
+    EXPECT_TRUE(std::regex_search(text, std::regex(R"re(\n +[0-9]+  text ID 2000001 +"Willkommen"\n)re"))) << text;
+    EXPECT_TRUE(std::regex_search(text, std::regex(R"re(\n +[0-9]+  language name +"[^"]+"\n)re")));
+    EXPECT_TRUE(std::regex_search(text, std::regex(R"re(entry\[0\]\.IDConvertRead +'S' \(83\)\n)re"))) << text;
+    EXPECT_TRUE(std::regex_search(text, std::regex(R"re(entry\[0\]\.SigMax +1200\n)re"))) << text;
+    EXPECT_TRUE(std::regex_search(text, std::regex(R"re(device identification +"KP-700T/800x480/16"\n)re"))) << text;
+    EXPECT_EQ(text.find("570069006C006C006B006F006D006D0065006E00"), std::string::npos);
+
+    // With --hex a text shows its bytes before it: UTF-16LE units or the code page's bytes.
+    const std::string hex = GetParam() ? "570069006C006C006B006F006D006D0065006E00" : "57696C6C6B6F6D6D656E";
+    EXPECT_TRUE(
+        std::regex_search(m_run.strHexText, std::regex(R"re(text ID 2000001 +)re" + hex + R"re( "Willkommen"\n)re")))
+        << m_run.strHexText;
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ExampleProjectTest, ::testing::Values(true, false),

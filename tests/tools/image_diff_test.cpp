@@ -48,7 +48,7 @@ InspectedRecord Record(std::vector<std::uint8_t>& file, std::uint16_t nTyp, std:
     if (decoded) {
         r.decoding.emplace();
         for (const auto& [name, value] : fields) {
-            r.decoding->fields.push_back(DecodedField{12, name, value, {}});
+            r.decoding->fields.push_back(DecodedField{12, name, value, {}, {}, false});
         }
     }
     return r;
@@ -126,8 +126,7 @@ TEST(ImageDiffTest, TwoImagesOfTheExampleDifferInOneDataPointAndOneText) {
     const test::ProcessResult text =
         test::RunProgram({test::kTarvikDump, "--diff", oldImage.string(), newImage.string()}, project.Dir().path());
     EXPECT_EQ(text.nExit, 1) << text.strErr;
-    EXPECT_NE(text.strOut.find("    entry[0]:\n      SigMax: 0x000004B0 -> 0x00000514\n"), std::string::npos)
-        << text.strOut;
+    EXPECT_NE(text.strOut.find("    entry[0]:\n      SigMax: 1200 -> 1300\n"), std::string::npos) << text.strOut;
 
     const test::ProcessResult out = test::RunProgram(
         {test::kTarvikDump, "--diff", oldImage.string(), newImage.string(), "--json"}, project.Dir().path());

@@ -152,6 +152,27 @@ TEST_F(TarvikDumpTest, AFifoOrAFileAboveTheImageLimitIsRefusedUnread) {
     EXPECT_TRUE(large.strOut.empty());
 }
 
+TEST_F(TarvikDumpTest, HelpAndVersionAsTheOnlyArgument) {
+    const std::string image = Write(m_dir, "valid.res", ValidImage());
+    for (const char* option : {"-h", "--help"}) {
+        const ToolRun run = RunTool(m_dir, {option});
+        EXPECT_EQ(run.nExit, 0) << option;
+        for (const char* described :
+             {"--json", "--hex", "--debug", "--masks", "--extract", "--diff", "-V, --version"}) {
+            EXPECT_NE(run.strOut.find(described), std::string::npos) << option << " does not describe " << described;
+        }
+    }
+    for (const char* option : {"-V", "--version"}) {
+        const ToolRun run = RunTool(m_dir, {option});
+        EXPECT_EQ(run.nExit, 0) << option;
+        EXPECT_EQ(run.strOut.rfind("tarvik-dump ", 0), 0u) << run.strOut;
+        EXPECT_EQ(run.strOut.back(), '\n');
+    }
+    // With an image the short forms are no options of the inspection.
+    EXPECT_EQ(RunTool(m_dir, {image, "-h"}).nExit, 2);
+    EXPECT_EQ(RunTool(m_dir, {image, "-V"}).nExit, 2);
+}
+
 // Random and mutated files: every run ends with exit code 0 or 1 and one JSON document.
 TEST_F(TarvikDumpTest, RandomFilesNeverCrashTheTool) {
     std::mt19937 rng(7);

@@ -1,5 +1,5 @@
-// tarvik-dump IMAGE [--json] [--debug] [--masks] [--extract DIR]: validates a
-// resource image with the reader, lists every record and decodes the records it
+// tarvik-dump IMAGE [--json] [--hex] [--debug] [--masks] [--extract DIR]: validates
+// a resource image with the reader, lists every record and decodes the records it
 // knows; with --masks one line per mask instead; --extract writes the pictures
 // the image holds into a folder. Exit code 0 for a valid image, 1 for an invalid
 // one (or a picture that could not be written), 2 when there is no image to look at.
@@ -31,15 +31,28 @@ namespace {
 
 constexpr std::uint64_t kMaxImageBytes = 0x7FFFFFFF;  // the largest image length
 
+#ifndef TARVIK_VERSION
+#define TARVIK_VERSION "0.0.0"
+#endif
+
 constexpr const char* kUsage =
-    "Usage: tarvik-dump IMAGE [--json] [--debug] [--masks] [--extract DIR]\n"
+    "Usage: tarvik-dump IMAGE [--json] [--hex] [--debug] [--masks] [--extract DIR]\n"
     "       tarvik-dump --diff OLD NEW [--json]\n"
+    "       tarvik-dump -h | --help | -V | --version\n"
     "\n"
-    "Checks a resource image (length, checksum, record walk, end marker, trailer) and\n"
-    "prints every record and the decoded records.\n"
+    "Checks a resource image (length field, checksum, the reader's verdict, record\n"
+    "walk, end marker, trailer) and prints: the image's header facts; a table of\n"
+    "every record (offset, resource ID, type code, type name, length); for every\n"
+    "record type it knows, the record's fields one per line (record offset, name,\n"
+    "value), texts as text, numbers in decimal, colours, checksums and flag words\n"
+    "in hexadecimal (flags with the names of the set bits), character codes as\n"
+    "characters; then the warnings, the problems and the result (valid, INVALID).\n"
     "\n"
     "Options:\n"
-    "  --json         print the result as one JSON object\n"
+    "  --json         print the result as one JSON object (field values stay numbers\n"
+    "                 and texts; the readable form of a field is its \"text\")\n"
+    "  --hex          show every text field also as its bytes in hexadecimal (UTF-16LE\n"
+    "                 or the project code page, without the terminator)\n"
     "  --debug        write the image reader's diagnostics to standard error\n"
     "  --masks        one line per mask: resource ID, name (from the device's project\n"
     "                 database when the image lies in a folder of the device folder),\n"
@@ -49,7 +62,8 @@ constexpr const char* kUsage =
     "                 glyphs as font_<resource ID>.png\n"
     "  --diff OLD NEW list the records added, removed and changed from OLD to NEW\n"
     "                 and the fields that differ (exit code 0 same, 1 different)\n"
-    "  --help         show this text\n"
+    "  -h, --help     show this text (-h only as the only argument)\n"
+    "  -V, --version  show the program's version (only as the only argument)\n"
     "\n"
     "Exit codes: 0 valid image, 1 invalid image or a picture not written, 2 no image\n"
     "(bad arguments, unreadable file).\n";
@@ -181,6 +195,15 @@ int Diff(const std::string& strOld, const std::string& strNew, bool bJson) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::string_view(argv[1]) == "-h" || std::string_view(argv[1]) == "--help")) {
+        std::cout << kUsage;
+        return 0;
+    }
+    if (argc == 2 && (std::string_view(argv[1]) == "-V" || std::string_view(argv[1]) == "--version")) {
+        std::cout << "tarvik-dump " << TARVIK_VERSION << '\n';
+        return 0;
+    }
+    tarvik::InspectionFormat format;
     bool bJson = false;
     bool bDebug = false;
     bool bMasks = false;
@@ -199,6 +222,11 @@ int main(int argc, char** argv) {
             strExtract = argv[++i];
         } else if (a == "--json") {
             bJson = true;
+        } else if (a == "--help") {
+            std::cout << kUsage;
+            return 0;
+        } else if (a == "--hex") {
+            format.bHex = true;
         } else if (a == "--debug") {
             bDebug = true;
         } else if (a == "--extract" && i + 1 < argc) {
@@ -209,9 +237,6 @@ int main(int argc, char** argv) {
             bDiff = true;
             strDiffOld = argv[++i];
             strDiffNew = argv[++i];
-        } else if (a == "--help") {
-            std::cout << kUsage;
-            return 0;
         } else if (a.starts_with("--") || !strFile.empty()) {
             std::cerr << "tarvik-dump: unexpected argument '" << a << "'\n" << kUsage;
             return 2;
@@ -241,11 +266,11 @@ int main(int argc, char** argv) {
     if (bMasks) {
         PrintMasks(inspection, file, strFile);
     } else if (bJson) {
-        std::cout << tarvik::InspectionJson(inspection, strFile)
+        std::cout << tarvik::InspectionJson(inspection, strFile, format)
                          .dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
                   << '\n';
     } else {
-        std::cout << tarvik::FormatInspectionText(inspection, strFile);
+        std::cout << tarvik::FormatInspectionText(inspection, strFile, format);
     }
     bool bExtracted = true;
     if (!strExtract.empty()) {

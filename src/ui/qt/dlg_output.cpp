@@ -1,6 +1,7 @@
 // The output window; see dlg_output.h.
 #include "ui/qt/dlg_output.h"
 
+#include "services/localisation.h"
 #include "ui/qt/pictures.h"
 
 #include <QApplication>
@@ -20,6 +21,10 @@
 namespace tarvik {
 
 namespace {
+
+constexpr int kMessagesTab = 20017;  // "Meldungen"
+constexpr int kSizesTab = 20018;     // "Größen"
+
 // The window's size and places, in dialog units: the lists as the window has
 // always shown them, and below them the progress bar and the message count.
 constexpr int kWidth = 397;
@@ -123,8 +128,8 @@ CDlgOutput::CDlgOutput(FrontEndSettings settings, QWidget* parent)
     m_pSizes->setObjectName("SizeList");
     m_pTabs->addTab(m_pMessages, QIcon(TabPicture(0)), QString());
     m_pTabs->addTab(m_pSizes, QIcon(TabPicture(1)), QString());
-    m_pTabs->setTabToolTip(0, tr("Meldungen"));
-    m_pTabs->setTabToolTip(1, tr("Größen"));
+    m_pTabs->setTabToolTip(0, QString::fromStdString(LocalString(kMessagesTab)));
+    m_pTabs->setTabToolTip(1, QString::fromStdString(LocalString(kSizesTab)));
     m_pTabs->setCurrentIndex(0);
 
     m_pProgressBar = new QProgressBar(this);
