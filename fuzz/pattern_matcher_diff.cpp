@@ -2,7 +2,10 @@
 // grammar) on the syntax both share and read alike: literal letters, ".",
 // bracket sets of letters, "*", "+", "?", alternatives and groups, "^" and "$".
 // Both search leftmost with greedy, first-alternative-first backtracking, so
-// they must agree on where the first match starts and where it ends.
+// they must agree on where the first match starts and where it ends. The
+// library backtracks without any bound: patterns of at most 16 pieces and
+// subjects of at most 12 characters keep its worst case (such as "(a|a|a)*b"
+// on a run of "a") within the time limit of a run.
 #include "app/pattern_matcher.h"
 #include "fuzz_support.h"
 
@@ -10,6 +13,9 @@
 #include <string>
 
 namespace {
+
+constexpr std::size_t kMaxPieces = 16;
+constexpr std::size_t kMaxSubject = 12;
 
 // A pattern from the input bytes: each byte picks one piece of the shared syntax.
 std::string PatternFrom(std::string_view bytes, std::size_t& used) {
@@ -19,7 +25,7 @@ std::string PatternFrom(std::string_view bytes, std::size_t& used) {
     if (!bytes.empty() && (static_cast<unsigned char>(bytes[0]) & 0x80) != 0) {
         pattern += '^';
     }
-    for (; used < bytes.size() && used < 24; ++used) {
+    for (; used < bytes.size() && used < kMaxPieces; ++used) {
         const unsigned char b = static_cast<unsigned char>(bytes[used]);
         if (b == 0xFF) {
             ++used;
@@ -41,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t used = 0;
     const std::string pattern = PatternFrom(input, used);
     std::string subject;
-    for (std::size_t i = used; i < input.size() && subject.size() < 24; ++i) {
+    for (std::size_t i = used; i < input.size() && subject.size() < kMaxSubject; ++i) {
         subject += static_cast<char>('a' + static_cast<unsigned char>(input[i]) % 3);
     }
     CPatternMatcher matcher;

@@ -3,7 +3,8 @@
 # runs every target for SECONDS (default 20), as many at once as there are
 # cores, each from its seed corpus in fuzz/corpus/<target>/ (copied, so the
 # checked-in seeds stay small). A crash, a failed check, a leak or a time-out
-# fails the run; its input is kept in build-fuzz/findings/.
+# fails the run; its input is kept in build-fuzz/findings/, each target's log
+# in build-fuzz/logs/.
 # Usage: scripts/fuzz.sh [SECONDS] [TARGET...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,7 +30,7 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarvik-fuzz-XXXXXX")
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$dir/findings"
+mkdir -p "$dir/findings" "$dir/logs"
 
 run_one() {
   local target=$1 seconds=$2 dir=$3 work=$4
@@ -38,8 +39,13 @@ run_one() {
   if ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
      "$dir/fuzz/fuzz_$target" "$work/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
      -max_len=65536 -print_final_stats=1 -artifact_prefix="$dir/findings/$target-" >"$work/$target.log" 2>&1; then
-    echo "fuzz $target: ok, $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$work/$target.log" | grep -o '[0-9]*$') runs"
+    local runs cov
+    runs=$(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$work/$target.log" | grep -o '[0-9]*$')
+    cov=$(grep -o 'cov: [0-9]*' "$work/$target.log" | tail -1 | grep -o '[0-9]*$')
+    echo "fuzz $target: ok, $runs runs, cov $cov"
+    cp "$work/$target.log" "$dir/logs/$target.log"
   else
+    cp "$work/$target.log" "$dir/logs/$target.log"
     echo "fuzz $target: FAILED"
     tail -40 "$work/$target.log"
     return 1

@@ -90,21 +90,6 @@ LayoutRead ReadLayoutFile(CTarvikApp& app, const std::string& strFolder, const s
     return LayoutRead::Done;
 }
 
-// The image names of every layout file of both folders; nothing after a message box.
-std::optional<std::vector<std::string>> CollectKeypadImages(CTarvikApp& app) {
-    std::vector<std::string> names;
-    for (const char* folder : kLayoutFolders) {
-        const std::string strFolderPath = fmt::sprintf("%s%c%s", app.m_strDevicePath, kPathSeparator, folder);
-        for (const std::filesystem::path& file : FileSystem::instance().findFiles(strFolderPath, "keypad*.xml")) {
-            const std::string strLayoutPath = strFolderPath + kPathSeparator + file.filename().string();
-            if (ReadLayoutFile(app, folder, strLayoutPath, names) == LayoutRead::Stopped) {
-                return std::nullopt;
-            }
-        }
-    }
-    return names;
-}
-
 // Removes the keypad entries of earlier runs and enters `names` (sorted) when the device has keypads.
 void RewriteKeypadEntries(CTarvikApp& app, ProjectModel& project, const std::vector<std::string>& names) {
     project.dbank_open();
@@ -169,6 +154,20 @@ TextPosition PositionOfOffset(std::string_view text, std::size_t nOffset) {
     }
     at.strLineText = std::string(trimRight(text.substr(lineStart, lineEnd - lineStart)));
     return at;
+}
+
+std::optional<std::vector<std::string>> CollectKeypadImages(CTarvikApp& app) {
+    std::vector<std::string> names;
+    for (const char* folder : kLayoutFolders) {
+        const std::string strFolderPath = fmt::sprintf("%s%c%s", app.m_strDevicePath, kPathSeparator, folder);
+        for (const std::filesystem::path& file : FileSystem::instance().findFiles(strFolderPath, "keypad*.xml")) {
+            const std::string strLayoutPath = strFolderPath + kPathSeparator + file.filename().string();
+            if (ReadLayoutFile(app, folder, strLayoutPath, names) == LayoutRead::Stopped) {
+                return std::nullopt;
+            }
+        }
+    }
+    return names;
 }
 
 void GenerateKeypadLayouts(CTarvikApp& app, ProjectModel& project) {

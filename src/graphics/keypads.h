@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,12 @@ struct TextPosition {
     std::string strLineText;
 };
 TextPosition PositionOfOffset(std::string_view text, std::size_t nOffset);
+
+// The image names of every layout file of the "keypads" and "hardware" folders,
+// in the order found, each once (ignoring case); each new name puts its layout
+// file on the download list. Nothing when a file cannot be read or parsed: the
+// step stops after the message box.
+std::optional<std::vector<std::string>> CollectKeypadImages(CTarvikApp& app);
 
 // Collects the keypad images and rewrites the keypad entries of the bitmap table.
 void GenerateKeypadLayouts(CTarvikApp& app, ProjectModel& project);

@@ -3,15 +3,15 @@
 
 #include "platform/text.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include <ctime>
 #include <mutex>
@@ -25,13 +25,17 @@ namespace stdfs = std::filesystem;
 
 namespace {
 
-bool statPath(const stdfs::path& p, struct stat& st) { return ::stat(p.c_str(), &st) == 0; }
+bool statPath(const stdfs::path& p, struct stat& st) {
+    return ::stat(p.c_str(), &st) == 0;
+}
 
 std::int64_t mtimeNs(const struct stat& st) {
     return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
-std::string errnoText(int err) { return std::strerror(err); }
+std::string errnoText(int err) {
+    return std::strerror(err);
+}
 
 bool writeAll(int fd, std::string_view bytes, int& err) {
     const char* p = bytes.data();
@@ -162,7 +166,9 @@ stdfs::path FileSystem::resolvePartial(const stdfs::path& path) {
     return cur;
 }
 
-bool FileSystem::exists(const stdfs::path& path) { return resolve(path).has_value(); }
+bool FileSystem::exists(const stdfs::path& path) {
+    return resolve(path).has_value();
+}
 
 bool FileSystem::isDirectory(const stdfs::path& path) {
     auto p = resolve(path);
@@ -176,12 +182,22 @@ bool FileSystem::isFile(const stdfs::path& path) {
     return p && statPath(*p, st) && S_ISREG(st.st_mode);
 }
 
+std::optional<FileSystem::Status> FileSystem::status(const stdfs::path& path) {
+    auto p = resolve(path);
+    struct stat st {};
+    if (!p || !statPath(*p, st)) {
+        return std::nullopt;
+    }
+    return Status{S_ISREG(st.st_mode), static_cast<std::uint64_t>(st.st_size)};
+}
+
 std::optional<std::string> FileSystem::readFile(const stdfs::path& path) {
     auto p = resolve(path);
     if (!p) {
         return std::nullopt;
     }
-    int fd = ::open(p->c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a FIFO would wait for a writer.
+    int fd = ::open(p->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         return std::nullopt;
     }

@@ -52,7 +52,15 @@ public:
     bool isDirectory(const std::filesystem::path& path);
     bool isFile(const std::filesystem::path& path);
 
-    // The whole file as bytes; nothing when it cannot be found or read.
+    // The kind and size of what `path` names, without opening it; nothing when it does not exist.
+    struct Status {
+        bool bRegular = false;  // a regular file (not a folder, FIFO, device or socket)
+        std::uint64_t nSize = 0;
+    };
+    std::optional<Status> status(const std::filesystem::path& path);
+
+    // The whole file as bytes; nothing when it cannot be found or read, or is
+    // no regular file (a FIFO is refused at once, never waited on).
     std::optional<std::string> readFile(const std::filesystem::path& path);
     // The same with the file's stamp (for caches of what is made of a file).
     std::optional<StampedFile> readFileStamped(const std::filesystem::path& path);

@@ -66,10 +66,15 @@ std::unique_ptr<OpenFace> openFace(const std::filesystem::path& path) {
     return open;
 }
 
+// A name ends at its first zero character, as the font record's text field is read.
 std::string utf16BeToUtf8(const FT_Byte* p, FT_UInt len) {
     std::u16string units;
     for (FT_UInt i = 0; i + 1 < len; i += 2) {
-        units.push_back(static_cast<char16_t>((p[i] << 8) | p[i + 1]));
+        const auto unit = static_cast<char16_t>((p[i] << 8) | p[i + 1]);
+        if (unit == 0) {
+            break;
+        }
+        units.push_back(unit);
     }
     return utf16ToUtf8(units);
 }
@@ -78,7 +83,7 @@ std::string utf16BeToUtf8(const FT_Byte* p, FT_UInt len) {
 // becomes U+FFFD rather than a wrong letter.
 std::string macRomanToUtf8(const FT_Byte* p, FT_UInt len) {
     std::string out;
-    for (FT_UInt i = 0; i < len; ++i) {
+    for (FT_UInt i = 0; i < len && p[i] != 0; ++i) {
         if (p[i] < 0x80) {
             out.push_back(static_cast<char>(p[i]));
         } else {

@@ -9,12 +9,9 @@
 #include "services/localisation.h"
 #include "services/scoped_env.h"
 #include "startup_project.h"
+#include "support/program_run.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <functional>
@@ -23,8 +20,6 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace tarvik {
 namespace {
 
@@ -32,59 +27,12 @@ using test::StartupProject;
 
 const std::filesystem::path kProgram = std::filesystem::path(TARVIK_BINARY_DIR) / "src" / "tarvik";
 
-struct Outcome {
-    int nExitCode = -1;
-    std::string strOut;
-    std::string strErr;
-};
+using Outcome = test::ProgramOutcome;
 
 // Runs the program with `args`; `env` replaces or (with nullopt) removes variables.
 Outcome Run(const std::vector<std::string>& args, const std::map<std::string, std::optional<std::string>>& env,
             const std::filesystem::path& scratch) {
-    std::vector<std::string> environment;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        if (!env.contains(entry.substr(0, entry.find('=')))) {
-            environment.push_back(entry);
-        }
-    }
-    for (const auto& [name, value] : env) {
-        if (value) {
-            environment.push_back(name + "=" + *value);
-        }
-    }
-    std::vector<char*> envp;
-    for (std::string& e : environment) {
-        envp.push_back(e.data());
-    }
-    envp.push_back(nullptr);
-    std::vector<std::string> argStrings{kProgram.string()};
-    argStrings.insert(argStrings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argStrings) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-
-    const std::string outFile = (scratch / "stdout.txt").string();
-    const std::string errFile = (scratch / "stderr.txt").string();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        ::execve(argv[0], argv.data(), envp.data());
-        ::_exit(127);
-    }
-    Outcome outcome;
-    int status = 0;
-    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-        outcome.nExitCode = WEXITSTATUS(status);
-    }
-    outcome.strOut = test::readBytes(outFile);
-    outcome.strErr = test::readBytes(errFile);
-    return outcome;
+    return test::RunProgram(kProgram, args, env, scratch);
 }
 
 // A project with a settings folder of its own (registry.ini) beside it.
@@ -153,13 +101,13 @@ TEST_F(ProgramTest, DebugWritesTheReadersDiagnosticsOfTheRunToStandardError) {
             }
             args.push_back("-f");
             args.push_back(s.project.ResourceFile().string());
-            const Outcome outcome = s.Tarvik(
-                args, {{"QT_QPA_PLATFORM", "offscreen"}, {"XDG_RUNTIME_DIR", (s.scratch / "run").string()}});
+            const Outcome outcome =
+                s.Tarvik(args, {{"QT_QPA_PLATFORM", "offscreen"}, {"XDG_RUNTIME_DIR", (s.scratch / "run").string()}});
             EXPECT_EQ(outcome.nExitCode, 0) << outcome.strErr;
             // The link pass reads the finished image through a reader context.
-            EXPECT_EQ(outcome.strErr.find("res_InitContext successful init of resource context by ") !=
-                          std::string::npos,
-                      debug)
+            EXPECT_EQ(
+                outcome.strErr.find("res_InitContext successful init of resource context by ") != std::string::npos,
+                debug)
                 << outcome.strErr;
         }
     }
@@ -412,9 +360,9 @@ TEST(InitInstance, FoldersAndTheHelpPathFollowTheRegistry) {
     const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
     for (const Case& c : cases) {
         test::TempDir config;
-        StartupProject::Write(config / "KestaSoft" / "registry.ini",
-                              "[SOFTWARE\\KestaSoft]\nPATH=" + c.installFolder +
-                                  "\n[SOFTWARE\\KestaSoft\\KestaGraphII]\n" + c.language + "\n");
+        StartupProject::Write(config / "KestaSoft" / "registry.ini", "[SOFTWARE\\KestaSoft]\nPATH=" + c.installFolder +
+                                                                         "\n[SOFTWARE\\KestaSoft\\KestaGraphII]\n" +
+                                                                         c.language + "\n");
         ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
         test::ScopedEnv locale("LC_ALL", "de_DE.UTF-8");
         CTarvikApp app;

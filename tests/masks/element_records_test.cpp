@@ -7,6 +7,8 @@
 #include "masks/msk_background.h"
 #include "masks/msk_label.h"
 
+#include "support/captured_log.h"
+
 #include <gtest/gtest.h>
 
 namespace tarvik::test {
@@ -143,6 +145,18 @@ TEST_F(ElementRecordsTest, DisplayFieldFormatDefaultsAndDataPointText) {
         EXPECT_EQ(U32(r, 184), c.nFormatTextId);
         EXPECT_EQ(LeReader(std::span<const std::uint8_t>(r)).fixedText(124, 50), c.strText);
     }
+}
+
+// A label of kind 4 (the static label's kind) is reported with code 28 and filled all the same.
+TEST_F(ElementRecordsTest, ALabelOfKind4IsReportedAndFilled) {
+    test::CapturedLog log;
+    CMSKLabel e;
+    ASSERT_EQ(e.Fill(Structure(2, {{0x44, 4, 4}, {0x34, 2, 32}})), 1);
+    EXPECT_EQ(log.Messages(), (std::vector<std::pair<int, std::string>>{
+                                  {28, "Es wurde versucht, einen Label typ als StaticLabel zu verwenden!"}}));
+    const RecordBytes r = Written(e);
+    ASSERT_GE(r.size(), 18u);
+    EXPECT_EQ(U16(r, 16), 32u);  // nX as the structure gives it
 }
 
 TEST_F(ElementRecordsTest, StaticTextRecordAndFlags) {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <fmt/format.h>
 
 namespace tarvik::test {
@@ -147,6 +149,27 @@ TEST(MaskReaderTest, BackgroundChecks) {
                                 {1999, "Maske 'MAIN', Hintergrund: Bitmap Datei unbekannt!", "MAIN", 1},
                                 {1999, "Maske 'MAIN', Hintergrund: Text unbekannt!", "MAIN", 1},
                             }));
+}
+
+// A data logger shown as a graph (display kind 2) needs firmware 2.10: below it the
+// element is dropped with its message; from 2.10 on it is compiled without one.
+TEST(MaskReaderTest, AGraphDataLoggerBeforeFirmware210IsDropped) {
+    constexpr const char* kLogger = R"json({"masks": [{"name": "TREND", "id": 1, "kind": 3, "elements": [
+        {"field": 1, "id": 11, "type": "dataLogger", "kind": 1, "fields": {"displayKind": 2}}]}]})json";
+    std::map<int, std::size_t> elementRecords;
+    for (const int firmware : {200, 210}) {
+        SCOPED_TRACE(firmware);
+        MaskProject p(kLogger, {.nFirmware = firmware});
+        theApp().m_mapDataPointIds["3000001"] = "T";  // the logger's data point
+        ASSERT_EQ(p.Compile(), 1);
+        const std::vector<LoggedMessage> dropped = {
+            {1999, "Maske 'TREND', Element Datenlogger: Element Graph erst ab FW 2.10 verfügbar!", "TREND", 11}};
+        EXPECT_EQ(p.Messages(), firmware < 210 ? dropped : std::vector<LoggedMessage>{});
+        const std::vector<MaskRecord> records = p.MaskRecords();
+        ASSERT_EQ(records.size(), 1u);
+        elementRecords[firmware] = records[0].elements.size();
+    }
+    EXPECT_EQ(elementRecords[200] + 1, elementRecords[210]);  // the logger's record only from 2.10 on
 }
 
 TEST(MaskReaderTest, EepromAddressPairs) {

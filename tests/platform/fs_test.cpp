@@ -4,14 +4,14 @@
 #include "platform/fs.h"
 #include "support/temp_dir.h"
 
-#include <csignal>
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <cstdlib>
 #include <regex>
@@ -23,6 +23,20 @@ namespace {
 
 using test::readBytes;
 using test::TempDir;
+
+// A FIFO is no file to read: refused at once instead of waiting for a writer.
+TEST(FileSystemTest, ReadingAFifoIsRefusedWithoutWaiting) {
+    test::TempDir dir;
+    const std::filesystem::path fifo = dir / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(FileSystem::instance().readFile(fifo));
+    const std::optional<FileSystem::Status> status = FileSystem::instance().status(fifo);
+    ASSERT_TRUE(status);
+    EXPECT_FALSE(status->bRegular);
+    dir.write("data.bin", "12345");
+    EXPECT_EQ(FileSystem::instance().status(dir / "DATA.BIN")->nSize, 5u);
+    EXPECT_FALSE(FileSystem::instance().status(dir / "missing"));
+}
 
 TEST(FileSystemTest, FindsEveryComponentIgnoringCase) {
     TempDir t;
@@ -100,10 +114,17 @@ TEST(WildcardTest, Patterns) {
         const char* name;
         bool match;
     } cases[] = {
-        {"*", "", true},          {"*", "abc", true},          {"a*c", "abbbc", true},
-        {"a*c", "abcd", false},   {"a?c", "abc", true},        {"a?c", "ac", false},
-        {"*.xml", "K.XML", true}, {"keypad*.xml", "keypad.xml", true}, {"*a*b", "xaxxb", true},
-        {"Ü*", "übung", true},    {"*.rdf", "menu.rdf.bak", false},
+        {"*", "", true},
+        {"*", "abc", true},
+        {"a*c", "abbbc", true},
+        {"a*c", "abcd", false},
+        {"a?c", "abc", true},
+        {"a?c", "ac", false},
+        {"*.xml", "K.XML", true},
+        {"keypad*.xml", "keypad.xml", true},
+        {"*a*b", "xaxxb", true},
+        {"Ü*", "übung", true},
+        {"*.rdf", "menu.rdf.bak", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(wildcardMatch(c.pattern, c.name), c.match) << c.pattern << " / " << c.name;
@@ -184,7 +205,7 @@ TEST(FileSystemTest, ReplaceRemovesItsOwnLeftoversOlderThanADay) {
     t.write("Dev/resourc.res", "previous");
     const auto age = [&](const std::string& name, int hours) {
         t.write("Dev/" + name, "leftover");
-        struct timespec times[2] {};
+        struct timespec times[2]{};
         ::clock_gettime(CLOCK_REALTIME, &times[0]);
         times[0].tv_sec -= hours * 3600;
         times[1] = times[0];

@@ -57,5 +57,43 @@ TEST(FontFace, TrueTypeFileNames) {
     EXPECT_FALSE(IsTrueTypeFileName("x.ttf.bak"));
 }
 
+// The font's bytes with the second character of every family name entry made a
+// zero character (two bytes in a Windows entry, one in a Macintosh entry).
+std::string WithZeroInFamilyName(std::string font) {
+    auto u16 = [&](std::size_t at) {
+        return (static_cast<std::uint8_t>(font[at]) << 8) | static_cast<std::uint8_t>(font[at + 1]);
+    };
+    auto u32 = [&](std::size_t at) { return (static_cast<std::uint32_t>(u16(at)) << 16) | u16(at + 2); };
+    const std::size_t nTables = u16(4);
+    for (std::size_t t = 0; t < nTables; ++t) {
+        const std::size_t entry = 12 + 16 * t;
+        if (font.compare(entry, 4, "name") != 0) {
+            continue;
+        }
+        const std::size_t table = u32(entry + 8);
+        const std::size_t strings = table + u16(table + 4);
+        for (std::size_t r = 0; r < static_cast<std::size_t>(u16(table + 2)); ++r) {
+            const std::size_t rec = table + 6 + 12 * r;  // platform, encoding, language, name ID, length, offset
+            if (u16(rec + 6) == 1 && u16(rec + 8) >= 4) {
+                const std::size_t text = strings + u16(rec + 10);
+                if (u16(rec) == 3) {
+                    font[text + 2] = font[text + 3] = '\0';
+                } else {
+                    font[text + 1] = '\0';
+                }
+            }
+        }
+    }
+    return font;
+}
+
+TEST(FontFace, AFamilyNameEndsAtAZeroCharacter) {
+    TempDir dir;
+    dir.write("zero.ttf", WithZeroInFamilyName(test::readBytes(kDejaVu)));
+    EXPECT_EQ(GetFontFaceName(dir / "zero.ttf"), "D");
+    EXPECT_TRUE(IsTrueTypeFile(dir / "zero.ttf"));
+}
+
 }  // namespace
 }  // namespace tarvik
+

@@ -9,6 +9,7 @@
 #include "services/project_model.h"
 #include "services/scoped_env.h"
 #include "support/decoded_texts.h"
+#include "support/program_run.h"
 #include "support/temp_dir.h"
 #include "ui/log_model.h"
 #include "ui/message_box.h"
@@ -23,6 +24,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -36,6 +38,7 @@ using json = nlohmann::ordered_json;
 const fs::path kExample = fs::path(TARVIK_SOURCE_DIR) / "examples" / "Kesselhaus";
 const std::string kDump = TARVIK_BINARY_DIR "/tools/tarvik-dump/tarvik-dump";
 const std::string kDrivers = TARVIK_BINARY_DIR "/drivers/bin";
+const fs::path kProgram = fs::path(TARVIK_BINARY_DIR) / "src" / "tarvik";
 
 // The working folder for the life of a run, put back afterwards.
 class ScopedCurrentPath {
@@ -87,50 +90,63 @@ struct ExampleRun {
     std::string downloadList;
 };
 
-// Copies the example, imports its JSON, runs the generation in `workingFolder` (the device
-// folder when empty) and inspects the image. `unicode` false: UnicodeResource=0 in Device.Set.
-ExampleRun RunExample(bool unicode, std::optional<fs::path> workingFolder = std::nullopt) {
-    ExampleRun run;
-    test::TempDir dir;
-    fs::copy(kExample, dir / "Kesselhaus", fs::copy_options::recursive);
-    const fs::path device = dir / "Kesselhaus" / "Panel1";
+// Copies the example into `root` and imports its JSON: the device folder, and the
+// project JSON in `project`. `unicode` false: UnicodeResource=0 in Device.Set.
+fs::path InstallExample(const fs::path& root, bool unicode, json* project = nullptr) {
+    fs::create_directories(root);
+    fs::copy(kExample, root / "Kesselhaus", fs::copy_options::recursive);
+    const fs::path device = root / "Kesselhaus" / "Panel1";
     if (!unicode) {
         std::string set = test::readBytes(device / "Device.Set");
         const std::size_t config = set.find("[Config]\n");
         EXPECT_NE(config, std::string::npos);
         set.insert(config + 9, "UnicodeResource=0\n");
-        dir.write("Kesselhaus/Panel1/Device.Set", set);
+        std::ofstream(device / "Device.Set", std::ios::binary | std::ios::trunc) << set;
     }
     const std::string projectText = test::readBytes(device / "project.json");
-    run.project = json::parse(projectText);
+    if (project != nullptr) {
+        *project = json::parse(projectText);
+    }
     std::string error;
     const auto data = ProjectFromJson(projectText, &error);
     EXPECT_TRUE(data) << error;
-    if (!data) {
-        return run;
-    }
-    {
+    if (data) {
         auto model = CreateProjectModel();
         EXPECT_TRUE(model->SetDevicePath(device.string()));
         EXPECT_TRUE(model->ReplaceModel(*data));
     }
-    dir.write("env/config/KestaSoft/registry.ini", "[SOFTWARE\\KestaSoft]\nDEVICE=" + kDrivers + "\n");
-    fs::create_directories(dir / "env" / "run");
-    {
-        test::ScopedEnv config("XDG_CONFIG_HOME", (dir / "env" / "config").string());
-        test::ScopedEnv runtime("XDG_RUNTIME_DIR", (dir / "env" / "run").string());
-        ScopedMessageBoxHandler boxes([&](const std::string& text, MessageIcon) { run.boxes.push_back(text); });
-        ScopedCurrentPath cwd(workingFolder.value_or(device));
-        LogCapture log;
-        theApp().Reset();
-        run.nExit = RunGeneration("-f" + (device / "resource" / "resourc.res").string());
-        for (const MessageLine& line : log.MessageLines()) {
-            if (line.data && line.data->m_nCode >= 0) {
-                run.messages.emplace_back(line.data->m_nCode, line.strText);
-            }
+    return device;
+}
+
+// Runs the generation of `device` in `workingFolder` with the suite's settings in a
+// folder of their own; fills the exit code, the numbered messages and the message
+// boxes of `run`.
+void Generate(const fs::path& device, const fs::path& workingFolder, ExampleRun& run) {
+    test::TempDir env;
+    env.write("config/KestaSoft/registry.ini", "[SOFTWARE\\KestaSoft]\nDEVICE=" + kDrivers + "\n");
+    fs::create_directories(env / "run");
+    test::ScopedEnv config("XDG_CONFIG_HOME", (env / "config").string());
+    test::ScopedEnv runtime("XDG_RUNTIME_DIR", (env / "run").string());
+    ScopedMessageBoxHandler boxes([&](const std::string& text, MessageIcon) { run.boxes.push_back(text); });
+    ScopedCurrentPath cwd(workingFolder);
+    LogCapture log;
+    theApp().Reset();
+    run.nExit = RunGeneration("-f" + (device / "resource" / "resourc.res").string());
+    for (const MessageLine& line : log.MessageLines()) {
+        if (line.data && line.data->m_nCode >= 0) {
+            run.messages.emplace_back(line.data->m_nCode, line.strText);
         }
-        theApp().Reset();
     }
+    theApp().Reset();
+}
+
+// Copies the example, imports its JSON, runs the generation in `workingFolder` (the device
+// folder when empty) and inspects the image. `unicode` false: UnicodeResource=0 in Device.Set.
+ExampleRun RunExample(bool unicode, std::optional<fs::path> workingFolder = std::nullopt) {
+    ExampleRun run;
+    test::TempDir dir;
+    const fs::path device = InstallExample(dir.path(), unicode, &run.project);
+    Generate(device, workingFolder.value_or(device), run);
     run.dump = DumpJson(device / "Resource" / "resourc.res", dir / "dump-stderr.txt");
     run.downloadList = test::readBytes(device / "Resource" / "download.txt");
     run.strMasks = DumpOutput(device / "Resource" / "resourc.res", "--masks", dir / "dump-stderr.txt").value_or("");
@@ -867,6 +883,178 @@ TEST(ExampleProjectOutsideItsFolderTest, DeviceFilesAreFoundFromAnyFolder) {
     ASSERT_EQ(devices.size(), 5u);
     EXPECT_EQ(Fields(devices[1]).at("parameter text"), "KH-2024-017;ip=192.168.0.10");
     EXPECT_EQ(Fields(devices[3]).at("parameter text"), "baud=1500;1011202153");
+}
+
+// A project for a panel on a CAN network: its driver, a device on it, one scaled data point.
+constexpr const char* kCanProject = R"json({
+  "drivers": [{"number": 2, "name": "Netz 1", "type": "CAN_QRB7", "dll": "CAN_QRB7"}],
+  "devices": [{"number": 1, "name": "Knoten 1", "type": "QRB7-B", "driver": 2, "node": "5", "parameters": "p1;;x"}],
+  "dataPoints": [{"id": 1, "name": "1. Kühlung", "type": 16, "device": 1, "sigMin": "0", "sigMax": "27648",
+                  "measMin": "0", "measMax": "100.5", "unit": "%", "argA": "100.1", "argB": "WORD"}]
+})json";
+
+// Reproducible output: what a run writes, byte for byte, under a fixed time stamp
+// (SOURCE_DATE_EPOCH) and a fixed message language (the registry value Language),
+// whatever the folder of the project and the user's locale.
+class ReproducibleOutputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(fs::exists(kDrivers + "/SIMPLC.dll")) << "the sample plug-ins are not built";
+        ASSERT_TRUE(fs::exists(kProgram)) << kProgram;
+    }
+
+    // Every file of the project folder after a run of the program over the example
+    // installed below `root`, by its path inside the project folder; the project
+    // database left out (the run's input, not its output). The message language is
+    // English, fixed by the registry; the locale is LC_ALL, else LANG.
+    static std::map<std::string, std::string> Outputs(const fs::path& root, const std::string& epoch,
+                                                      const std::optional<std::string>& lcAll,
+                                                      const std::optional<std::string>& lang, bool bCanPanel = false) {
+        const fs::path device = InstallExample(root, true);
+        if (bCanPanel) {
+            // The panel on a CAN network with one scaled data point: the run also writes the OPC configuration.
+            std::string set = test::readBytes(device / "Device.Set");
+            set.replace(set.find("[Connection]\n"), 13,
+                        "[Connection]\nNetwork=CAN_QRB7\nSlot=2\nNetworkPara=QRB7|125,0,7,1,1F\n");
+            std::ofstream(device / "Device.Set", std::ios::binary | std::ios::trunc) << set;
+            std::string error;
+            const auto data = ProjectFromJson(kCanProject, &error);
+            EXPECT_TRUE(data) << error;
+            auto model = CreateProjectModel();
+            EXPECT_TRUE(model->SetDevicePath(device.string()) && data && model->ReplaceModel(*data));
+        }
+        test::TempDir env;
+        env.write("config/KestaSoft/registry.ini", "[SOFTWARE\\KestaSoft]\nDEVICE=" + kDrivers +
+                                                       "\nPATH=" + (fs::path(TARVIK_SOURCE_DIR) / "share").string() +
+                                                       "\n[SOFTWARE\\KestaSoft\\KestaGraphII]\nLanguage=ENU\n");
+        fs::create_directories(env / "run");
+        const test::ProgramOutcome run =
+            test::RunProgram(kProgram, {"--console", "-f", (device / "resource" / "resourc.res").string()},
+                             {{"XDG_CONFIG_HOME", (env / "config").string()},
+                              {"XDG_RUNTIME_DIR", (env / "run").string()},
+                              {"SOURCE_DATE_EPOCH", epoch},
+                              {"LC_ALL", lcAll},
+                              {"LC_MESSAGES", std::nullopt},
+                              {"LANG", lang},
+                              {"DISPLAY", std::nullopt},
+                              {"WAYLAND_DISPLAY", std::nullopt}},
+                             env.path());
+        if (!bCanPanel) {
+            EXPECT_EQ(run.nExitCode, kExitImageWritten) << run.strErr;
+            EXPECT_EQ(run.strErr, "");
+        }
+        std::map<std::string, std::string> files;
+        const fs::path project = root / "Kesselhaus";
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(project)) {
+            const std::string name = e.path().filename().string();
+            if (e.is_regular_file() && !name.starts_with(std::string(kProjectDatabaseFile))) {
+                files[fs::relative(e.path(), project).string()] = test::readBytes(e.path());
+            }
+        }
+        return files;
+    }
+
+    // The image with the checksum (offset 12) and the field that names the image's
+    // file (from the folder `root` to the field's zero byte) set to zero.
+    static std::string WithoutOwnPath(std::string image, const std::string& root) {
+        if (image.size() >= 16) {
+            image.replace(12, 4, 4, '\0');
+        }
+        const std::size_t at = image.find(root);
+        if (at != std::string::npos) {
+            const std::size_t end = image.find('\0', at);
+            image.replace(at, end - at, end - at, '\0');
+        }
+        return image;
+    }
+
+    // The download list with the image's checksum (behind "resourc.res;") left out.
+    static std::string WithoutImageChecksum(std::string list) {
+        const std::string key = "resourc.res;";
+        if (const std::size_t at = list.find(key); at != std::string::npos) {
+            list.erase(at + key.size(), list.find('\n', at) - at - key.size());
+        }
+        return list;
+    }
+
+    // The bytes with every mention of the folder `from` (as given and in lower case) turned into `to`.
+    static std::string Moved(std::string bytes, const std::string& from, const std::string& to) {
+        for (const auto& [a, b] : {std::pair{from, to}, std::pair{toLowerText(from), toLowerText(to)}}) {
+            for (std::size_t at = bytes.find(a); at != std::string::npos; at = bytes.find(a, at + b.size())) {
+                bytes.replace(at, a.size(), b);
+            }
+        }
+        return bytes;
+    }
+};
+
+// Run again in the same folder (emptied in between), later and under another
+// locale: every output has the same bytes.
+TEST_F(ReproducibleOutputTest, ARunAgainUnderAnotherLocaleWritesTheSameBytes) {
+    test::TempDir dir;
+    const auto a = Outputs(dir / "plant", "1700000000", std::nullopt, "de_DE.UTF-8");
+    fs::remove_all(dir / "plant");
+    const auto b = Outputs(dir / "plant", "1700000000", "fr_FR.UTF-8", "C");
+    for (const char* output : {"Panel1/Resource/resourc.res", "Panel1/Resource/download.txt", "Panel1/xref_txt.txt",
+                               "Panel1/xref_fnt.txt"}) {
+        EXPECT_TRUE(a.contains(output)) << output;
+    }
+    ASSERT_EQ(a.size(), b.size());
+    for (const auto& [name, bytes] : a) {
+        ASSERT_TRUE(b.contains(name)) << name;
+        EXPECT_TRUE(bytes == b.at(name)) << name << " differs";
+    }
+    // The language names follow the fixed message language, English, not the locale.
+    // The language names follow the fixed message language, English, not the locale.
+    EXPECT_NE(a.at("Panel1/Resource/resourc.res").find("German(Germany)"), std::string::npos);
+}
+
+// The project moved to another folder: the outputs differ only where they name
+// the folder. The image names its own file in the system info record (and so
+// has another checksum), and the download list gives the image's file checksum.
+TEST_F(ReproducibleOutputTest, AMovedProjectWritesTheSameBytesApartFromItsPath) {
+    test::TempDir first;
+    test::TempDir second;
+    const auto a = Outputs(first / "one", "1700000000", std::nullopt, "de_DE.UTF-8");
+    const auto b = Outputs(second / "somewhere" / "else", "1700000000", std::nullopt, "de_DE.UTF-8");
+    const std::string from = (first / "one").string();
+    const std::string to = (second / "somewhere" / "else").string();
+    const std::string image = "Panel1/Resource/resourc.res";
+    const std::string download = "Panel1/Resource/download.txt";
+    ASSERT_EQ(a.size(), b.size());
+    for (const auto& [name, bytes] : a) {
+        ASSERT_TRUE(b.contains(name)) << name;
+        if (name == image) {
+            ASSERT_NE(bytes.find(from), std::string::npos);
+            EXPECT_TRUE(WithoutOwnPath(bytes, from) == WithoutOwnPath(b.at(name), to)) << "the images differ";
+        } else if (name == download) {
+            EXPECT_EQ(WithoutImageChecksum(Moved(bytes, from, to)), WithoutImageChecksum(b.at(name)));
+        } else {
+            EXPECT_TRUE(Moved(bytes, from, to) == b.at(name)) << name << " differs";
+        }
+    }
+}
+
+// The OPC configuration of a CAN panel: the same bytes in another folder and
+// under another locale (its numbers never take the locale's decimal comma).
+TEST_F(ReproducibleOutputTest, TheOpcConfigurationIsTheSameInAnotherFolderAndLocale) {
+    test::TempDir first;
+    test::TempDir second;
+    const auto a = Outputs(first / "one", "1700000000", std::nullopt, "de_DE.UTF-8", true);
+    const auto b = Outputs(second / "other" / "place", "1700000000", "fr_FR.UTF-8", "C", true);
+    const std::string opc = "Panel1/Resource/KestaCanOPC.txt";
+    ASSERT_TRUE(a.contains(opc));
+    ASSERT_TRUE(b.contains(opc));
+    EXPECT_EQ(a.at(opc), b.at(opc));
+    EXPECT_NE(a.at(opc).find("100.500000"), std::string::npos) << a.at(opc);
+}
+
+TEST_F(ReproducibleOutputTest, TheTimeStampComesFromSourceDateEpoch) {
+    test::TempDir first;
+    test::TempDir second;
+    const auto a = Outputs(first.path(), "1700000000", std::nullopt, "de_DE.UTF-8");
+    const auto b = Outputs(second.path(), "1700000001", std::nullopt, "de_DE.UTF-8");
+    EXPECT_NE(a.at("Panel1/Resource/resourc.res"), b.at("Panel1/Resource/resourc.res"));
 }
 
 }  // namespace

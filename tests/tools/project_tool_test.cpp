@@ -108,6 +108,22 @@ TEST(ProjectToolTest, CommandsAnswerAsCommandLineToolsDo) {
     EXPECT_TRUE(schema.strErr.starts_with("<stdin>: error: $.dataPoints[0].name: ")) << schema.strErr;
 }
 
+// An import reads at most 1 GiB: a larger file (sparse here) is refused before
+// it is read, and the database stays as it was.
+TEST(ProjectToolTest, AnImportFileAboveOneGibibyteIsRefusedUnread) {
+    test::TempDir dir;
+    const std::string device = (dir / "dev").string();
+    ASSERT_EQ(Tool(dir, "import - '" + device + "'", R"({"dataPoints": [{"id": 1, "name": "Keep"}]})").nExit, 0);
+    const std::filesystem::path big = dir.write("big.json", "");
+    std::filesystem::resize_file(big, (1ull << 30) + 1);
+    const Outcome o = Tool(dir, "import '" + big.string() + "' '" + device + "'", "");
+    EXPECT_EQ(o.nExit, 1);
+    EXPECT_EQ(o.strErr, "tarvik-project: '" + big.string() +
+                            "' holds 1073741825 bytes; an import reads at most 1073741824 bytes (1 GiB)\n");
+    const Outcome exported = Tool(dir, "export '" + device + "' -", "");
+    EXPECT_NE(exported.strOut.find("\"Keep\""), std::string::npos) << exported.strOut;
+}
+
 TEST(ProjectToolTest, CheckNamesBrokenReferencesAndUnknownTypeCodes) {
     test::TempDir dir;
     const std::string device = (dir / "dev").string();

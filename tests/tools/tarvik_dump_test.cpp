@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -131,6 +132,24 @@ TEST_F(TarvikDumpTest, NoImageToLookAtExitsTwo) {
     const ToolRun help = RunTool(m_dir, {"--help"});
     EXPECT_EQ(help.nExit, 0);
     EXPECT_NE(help.strOut.find("Usage: tarvik-dump IMAGE"), std::string::npos);
+}
+
+// What is no image is not read: a FIFO (reading it would wait for a writer) and
+// a file longer than an image's signed 32-bit length (a sparse file here).
+TEST_F(TarvikDumpTest, AFifoOrAFileAboveTheImageLimitIsRefusedUnread) {
+    const std::string fifo = (m_dir / "pipe.res").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const ToolRun pipe = RunTool(m_dir, {fifo});
+    EXPECT_EQ(pipe.nExit, 2);
+    EXPECT_EQ(pipe.strErr, "tarvik-dump: '" + fifo + "' is not a regular file\n");
+
+    const std::string big = (m_dir / "big.res").string();
+    std::filesystem::resize_file(m_dir.write("big.res", ""), 0x80000000ull);
+    const ToolRun large = RunTool(m_dir, {big});
+    EXPECT_EQ(large.nExit, 2);
+    EXPECT_EQ(large.strErr,
+              "tarvik-dump: '" + big + "' holds 2147483648 bytes; an image holds at most 2147483647 bytes\n");
+    EXPECT_TRUE(large.strOut.empty());
 }
 
 TEST_F(TarvikDumpTest, HelpAndVersionAsTheOnlyArgument) {

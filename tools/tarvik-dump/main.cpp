@@ -22,17 +22,18 @@
 
 #include <fmt/format.h>
 
-#include <filesystem>
-#include <memory>
-
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <string_view>
 
 namespace {
+
+constexpr std::uint64_t kMaxImageBytes = 0x7FFFFFFF;  // the largest image length
 
 #ifndef TARVIK_VERSION
 #define TARVIK_VERSION "0.0.0"
@@ -158,7 +159,21 @@ void PrintMasks(const tarvik::ImageInspection& inspection, std::span<const std::
     }
 }
 
+// The image file's bytes; nothing, after the reason on standard error, when it
+// cannot be read or cannot be an image. An image's length field is a signed
+// 32-bit number: a larger file is no image; a FIFO or device is not read at all
+// (it could block or never end).
 std::optional<std::string> ReadImage(const std::string& strFile) {
+    const std::optional<tarvik::FileSystem::Status> status = tarvik::FileSystem::instance().status(strFile);
+    if (status && !status->bRegular) {
+        std::cerr << "tarvik-dump: '" << strFile << "' is not a regular file\n";
+        return std::nullopt;
+    }
+    if (status && status->nSize > kMaxImageBytes) {
+        std::cerr << "tarvik-dump: '" << strFile << "' holds " << status->nSize << " bytes; an image holds at most "
+                  << kMaxImageBytes << " bytes\n";
+        return std::nullopt;
+    }
     std::optional<std::string> bytes = tarvik::FileSystem::instance().readFile(strFile);
     if (!bytes) {
         std::cerr << "tarvik-dump: cannot read '" << strFile << "'\n";

@@ -43,15 +43,38 @@ constexpr const char* kUsage =
     "export leaves out the values that import takes for a missing key, so the file\n"
     "holds what the project sets; importing it gives the same database.\n";
 
+// The largest JSON file an import reads: far above any real project, below what
+// would exhaust the memory of the machine.
+constexpr std::uint64_t kMaxImportBytes = 1ull << 30;
+
 // The whole file, or nothing with the system's reason.
 std::optional<std::string> readInput(const std::string& file, std::string& reason) {
     if (file == "-") {
-        std::string text((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+        std::string text;
+        char buf[65536];
+        while (std::cin.read(buf, sizeof buf) || std::cin.gcount() > 0) {
+            text.append(buf, static_cast<std::size_t>(std::cin.gcount()));
+            if (text.size() > kMaxImportBytes) {
+                reason = fmt::format("standard input holds more than {} bytes (1 GiB), the most an import reads",
+                                     kMaxImportBytes);
+                return std::nullopt;
+            }
+        }
         if (std::cin.bad()) {
             reason = "cannot read standard input";
             return std::nullopt;
         }
         return text;
+    }
+    const std::optional<FileSystem::Status> status = FileSystem::instance().status(file);
+    if (status && !status->bRegular) {
+        reason = fmt::format("cannot read '{}': not a regular file", file);
+        return std::nullopt;
+    }
+    if (status && status->nSize > kMaxImportBytes) {
+        reason = fmt::format("'{}' holds {} bytes; an import reads at most {} bytes (1 GiB)", file, status->nSize,
+                             kMaxImportBytes);
+        return std::nullopt;
     }
     errno = 0;
     std::optional<std::string> text = FileSystem::instance().readFile(file);
