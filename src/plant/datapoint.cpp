@@ -188,7 +188,9 @@ int CDatapointReader::Generate(const CDeviceReader& devices, const DataPointSour
     const std::uint32_t devOffset = theApp().Offset(ResKind::Device);
 
     DataPointFields f;
+    std::size_t nDelivered = 0;
     for (int first = 1; source.getDataPoint && source.getDataPoint(first, f) == 0; first = 0) {
+        ReportItemProgress(++nDelivered, source.nCount);
         DataPointInfoBytes info{};
         LeWriter(std::span<std::uint8_t>(info)).u32(0, kDataPointInfoSize);
         if (!source.getInfo || !source.getInfo(f.strName, info)) {
@@ -275,6 +277,7 @@ int CDatapointReader::Generate(const CDeviceReader& devices, const DataPointSour
 
 DataPointSource ProjectDataPointSource(ProjectModel& project) {
     DataPointSource source;
+    source.nCount = static_cast<std::size_t>(std::max(project.GetDataPointCount(), 0));
     auto record = std::make_shared<DataPointRecord>();
     source.getDataPoint = [&project, record](int first, DataPointFields& f) {
         const int result = project.GetDataPoint(first, *record);

@@ -48,6 +48,7 @@ struct DataPointFields {
 struct DataPointSource {
     std::function<int(int first, DataPointFields& out)> getDataPoint;
     DataPointInfoSource getInfo;
+    std::size_t nCount = 0;  // how many getDataPoint delivers, where known (the window's progress)
 };
 // The data points and their information as the project's tables deliver them.
 DataPointSource ProjectDataPointSource(ProjectModel& project);

@@ -532,6 +532,9 @@ public:
     }
 
     // --- texts -------------------------------------------------------------
+    int GetDataPointCount() override { return countRows("SELECT count(*) FROM data_points"); }
+    int GetLangTextCount() override { return countRows("SELECT count(*) FROM texts"); }
+
     int GetDefaultLangText(int first, LangTextRecord& text) override {
         return guard(kReadFailed, [&] {
             RowRef row;
@@ -1039,6 +1042,17 @@ private:
         } catch (const LeBoundsError& e) {
             return readFailed(e.what(), failure);
         }
+    }
+
+    int countRows(const char* sql) {
+        if (!m_db) return 0;
+        return guard(0, [&] {
+            Row row;
+            sqlite3_stmt* st = stmt(sql);
+            const int n = fetchNext(st, row) ? static_cast<int>(row[0].i) : 0;
+            sqlite3_reset(st);
+            return n;
+        });
     }
 
     int readFailed(std::string message, int failure) {

@@ -86,6 +86,10 @@ public:
     // The enumerations below give kReadFailed (and set ReadFailure) when a read fails.
     // Data points by ascending ID; 0 while delivered, 1 at the end.
     virtual int GetDataPoint(int first, DataPointRecord& record) = 0;
+    // How many data points, and how many text rows of all languages, the project holds (for the
+    // progress of a run; 0 when the table cannot be read).
+    virtual int GetDataPointCount() = 0;
+    virtual int GetLangTextCount() = 0;
     // 0 on success (info's size must be 776), 1 for an unknown name or a wrong size.
     virtual int GetDataPointInfoEx(std::string_view name, DataPointInfo& info) = 0;
     // The data point's type code; 0 for an unknown data point.

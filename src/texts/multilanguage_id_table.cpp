@@ -73,12 +73,14 @@ int CMultilanguageidtableReader::Generate() {
         };
     };
     ProjectModel& project = m_Project;
+    m_nTextCount = static_cast<std::size_t>(std::max(project.GetLangTextCount(), 0));
     return Run(fromProject([&project](int first, LangTextRecord& r) { return project.GetDefaultLangText(first, r); }),
                fromProject([&project](int first, LangTextRecord& r) { return project.GetLangText(first, r); }));
 }
 
 int CMultilanguageidtableReader::Generate(const std::vector<LangText>& defaultTexts,
                                           const std::vector<LangText>& otherTexts) {
+    m_nTextCount = defaultTexts.size() + otherTexts.size();
     auto fromVector = [](const std::vector<LangText>& texts) {
         return [&texts, next = std::size_t{0}](bool first, LangText& text) mutable {
             next = first ? 0 : next;
@@ -112,9 +114,11 @@ int CMultilanguageidtableReader::Run(const TextSource& defaultTexts, const TextS
     // bounds (texts come in ascending ID order).
     StartTable(text.wLanguage);
     m_nFirstId = text.nTextId + m_nTextOffset;
+    std::size_t nTexts = 0;
     do {
         AddDefaultText(text);
         m_nLastId = text.nTextId + m_nTextOffset;
+        ReportItemProgress(++nTexts, m_nTextCount);
     } while (defaultTexts(false, text));
 
     // Other languages: a new table at the first text and at each change of the language code.
@@ -123,6 +127,7 @@ int CMultilanguageidtableReader::Run(const TextSource& defaultTexts, const TextS
             StartTable(text.wLanguage);
         }
         AddOtherText(text);
+        ReportItemProgress(++nTexts, m_nTextCount);
     }
 
     std::sort(m_aIds.begin(), m_aIds.end());

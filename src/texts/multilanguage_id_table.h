@@ -104,6 +104,7 @@ private:
     bool m_bUnicodeResource;
     FontNameMap m_mapFontNames;
     std::uint32_t m_nTextOffset = 0;
+    std::size_t m_nTextCount = 0;  // the text rows of the project, for the window's progress
 
     std::vector<std::unique_ptr<CMultilanguagetexttableBase>> m_aTables;
     std::unordered_map<std::uint32_t, std::uint32_t> m_mapIdCount;  // ID -> times seen

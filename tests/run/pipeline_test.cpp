@@ -301,7 +301,8 @@ private:
 };
 
 TEST(PipelineTest, TheProgressOfTheRunOnlyGrowsAndCountsTheMasks) {
-    RunProject project(R"json({"masks": [{"name": "A", "id": 1}, {"name": "B", "id": 2}, {"name": "C", "id": 3}]})json");
+    RunProject project(R"json({"masks": [{"name": "A", "id": 1}, {"name": "B", "id": 2}, {"name": "C", "id": 3}],
+      "texts": [{"id": 1, "texts": {"1031": "Eins", "1033": "One"}}, {"id": 2, "texts": {"1031": "Zwei"}}]})json");
     ProgressRecorder recorder(project.log);
     project.log.SetView(&recorder);
     ASSERT_NE(project.Run(), kExitSetUpFailed);
@@ -317,6 +318,18 @@ TEST(PipelineTest, TheProgressOfTheRunOnlyGrowsAndCountsTheMasks) {
         }
     }
     EXPECT_EQ(maskCounts, (std::vector<std::size_t>{1, 2, 3}));
+    // The texts step (8 steps done before it) counts every text row of every language, the
+    // built-in texts included, up to all of them.
+    std::size_t textsDone = 0;
+    std::size_t textsTotal = 0;
+    for (const RunProgress& p : recorder.states) {
+        if (p.nStepsDone == 8 && p.nItems > 0) {
+            textsDone = p.nItemsDone;
+            textsTotal = p.nItems;
+        }
+    }
+    EXPECT_GE(textsTotal, 3u);
+    EXPECT_EQ(textsDone, textsTotal);
     EXPECT_EQ(recorder.states.back().Fraction(), 1.0);
 }
 
