@@ -43,7 +43,7 @@ struct MaskBenchProject {
         app.m_strDevicePath = folder.string();
         ProjectData d;
         for (std::uint32_t i = 1; i <= 100; ++i) {
-            app.m_mapDataPointIds[std::to_string(3000000 + i)] = fmt::format("DP{}", i);
+            app.m_mapDataPointIds.Assign(std::to_string(3000000 + i), fmt::format("DP{}", i));
         }
         for (std::uint32_t i = 1; i <= kTexts; ++i) {
             textIds.push_back(2000000 + i);

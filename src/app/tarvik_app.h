@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/id_set.h"
+#include "app/text_map.h"
 #include "services/project_model.h"
 #include "ui/front_end_settings.h"
 
@@ -28,14 +29,26 @@ struct PaletteEntry {
 
 // The resource kinds with an ID offset, in the order of the "Resource Offset" section.
 enum class ResKind : int {
-    Bitmap, Text, DataPoint, Mask, Driver, Device, Font, System, Diary, LogIDTable, Menu, Event, Count
+    Bitmap,
+    Text,
+    DataPoint,
+    Mask,
+    Driver,
+    Device,
+    Font,
+    System,
+    Diary,
+    LogIDTable,
+    Menu,
+    Event,
+    Count
 };
 
 struct ResKindInfo {
-    const char* pszKey;         // key in "Resource Offset" and "Resource IDs"
+    const char* pszKey;  // key in "Resource Offset" and "Resource IDs"
     std::uint32_t nDefaultOffset;
-    int nTypeCode;              // record type code the offset serves, -1 for none
-    bool bHasRangeEnd;          // "Resource IDs" gives a count for the kind
+    int nTypeCode;      // record type code the offset serves, -1 for none
+    bool bHasRangeEnd;  // "Resource IDs" gives a count for the kind
 };
 // The table of the kinds, indexed by ResKind.
 const std::array<ResKindInfo, static_cast<int>(ResKind::Count)>& ResKinds();
@@ -98,9 +111,9 @@ public:
     std::string m_strInstallPath;
     std::array<std::uint8_t, 12> m_HdrTemplate{};
     std::array<std::uint8_t, 12> m_abEndMarker{};
-    // Data point resource ID ("%ld") -> name, and -> description; insertion order kept by the map's key order.
-    std::map<std::string, std::string> m_mapDataPointIds;
-    std::map<std::string, std::string> m_mapDataPointIds2;
+    // Data point resource ID ("%ld") -> name, and -> description; iterated in the order of the keys.
+    CTextMap m_mapDataPointIds;
+    CTextMap m_mapDataPointIds2;
     std::uint8_t m_bCanRemote = 0;
     std::uint32_t m_nSystemIdCounter = 0;
     std::array<std::uint32_t, static_cast<int>(ResKind::Count)> m_anOffsets{};

@@ -1,7 +1,8 @@
 // Cross-reference lines and used-ID marking for fonts and texts. Each file is
-// opened once per run, at its first line, and every line goes to disk with one
-// appending write, so the file reads the same after every call as if it had been
-// opened and closed for it (measured in bench/xref.cpp).
+// opened once per run, at its first written line; the lines are gathered and go
+// to disk in appending writes of whole lines, so the file after the run reads
+// the same as if it had been opened and closed for every line (measured in
+// bench/xref.cpp).
 #include "app/xref.h"
 
 #include "app/tarvik_app.h"
@@ -17,7 +18,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <optional>
+#include <iterator>
 #include <string>
 
 namespace tarvik {
@@ -33,56 +34,90 @@ bool& LostLineReported() {
     return reported;
 }
 
-// One cross-reference file of the device folder, kept open for the run.
+// One cross-reference file of the device folder, kept open for the run. Its
+// lines are gathered in a buffer of the run and written out in one appending
+// write when the buffer grows past kFlushBytes, when the device folder changes
+// and when the run flushes or closes the files.
 class CXrefFile {
 public:
     CXrefFile(const char* pszFileName, const char* pszIdColumn)
         : m_pszFileName(pszFileName), m_pszIdColumn(pszIdColumn) {}
-    ~CXrefFile() { Close(); }
+    ~CXrefFile() {
+        // At the end of the process (the run closes the files itself): what is
+        // gathered goes to a file still open, without path look-up or message.
+        if (m_fd >= 0 && !m_strPending.empty()) {
+            WriteLines(m_strPending);
+        }
+        CloseFile();
+    }
     CXrefFile(const CXrefFile&) = delete;
     CXrefFile& operator=(const CXrefFile&) = delete;
 
     void AppendLine(std::string_view maskName, int elementNumber, std::uint32_t id) {
         const std::string& folder = theApp().m_strDevicePath;
-        // One status call tells whether the open file is still there and how long it is.
-        struct stat st {};
-        const bool bThere = m_fd >= 0 && ::fstat(m_fd, &st) == 0 && st.st_nlink != 0;
-        std::optional<off_t> size = bThere ? std::optional<off_t>(st.st_size) : std::nullopt;
-        if (m_fd >= 0 && (folder != m_strFolder || !bThere)) {
-            Close();  // another device, or the file was removed or replaced meanwhile
-            size.reset();
+        if (folder != m_strFolder) {
+            Close();  // another device: its lines go to its own folder first
+            m_strFolder = folder;
         }
-        if (m_fd < 0 && !Open(folder)) {
-            return;  // skipped silently; the use is marked all the same
+        if (folder.empty()) {
+            return;  // no device folder: never write into the working folder; the use is marked all the same
         }
         // A tab or line end inside the name would break the line into wrong fields.
-        std::string name(maskName);
-        for (char& c : name) {
+        const std::size_t nNameAt = m_strPending.size();
+        m_strPending.append(maskName);
+        for (std::size_t i = nNameAt; i < m_strPending.size(); ++i) {
+            char& c = m_strPending[i];
             if (c == '\t' || c == '\r' || c == '\n') {
                 c = ' ';
             }
         }
-        if (!WriteAll(fmt::sprintf("%s\t%d\t%ld\r\n", name, elementNumber, static_cast<long>(id)), size)) {
-            ReportLostLine();
+        fmt::format_to(std::back_inserter(m_strPending), "\t{}\t{}\r\n", elementNumber, static_cast<long>(id));
+        if (m_strPending.size() >= kFlushBytes) {
+            Flush();
         }
     }
 
-    void Close() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-            m_fd = -1;
+    // Writes the gathered lines to the file; a file removed or replaced meanwhile
+    // is made anew with its header. Lines that find no file are skipped silently.
+    void Flush() {
+        if (m_strPending.empty()) {
+            return;
         }
+        struct stat st {};
+        if (m_fd >= 0 && (::fstat(m_fd, &st) != 0 || st.st_nlink == 0)) {
+            CloseFile();
+        }
+        if (m_fd >= 0 || Open()) {
+            if (!WriteLines(m_strPending)) {
+                ReportLostLine();
+            }
+        }
+        m_strPending.clear();
+    }
+
+    // Writes what is gathered and closes the file.
+    void Close() {
+        Flush();
+        CloseFile();
         m_strFolder.clear();
     }
 
 private:
-    // Opens the file for appending, creating it with its header line when it does not exist yet.
-    bool Open(const std::string& folder) {
-        if (folder.empty()) {
-            return false;  // no device folder: never write into the working folder
+    // Gathered lines beyond this size are written out at once.
+    static constexpr std::size_t kFlushBytes = 64 * 1024;
+
+    void CloseFile() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+            m_fd = -1;
         }
+    }
+
+    // Opens the file of m_strFolder for appending, creating it with its header
+    // line when it does not exist yet.
+    bool Open() {
         const std::filesystem::path path =
-            FileSystem::instance().resolvePartial(std::filesystem::path(folder) / m_pszFileName);
+            FileSystem::instance().resolvePartial(std::filesystem::path(m_strFolder) / m_pszFileName);
         bool bCreated = true;
         int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno == EEXIST) {
@@ -93,13 +128,12 @@ private:
             return false;
         }
         m_fd = fd;
-        m_strFolder = folder;
-        if (bCreated && !WriteAll(fmt::sprintf("%s\t%s\t%s\r\n", "Mask", "No", m_pszIdColumn))) {
+        if (bCreated && !WriteLines(fmt::sprintf("%s\t%s\t%s\r\n", "Mask", "No", m_pszIdColumn))) {
             // Without its header the file would be read wrongly: it goes again,
-            // and the next line tries anew.
+            // and the next lines try anew.
             ReportLostLine();
             ::unlink(path.c_str());
-            Close();
+            CloseFile();
             return false;
         }
         return true;
@@ -117,14 +151,12 @@ private:
                    kGeneralMessageCode);
     }
 
-    // Appends the whole line or, when the disk takes only part of it, nothing:
-    // a cut line would read as wrong fields. `size`: the file's length before, when known.
-    bool WriteAll(const std::string& bytes, std::optional<off_t> size = std::nullopt) {
+    // Appends whole lines: when the disk takes only part of them, the file is cut
+    // back after the last whole line written (a cut line would read as wrong
+    // fields) and false returned.
+    bool WriteLines(const std::string& bytes) {
         struct stat st {};
-        const bool sized = size.has_value() || ::fstat(m_fd, &st) == 0;
-        if (size) {
-            st.st_size = *size;
-        }
+        const bool sized = ::fstat(m_fd, &st) == 0;
         const char* p = bytes.data();
         std::size_t left = bytes.size();
         while (left > 0) {
@@ -134,8 +166,11 @@ private:
             }
             if (n <= 0) {
                 m_strError = n < 0 ? std::strerror(errno) : "nothing written";
-                if (sized && left < bytes.size()) {
-                    [[maybe_unused]] const int rc = ::ftruncate(m_fd, st.st_size);
+                const std::size_t written = bytes.size() - left;
+                if (sized && written > 0) {
+                    const std::size_t lastEnd = bytes.rfind('\n', written - 1);
+                    const off_t keep = lastEnd == std::string::npos ? 0 : static_cast<off_t>(lastEnd + 1);
+                    [[maybe_unused]] const int rc = ::ftruncate(m_fd, st.st_size + keep);
                 }
                 return false;
             }
@@ -147,8 +182,9 @@ private:
 
     const char* m_pszFileName;
     const char* m_pszIdColumn;
-    std::string m_strFolder;  // the device folder of the open file
-    std::string m_strError;   // why the last line could not be written
+    std::string m_strFolder;   // the device folder of the gathered lines and of the open file
+    std::string m_strPending;  // whole lines not yet written
+    std::string m_strError;    // why the last line could not be written
     int m_fd = -1;
 };
 
@@ -176,6 +212,11 @@ void RecordFontUse(std::string_view maskName, int elementNumber, std::uint32_t f
 void RecordTextUse(std::string_view maskName, int elementNumber, std::uint32_t textId) {
     theApp().m_mapUsedTexts.Add(textId);
     TextXref().AppendLine(maskName, elementNumber, textId);
+}
+
+void FlushCrossReferenceFiles() {
+    FontXref().Flush();
+    TextXref().Flush();
 }
 
 void CloseCrossReferenceFiles() {

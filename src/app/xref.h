@@ -18,11 +18,16 @@ void RecordFontUse(std::string_view maskName, int elementNumber, std::uint32_t f
 // The same for the project text `textId` (used as it is): m_mapUsedTexts and xref_txt.txt.
 void RecordTextUse(std::string_view maskName, int elementNumber, std::uint32_t textId);
 
-// The two files stay open from their first line to the end of the run; the
-// pipeline closes them when the run ends, and set-up closes them before it
-// deletes the files of an earlier run. Recording after closing opens them again
-// (appending, as a new open would).
+// The two files stay open from their first line to the end of the run. Lines
+// are gathered and written out in whole lines when 64 KiB are gathered, when the
+// device folder changes, and at a flush or close; a file removed or replaced
+// meanwhile is made anew with its header at the next write. A line lost to a
+// full disk is skipped whole and reported once per run. The pipeline closes
+// the files when the run ends, before the final lines. Recording after closing
+// opens them again (appending, as a new open would).
 void CloseCrossReferenceFiles();
+// Writes the gathered lines out now (for a reader in the middle of a run).
+void FlushCrossReferenceFiles();
 
 // Entries of the download list (m_astrDownloadFiles), appended in the order of the run:
 // the resource file (set-up) and keypad layout files, as "path\n";

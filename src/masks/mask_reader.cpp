@@ -121,13 +121,13 @@ bool IsFunctionWithDataPoint(std::uint32_t function, std::uint8_t code) {
 
 }  // namespace
 
-// The hash sets of the reference checks, built once per compile run.
+// The hash sets of the reference checks, built once per compile run (the data
+// points are looked up in the names of the data point section).
 struct CMaskReader::KnownIds {
-    std::unordered_set<std::string> dataPoints;  // "%ld" resource IDs
-    std::unordered_set<std::uint32_t> fonts;     // project font IDs
-    std::unordered_set<std::uint32_t> bitmaps;   // project bitmap IDs
-    std::unordered_set<std::uint32_t> texts;     // project text IDs
-    bool bRemoteFonts = false;                   // remote device: any font ID but 0 is known
+    std::unordered_set<std::uint32_t> fonts;    // project font IDs
+    std::unordered_set<std::uint32_t> bitmaps;  // project bitmap IDs
+    std::unordered_set<std::uint32_t> texts;    // project text IDs
+    bool bRemoteFonts = false;                  // remote device: any font ID but 0 is known
     ProjectModel* pProject = nullptr;
     DbHandle mskFld;
     bool bMskFldOpen = false;
@@ -138,7 +138,8 @@ struct CMaskReader::KnownIds {
 
     void Report(int nStringId) const { AddMessage(LocalFormat(nStringId, strMask), kElementCode, strMask, nElementId); }
     bool KnownDataPoint(std::uint32_t id) const {
-        return dataPoints.count(DataPointKey(id + theApp().Offset(ResKind::DataPoint))) != 0;
+        // The names of the data point section, keyed by "%ld" resource ID.
+        return theApp().m_mapDataPointIds.Contains(DataPointKey(id + theApp().Offset(ResKind::DataPoint)));
     }
     bool KnownFont(std::uint32_t id) const { return bRemoteFonts ? id != 0 : fonts.count(id) != 0; }
     bool KnownMask(std::uint32_t id) {
@@ -198,9 +199,6 @@ int CMaskReader::Compile(const FontNameMap& fontNames, std::span<const std::uint
     m_pKnown = std::make_unique<KnownIds>();
     KnownIds& known = *m_pKnown;
     known.pProject = &project;
-    for (const auto& [key, name] : app.m_mapDataPointIds) {
-        known.dataPoints.insert(key);
-    }
     for (const auto& [name, nResId] : fontNames) {
         known.fonts.insert(nResId - app.Offset(ResKind::Font));
     }

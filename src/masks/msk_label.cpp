@@ -30,8 +30,7 @@ constexpr std::string_view kUnknownDataPoint = "UNKNOWN DP";
 std::string DataPointText(std::uint32_t nResId, std::uint32_t subKind) {
     const CTarvikApp& app = theApp();
     const auto& map = (subKind == 0 || subKind == 7) ? app.m_mapDataPointIds : app.m_mapDataPointIds2;
-    const auto it = map.find(fmt::sprintf("%ld", static_cast<long>(nResId)));
-    const std::string_view text = it != map.end() ? std::string_view(it->second) : kUnknownDataPoint;
+    const std::string_view text = map.Find(fmt::sprintf("%ld", static_cast<long>(nResId))).value_or(kUnknownDataPoint);
     return std::string(trimRight(text));
 }
 

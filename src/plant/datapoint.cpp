@@ -4,11 +4,11 @@
 
 #include "app/fixed_field.h"
 #include "app/tarvik_app.h"
-#include "platform/le.h"
 #include "plant/device.h"
 #include "plant/logid_table.h"
 #include "plant/plant_record.h"
 #include "plant/plant_settings.h"
+#include "platform/le.h"
 #include "services/atodb4.h"
 #include "services/localisation.h"
 #include "services/project_model.h"
@@ -46,11 +46,11 @@ void WriteEntry(LeWriter& w, std::size_t o, const CDatapoint& dp) {
         return;
     }
     const DatapointAttributes& a = dp.m_Attributes;
-    w.u32(o + 28 + 0, a.SigMin);                       // SigMin
-    w.u32(o + 28 + 4, a.SigMax);                       // SigMax
-    w.u32(o + 28 + 8, a.MeasMin);                      // MeasMin
-    w.u32(o + 28 + 12, a.MeasMax);                     // MeasMax
-    w.u16(o + 28 + 16, a.nElementCount);               // element count
+    w.u32(o + 28 + 0, a.SigMin);                          // SigMin
+    w.u32(o + 28 + 4, a.SigMax);                          // SigMax
+    w.u32(o + 28 + 8, a.MeasMin);                         // MeasMin
+    w.u32(o + 28 + 12, a.MeasMax);                        // MeasMax
+    w.u16(o + 28 + 16, a.nElementCount);                  // element count
     CopyFixedField(w, o + 28 + 18, a.strUnit, 22, true);  // Unit
 }
 
@@ -67,7 +67,16 @@ void WriteExtension(LeWriter& w, std::size_t o, const std::array<std::uint8_t, 1
 
 bool IsPlainType(std::uint16_t t) {
     switch (t) {
-        case 1: case 2: case 4: case 8: case 16: case 32: case 64: case 128: case 512: case 1024:
+        case 1:
+        case 2:
+        case 4:
+        case 8:
+        case 16:
+        case 32:
+        case 64:
+        case 128:
+        case 512:
+        case 1024:
             return true;
         default:
             return false;
@@ -77,9 +86,12 @@ bool IsPlainType(std::uint16_t t) {
 // A limit value is not zero at the width of its type.
 bool LimitNotZero(std::uint16_t type, std::uint32_t v) {
     switch (type) {
-        case 1: case 2: case 4:
+        case 1:
+        case 2:
+        case 4:
             return (v & 0xFFu) != 0;
-        case 8: case 16:
+        case 8:
+        case 16:
             return (v & 0xFFFFu) != 0;
         case 128:
             return !(std::bit_cast<float>(v) == 0.0f);  // not a number counts as not zero
@@ -241,9 +253,9 @@ int CDatapointReader::Generate(const CDeviceReader& devices, const DataPointSour
         }
 
         const std::string key = std::to_string(static_cast<long>(dp.m_nResourceId));  // "%ld"
-        // The keys mostly arrive in ascending order: the end is the hint.
-        theApp().m_mapDataPointIds.insert_or_assign(theApp().m_mapDataPointIds.end(), key, f.strName);
-        theApp().m_mapDataPointIds2.insert_or_assign(theApp().m_mapDataPointIds2.end(), key, f.strDescription);
+        // The keys mostly arrive in ascending order: appended at the end.
+        theApp().m_mapDataPointIds.Assign(key, f.strName);
+        theApp().m_mapDataPointIds2.Assign(key, f.strDescription);
         // "  ... (%d) %s": the ID as a signed 32-bit number, as %d prints it.
         AddProgressLine("  ... (" + std::to_string(static_cast<std::int32_t>(dp.m_nResourceId)) + ") " + f.strName);
 

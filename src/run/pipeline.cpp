@@ -140,11 +140,11 @@ public:
         if (!ProjectReadable()) {
             return false;
         }
-        m_SystemInfo.Generate();                    // 4: system info
-        m_Bitmaps.Generate(project);                // 5: bitmaps (after the keypad layouts)
-        m_Masks.AddBuiltinTexts();                  // 6: built-in texts and list column headers
-        m_Fonts.Generate();                         // 7: fonts
-        m_DeviceFonts.Read(m_Fonts);                // 8: device fonts, given the fonts
+        m_SystemInfo.Generate();      // 4: system info
+        m_Bitmaps.Generate(project);  // 5: bitmaps (after the keypad layouts)
+        m_Masks.AddBuiltinTexts();    // 6: built-in texts and list column headers
+        m_Fonts.Generate();           // 7: fonts
+        m_DeviceFonts.Read(m_Fonts);  // 8: device fonts, given the fonts
         CollectStepsDone(8);
         m_Texts.SetFontNames(m_Fonts.FontNames());  // 9: texts, given the fonts' font-name map
         m_Texts.Generate();
@@ -292,8 +292,8 @@ void WriteOpcConfiguration(CTarvikApp& app) {
 // Step 9 and the end of the run: the final hint lines, the cross-reference files closed.
 int EndRun(bool bWritten) {
     ReportStepProgress(kRunSteps, kRunSteps);
+    CloseCrossReferenceFiles();  // the gathered lines written, a lost line reported before the final lines
     AddFinalLines();
-    CloseCrossReferenceFiles();
     if (!bWritten) {
         return kExitNoImage;
     }
@@ -337,8 +337,8 @@ int RunGenerationSteps(CTarvikApp& app, const std::string& commandLine, const Ru
     ReportImageSizes(image, app, options);                       // the size report and budgets, when asked for
 
     if (RefusedByStrictMode(options, app.m_strResFile)) {
-        AddFinalLines();
         CloseCrossReferenceFiles();
+        AddFinalLines();
         return kExitStrictMessages;
     }
     ReportStepProgress(kRunSteps - 1, kRunSteps);

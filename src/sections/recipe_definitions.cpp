@@ -113,8 +113,9 @@ void CRecipeDefinitionsReader::ReadDefinitionFile(DatPktContext& context, const 
     for (const std::string_view line : TextLines(*text)) {
         ++nLine;
         const long nId = DecimalPrefix(line);  // the line's leading decimal number
-        const auto known = app.m_mapDataPointIds.find(fmt::format("{}", nId + nDataPointOffset));
-        if (known == app.m_mapDataPointIds.end()) {
+        const std::optional<std::string_view> known =
+            app.m_mapDataPointIds.Find(fmt::format("{}", nId + nDataPointOffset));
+        if (!known) {
             AddMessage(LocalFormat(texts.nUnknownPoint, strTitle, nId), kUnknownPointCode, {}, 0);
             continue;
         }
@@ -133,7 +134,7 @@ void CRecipeDefinitionsReader::ReadDefinitionFile(DatPktContext& context, const 
         d.m_adwDataPoints.push_back(static_cast<std::uint32_t>(nId));
         d.m_astrNames.push_back(quoted);
         d.m_nStringBytes += static_cast<std::uint32_t>(quoted.size() + 1);
-        AddProgressLine(LocalFormat(texts.nDataPointLine, strTitle, known->second));
+        AddProgressLine(LocalFormat(texts.nDataPointLine, strTitle, *known));
     }
     m_aDefinitions.push_back(std::move(d));
 }

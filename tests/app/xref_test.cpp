@@ -34,6 +34,11 @@ protected:
         theApp().Reset();
     }
     std::filesystem::path File(const char* name) const { return m_dir / "Dev" / name; }
+    // The file as a reader in the middle of the run sees it after a flush.
+    static std::string Flushed(const std::filesystem::path& file) {
+        FlushCrossReferenceFiles();
+        return readBytes(file);
+    }
 
     TempDir m_dir;
 };
@@ -45,11 +50,11 @@ TEST_F(XrefTest, FirstUseCreatesEachFileWithItsHeaderLaterUsesAppend) {
     RecordFontUse("Main", 4, 7);
     RecordTextUse("", 0, 15);
     RecordTextUse("Alarms", 12, 2001);
-    EXPECT_EQ(readBytes(File("xref_fnt.txt")),
+    EXPECT_EQ(Flushed(File("xref_fnt.txt")),
               "Mask\tNo\tFont-ID\r\n"
               "Main\t3\t12\r\n"
               "Main\t4\t7\r\n");
-    EXPECT_EQ(readBytes(File("xref_txt.txt")),
+    EXPECT_EQ(Flushed(File("xref_txt.txt")),
               "Mask\tNo\tText-ID\r\n"
               "Main\t3\t2001\r\n"
               "\t0\t15\r\n"
@@ -61,7 +66,7 @@ TEST_F(XrefTest, FirstUseCreatesEachFileWithItsHeaderLaterUsesAppend) {
 TEST_F(XrefTest, LinesLostToAFullDiskAreSkippedAndReportedOncePerRun) {
     LogCapture log;
     RecordTextUse("Main", 1, 2001);
-    const std::string before = readBytes(File("xref_txt.txt"));
+    const std::string before = Flushed(File("xref_txt.txt"));
     // No file may grow by more than a few bytes: the next lines fit only in part.
     struct rlimit old {};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
@@ -71,28 +76,29 @@ TEST_F(XrefTest, LinesLostToAFullDiskAreSkippedAndReportedOncePerRun) {
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     RecordTextUse("Alarms", 2, 2002);
     RecordTextUse("Alarms", 3, 2003);
+    FlushCrossReferenceFiles();
     small.rlim_cur = 5;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     RecordFontUse("Main", 4, 12);  // the new font file's header is lost too
+    FlushCrossReferenceFiles();
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
 
     // Whole lines only, and the uses are marked all the same.
-    EXPECT_EQ(readBytes(File("xref_txt.txt")), before);
+    EXPECT_EQ(Flushed(File("xref_txt.txt")), before);
     EXPECT_EQ(theApp().m_mapUsedTexts.Ids(), (std::vector<std::uint32_t>{2001, 2002, 2003}));
     EXPECT_EQ(theApp().m_mapUsedFonts.Ids(), (std::vector<std::uint32_t>{12}));
     ASSERT_EQ(log.MessageLines().size(), 1u);
-    EXPECT_EQ(log.MessageLines()[0].strText,
-              "RG9999: The cross-reference file '" + File("xref_txt.txt").string() +
-                  "' is incomplete: a line could not be written (File too large).");
+    EXPECT_EQ(log.MessageLines()[0].strText, "RG9999: The cross-reference file '" + File("xref_txt.txt").string() +
+                                                 "' is incomplete: a line could not be written (File too large).");
 
     EXPECT_FALSE(std::filesystem::exists(File("xref_fnt.txt")));  // no file without its header
 
     // With room again the lines go on.
     RecordTextUse("Alarms", 5, 2005);
     RecordFontUse("Main", 6, 13);
-    EXPECT_EQ(readBytes(File("xref_txt.txt")), before + "Alarms\t5\t2005\r\n");
-    EXPECT_EQ(readBytes(File("xref_fnt.txt")), "Mask\tNo\tFont-ID\r\nMain\t6\t13\r\n");
+    EXPECT_EQ(Flushed(File("xref_txt.txt")), before + "Alarms\t5\t2005\r\n");
+    EXPECT_EQ(Flushed(File("xref_fnt.txt")), "Mask\tNo\tFont-ID\r\nMain\t6\t13\r\n");
     EXPECT_EQ(log.MessageLines().size(), 1u);
 
     // The next run reports a lost line afresh.
@@ -101,9 +107,49 @@ TEST_F(XrefTest, LinesLostToAFullDiskAreSkippedAndReportedOncePerRun) {
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     RecordTextUse("Alarms", 7, 2007);
+    FlushCrossReferenceFiles();
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(log.MessageLines().size(), 2u);
+}
+
+TEST_F(XrefTest, LinesAreGatheredAndWrittenOutInWholeLines) {
+    RecordTextUse("M", 1, 1);
+    EXPECT_FALSE(std::filesystem::exists(File("xref_txt.txt")));  // gathered, not yet written
+    // Past 64 KiB the gathered lines go out without a flush.
+    std::string expected = "Mask\tNo\tText-ID\r\nM\t1\t1\r\n";
+    int n = 2;
+    while (expected.size() < 70 * 1024) {
+        RecordTextUse("Mask_0815", n, static_cast<std::uint32_t>(n));
+        expected += "Mask_0815\t" + std::to_string(n) + "\t" + std::to_string(n) + "\r\n";
+        ++n;
+    }
+    const std::string early = readBytes(File("xref_txt.txt"));
+    EXPECT_GE(early.size(), 64u * 1024 - 32);
+    EXPECT_EQ(early, expected.substr(0, early.size()));
+    EXPECT_EQ(early.back(), '\n');
+    // Closing writes the rest.
+    CloseCrossReferenceFiles();
+    EXPECT_EQ(readBytes(File("xref_txt.txt")), expected);
+}
+
+TEST_F(XrefTest, AWriteThatFitsOnlyInPartKeepsTheWholeLinesBeforeTheCut) {
+    LogCapture log;
+    RecordTextUse("A", 1, 1);
+    const std::string before = Flushed(File("xref_txt.txt"));
+    RecordTextUse("B", 2, 2);
+    RecordTextUse("C", 3, 3);
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = before.size() + 9;  // "B\t2\t2\r\n" and two bytes of the next line
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    FlushCrossReferenceFiles();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(readBytes(File("xref_txt.txt")), before + "B\t2\t2\r\n");
+    EXPECT_EQ(log.MessageLines().size(), 1u);
 }
 
 TEST_F(XrefTest, FontResourceIdsLoseTheFontOffset) {
@@ -113,11 +159,11 @@ TEST_F(XrefTest, FontResourceIdsLoseTheFontOffset) {
         std::uint32_t nRecorded;
     };
     const Case cases[] = {
-        {7000000, 7000012, 12},            // a font resource ID
-        {7000000, 12, 12},                 // a project font ID
-        {7000000, 7000000, 7000000},       // the offset itself stays unchanged
+        {7000000, 7000012, 12},       // a font resource ID
+        {7000000, 12, 12},            // a project font ID
+        {7000000, 7000000, 7000000},  // the offset itself stays unchanged
         {7000000, 7000001, 1},
-        {500, 512, 12},                    // the offset of Device.Set, not the default
+        {500, 512, 12},  // the offset of Device.Set, not the default
         {500, 500, 500},
     };
     for (const Case& c : cases) {
@@ -127,7 +173,7 @@ TEST_F(XrefTest, FontResourceIdsLoseTheFontOffset) {
         theApp().m_anOffsets[static_cast<int>(ResKind::Font)] = c.nOffset;
         RecordFontUse("M", 1, c.nGiven);
         EXPECT_EQ(theApp().m_mapUsedFonts.Ids(), std::vector<std::uint32_t>{c.nRecorded}) << c.nGiven;
-        EXPECT_EQ(readBytes(File("xref_fnt.txt")), "Mask\tNo\tFont-ID\r\nM\t1\t" + std::to_string(c.nRecorded) + "\r\n")
+        EXPECT_EQ(Flushed(File("xref_fnt.txt")), "Mask\tNo\tFont-ID\r\nM\t1\t" + std::to_string(c.nRecorded) + "\r\n")
             << c.nGiven;
     }
 }
@@ -136,40 +182,41 @@ TEST_F(XrefTest, TextIdsAreUsedAsGiven) {
     RecordTextUse("M", 1, 2000005);  // never an offset subtraction for texts
     EXPECT_EQ(theApp().m_mapUsedTexts.Ids(), std::vector<std::uint32_t>{2000005});
     EXPECT_TRUE(theApp().m_mapUsedFonts.Empty());
-    EXPECT_EQ(readBytes(File("xref_txt.txt")), "Mask\tNo\tText-ID\r\nM\t1\t2000005\r\n");
+    EXPECT_EQ(Flushed(File("xref_txt.txt")), "Mask\tNo\tText-ID\r\nM\t1\t2000005\r\n");
     EXPECT_FALSE(std::filesystem::exists(File("xref_fnt.txt")));
 }
 
 TEST_F(XrefTest, AFileLeftFromEarlierGetsNoSecondHeader) {
     m_dir.write("Dev/xref_txt.txt", "Mask\tNo\tText-ID\r\nOld\t1\t1\r\n");
     RecordTextUse("New", 2, 9);
-    EXPECT_EQ(readBytes(File("xref_txt.txt")), "Mask\tNo\tText-ID\r\nOld\t1\t1\r\nNew\t2\t9\r\n");
+    EXPECT_EQ(Flushed(File("xref_txt.txt")), "Mask\tNo\tText-ID\r\nOld\t1\t1\r\nNew\t2\t9\r\n");
 }
 
 TEST_F(XrefTest, AFileRemovedDuringTheRunIsCreatedAgainWithItsHeader) {
     RecordTextUse("A", 1, 1);
+    FlushCrossReferenceFiles();
     std::filesystem::remove(File("xref_txt.txt"));  // as set-up deletes the files of an earlier run
     RecordTextUse("B", 2, 2);
-    EXPECT_EQ(readBytes(File("xref_txt.txt")), "Mask\tNo\tText-ID\r\nB\t2\t2\r\n");
+    EXPECT_EQ(Flushed(File("xref_txt.txt")), "Mask\tNo\tText-ID\r\nB\t2\t2\r\n");
 
     // Replaced by another file: the lines go to the file that is there now.
     m_dir.write("Dev/xref_txt.txt.new", "Mask\tNo\tText-ID\r\nX\t9\t9\r\n");
     std::filesystem::rename(File("xref_txt.txt.new"), File("xref_txt.txt"));
     RecordTextUse("C", 3, 3);
-    EXPECT_EQ(readBytes(File("xref_txt.txt")), "Mask\tNo\tText-ID\r\nX\t9\t9\r\nC\t3\t3\r\n");
+    EXPECT_EQ(Flushed(File("xref_txt.txt")), "Mask\tNo\tText-ID\r\nX\t9\t9\r\nC\t3\t3\r\n");
 }
 
 TEST_F(XrefTest, TheDeviceFolderIsFoundIgnoringCaseAndFollowedWhenItChanges) {
     theApp().m_strDevicePath = (m_dir / "dev").string();  // set-up lower-cases the device folder
     RecordFontUse("M", 1, 3);
-    EXPECT_EQ(readBytes(File("xref_fnt.txt")), "Mask\tNo\tFont-ID\r\nM\t1\t3\r\n");
+    EXPECT_EQ(Flushed(File("xref_fnt.txt")), "Mask\tNo\tFont-ID\r\nM\t1\t3\r\n");
     EXPECT_FALSE(std::filesystem::exists(m_dir / "dev"));
 
     std::filesystem::create_directories(m_dir / "Other");
     theApp().m_strDevicePath = (m_dir / "Other").string();
     RecordFontUse("M", 2, 4);
-    EXPECT_EQ(readBytes(m_dir / "Other" / "xref_fnt.txt"), "Mask\tNo\tFont-ID\r\nM\t2\t4\r\n");
-    EXPECT_EQ(readBytes(File("xref_fnt.txt")), "Mask\tNo\tFont-ID\r\nM\t1\t3\r\n");
+    EXPECT_EQ(Flushed(m_dir / "Other" / "xref_fnt.txt"), "Mask\tNo\tFont-ID\r\nM\t2\t4\r\n");
+    EXPECT_EQ(Flushed(File("xref_fnt.txt")), "Mask\tNo\tFont-ID\r\nM\t1\t3\r\n");
 }
 
 TEST_F(XrefTest, AnUnopenableFileIsSkippedButTheUseIsMarked) {
@@ -188,13 +235,13 @@ TEST_F(XrefTest, AnUnopenableFileIsSkippedButTheUseIsMarked) {
 
 TEST_F(XrefTest, SeparatorsInsideTheMaskNameCannotSplitTheLine) {
     RecordTextUse("Tab\there\r\nnext", 1, 7);
-    EXPECT_EQ(readBytes(File("xref_txt.txt")), "Mask\tNo\tText-ID\r\nTab here  next\t1\t7\r\n");
+    EXPECT_EQ(Flushed(File("xref_txt.txt")), "Mask\tNo\tText-ID\r\nTab here  next\t1\t7\r\n");
 }
 
 TEST_F(XrefTest, TheSameUseTwiceGivesTwoLinesAndOneMark) {
     RecordTextUse("M", 1, 7);
     RecordTextUse("M", 1, 7);
-    EXPECT_EQ(readBytes(File("xref_txt.txt")), "Mask\tNo\tText-ID\r\nM\t1\t7\r\nM\t1\t7\r\n");
+    EXPECT_EQ(Flushed(File("xref_txt.txt")), "Mask\tNo\tText-ID\r\nM\t1\t7\r\nM\t1\t7\r\n");
     EXPECT_EQ(theApp().m_mapUsedTexts.Count(), 1u);
 }
 

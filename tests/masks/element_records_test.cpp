@@ -52,8 +52,8 @@ protected:
         {"id": 3, "name": "Zaehler", "type": 2}]})json"};
     CMSKDefaultReader m_defaults{theApp().m_HdrTemplate};
     void SetUp() override {
-        theApp().m_mapDataPointIds["3000001"] = "Druck    ";
-        theApp().m_mapDataPointIds2["3000001"] = "Kesseldruck";
+        theApp().m_mapDataPointIds.Assign("3000001", "Druck    ");
+        theApp().m_mapDataPointIds2.Assign("3000001", "Kesseldruck");
     }
 };
 

@@ -77,7 +77,7 @@ TEST(MaskReaderTest, BaseMaskChainOrderAndTheBackgroundRule) {
         {{"name": "BASE", "id": 20, "kind": 1, "fields": {{"width": 222, "baseMask": 30}}, "elements": [{}, {}]}},
         {{"name": "ROOT", "id": 30, "kind": 2, "fields": {{"width": 111, "bitmap": 9}}, "elements": [{}]}}]}})json",
                                   kind, Label(1, 11), Label(1, 21), Label(2, 22), Label(1, 31)));
-        theApp().m_mapDataPointIds["3000001"] = "P";
+        theApp().m_mapDataPointIds.Assign("3000001", "P");
         ASSERT_EQ(p.Compile(), 1);
         const std::vector<MaskRecord> masks = p.MaskRecords();
         ASSERT_EQ(masks.size(), 3u);  // BASE, MAIN, ROOT in name order
@@ -125,7 +125,7 @@ TEST(MaskReaderTest, ReferenceChecksNameMaskAndElement) {
             "text1": 5, "text2": 6, "exceptionDataPoints": [0, 4, 0, 0, 0]}},
           {"field": 2, "id": 12, "type": "inputField", "kind": 1, "fields": {"dataPoint": 0}},
           {"field": 3, "id": 13, "type": "key", "kind": 1, "fields": {"keyCode": 112, "followUpMask": 77}}]}]})json");
-    theApp().m_mapDataPointIds["3000001"] = "P";
+    theApp().m_mapDataPointIds.Assign("3000001", "P");
     const std::vector<std::uint32_t> texts = {2000005};
     ASSERT_EQ(p.Compile(texts, {}, kKnownFonts), 1);
     EXPECT_EQ(p.Messages(),
@@ -185,8 +185,8 @@ TEST(MaskReaderTest, EepromAddressPairs) {
         {"name": "M2", "id": 2, "kind": 3, "elements": [
           {"field": 1, "id": 21, "type": "inputField", "fields": {"font": 3, "dataPoint": 2, "eepromSwitch": 1, "eepromAddress": 4096}},
           {"field": 2, "id": 22, "type": "softKey", "kind": 2, "fields": {"dataPoint": 1, "eepromSwitch": 1, "eepromAddress": 4096}}]}]})json");
-    theApp().m_mapDataPointIds["3000001"] = "A";
-    theApp().m_mapDataPointIds["3000002"] = "B";
+    theApp().m_mapDataPointIds.Assign("3000001", "A");
+    theApp().m_mapDataPointIds.Assign("3000002", "B");
     ASSERT_EQ(p.Compile({}, {}, kKnownFonts), 1);
     EXPECT_EQ(p.Messages(), (std::vector<LoggedMessage>{
                                 {26, "Die EEprom Adresse 0x1000 für ein Eingabeelement in der Maske", "", 0},
@@ -262,7 +262,7 @@ TEST(MaskReaderTest, RefusedLogicalIdSkipsTheWholeMask) {
                   Label(1, 11) + R"json(]},
         {"name": "B", "id": 2, "kind": 3, "logicalId": 9, "elements": [)json" +
                   Label(1, 21) + R"json(]}]})json");
-    theApp().m_mapDataPointIds["3000001"] = "P";
+    theApp().m_mapDataPointIds.Assign("3000001", "P");
     ASSERT_EQ(p.Compile({}, {}, kKnownFonts), 1);
     const std::vector<MaskRecord> masks = p.MaskRecords();
     ASSERT_EQ(masks.size(), 1u);
@@ -282,7 +282,7 @@ TEST(MaskReaderTest, MaskTooLargeForItsLengthIsReportedAndLeftOut) {
         {"name": "BIG", "id": 1, "kind": 3, "elements": [)json" +
                   elements + R"json(]},
         {"name": "SMALL", "id": 2, "kind": 3}]})json");
-    theApp().m_mapDataPointIds["3000001"] = "P";
+    theApp().m_mapDataPointIds.Assign("3000001", "P");
     ASSERT_EQ(p.Compile({}, {}, kKnownFonts), 1);
     const std::vector<MaskRecord> masks = p.MaskRecords();
     ASSERT_EQ(masks.size(), 1u);

@@ -7,8 +7,8 @@
 #include "plant/device.h"
 #include "plant/logid_table.h"
 #include "plant/plant_decoders.h"
-#include "platform/le.h"
 #include "plant_test_support.h"
+#include "platform/le.h"
 #include "services/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -136,8 +136,8 @@ TEST_F(DatapointTest, EntriesOf28And68Bytes) {
     EXPECT_EQ(r.u32(e + 76), 12u);
 
     EXPECT_EQ(reader.HighestDataPointId(), 3000008u);
-    EXPECT_EQ(theApp().m_mapDataPointIds.at("3000007"), "Plain");
-    EXPECT_EQ(theApp().m_mapDataPointIds2.at("3000008"), "Beschreibung WithUnit");
+    EXPECT_EQ(theApp().m_mapDataPointIds.Find("3000007"), std::optional<std::string_view>("Plain"));
+    EXPECT_EQ(theApp().m_mapDataPointIds2.Find("3000008"), std::optional<std::string_view>("Beschreibung WithUnit"));
     EXPECT_EQ(log.Progress(), (std::vector<std::string>{"Generierte Datenpunkte :", "  ... (3000007) Plain",
                                                         "  ... (3000008) WithUnit"}));
     EXPECT_TRUE(log.Messages().empty());
@@ -167,10 +167,18 @@ TEST(DatapointAttributeFlag, ByTypeWidthUnitAndCount) {
         std::uint8_t flag;
     };
     const Case cases[] = {
-        {32, 0, 1, "", 0},           {32, 0, 1, "m", 1},          {32, 0, 2, "", 1},
-        {256, 0, 1, "", 1},          {4096, 0, 1, "", 1},         {512, 0, 1, "", 0},
-        {1, 0x100, 1, "", 0},        {1, 0x01, 1, "", 1},         {4, 0xFFFFFF00u, 1, "", 0},
-        {16, 0x10000, 1, "", 0},     {8, 0x8000, 1, "", 1},       {64, 0x10000, 1, "", 1},
+        {32, 0, 1, "", 0},
+        {32, 0, 1, "m", 1},
+        {32, 0, 2, "", 1},
+        {256, 0, 1, "", 1},
+        {4096, 0, 1, "", 1},
+        {512, 0, 1, "", 0},
+        {1, 0x100, 1, "", 0},
+        {1, 0x01, 1, "", 1},
+        {4, 0xFFFFFF00u, 1, "", 0},
+        {16, 0x10000, 1, "", 0},
+        {8, 0x8000, 1, "", 1},
+        {64, 0x10000, 1, "", 1},
         {128, 0x80000000u, 1, "", 0},  // -0.0 is zero
         {128, 0x7FC00000u, 1, "", 1},  // not a number counts as not zero
         {128, std::bit_cast<std::uint32_t>(0.5f), 1, "", 1},
@@ -195,9 +203,19 @@ TEST(DatapointUnits, ByTypeCountAndUnitSize) {
         std::uint16_t units;
     };
     const Case cases[] = {
-        {4, 4, 20, 0, 20},  {4, 4, 20, 1, 3},   {4, 4, 17, 2, 2},   {1, 1, 3, 1, 3},  {256, 0, 1, 1, 1},
-        {16, 16, 3, 2, 3},  {8, 8, 1, 0, 16},   {4096, 0, 2, 1, 6}, {32, 32, 1, 4, 1}, {32, 32, 3, 2, 6},
-        {0x2000 + 10, 0x2000 + 10, 1, 1, 10}, {0x2005, 0x2005, 2, 4, 3}, {128, 128, 5, 0, 160},
+        {4, 4, 20, 0, 20},
+        {4, 4, 20, 1, 3},
+        {4, 4, 17, 2, 2},
+        {1, 1, 3, 1, 3},
+        {256, 0, 1, 1, 1},
+        {16, 16, 3, 2, 3},
+        {8, 8, 1, 0, 16},
+        {4096, 0, 2, 1, 6},
+        {32, 32, 1, 4, 1},
+        {32, 32, 3, 2, 6},
+        {0x2000 + 10, 0x2000 + 10, 1, 1, 10},
+        {0x2005, 0x2005, 2, 4, 3},
+        {128, 128, 5, 0, 160},
     };
     for (const Case& c : cases) {
         CDatapoint dp;
@@ -260,13 +278,13 @@ TEST(DatapointBlocks, GroupingRules) {
 
 TEST_F(DatapointTest, TwoDataPointsFormOneBlockWithExtensionRecords) {
     Project p;
-    p.Add(1, "Late", 3, 16, "SIMPLC", "M12");    // arrives first, sorts second
+    p.Add(1, "Late", 3, 16, "SIMPLC", "M12");  // arrives first, sorts second
     p.Add(2, "Early", 3, 16, "SIMPLC", "M10");
-    p.Add(3, "Lone", 3, 16, "SIMPLC", "D10");    // alone in its area
-    p.Add(4, "Dev1a", 1, 16, "SIMPLC", "M10");   // devices 0 and 1 never join a block
+    p.Add(3, "Lone", 3, 16, "SIMPLC", "D10");   // alone in its area
+    p.Add(4, "Dev1a", 1, 16, "SIMPLC", "M10");  // devices 0 and 1 never join a block
     p.Add(5, "Dev1b", 1, 16, "SIMPLC", "M12");
     p.Add(6, "Dev0", 0, 16, "SIMPLC", "M11");
-    p.Add(7, "Old", 4, 16, "OLDPLC", "R1");      // the older entry point: no block parameters
+    p.Add(7, "Old", 4, 16, "OLDPLC", "R1");  // the older entry point: no block parameters
     p.Add(8, "Old2", 4, 16, "OLDPLC", "R2");
     const auto b = Generate(p);
     ASSERT_EQ(b.size(), 12u + 8 * 28 + 12 + 2 * 24);
@@ -278,12 +296,12 @@ TEST_F(DatapointTest, TwoDataPointsFormOneBlockWithExtensionRecords) {
     // in generation order: "Late" first
     const std::uint8_t expected[] = {
         0xC1, 0xC6, 0x2D, 0x00, 19, 0, 0, 0, 24, 0, 0, 0,  // header: 3000001, type 19, 24
-        20, 0, 0, 0,                                       // block start 20
-        4, 0,                                              // offset 24 - 20
-        6, 0,                                              // block length
-        1, 0, 0, 0,                                        // unit size, 3 bytes 0
+        20,   0,    0,    0,                               // block start 20
+        4,    0,                                           // offset 24 - 20
+        6,    0,                                           // block length
+        1,    0,    0,    0,                               // unit size, 3 bytes 0
         0xC2, 0xC6, 0x2D, 0x00, 19, 0, 0, 0, 24, 0, 0, 0,  // header: 3000002
-        20, 0, 0, 0, 0, 0, 6, 0, 1, 0, 0, 0,
+        20,   0,    0,    0,    0,  0, 6, 0, 1,  0, 0, 0,
     };
     EXPECT_EQ(std::vector<std::uint8_t>(b.begin() + c + 12, b.end()),
               std::vector<std::uint8_t>(std::begin(expected), std::end(expected)));
@@ -303,7 +321,7 @@ TEST_F(DatapointTest, RepeatedLogicalIdDropsTheDataPoint) {
     Generate(p);
     ASSERT_EQ(reader.Datapoints().size(), 2u);
     EXPECT_EQ(reader.Datapoints()[1].m_nResourceId, 3000003u);
-    EXPECT_EQ(theApp().m_mapDataPointIds.count("3000002"), 0u);
+    EXPECT_FALSE(theApp().m_mapDataPointIds.Contains("3000002"));
     EXPECT_EQ(logIds.Tables().at(0).m_aEntries.size(), 2u);
 }
 
@@ -320,7 +338,7 @@ TEST_F(DatapointTest, InvalidDataPointCutsTheSection) {
     for (const CDatapoint& dp : reader.Datapoints()) {
         EXPECT_EQ(dp.m_BlockInfo.nBlockLength, 0);
     }
-    EXPECT_EQ(theApp().m_mapDataPointIds.count("3000004"), 0u);
+    EXPECT_FALSE(theApp().m_mapDataPointIds.Contains("3000004"));
 }
 
 TEST_F(DatapointTest, DriverFailuresSkipTheDataPoint) {

@@ -29,7 +29,7 @@ std::string Repeat(std::string_view text, int n) {
 void KnowDataPoints() {
     for (const auto& [id, name] : {std::pair{"3000012", "TEMP"}, std::pair{"3000015", "LEVEL"},
                                    std::pair{"3000020", "FLOW"}, std::pair{"3000030", "GHOST"}}) {
-        theApp().m_mapDataPointIds[id] = name;
+        theApp().m_mapDataPointIds.Assign(id, name);
     }
 }
 

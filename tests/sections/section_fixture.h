@@ -92,7 +92,10 @@ public:
         return out;
     }
     // The text cross-reference file of the device folder.
-    std::string textXref() const { return readBytes(m_fixture.deviceFolder() / "xref_txt.txt"); }
+    std::string textXref() const {
+        FlushCrossReferenceFiles();
+        return readBytes(m_fixture.deviceFolder() / "xref_txt.txt");
+    }
 
     LogCapture log;
 
