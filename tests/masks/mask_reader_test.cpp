@@ -160,7 +160,7 @@ TEST(MaskReaderTest, AGraphDataLoggerBeforeFirmware210IsDropped) {
     for (const int firmware : {200, 210}) {
         SCOPED_TRACE(firmware);
         MaskProject p(kLogger, {.nFirmware = firmware});
-        theApp().m_mapDataPointIds["3000001"] = "T";  // the logger's data point
+        theApp().m_mapDataPointIds.Assign("3000001", "T");  // the logger's data point
         ASSERT_EQ(p.Compile(), 1);
         const std::vector<LoggedMessage> dropped = {
             {1999, "Maske 'TREND', Element Datenlogger: Element Graph erst ab FW 2.10 verfügbar!", "TREND", 11}};
