@@ -31,6 +31,8 @@ namespace {
 constexpr int kSchemaVersion = 1;
 constexpr std::int32_t kApplicationId = 0x54505244;  // "TPRD": a project database of this system
 constexpr int kBatch = 1024;
+// Data points asked for by ID in one read transaction before all their rows are read at once.
+constexpr int kDataPointQueriesBeforeRows = 16;
 
 // The menu table: part of the schema, and made again by db_create_dbf when it is missing.
 #define TARVIK_MENUS_TABLE                                                                                   \
@@ -348,6 +350,15 @@ constexpr std::size_t kInfoDeviceFound = 31;
 constexpr std::size_t kInfoDriverFound = 32;
 
 // The device of a data point and that device's driver (none when the project lacks them).
+// The data point rows of one read transaction by their ID (an INTEGER PRIMARY KEY).
+struct DataPointRows {
+    RowSet rows;
+    std::unordered_map<std::int64_t, std::size_t> byId;
+    std::uint64_t nReadTx = 0;  // the read transaction they were read in
+    int nQueries = 0;           // single queries made in it so far
+    bool bFilled = false;
+};
+
 struct InfoParts {
     std::optional<ProjectDevice> device;
     std::optional<ProjectDriver> driver;
@@ -1565,11 +1576,39 @@ private:
 
     std::optional<ProjectDataPoint> dataPointById(std::uint32_t id) {
         if (!m_db) return std::nullopt;
+        if (const DataPointRows* rows = dataPointRows()) {
+            // The row as the query below would find it, checked when it is asked for.
+            const auto it = rows->byId.find(id);
+            if (it == rows->byId.end()) return std::nullopt;
+            return dataPointOf(rows->rows[it->second]);
+        }
         sqlite3_stmt* st = stmt("SELECT " TARVIK_DP_COLUMNS " FROM data_points WHERE id = :k1");
         bindInt(st, ":k1", id);
         Row row;
         if (!fetchOne(st, row)) return std::nullopt;
         return dataPointOf(row);
+    }
+
+    // Inside a read transaction that asks for many data points by ID, all data point
+    // rows read in one pass; nullptr while single queries are the cheaper way.
+    const DataPointRows* dataPointRows() {
+        DataPointRows& d = m_dataPointRows;
+        if (!m_bReadTx) return nullptr;
+        if (d.nReadTx != m_nReadTx) {
+            d.nReadTx = m_nReadTx;
+            d.nQueries = 0;
+            d.bFilled = false;
+        }
+        if (d.bFilled) return &d;
+        if (++d.nQueries <= kDataPointQueriesBeforeRows) return nullptr;
+        sqlite3_stmt* st = stmt("SELECT " TARVIK_DP_COLUMNS " FROM data_points");
+        d.rows.clear();
+        d.byId.clear();
+        fetchAll(st, d.rows);
+        d.byId.reserve(d.rows.size());
+        for (std::size_t r = 0; r < d.rows.size(); ++r) d.byId.emplace(d.rows[r][0].i, r);
+        d.bFilled = true;
+        return &d;
     }
 
     // The row of the data point the enumeration delivered last, when it has `name`
@@ -2034,6 +2073,7 @@ private:
     bool m_bReadTx = false;  // the read transaction of the brackets is open
     std::uint64_t m_nReadTx = 0;  // counts the read transactions
     std::unordered_map<std::int16_t, InfoParts> m_infoParts;  // of the open read transaction
+    DataPointRows m_dataPointRows;                             // of the open read transaction
     std::uint64_t m_nChanges = 0;
     std::uint16_t m_nDefaultLanguage = 1031;
     MaskList m_masks;

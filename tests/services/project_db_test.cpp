@@ -555,6 +555,47 @@ TEST(ProjectDbTest, DataPointInformationCarriesDriverDllArgumentsAndNode) {
     EXPECT_EQ(m.datpkt_select(ctx, 2, 0, "ID"), 0);
 }
 
+// Inside a read bracket many look-ups by ID are answered from the rows read at once: the
+// same answers as single queries, and a damaged row fails as it does outside a bracket.
+TEST(ProjectDbTest, DataPointLookUpsInAReadBracketAnswerAsSingleQueries) {
+    std::string points;
+    for (int id = 1; id <= 40; ++id) {
+        points += fmt::format(R"({}{{"id": {}, "name": "p{}", "type": {}, "properties": {}}})", id > 1 ? ", " : "", id,
+                              id, 100 + id, id % 2);
+    }
+    ProjectFixture f(R"({"dataPoints": [)" + points + "]}");
+    ASSERT_TRUE(test::ExecuteOn(f.databaseFile(), "UPDATE data_points SET type = 70000 WHERE id = 30"));
+    const std::string failure = "Project database '" + f.databaseFile().string() +
+                                "': data point 30: the column 'type' holds 70000, outside 0 .. 65535";
+    for (const bool bracket : {false, true}) {
+        SCOPED_TRACE(bracket ? "in a read bracket" : "no bracket");
+        auto m = f.openAnother();
+        if (bracket) {
+            ASSERT_EQ(m->BeginRead(), 1);
+        }
+        for (int round = 0; round < 2; ++round) {  // the second round after the rows were read at once
+            for (std::uint32_t id = 1; id <= 41; ++id) {
+                SCOPED_TRACE(id);
+                DPFields fields;
+                if (id == 30 || id == 41) {  // damaged, missing
+                    EXPECT_EQ(m->GetDataPointType(id), 0);
+                    EXPECT_EQ(m->GetDPFields(id, fields), 0);
+                    continue;
+                }
+                EXPECT_EQ(m->GetDataPointType(id), 100 + id);
+                ASSERT_NE(m->GetDPFields(id, fields), 0);
+                EXPECT_EQ(Bytes(fields.bytes, 202, 2),
+                          (std::vector<std::uint8_t>{static_cast<std::uint8_t>(id % 2), 0}));
+            }
+        }
+        EXPECT_EQ(m->ReadFailure(), failure);
+        EXPECT_EQ(m->lastError(), failure);
+        if (bracket) {
+            EXPECT_EQ(m->EndRead(), 1);
+        }
+    }
+}
+
 TEST(ProjectDbTest, RecordsCarryTheirFieldsAtTheDocumentedOffsets) {
     ProjectFixture f(R"json({
       "drivers": [{"number": 258, "name": "D", "type": "CANOPEN", "secondText": "S", "parameters": "P"}],
