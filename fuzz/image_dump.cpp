@@ -1,4 +1,4 @@
-// The inspector (tarvik-dump) on arbitrary bytes: the inspection, its text and
+// tarvik-dump on arbitrary bytes: the inspection, its text and
 // its JSON never fail, and an image it calls valid has the length it claims.
 #include "decoders.h"
 #include "fuzz_support.h"
