@@ -1,6 +1,7 @@
 // Display field, static text and input field: each record's field table and
 // nFlags rows once, in record order.
 #include "masks/msk_label.h"
+#include "masks/msk_fields.h"
 
 #include "app/tarvik_app.h"
 #include "platform/text.h"
@@ -14,6 +15,8 @@
 namespace tarvik {
 
 namespace {
+
+using msk::StyleBits;
 
 constexpr int kLabelAsStaticLabel = 10126;  // "Es wurde versucht, einen Label typ als StaticLabel zu verwenden!"
 constexpr std::int32_t kLabelAsStaticLabelCode = 28;
@@ -32,10 +35,6 @@ std::string DataPointText(std::uint32_t nResId, std::uint32_t subKind) {
     const auto& map = (subKind == 0 || subKind == 7) ? app.m_mapDataPointIds : app.m_mapDataPointIds2;
     const std::string_view text = map.Find(fmt::sprintf("%ld", static_cast<long>(nResId))).value_or(kUnknownDataPoint);
     return std::string(trimRight(text));
-}
-
-std::uint8_t StyleBits(bool bBit0, bool bBit1) {
-    return static_cast<std::uint8_t>((bBit0 ? 0x1 : 0) | (bBit1 ? 0x2 : 0));
 }
 
 // Five 32-bit entries from the structure at `from`, each through `convert`, into the record at `to`.

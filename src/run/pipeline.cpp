@@ -245,7 +245,6 @@ private:
     CInfoReader m_SystemInfo;
     CLangFontReader m_DeviceFonts;
     CRecipeDefinitionsReader m_RecipeDefinitions;
-    std::vector<std::string> m_astrMaskCompilerStrings;  // handed to the mask compiler
 
     SpanWriteSection<CDriverReader> m_DriverSection{m_Drivers};
     SpanWriteSection<CDeviceReader> m_DeviceSection{m_Devices};

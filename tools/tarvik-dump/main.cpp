@@ -276,8 +276,6 @@ int main(int argc, char** argv) {
             format.bHex = true;
         } else if (a == "--debug") {
             bDebug = true;
-        } else if (a == "--extract" && i + 1 < argc) {
-            strExtract = argv[++i];
         } else if (a == "--masks") {
             bMasks = true;
         } else if (a == "--diff" && i + 2 < argc) {
