@@ -349,11 +349,30 @@ constexpr std::size_t kInfoDriverColumn = 25;
 constexpr std::size_t kInfoDeviceFound = 31;
 constexpr std::size_t kInfoDriverFound = 32;
 
-// The device of a data point and that device's driver (none when the project lacks them).
-// The data point rows of one read transaction by their ID (an INTEGER PRIMARY KEY).
+// What a caller that asks for a data point by its ID reads of it.
+struct DataPointById {
+    std::uint32_t nId = 0;
+    std::string strName;
+    std::uint16_t nType = 0;
+    std::uint16_t nProperties = 0;
+};
+
+// The data points of one read transaction that asks for many by ID, read in one
+// pass in ID order (an INTEGER PRIMARY KEY): per row only what a caller by ID
+// reads, the names in one buffer. A row whose columns fail the checks of a read
+// keeps only its ID and is read singly when it is asked for, so that its fault
+// is reported exactly as a single query reports it.
 struct DataPointRows {
-    RowSet rows;
-    std::unordered_map<std::int64_t, std::size_t> byId;
+    struct Entry {
+        std::uint32_t nId = 0;
+        std::uint16_t nType = 0;
+        std::uint16_t nProperties = 0;
+        std::uint32_t nNameOffset = 0;
+        std::uint32_t nNameLength = 0;
+        bool bReadSingly = false;
+    };
+    std::vector<Entry> entries;  // ascending IDs
+    std::string names;
     std::uint64_t nReadTx = 0;  // the read transaction they were read in
     int nQueries = 0;           // single queries made in it so far
     bool bFilled = false;
@@ -514,7 +533,12 @@ public:
         return guard(0, [&] {
             const auto p = dataPointById(dataPointId);
             if (!p) return 0;
-            PackDPFields(*p, fields);
+            ProjectDataPoint packed;  // the fields the record carries
+            packed.nId = p->nId;
+            packed.strName = p->strName;
+            packed.nType = p->nType;
+            packed.nProperties = p->nProperties;
+            PackDPFields(packed, fields);
             return 1;
         });
     }
@@ -1574,23 +1598,27 @@ private:
         return c;
     }
 
-    std::optional<ProjectDataPoint> dataPointById(std::uint32_t id) {
+    std::optional<DataPointById> dataPointById(std::uint32_t id) {
         if (!m_db) return std::nullopt;
         if (const DataPointRows* rows = dataPointRows()) {
-            // The row as the query below would find it, checked when it is asked for.
-            const auto it = rows->byId.find(id);
-            if (it == rows->byId.end()) return std::nullopt;
-            return dataPointOf(rows->rows[it->second]);
+            const auto it = std::lower_bound(rows->entries.begin(), rows->entries.end(), id,
+                                             [](const DataPointRows::Entry& e, std::uint32_t k) { return e.nId < k; });
+            if (it == rows->entries.end() || it->nId != id) return std::nullopt;
+            if (!it->bReadSingly) {
+                return DataPointById{it->nId, rows->names.substr(it->nNameOffset, it->nNameLength), it->nType,
+                                     it->nProperties};
+            }
         }
         sqlite3_stmt* st = stmt("SELECT " TARVIK_DP_COLUMNS " FROM data_points WHERE id = :k1");
         bindInt(st, ":k1", id);
         Row row;
         if (!fetchOne(st, row)) return std::nullopt;
-        return dataPointOf(row);
+        const ProjectDataPoint p = dataPointOf(row);
+        return DataPointById{p.nId, p.strName, p.nType, p.nProperties};
     }
 
-    // Inside a read transaction that asks for many data points by ID, all data point
-    // rows read in one pass; nullptr while single queries are the cheaper way.
+    // Inside a read transaction that asks for many data points by ID, all data points
+    // read in one pass; nullptr while single queries are the cheaper way.
     const DataPointRows* dataPointRows() {
         DataPointRows& d = m_dataPointRows;
         if (!m_bReadTx) return nullptr;
@@ -1601,12 +1629,41 @@ private:
         }
         if (d.bFilled) return &d;
         if (++d.nQueries <= kDataPointQueriesBeforeRows) return nullptr;
-        sqlite3_stmt* st = stmt("SELECT " TARVIK_DP_COLUMNS " FROM data_points");
-        d.rows.clear();
-        d.byId.clear();
-        fetchAll(st, d.rows);
-        d.byId.reserve(d.rows.size());
-        for (std::size_t r = 0; r < d.rows.size(); ++r) d.byId.emplace(d.rows[r][0].i, r);
+        sqlite3_stmt* st = stmt("SELECT " TARVIK_DP_COLUMNS " FROM data_points ORDER BY id");
+        d.entries.clear();
+        d.names.clear();
+        RowSet one;  // the row at hand, its storage reused from row to row
+        for (;;) {
+            const int rc = sqlite3_step(st);
+            if (rc != SQLITE_ROW) {
+                sqlite3_reset(st);
+                if (rc != SQLITE_DONE) throwDb("cannot read");
+                break;
+            }
+            one.clear();
+            one.append(st);
+            const RowRef row = one[0];
+            DataPointRows::Entry& e = d.entries.emplace_back();
+            e.nId = static_cast<std::uint32_t>(row[0].i);
+            try {
+                const ProjectDataPoint p = dataPointOf(row);
+                if (d.names.size() + p.strName.size() > std::numeric_limits<std::uint32_t>::max()) {
+                    e.bReadSingly = true;
+                    continue;
+                }
+                e.nType = p.nType;
+                e.nProperties = p.nProperties;
+                e.nNameOffset = static_cast<std::uint32_t>(d.names.size());
+                e.nNameLength = static_cast<std::uint32_t>(p.strName.size());
+                d.names += p.strName;
+            } catch (const DbError&) {
+                e.bReadSingly = true;
+            }
+            if (row[0].isText || row[0].i < 0 || row[0].i > std::numeric_limits<std::uint32_t>::max()) {
+                d.entries.pop_back();  // no ID a caller can ask for
+            }
+        }
+        d.entries.shrink_to_fit();
         d.bFilled = true;
         return &d;
     }
