@@ -65,8 +65,8 @@ void CMaskReader::AddBuiltinTexts() {
     project.dbank_close();
 
     MaskStructure e;
-    for (int first = 1; project.GetMaskElement(first, e) == kDelivered; first = 0) {
-        if (e.elementType() != kListElementType || equalsIgnoreCase(e.maskName(), kDefaultComponentsMask)) {
+    for (int first = 1; project.GetMaskElementOfType(first, kListElementType, e) == kDelivered; first = 0) {
+        if (equalsIgnoreCase(e.maskName(), kDefaultComponentsMask)) {
             continue;
         }
         const std::uint32_t columns = e.u32(kColumnSet);

@@ -335,6 +335,12 @@ const EnumSpec kMaskElements = {
     "SELECT " TARVIK_MASK_PACK_COLUMNS " FROM mask_fields WHERE (mask_name, field_no) > (:k1, :k2) "
     "ORDER BY mask_name, field_no LIMIT :limit",
     2};
+const EnumSpec kMaskElementsOfType = {
+    "SELECT " TARVIK_MASK_PACK_COLUMNS " FROM mask_fields WHERE element_type = :type ORDER BY mask_name, field_no "
+    "LIMIT :limit",
+    "SELECT " TARVIK_MASK_PACK_COLUMNS " FROM mask_fields WHERE element_type = :type AND (mask_name, field_no) > "
+    "(:k1, :k2) ORDER BY mask_name, field_no LIMIT :limit",
+    2};
 
 // The columns of a row from `first` on, indexed from 0: one part of a joined row.
 struct Columns {
@@ -474,6 +480,16 @@ public:
         return guard(kReadFailed, [&] {
             RowRef row;
             if (!next(m_curMask, kMaskElements, first != 0, row)) return kNoElement;
+            packMaskRow(maskRowOf(row), element);
+            return kDelivered;
+        });
+    }
+
+    int GetMaskElementOfType(int first, std::uint32_t elementType, MaskStructure& element) override {
+        return guard(kReadFailed, [&] {
+            if (first != 0) m_nEnumElementType = elementType;
+            RowRef row;
+            if (!next(m_curMaskOfType, kMaskElementsOfType, first != 0, row)) return kNoElement;
             packMaskRow(maskRowOf(row), element);
             return kDelivered;
         });
@@ -1198,7 +1214,7 @@ private:
         m_bSelected = false;
         m_masks.bValid = false;
         m_maskCache.bValid = false;
-        for (Cursor* c : {&m_curMask, &m_curDataPoints, &m_curDevices, &m_curDrivers, &m_curDefaultTexts,
+        for (Cursor* c : {&m_curMask, &m_curMaskOfType, &m_curDataPoints, &m_curDevices, &m_curDrivers, &m_curDefaultTexts,
                           &m_curOtherTexts, &m_curFonts, &m_curBitmaps, &m_curMenus, &m_curCalendars}) {
             *c = Cursor{};
         }
@@ -1411,6 +1427,7 @@ private:
         sqlite3_stmt* st = stmt(first ? spec.pszFirst : spec.pszNext);
         bindInt(st, ":limit", kBatch);
         bindInt(st, ":lang", m_nDefaultLanguage);
+        bindInt(st, ":type", m_nEnumElementType);
         if (!first) {
             // The key of the batch's last row (bound as a copy before the batch is refilled).
             const RowRef last = c.rows[c.rows.size() - 1];
@@ -1632,7 +1649,14 @@ private:
         sqlite3_stmt* st = stmt("SELECT " TARVIK_DP_COLUMNS " FROM data_points ORDER BY id");
         d.entries.clear();
         d.names.clear();
-        RowSet one;  // the row at hand, its storage reused from row to row
+        // An integer column as the checks of a read take it: an integer, or nothing
+        // (read as 0), within the range of its field.
+        const auto fits = [st](int column, std::int64_t min, std::int64_t max, std::int64_t& value) {
+            const int type = sqlite3_column_type(st, column);
+            if (type != SQLITE_INTEGER && type != SQLITE_NULL) return false;
+            value = type == SQLITE_INTEGER ? sqlite3_column_int64(st, column) : 0;
+            return value >= min && value <= max;
+        };
         for (;;) {
             const int rc = sqlite3_step(st);
             if (rc != SQLITE_ROW) {
@@ -1640,28 +1664,30 @@ private:
                 if (rc != SQLITE_DONE) throwDb("cannot read");
                 break;
             }
-            one.clear();
-            one.append(st);
-            const RowRef row = one[0];
+            std::int64_t id = 0, type = 0, properties = 0, other = 0;
+            if (!fits(0, 0, kU32Max, id)) continue;  // no ID a caller can ask for
             DataPointRows::Entry& e = d.entries.emplace_back();
-            e.nId = static_cast<std::uint32_t>(row[0].i);
-            try {
-                const ProjectDataPoint p = dataPointOf(row);
-                if (d.names.size() + p.strName.size() > std::numeric_limits<std::uint32_t>::max()) {
-                    e.bReadSingly = true;
-                    continue;
-                }
-                e.nType = p.nType;
-                e.nProperties = p.nProperties;
-                e.nNameOffset = static_cast<std::uint32_t>(d.names.size());
-                e.nNameLength = static_cast<std::uint32_t>(p.strName.size());
-                d.names += p.strName;
-            } catch (const DbError&) {
+            e.nId = static_cast<std::uint32_t>(id);
+            // The integer columns of the data point structure (self_defined, type, device,
+            // access_type, element_count, logical_id, properties): any one outside its
+            // range makes the row one to read singly, so that the read reports it.
+            const bool bSound = fits(3, 0, 1, other) && fits(5, 0, kU16Max, type) &&
+                                fits(6, kI16Min, kI16Max, other) && fits(13, 0, kU16Max, other) &&
+                                fits(14, 0, kU16Max, other) && fits(15, 0, kU16Max, other) &&
+                                fits(18, 0, kU16Max, properties);
+            const bool bNameText = sqlite3_column_type(st, 1) != SQLITE_INTEGER &&
+                                   sqlite3_column_type(st, 1) != SQLITE_NULL;
+            const auto* name = bNameText ? static_cast<const char*>(sqlite3_column_blob(st, 1)) : nullptr;
+            const auto nameLength = name ? static_cast<std::size_t>(sqlite3_column_bytes(st, 1)) : 0;
+            if (!bSound || d.names.size() + nameLength > kU32Max) {
                 e.bReadSingly = true;
+                continue;
             }
-            if (row[0].isText || row[0].i < 0 || row[0].i > std::numeric_limits<std::uint32_t>::max()) {
-                d.entries.pop_back();  // no ID a caller can ask for
-            }
+            e.nType = static_cast<std::uint16_t>(type);
+            e.nProperties = static_cast<std::uint16_t>(properties);
+            e.nNameOffset = static_cast<std::uint32_t>(d.names.size());
+            e.nNameLength = static_cast<std::uint32_t>(nameLength);
+            if (name) d.names.append(name, nameLength);
         }
         d.entries.shrink_to_fit();
         d.bFilled = true;
@@ -1886,27 +1912,60 @@ private:
     // --- changes ------------------------------------------------------------------
     // Only the rows whose mark changes are written (a run over an unchanged project
     // writes nothing); afterwards the rows of the listed IDs are 0, all others 1.
+    // Sets the unused mark of every row of `table` whose ID the list (ending with 0)
+    // does not hold, and clears it on the others. Only rows whose mark changes are
+    // written: the table is read first, and when no mark changes nothing is written.
     int mark(const char* table, std::span<const std::uint32_t> ids) {
         return change([&] {
-            std::string list = "[";
+            std::vector<std::uint32_t> used;
             for (std::uint32_t id : ids) {
                 if (id == 0) break;  // the list ends with 0
+                used.push_back(id);
+            }
+            std::sort(used.begin(), used.end());
+            used.erase(std::unique(used.begin(), used.end()), used.end());
+            if (!marksChange(table, used)) return true;
+            std::string list = "[";
+            for (std::uint32_t id : used) {
                 if (list.size() > 1) list += ',';
                 list += std::to_string(id);
             }
             list += ']';
-            const std::string unused = fmt::format(
+            const std::string setUnused = fmt::format(
                 "UPDATE {} SET unused = 1 WHERE unused IS NOT 1 AND id NOT IN (SELECT value FROM json_each(:k1))",
                 table);
-            const std::string used = fmt::format(
+            const std::string setUsed = fmt::format(
                 "UPDATE {} SET unused = 0 WHERE unused IS NOT 0 AND id IN (SELECT value FROM json_each(:k1))", table);
-            for (const std::string& sql : {unused, used}) {
+            for (const std::string& sql : {setUnused, setUsed}) {
                 sqlite3_stmt* st = stmt(sql.c_str());
                 bindText(st, ":k1", list);
                 stepDone(st);
             }
             return true;
         });
+    }
+
+    // Whether a row of `table` has a mark other than the one the sorted list `used`
+    // gives it: 0 for an ID in the list, 1 for any other (a stored mark that is not
+    // that integer counts as other, as the comparisons of the updates take it).
+    bool marksChange(const char* table, const std::vector<std::uint32_t>& used) {
+        sqlite3_stmt* st = stmt(fmt::format("SELECT id, unused FROM {}", table).c_str());
+        for (;;) {
+            const int rc = sqlite3_step(st);
+            if (rc != SQLITE_ROW) {
+                sqlite3_reset(st);
+                if (rc != SQLITE_DONE) throwDb("cannot read");
+                return false;
+            }
+            const bool bIntegerId = sqlite3_column_type(st, 0) == SQLITE_INTEGER;
+            const std::int64_t id = sqlite3_column_int64(st, 0);
+            const bool bUsed = bIntegerId && id >= 0 && id <= std::numeric_limits<std::uint32_t>::max() &&
+                               std::binary_search(used.begin(), used.end(), static_cast<std::uint32_t>(id));
+            if (sqlite3_column_type(st, 1) != SQLITE_INTEGER || sqlite3_column_int64(st, 1) != (bUsed ? 0 : 1)) {
+                sqlite3_reset(st);
+                return true;
+            }
+        }
     }
 
     template <std::size_t N>
@@ -2133,9 +2192,10 @@ private:
     DataPointRows m_dataPointRows;                             // of the open read transaction
     std::uint64_t m_nChanges = 0;
     std::uint16_t m_nDefaultLanguage = 1031;
+    std::uint32_t m_nEnumElementType = 0;  // of the enumeration of the elements of one type
     MaskList m_masks;
     MaskCache m_maskCache;
-    Cursor m_curMask, m_curDataPoints, m_curDevices, m_curDrivers, m_curDefaultTexts, m_curOtherTexts, m_curFonts,
+    Cursor m_curMask, m_curMaskOfType, m_curDataPoints, m_curDevices, m_curDrivers, m_curDefaultTexts, m_curOtherTexts, m_curFonts,
         m_curBitmaps, m_curMenus, m_curCalendars;
 };
 

@@ -82,6 +82,8 @@ public:
     virtual int GetMaskElementByIndex(int index, std::string_view maskName, MaskStructure& element) = 0;
     // Every element of the project (backgrounds included) by mask name, then field number; 0, 2 at the end.
     virtual int GetMaskElement(int first, MaskStructure& element) = 0;
+    // The elements of one type, in the same order; 0, 2 at the end.
+    virtual int GetMaskElementOfType(int first, std::uint32_t elementType, MaskStructure& element) = 0;
 
     // The enumerations below give kReadFailed (and set ReadFailure) when a read fails.
     // Data points by ascending ID; 0 while delivered, 1 at the end.

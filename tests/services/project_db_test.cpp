@@ -328,6 +328,45 @@ TEST(ProjectDbTest, MskFldSelectFindsMasksByIdAndRowsByKeyAndDeleteIsVisible) {
     EXPECT_EQ(f.openAnother()->GetMaskElementCount("MAIN"), 1);
 }
 
+// A marking that changes nothing writes nothing; one that changes a single row of a
+// single language, or meets a mark stored as something other than 0 or 1, sets the
+// marks of every row as a full marking does.
+TEST(ProjectDbTest, ThinningMarksAgainFollowTheNewListAndRepairOddMarks) {
+    ProjectFixture f(R"json({
+      "bitmaps": [{"id": 1, "file": "a.bmp"}, {"id": 2, "file": "b.bmp"}, {"id": 3, "file": "c.bmp"}],
+      "texts": [{"id": 1, "texts": {"1031": "a", "1033": "A"}}, {"id": 2, "texts": {"1031": "b", "1033": "B"}}]})json");
+    ProjectModel& m = f.model();
+    const auto marks = [&](const char* table, std::initializer_list<std::uint32_t> ids) {
+        std::vector<std::optional<bool>> got;
+        for (const std::uint32_t id : ids) got.push_back(m.GetUnusedMark(table, id));
+        return got;
+    };
+    const std::uint32_t first[] = {2, 0};
+    const std::uint32_t second[] = {3, 1, 3, 0};
+    m.UpdateBitmapDBF(first);
+    m.UpdateTextDBF(first);
+    m.UpdateBitmapDBF(first);  // the same list again
+    m.UpdateTextDBF(first);
+    EXPECT_EQ(marks("BITMAP", {1, 2, 3}), (std::vector<std::optional<bool>>{true, false, true}));
+    m.UpdateBitmapDBF(second);
+    EXPECT_EQ(marks("BITMAP", {1, 2, 3}), (std::vector<std::optional<bool>>{false, true, false}));
+
+    // One language's row of text 1 marked used behind the back, one of text 2 holding a text.
+    ASSERT_TRUE(test::ExecuteOn(f.databaseFile(), "UPDATE texts SET unused = 0 WHERE id = 1 AND language = 1033"));
+    ASSERT_TRUE(test::ExecuteOn(f.databaseFile(), "UPDATE texts SET unused = 'x' WHERE id = 2 AND language = 1031"));
+    m.UpdateTextDBF(first);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(f.databaseFile().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT quote(unused) FROM texts ORDER BY id, language", -1, &st, nullptr),
+              SQLITE_OK);
+    std::string stored;
+    while (sqlite3_step(st) == SQLITE_ROW) stored += reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    EXPECT_EQ(stored, "1100");
+}
+
 TEST(ProjectDbTest, ThinningMarksUnusedEntriesAndDeletesNothing) {
     ProjectFixture f(R"json({
       "bitmaps": [{"id": 1, "file": "a.bmp"}, {"id": 2, "file": "b.bmp"}],
