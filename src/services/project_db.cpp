@@ -1646,7 +1646,9 @@ private:
         }
         if (d.bFilled) return &d;
         if (++d.nQueries <= kDataPointQueriesBeforeRows) return nullptr;
-        sqlite3_stmt* st = stmt("SELECT " TARVIK_DP_COLUMNS " FROM data_points ORDER BY id");
+        // The columns by their place below: 0 id, 1 name, then the integer columns the checks of a read test.
+        sqlite3_stmt* st = stmt("SELECT id, name, self_defined, type, device, access_type, element_count, logical_id, "
+                                "properties FROM data_points ORDER BY id");
         d.entries.clear();
         d.names.clear();
         // An integer column as the checks of a read take it: an integer, or nothing
@@ -1671,10 +1673,10 @@ private:
             // The integer columns of the data point structure (self_defined, type, device,
             // access_type, element_count, logical_id, properties): any one outside its
             // range makes the row one to read singly, so that the read reports it.
-            const bool bSound = fits(3, 0, 1, other) && fits(5, 0, kU16Max, type) &&
-                                fits(6, kI16Min, kI16Max, other) && fits(13, 0, kU16Max, other) &&
-                                fits(14, 0, kU16Max, other) && fits(15, 0, kU16Max, other) &&
-                                fits(18, 0, kU16Max, properties);
+            const bool bSound = fits(2, 0, 1, other) && fits(3, 0, kU16Max, type) &&
+                                fits(4, kI16Min, kI16Max, other) && fits(5, 0, kU16Max, other) &&
+                                fits(6, 0, kU16Max, other) && fits(7, 0, kU16Max, other) &&
+                                fits(8, 0, kU16Max, properties);
             const bool bNameText = sqlite3_column_type(st, 1) != SQLITE_INTEGER &&
                                    sqlite3_column_type(st, 1) != SQLITE_NULL;
             const auto* name = bNameText ? static_cast<const char*>(sqlite3_column_blob(st, 1)) : nullptr;

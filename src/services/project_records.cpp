@@ -202,7 +202,14 @@ void PackCalendar(const ProjectCalendar& c, CalendarStructure& out) {
 }
 
 std::string MaskStructure::maskName() const {
-    return std::string(trimRight(FixedTextToUtf8(reader().bytes(0, ProjectLimits::kMaskName))));
+    // The blanks are cut from the stored bytes, before the conversion: blanks and the
+    // other ASCII controls are the same bytes in every code page, and no second byte
+    // of a double-byte character is one of them.
+    const std::span<const std::uint8_t> field = reader().bytes(0, ProjectLimits::kMaskName);
+    const auto end = std::find(field.begin(), field.end(), std::uint8_t{0});
+    const std::string_view bytes = trimRight(std::string_view(reinterpret_cast<const char*>(field.data()),
+                                                              static_cast<std::size_t>(end - field.begin())));
+    return FixedTextToUtf8(field.first(bytes.size()));
 }
 
 }  // namespace tarvik
