@@ -71,7 +71,9 @@ public:
                 c = ' ';
             }
         }
-        fmt::format_to(std::back_inserter(m_strPending), "\t{}\t{}\r\n", elementNumber, static_cast<long>(id));
+        char tail[40];  // "\t" element number "\t" ID "\r\n"
+        const auto end = fmt::format_to_n(tail, sizeof tail, "\t{}\t{}\r\n", elementNumber, static_cast<long>(id));
+        m_strPending.append(tail, std::min(end.size, sizeof tail));
         if (m_strPending.size() >= kFlushBytes) {
             Flush();
         }

@@ -212,8 +212,16 @@ void CMSKBase::CopyIntoDefault(std::span<std::uint8_t> defaultRecord) {
     }
 }
 
+const std::string& CMSKBase::MaskName(const MaskStructure& s) {
+    if (!m_bNameRead) {
+        m_strName = s.maskName();
+        m_bNameRead = true;
+    }
+    return m_strName;
+}
+
 int CMSKBase::CommonFill(const MaskStructure& s) {
-    m_strName = s.maskName();
+    MaskName(s);
     m_nResId = s.projectId() + theApp().Offset(ResKind::Mask);
     const std::uint32_t type = s.elementType();
     if (type == 6) {
@@ -255,13 +263,13 @@ std::uint32_t CMSKBase::FontId(std::uint32_t id) {
 
 void CMSKBase::RecordText(const MaskStructure& s, std::uint32_t id) {
     if (id != 0) {
-        RecordTextUse(s.maskName(), s.fieldNumber(), id);
+        RecordTextUse(MaskName(s), s.fieldNumber(), id);
     }
 }
 
 void CMSKBase::RecordFont(const MaskStructure& s, std::uint32_t id) {
     if (id != 0) {
-        RecordFontUse(s.maskName(), s.fieldNumber(), id);
+        RecordFontUse(MaskName(s), s.fieldNumber(), id);
     }
 }
 

@@ -173,11 +173,13 @@ protected:
     static std::uint32_t FontId(std::uint32_t id);  // without a font reference
     // A text or font reference: + offset when not 0, and the use recorded for the
     // cross-reference files (mask name and field number of `s`).
-    static std::uint32_t Text(const MaskStructure& s, std::uint32_t id);
-    static std::uint32_t TextAlways(const MaskStructure& s, std::uint32_t id);
-    static std::uint32_t Font(const MaskStructure& s, std::uint32_t id);
-    static void RecordFont(const MaskStructure& s, std::uint32_t id);
-    static void RecordText(const MaskStructure& s, std::uint32_t id);
+    std::uint32_t Text(const MaskStructure& s, std::uint32_t id);
+    std::uint32_t TextAlways(const MaskStructure& s, std::uint32_t id);
+    std::uint32_t Font(const MaskStructure& s, std::uint32_t id);
+    void RecordFont(const MaskStructure& s, std::uint32_t id);
+    void RecordText(const MaskStructure& s, std::uint32_t id);
+    // The name of the element's mask (`s` is the structure it is filled from), read once.
+    const std::string& MaskName(const MaskStructure& s);
     // Bitmap used / menu used: + offset when not 0, the project ID marked used.
     static std::uint32_t Bitmap(std::uint32_t id);
     static std::uint32_t BitmapAlways(std::uint32_t id);
@@ -193,6 +195,7 @@ private:
     std::uint8_t m_nClassTyp;
     LevelSizes m_anLevelSize{};
     std::string m_strName;
+    bool m_bNameRead = false;
     std::uint32_t m_nResId = 0;
     std::vector<std::uint8_t> m_abRecord;  // header (16 bytes) + the levels back to back, at full size
 };
