@@ -10,6 +10,7 @@
 
 #include <fmt/printf.h>
 
+#include <algorithm>
 #include <charconv>
 #include <memory>
 #include <mutex>
@@ -133,6 +134,17 @@ public:
     }
 
     // The lines of the first section of that name: [begin, end), after its header.
+    // Whether the stored name `raw` is `name`, ignoring case; an ASCII name reads the
+    // same in every encoding of the file, so it is compared as it stands.
+    bool nameIs(std::string_view raw, std::string_view name) const {
+        const bool bAscii =
+            std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (bAscii) {
+            return equalsIgnoreCase(raw, name);
+        }
+        return equalsIgnoreCase(decode(raw), name);
+    }
+
     struct Range {
         std::size_t header;
         std::size_t begin;
@@ -141,7 +153,7 @@ public:
     std::optional<Range> findSection(std::string_view section) const {
         for (std::size_t i = 0; i < m_lines.size(); ++i) {
             const Parsed p = parseLine(m_lines[i].text);
-            if (p.kind == LineKind::Header && equalsIgnoreCase(decode(p.name), section)) {
+            if (p.kind == LineKind::Header && nameIs(p.name, section)) {
                 std::size_t end = i + 1;
                 while (end < m_lines.size() && parseLine(m_lines[end].text).kind != LineKind::Header) {
                     ++end;
@@ -156,7 +168,7 @@ public:
     std::optional<std::size_t> findKey(const Range& r, std::string_view key) const {
         for (std::size_t i = r.begin; i < r.end; ++i) {
             const Parsed p = parseLine(m_lines[i].text);
-            if (p.kind == LineKind::Pair && equalsIgnoreCase(decode(p.name), key)) {
+            if (p.kind == LineKind::Pair && nameIs(p.name, key)) {
                 return i;
             }
         }
@@ -358,6 +370,15 @@ bool CSettingsFile::WriteString(std::string_view section, std::string_view key, 
     const std::shared_ptr<const IniText> parsed = ParsedFile(m_strPath);
     if (!parsed && fs.exists(m_strPath)) {
         return false;  // there but unreadable: never overwrite it
+    }
+    if (parsed && parsed->writable()) {
+        if (auto range = parsed->findSection(section)) {
+            if (auto at = parsed->findKey(*range, key)) {
+                if (parsed->decode(unquote(parseLine(parsed->lines()[*at].text).value)) == value) {
+                    return true;  // the file holds that value already
+                }
+            }
+        }
     }
     IniText ini = parsed ? *parsed : IniText(std::string_view{});
     if (!ini.writable()) {
