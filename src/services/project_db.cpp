@@ -33,6 +33,8 @@ constexpr std::int32_t kApplicationId = 0x54505244;  // "TPRD": a project databa
 constexpr int kBatch = 1024;
 // Data points asked for by ID in one read transaction before all their rows are read at once.
 constexpr int kDataPointQueriesBeforeRows = 16;
+// Rows of the data point table per single look-up before all rows are read at once.
+constexpr std::int64_t kDataPointRowsPerQuery = 16;
 
 // The menu table: part of the schema, and made again by db_create_dbf when it is missing.
 #define TARVIK_MENUS_TABLE                                                                                   \
@@ -381,6 +383,7 @@ struct DataPointRows {
     std::string names;
     std::uint64_t nReadTx = 0;  // the read transaction they were read in
     int nQueries = 0;           // single queries made in it so far
+    std::int64_t nRowsBefore = -1;  // the single queries before the rows are read (-1: not counted yet)
     bool bFilled = false;
 };
 
@@ -1615,6 +1618,48 @@ private:
         return c;
     }
 
+    // The columns a look-up by ID reads, by their place: 0 id, 1 name, then the integer
+    // columns of the data point structure that the checks of a read test.
+#define TARVIK_DP_BRIEF_COLUMNS \
+    "id, name, self_defined, type, device, access_type, element_count, logical_id, properties"
+
+    // The row at hand of a statement over TARVIK_DP_BRIEF_COLUMNS as a look-up by ID
+    // reads it, the name appended to `names`; false when the ID is none a caller can
+    // ask for. A row with an integer column outside its field's range (or a name
+    // beyond what the buffer can hold) is marked to be read singly, so that the full
+    // read reports its fault exactly as it always does.
+    static bool briefOf(sqlite3_stmt* st, DataPointRows::Entry& e, std::string& names) {
+        // An integer column as the checks of a read take it: an integer, or nothing
+        // (read as 0), within the range of its field.
+        const auto fits = [st](int column, std::int64_t min, std::int64_t max, std::int64_t& value) {
+            const int type = sqlite3_column_type(st, column);
+            if (type != SQLITE_INTEGER && type != SQLITE_NULL) return false;
+            value = type == SQLITE_INTEGER ? sqlite3_column_int64(st, column) : 0;
+            return value >= min && value <= max;
+        };
+        std::int64_t id = 0, type = 0, properties = 0, other = 0;
+        if (!fits(0, 0, kU32Max, id)) return false;
+        e = DataPointRows::Entry{};
+        e.nId = static_cast<std::uint32_t>(id);
+        const bool bSound = fits(2, 0, 1, other) && fits(3, 0, kU16Max, type) && fits(4, kI16Min, kI16Max, other) &&
+                            fits(5, 0, kU16Max, other) && fits(6, 0, kU16Max, other) && fits(7, 0, kU16Max, other) &&
+                            fits(8, 0, kU16Max, properties);
+        const int nameType = sqlite3_column_type(st, 1);
+        const bool bNameText = nameType != SQLITE_INTEGER && nameType != SQLITE_NULL;
+        const auto* name = bNameText ? static_cast<const char*>(sqlite3_column_blob(st, 1)) : nullptr;
+        const auto nameLength = name ? static_cast<std::size_t>(sqlite3_column_bytes(st, 1)) : 0;
+        if (!bSound || names.size() + nameLength > kU32Max) {
+            e.bReadSingly = true;
+            return true;
+        }
+        e.nType = static_cast<std::uint16_t>(type);
+        e.nProperties = static_cast<std::uint16_t>(properties);
+        e.nNameOffset = static_cast<std::uint32_t>(names.size());
+        e.nNameLength = static_cast<std::uint32_t>(nameLength);
+        if (name) names.append(name, nameLength);
+        return true;
+    }
+
     std::optional<DataPointById> dataPointById(std::uint32_t id) {
         if (!m_db) return std::nullopt;
         if (const DataPointRows* rows = dataPointRows()) {
@@ -1625,6 +1670,17 @@ private:
                 return DataPointById{it->nId, rows->names.substr(it->nNameOffset, it->nNameLength), it->nType,
                                      it->nProperties};
             }
+        } else {
+            sqlite3_stmt* st = stmt("SELECT " TARVIK_DP_BRIEF_COLUMNS " FROM data_points WHERE id = :k1");
+            bindInt(st, ":k1", id);
+            const int rc = sqlite3_step(st);
+            DataPointRows::Entry e;
+            std::string name;
+            const bool bFound = rc == SQLITE_ROW && briefOf(st, e, name);
+            sqlite3_reset(st);
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE) throwDb("cannot read");
+            if (rc == SQLITE_DONE) return std::nullopt;
+            if (bFound && !e.bReadSingly) return DataPointById{e.nId, std::move(name), e.nType, e.nProperties};
         }
         sqlite3_stmt* st = stmt("SELECT " TARVIK_DP_COLUMNS " FROM data_points WHERE id = :k1");
         bindInt(st, ":k1", id);
@@ -1635,30 +1691,28 @@ private:
     }
 
     // Inside a read transaction that asks for many data points by ID, all data points
-    // read in one pass; nullptr while single queries are the cheaper way.
+    // read in one pass; nullptr while single queries are the cheaper way: until the
+    // look-ups pass a sixteenth of the table's rows (and at least 16).
     const DataPointRows* dataPointRows() {
         DataPointRows& d = m_dataPointRows;
         if (!m_bReadTx) return nullptr;
         if (d.nReadTx != m_nReadTx) {
             d.nReadTx = m_nReadTx;
             d.nQueries = 0;
+            d.nRowsBefore = -1;
             d.bFilled = false;
         }
         if (d.bFilled) return &d;
         if (++d.nQueries <= kDataPointQueriesBeforeRows) return nullptr;
-        // The columns by their place below: 0 id, 1 name, then the integer columns the checks of a read test.
-        sqlite3_stmt* st = stmt("SELECT id, name, self_defined, type, device, access_type, element_count, logical_id, "
-                                "properties FROM data_points ORDER BY id");
+        if (d.nRowsBefore < 0) {
+            sqlite3_stmt* count = stmt("SELECT count(*) FROM data_points");
+            Row row;
+            d.nRowsBefore = fetchOne(count, row) ? row[0].i / kDataPointRowsPerQuery : 0;
+        }
+        if (d.nQueries <= d.nRowsBefore) return nullptr;
+        sqlite3_stmt* st = stmt("SELECT " TARVIK_DP_BRIEF_COLUMNS " FROM data_points ORDER BY id");
         d.entries.clear();
         d.names.clear();
-        // An integer column as the checks of a read take it: an integer, or nothing
-        // (read as 0), within the range of its field.
-        const auto fits = [st](int column, std::int64_t min, std::int64_t max, std::int64_t& value) {
-            const int type = sqlite3_column_type(st, column);
-            if (type != SQLITE_INTEGER && type != SQLITE_NULL) return false;
-            value = type == SQLITE_INTEGER ? sqlite3_column_int64(st, column) : 0;
-            return value >= min && value <= max;
-        };
         for (;;) {
             const int rc = sqlite3_step(st);
             if (rc != SQLITE_ROW) {
@@ -1666,30 +1720,8 @@ private:
                 if (rc != SQLITE_DONE) throwDb("cannot read");
                 break;
             }
-            std::int64_t id = 0, type = 0, properties = 0, other = 0;
-            if (!fits(0, 0, kU32Max, id)) continue;  // no ID a caller can ask for
-            DataPointRows::Entry& e = d.entries.emplace_back();
-            e.nId = static_cast<std::uint32_t>(id);
-            // The integer columns of the data point structure (self_defined, type, device,
-            // access_type, element_count, logical_id, properties): any one outside its
-            // range makes the row one to read singly, so that the read reports it.
-            const bool bSound = fits(2, 0, 1, other) && fits(3, 0, kU16Max, type) &&
-                                fits(4, kI16Min, kI16Max, other) && fits(5, 0, kU16Max, other) &&
-                                fits(6, 0, kU16Max, other) && fits(7, 0, kU16Max, other) &&
-                                fits(8, 0, kU16Max, properties);
-            const bool bNameText = sqlite3_column_type(st, 1) != SQLITE_INTEGER &&
-                                   sqlite3_column_type(st, 1) != SQLITE_NULL;
-            const auto* name = bNameText ? static_cast<const char*>(sqlite3_column_blob(st, 1)) : nullptr;
-            const auto nameLength = name ? static_cast<std::size_t>(sqlite3_column_bytes(st, 1)) : 0;
-            if (!bSound || d.names.size() + nameLength > kU32Max) {
-                e.bReadSingly = true;
-                continue;
-            }
-            e.nType = static_cast<std::uint16_t>(type);
-            e.nProperties = static_cast<std::uint16_t>(properties);
-            e.nNameOffset = static_cast<std::uint32_t>(d.names.size());
-            e.nNameLength = static_cast<std::uint32_t>(nameLength);
-            if (name) d.names.append(name, nameLength);
+            DataPointRows::Entry e;
+            if (briefOf(st, e, d.names)) d.entries.push_back(e);
         }
         d.entries.shrink_to_fit();
         d.bFilled = true;
