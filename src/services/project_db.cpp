@@ -34,7 +34,7 @@ constexpr int kBatch = 1024;
 // Data points asked for by ID in one read transaction before all their rows are read at once.
 constexpr int kDataPointQueriesBeforeRows = 16;
 // Rows of the data point table per single look-up before all rows are read at once.
-constexpr std::int64_t kDataPointRowsPerQuery = 16;
+constexpr std::int64_t kDataPointRowsPerQuery = 64;
 
 // The menu table: part of the schema, and made again by db_create_dbf when it is missing.
 #define TARVIK_MENUS_TABLE                                                                                   \
@@ -514,7 +514,7 @@ public:
             // Inside a read bracket, the data point the enumeration has just delivered
             // comes from its row, its device and driver from what this transaction read.
             if (const auto row = lastDeliveredDataPoint(name)) {
-                const ProjectDataPoint p = dataPointOf(*row);
+                const DataPointInfoParts p = dataPointInfoFieldsOf(*row);
                 const InfoParts& parts = infoParts(p.nDevice);
                 PackDataPointInfo(p, parts.device ? &*parts.device : nullptr,
                                   parts.driver ? &*parts.driver : nullptr, info);
@@ -1553,6 +1553,15 @@ private:
         return p;
     }
 
+    // The information's part of a data point row, its columns checked as dataPointOf checks them.
+    template <typename R>
+    DataPointInfoParts dataPointInfoFieldsOf(const R& r) const {
+        const DataPointRowFields f = dataPointFieldsOf(r);
+        stored<std::uint16_t>(r[18], "data point", "properties", f.nId);
+        return DataPointInfoParts{f.nId, f.strName, f.nType, f.nDevice, f.nAccessType, f.nElementCount, r[16].s,
+                                   r[17].s};
+    }
+
     template <typename R>
     ProjectDataPoint dataPointOf(const R& r) const {
         ProjectDataPoint p;
@@ -1692,7 +1701,7 @@ private:
 
     // Inside a read transaction that asks for many data points by ID, all data points
     // read in one pass; nullptr while single queries are the cheaper way: until the
-    // look-ups pass a sixteenth of the table's rows (and at least 16).
+    // look-ups pass a 64th of the table's rows (and at least 16).
     const DataPointRows* dataPointRows() {
         DataPointRows& d = m_dataPointRows;
         if (!m_bReadTx) return nullptr;

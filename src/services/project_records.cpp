@@ -93,6 +93,13 @@ void PackDataPoint(const DataPointRowFields& p, DataPointRecord& out) {
 
 void PackDataPointInfo(const ProjectDataPoint& p, const ProjectDevice* device, const ProjectDriver* driver,
                        DataPointInfo& out) {
+    PackDataPointInfo(DataPointInfoParts{p.nId, p.strName, p.nType, p.nDevice, p.nAccessType, p.nElementCount,
+                                          p.strArgA, p.strArgB},
+                      device, driver, out);
+}
+
+void PackDataPointInfo(const DataPointInfoParts& p, const ProjectDevice* device, const ProjectDriver* driver,
+                       DataPointInfo& out) {
     out.clear();
     LeWriter w = out.writer();
     w.u32(0, DataPointInfo::kExpectedSize);                   // size, 776

@@ -137,6 +137,18 @@ struct DataPointInfo : FixedRecord<776> {
     std::string node() const { return text(689, 11); }
     std::string argB() const { return text(700, 76); }
 };
+// What the information is packed from of the data point itself (views of its texts).
+struct DataPointInfoParts {
+    std::uint32_t nId = 0;
+    std::string_view strName;
+    std::uint16_t nType = 0;
+    std::int16_t nDevice = 0;
+    std::uint16_t nAccessType = 0;
+    std::uint16_t nElementCount = 1;
+    std::string_view strArgA, strArgB;
+};
+void PackDataPointInfo(const DataPointInfoParts& p, const ProjectDevice* device, const ProjectDriver* driver,
+                       DataPointInfo& out);
 void PackDataPointInfo(const ProjectDataPoint& p, const ProjectDevice* device, const ProjectDriver* driver,
                        DataPointInfo& out);
 
