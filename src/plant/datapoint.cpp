@@ -287,15 +287,58 @@ int CDatapointReader::Generate(const CDeviceReader& devices, const DataPointSour
     return 1;
 }
 
+namespace {
+
+// Whether every text of the row reads back from the data point record as it is
+// stored: ASCII (the same in every code page), no NUL byte, within the characters
+// its field holds.
+bool ReadsAsStored(const DataPointRowFields& row) {
+    using L = ProjectLimits;
+    const auto plain = [](std::string_view text, std::size_t max) {
+        return text.size() <= max && std::all_of(text.begin(), text.end(), [](char c) {
+                   return c != '\0' && static_cast<unsigned char>(c) < 0x80;
+               });
+    };
+    return plain(row.strName, L::kDataPointName) && plain(row.strDescription, L::kDataPointDescription) &&
+           plain(row.strDefinition, L::kDataPointDefinition) && plain(row.strEValue, L::kDataPointValue) &&
+           plain(row.strSigMin, L::kDataPointValue) && plain(row.strSigMax, L::kDataPointValue) &&
+           plain(row.strMeasMin, L::kDataPointValue) && plain(row.strMeasMax, L::kDataPointValue) &&
+           plain(row.strUnit, L::kDataPointUnit);
+}
+
+}  // namespace
+
 DataPointSource ProjectDataPointSource(ProjectModel& project) {
     DataPointSource source;
     source.nCount = static_cast<std::size_t>(std::max(project.GetDataPointCount(), 0));
     auto record = std::make_shared<DataPointRecord>();
     source.getDataPoint = [&project, record](int first, DataPointFields& f) {
-        const int result = project.GetDataPoint(first, *record);
+        DataPointRowFields row;
+        const int result = project.GetDataPointFields(first, row);
         if (result != kDelivered) {
             return result;
         }
+        if (ReadsAsStored(row)) {
+            f.nNumber = row.nId;
+            f.strName = row.strName;
+            f.strDescription = row.strDescription;
+            f.cSelfDefined = row.bSelfDefined ? '8' : 0;
+            f.strDefinition = row.strDefinition;
+            f.nType = row.nType;
+            f.nDevice = row.nDevice;
+            f.strEValue = row.strEValue;
+            f.strSigMin = row.strSigMin;
+            f.strSigMax = row.strSigMax;
+            f.strMeasMin = row.strMeasMin;
+            f.strMeasMax = row.strMeasMax;
+            f.strUnit = row.strUnit;
+            f.nAccessType = row.nAccessType;
+            f.nElementCount = row.nElementCount;
+            f.nLogicalId = row.nLogicalId;
+            return result;
+        }
+        // A text the record cuts or converts: read back from the record, as the record has it.
+        PackDataPoint(row, *record);
         const DataPointRecord& r = *record;
         f.nNumber = r.number();
         f.strName = r.name();

@@ -508,6 +508,15 @@ public:
         });
     }
 
+    int GetDataPointFields(int first, DataPointRowFields& fields) override {
+        return guard(kReadFailed, [&] {
+            RowRef row;
+            if (!next(m_curDataPoints, kDataPoints, first != 0, row)) return kNoMore;
+            fields = dataPointFieldsOf(row);
+            return kDelivered;
+        });
+    }
+
     int GetDataPointInfoEx(std::string_view name, DataPointInfo& info) override {
         return guard(1, [&] {
             if (info.size() != DataPointInfo::kExpectedSize || !m_db) return 1;

@@ -88,6 +88,9 @@ public:
     // The enumerations below give kReadFailed (and set ReadFailure) when a read fails.
     // Data points by ascending ID; 0 while delivered, 1 at the end.
     virtual int GetDataPoint(int first, DataPointRecord& record) = 0;
+    // The same enumeration with what the record is packed from: the texts as they are
+    // stored (views valid until the next call), not yet cut or converted for the record.
+    virtual int GetDataPointFields(int first, DataPointRowFields& fields) = 0;
     // How many data points, and how many text rows of all languages, the project holds (for the
     // progress of a run; 0 when the table cannot be read).
     virtual int GetDataPointCount() = 0;

@@ -8,8 +8,10 @@
 #include "platform/le.h"
 #include "plant_test_support.h"
 #include "services/scoped_env.h"
+#include "support/damaged_database.h"
 #include "support/project_fixture.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace tarvik {
@@ -62,6 +64,65 @@ TEST(PlantProjectTest, DriversDevicesAndDataPointsFromTheDatabase) {
     EXPECT_EQ(points.HighestDataPointId(), 3000012u);
     EXPECT_EQ(points.Size(), 12u + 68 + 28 + 28 + 12 + 48);
     EXPECT_EQ(logIds.Size(), 16u + 12 + 4);
+}
+
+// The data point section reads each data point as the packed record carries it,
+// whether its texts are taken as they are stored (plain ASCII within the field) or
+// read back from the record (cut to the field, a NUL inside, outside ASCII).
+TEST(PlantProjectTest, TheSectionReadsEveryDataPointAsItsRecordCarriesIt) {
+    test::ProjectFixture f(R"json({
+      "devices": [{"number": 3, "name": "Press", "type": "PLC"}],
+      "dataPoints": [
+        {"id": 1, "name": "Plain", "type": 16, "device": 3, "unit": "rpm", "eValue": "7", "logicalId": 4},
+        {"id": 2, "name": "Long", "type": 16, "device": 3},
+        {"id": 3, "name": "Nul", "type": 16, "device": 3},
+        {"id": 4, "name": "Umlaut", "type": 16, "device": 3},
+        {"id": 5, "name": "Edge", "type": 16, "device": 3}]
+    })json");
+    const std::string thirty(30, 'n'), sixteen(16, 'v');
+    for (const std::string& sql : {
+             fmt::format("UPDATE data_points SET name = '{}x', sig_max = '{}v' WHERE id = 2", thirty, sixteen),
+             std::string("UPDATE data_points SET unit = 'k' || char(0) || 'g' WHERE id = 3"),
+             std::string("UPDATE data_points SET description = 'Gr' || char(252) || char(937) WHERE id = 4"),
+             fmt::format("UPDATE data_points SET name = '{}', meas_min = '{}', self_defined = 1 WHERE id = 5", thirty,
+                         sixteen)}) {
+        ASSERT_TRUE(test::ExecuteOn(f.databaseFile(), sql)) << sql;
+    }
+    std::vector<DataPointRecord> records;
+    {
+        auto other = f.openAnother();
+        DataPointRecord r;
+        for (int first = 1; other->GetDataPoint(first, r) == kDelivered; first = 0) records.push_back(r);
+    }
+    ASSERT_EQ(records.size(), 5u);
+    const DataPointSource source = ProjectDataPointSource(f.model());
+    DataPointFields got;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(source.getDataPoint(i == 0 ? 1 : 0, got), kDelivered);
+        const DataPointRecord& r = records[i];
+        EXPECT_EQ(got.nNumber, r.number());
+        EXPECT_EQ(got.strName, r.name());
+        EXPECT_EQ(got.strDescription, r.description());
+        EXPECT_EQ(got.cSelfDefined, r.selfDefinedMarker());
+        EXPECT_EQ(got.strDefinition, r.definitionText());
+        EXPECT_EQ(got.nType, r.dataType());
+        EXPECT_EQ(got.nDevice, r.deviceNumber());
+        EXPECT_EQ(got.strEValue, r.eValue());
+        EXPECT_EQ(got.strSigMin, r.sigMin());
+        EXPECT_EQ(got.strSigMax, r.sigMax());
+        EXPECT_EQ(got.strMeasMin, r.measMin());
+        EXPECT_EQ(got.strMeasMax, r.measMax());
+        EXPECT_EQ(got.strUnit, r.unit());
+        EXPECT_EQ(got.nAccessType, r.accessType());
+        EXPECT_EQ(got.nElementCount, r.elementCount());
+        EXPECT_EQ(got.nLogicalId, r.logicalId());
+    }
+    EXPECT_EQ(got.strName, thirty);  // the last one: at the limit, taken as stored
+    EXPECT_NE(source.getDataPoint(0, got), kDelivered);
+    // The cut and the NUL as the record has them.
+    EXPECT_EQ(records[1].name(), thirty);
+    EXPECT_EQ(records[2].unit(), "k");
 }
 
 }  // namespace
