@@ -189,6 +189,7 @@ int CDatapointReader::Generate(const CDeviceReader& devices, const DataPointSour
     m_SelfDefined.SetAreaBytes(SelfDefinedAreaBytesOfDevice());
     m_SelfDefined.ReadDefinitions(devices);
     m_aDatapoints.clear();
+    m_aDatapoints.reserve(source.nCount);  // the count of the project (a hint: the array grows past it if need be)
     // One block list per device (by device resource ID, in order of first use):
     // indices into m_aDatapoints in arrival order, sorted after the last data point.
     struct BlockList {
