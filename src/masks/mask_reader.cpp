@@ -15,6 +15,7 @@
 #include <fmt/printf.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 namespace tarvik {
@@ -127,6 +128,7 @@ struct CMaskReader::KnownIds {
     std::unordered_set<std::uint32_t> fonts;    // project font IDs
     std::unordered_set<std::uint32_t> bitmaps;  // project bitmap IDs
     std::unordered_set<std::uint32_t> texts;    // project text IDs
+    std::vector<std::uint32_t> dataPoints;      // resource IDs of the data point section's names, ascending
     bool bRemoteFonts = false;                  // remote device: any font ID but 0 is known
     ProjectModel* pProject = nullptr;
     DbHandle mskFld;
@@ -139,7 +141,7 @@ struct CMaskReader::KnownIds {
     void Report(int nStringId) const { AddMessage(LocalFormat(nStringId, strMask), kElementCode, strMask, nElementId); }
     bool KnownDataPoint(std::uint32_t id) const {
         // The names of the data point section, keyed by "%ld" resource ID.
-        return theApp().m_mapDataPointIds.Contains(DataPointKey(id + theApp().Offset(ResKind::DataPoint)));
+        return std::binary_search(dataPoints.begin(), dataPoints.end(), id + theApp().Offset(ResKind::DataPoint));
     }
     bool KnownFont(std::uint32_t id) const { return bRemoteFonts ? id != 0 : fonts.count(id) != 0; }
     bool KnownMask(std::uint32_t id) {
@@ -208,6 +210,15 @@ int CMaskReader::Compile(const FontNameMap& fontNames, std::span<const std::uint
     for (const std::uint32_t id : textIds) {
         known.texts.insert(id - app.Offset(ResKind::Text));
     }
+    // The resource IDs whose "%ld" key the names of the data point section hold.
+    for (const auto& [key, name] : app.m_mapDataPointIds) {
+        std::uint32_t nResId = 0;
+        const auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), nResId);
+        if (ec == std::errc{} && end == key.data() + key.size() && DataPointKey(nResId) == key) {
+            known.dataPoints.push_back(nResId);
+        }
+    }
+    std::sort(known.dataPoints.begin(), known.dataPoints.end());
     known.bRemoteFonts = app.m_bCanRemote != 0;
     known.bMskFldOpen = project.db_open("MSKFLD", known.mskFld, 1, 0) != 0;
 
