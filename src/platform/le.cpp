@@ -66,16 +66,21 @@ std::string LeReader::fixedText(std::size_t offset, std::size_t size) const {
 }
 
 std::u16string LeReader::fixedTextW(std::size_t offset, std::size_t units) const {
+    std::u16string out;
+    fixedTextW(offset, units, out);
+    return out;
+}
+
+void LeReader::fixedTextW(std::size_t offset, std::size_t units, std::u16string& out) const {
     check(offset, units * 2);
     std::size_t length = 0;
     while (length < units && u16(offset + 2 * length) != 0) {
         ++length;
     }
-    std::u16string out(length, u'\0');
+    out.resize(length);
     for (std::size_t i = 0; i < length; ++i) {
         out[i] = static_cast<char16_t>(u16(offset + 2 * i));
     }
-    return out;
 }
 
 }  // namespace tarvik

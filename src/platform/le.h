@@ -103,6 +103,8 @@ public:
     std::string fixedText(std::size_t offset, std::size_t size) const;
     // A zero-terminated UTF-16LE text in a field of `units` code units, as UTF-16.
     std::u16string fixedTextW(std::size_t offset, std::size_t units) const;
+    // The same into `out`, whose storage is reused.
+    void fixedTextW(std::size_t offset, std::size_t units, std::u16string& out) const;
 
     std::size_t size() const { return m_buf.size(); }
     std::span<const std::uint8_t> span() const { return m_buf; }
