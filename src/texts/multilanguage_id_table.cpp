@@ -41,8 +41,10 @@ void PrepareText(std::u16string_view raw, std::u16string& out) {
     const std::size_t end = raw.find(u'\0');
     const std::u16string_view cut = cutToUnitsView(raw.substr(0, end == std::u16string_view::npos ? raw.size() : end),
                                                    CMultilanguageidtableReader::kMaxTextUnits);
-    out.clear();
-    for (std::size_t i = 0; i < cut.size(); ++i) {
+    // Up to the first backslash the text is taken as it is.
+    const std::size_t plain = std::min(cut.find(u'\\'), cut.size());
+    out.assign(cut.substr(0, plain));
+    for (std::size_t i = plain; i < cut.size(); ++i) {
         if (cut[i] == u'\\' && i + 1 < cut.size() && cut[i + 1] == u'n') {
             if (i > 0 && cut[i - 1] == u'\\') {
                 out.push_back(u'n');  // backslash backslash n: one backslash goes, the n stays
@@ -281,11 +283,12 @@ std::uint32_t CMultilanguageidtableReader::Write(LeWriter& destination, std::uin
     LeWriter w = destination.sub(0, length);
     WriteIdTableHeader(w, length);
     std::size_t pos = kHeaderSize;
+    std::vector<std::size_t> places(m_nWrittenTables, 0);  // the IDs are asked for in ascending order
     for (const std::uint32_t id : m_aIds) {
         w.u32(pos, id);  // text ID
         pos += 4;
         for (std::size_t t = 0; t < m_nWrittenTables; ++t) {
-            w.u32(pos, m_aTables[t]->Lookup(id).value_or(kNoText));  // offset in language t
+            w.u32(pos, m_aTables[t]->LookupAscending(id, places[t]).value_or(kNoText));  // offset in language t
             pos += 4;
         }
     }

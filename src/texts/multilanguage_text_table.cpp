@@ -200,6 +200,20 @@ std::optional<std::uint32_t> CMultilanguagetexttableBase::Lookup(std::uint32_t i
     return m_aEntries[*index].nOffset;
 }
 
+std::optional<std::uint32_t> CMultilanguagetexttableBase::LookupAscending(std::uint32_t id,
+                                                                          std::size_t& place) const {
+    if (!m_bAscending) {
+        return Lookup(id);
+    }
+    while (place < m_aEntries.size() && m_aEntries[place].nId < id) {
+        ++place;
+    }
+    if (place < m_aEntries.size() && m_aEntries[place].nId == id) {
+        return m_aEntries[place].nOffset;
+    }
+    return std::nullopt;
+}
+
 std::uint32_t CMultilanguagetexttable::AddText(std::uint32_t id, std::string_view codePageText) {
     std::vector<std::uint8_t>& block = BeginText();
     const std::size_t start = block.size();
@@ -224,10 +238,7 @@ std::uint32_t CMultilanguagetexttableW::AddText(std::uint32_t id, std::u16string
     std::vector<std::uint8_t>& block = BeginText();
     const std::size_t start = block.size();
     block.resize(start + 2 * text.size());
-    LeWriter w(std::span<std::uint8_t>(block).subspan(start));
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        w.u16(2 * i, text[i]);
-    }
+    LeWriter(std::span<std::uint8_t>(block)).utf16(start, text);
     return FinishText(id, start);
 }
 

@@ -51,6 +51,10 @@ public:
     std::size_t Write(LeWriter& dst, std::size_t offset) const;
     // The offset of the text stored for `id` inside the text block.
     std::optional<std::uint32_t> Lookup(std::uint32_t id) const;
+    // The same for IDs asked in ascending order; `place` (0 before the first
+    // question) keeps where the search stands, so that all together cost one
+    // pass over the table.
+    std::optional<std::uint32_t> LookupAscending(std::uint32_t id, std::size_t& place) const;
 
     std::uint32_t ResourceId() const { return m_nResourceId; }
     std::uint8_t LanguageIndex() const { return m_nLanguageIndex; }
