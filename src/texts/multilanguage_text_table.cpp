@@ -200,8 +200,7 @@ std::optional<std::uint32_t> CMultilanguagetexttableBase::Lookup(std::uint32_t i
     return m_aEntries[*index].nOffset;
 }
 
-std::optional<std::uint32_t> CMultilanguagetexttableBase::LookupAscending(std::uint32_t id,
-                                                                          std::size_t& place) const {
+std::optional<std::uint32_t> CMultilanguagetexttableBase::LookupAscending(std::uint32_t id, std::size_t& place) const {
     if (!m_bAscending) {
         return Lookup(id);
     }
@@ -230,8 +229,7 @@ std::uint32_t CMultilanguagetexttable::AddTextUtf16(std::uint32_t id, std::u16st
 }
 
 std::string CMultilanguagetexttable::EncodedToUtf8(std::span<const std::uint8_t> encoded) const {
-    return CodePage::active().toUtf8(
-        std::string_view(reinterpret_cast<const char*>(encoded.data()), encoded.size()));
+    return CodePage::active().toUtf8(std::string_view(reinterpret_cast<const char*>(encoded.data()), encoded.size()));
 }
 
 std::uint32_t CMultilanguagetexttableW::AddText(std::uint32_t id, std::u16string_view text) {

@@ -358,7 +358,7 @@ TEST_F(IdTableTest, SurrogatesIn8BitMode) {
 TEST_F(IdTableTest, IdsOnlyInOtherLanguagesOneRowEach) {
     CMultilanguageidtableReader reader(*m_project, m_logIds, true);
     ASSERT_EQ(reader.Generate({T(5, 0x0407, u"a")}, {T(9, 0x0409, u"b"), T(1, 0x0409, u"c"), T(1, 0x040C, u"d"),
-                                                    T(3, 0x040C, u"e"), T(9, 0x040C, u"f"), T(5, 0x040C, u"g")}),
+                                                     T(3, 0x040C, u"e"), T(9, 0x040C, u"f"), T(5, 0x040C, u"g")}),
               1);
     EXPECT_EQ(reader.IdList(), (std::vector<std::uint32_t>{2000001, 2000003, 2000005, 2000009}));
     EXPECT_TRUE(m_log.MessageLines().empty());
