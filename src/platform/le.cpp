@@ -27,6 +27,15 @@ void LeWriter::bytes(std::size_t offset, std::string_view data) {
     bytes(offset, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
 }
 
+void LeWriter::utf16(std::size_t offset, std::u16string_view text) {
+    check(offset, 2 * text.size());
+    std::uint8_t* p = m_buf.data() + offset;
+    for (const char16_t c : text) {
+        *p++ = static_cast<std::uint8_t>(c & 0xFF);
+        *p++ = static_cast<std::uint8_t>(c >> 8);
+    }
+}
+
 void LeWriter::fill(std::size_t offset, std::size_t count, std::uint8_t value) {
     check(offset, count);
     if (count != 0) {
@@ -66,16 +75,23 @@ std::string LeReader::fixedText(std::size_t offset, std::size_t size) const {
 }
 
 std::u16string LeReader::fixedTextW(std::size_t offset, std::size_t units) const {
-    check(offset, units * 2);
+    std::u16string out;
+    fixedTextW(offset, units, out);
+    return out;
+}
+
+void LeReader::fixedTextW(std::size_t offset, std::size_t units, std::u16string& out) const {
+    check(offset, units * 2);  // the whole field once; the units inside it need no check of their own
+    const std::uint8_t* p = m_buf.data() + offset;
+    auto unit = [p](std::size_t i) { return static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8)); };
     std::size_t length = 0;
-    while (length < units && u16(offset + 2 * length) != 0) {
+    while (length < units && unit(length) != 0) {
         ++length;
     }
-    std::u16string out(length, u'\0');
+    out.resize(length);
     for (std::size_t i = 0; i < length; ++i) {
-        out[i] = static_cast<char16_t>(u16(offset + 2 * i));
+        out[i] = unit(i);
     }
-    return out;
 }
 
 }  // namespace tarvik

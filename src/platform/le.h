@@ -49,6 +49,8 @@ public:
     // Raw bytes at an offset.
     void bytes(std::size_t offset, std::span<const std::uint8_t> data);
     void bytes(std::size_t offset, std::string_view data);
+    // UTF-16 code units, each as a little-endian 16-bit field, one after the other.
+    void utf16(std::size_t offset, std::u16string_view text);
     // Sets `count` bytes to `value`.
     void fill(std::size_t offset, std::size_t count, std::uint8_t value);
     // A fixed text field of `size` bytes: cleared to zero, then `data` (already
@@ -103,6 +105,8 @@ public:
     std::string fixedText(std::size_t offset, std::size_t size) const;
     // A zero-terminated UTF-16LE text in a field of `units` code units, as UTF-16.
     std::u16string fixedTextW(std::size_t offset, std::size_t units) const;
+    // The same into `out`, whose storage is reused.
+    void fixedTextW(std::size_t offset, std::size_t units, std::u16string& out) const;
 
     std::size_t size() const { return m_buf.size(); }
     std::span<const std::uint8_t> span() const { return m_buf; }

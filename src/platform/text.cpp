@@ -172,20 +172,7 @@ std::u16string utf8ToUtf16(std::string_view text) {
 std::string utf16ToUtf8(std::u16string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF) {
-            if (i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-                ++i;
-            } else {
-                c = kReplacement;
-            }
-        } else if (c >= 0xDC00 && c <= 0xDFFF) {
-            c = kReplacement;
-        }
-        appendUtf8(out, c);
-    }
+    forEachCodePoint(text, [&out](char32_t c) { appendUtf8(out, c); });
     return out;
 }
 
@@ -351,13 +338,17 @@ std::string cutToChars(std::string_view utf8, std::size_t n) {
 }
 
 std::u16string cutToUnits(std::u16string_view text, std::size_t n) {
+    return std::u16string(cutToUnitsView(text, n));
+}
+
+std::u16string_view cutToUnitsView(std::u16string_view text, std::size_t n) {
     if (text.size() <= n) {
-        return std::u16string(text);
+        return text;
     }
     if (n > 0 && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF) {
         --n;
     }
-    return std::u16string(text.substr(0, n));
+    return text.substr(0, n);
 }
 
 std::string foldCase(std::string_view utf8) {

@@ -17,6 +17,23 @@ namespace tarvik {
 // UTF-16 becomes U+FFFD too. Nothing is dropped silently.
 std::u16string utf8ToUtf16(std::string_view text);
 std::string utf16ToUtf8(std::u16string_view text);
+// Calls `f` with each code point of a UTF-16 text in turn: a surrogate pair is
+// one code point, an unpaired surrogate U+FFFD.
+template <typename F>
+void forEachCodePoint(std::u16string_view text, F&& f) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            if (c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+                ++i;
+            } else {
+                c = 0xFFFD;
+            }
+        }
+        f(c);
+    }
+}
 // UTF-16 as little-endian bytes, the form of the image.
 std::string utf16ToLeBytes(std::u16string_view text);
 
@@ -82,8 +99,10 @@ std::string utf16FileBytes(std::string_view utf8, bool bigEndian);
 // is one single-byte character), never inside a UTF-8 sequence.
 std::string cutToChars(std::string_view utf8, std::size_t n);
 // Cuts a UTF-16 text to at most `n` code units, never between the two halves
-// of a surrogate pair (the pair is dropped whole).
+// of a surrogate pair (the pair is dropped whole); the second form gives the
+// part of `text` that the cut keeps.
 std::u16string cutToUnits(std::u16string_view text, std::size_t n);
+std::u16string_view cutToUnitsView(std::u16string_view text, std::size_t n);
 
 // ASCII and Latin-1 case folding of a UTF-8 text, the way names are compared
 // ignoring case (file names, section and key names).

@@ -166,6 +166,8 @@ struct LangTextRecord : FixedRecord<530> {
     std::uint32_t textId() const { return u32(0); }
     std::uint16_t language() const { return u16(4); }
     std::u16string textW() const { return reader().fixedTextW(6, 261); }
+    // The same into `out`, whose storage is reused.
+    void textW(std::u16string& out) const { reader().fixedTextW(6, 261, out); }
     std::string text() const;
     std::uint16_t logicalId() const { return u16(528); }
 };

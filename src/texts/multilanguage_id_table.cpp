@@ -32,12 +32,19 @@ bool HasCharAboveLatin1(std::u16string_view text) {
 }  // namespace
 
 std::u16string PrepareText(std::u16string_view raw) {
-    const std::size_t end = raw.find(u'\0');
-    const std::u16string cut = cutToUnits(raw.substr(0, end == std::u16string_view::npos ? raw.size() : end),
-                                          CMultilanguageidtableReader::kMaxTextUnits);
     std::u16string out;
-    out.reserve(cut.size());
-    for (std::size_t i = 0; i < cut.size(); ++i) {
+    PrepareText(raw, out);
+    return out;
+}
+
+void PrepareText(std::u16string_view raw, std::u16string& out) {
+    const std::size_t end = raw.find(u'\0');
+    const std::u16string_view cut = cutToUnitsView(raw.substr(0, end == std::u16string_view::npos ? raw.size() : end),
+                                                   CMultilanguageidtableReader::kMaxTextUnits);
+    // Up to the first backslash the text is taken as it is.
+    const std::size_t plain = std::min(cut.find(u'\\'), cut.size());
+    out.assign(cut.substr(0, plain));
+    for (std::size_t i = plain; i < cut.size(); ++i) {
         if (cut[i] == u'\\' && i + 1 < cut.size() && cut[i + 1] == u'n') {
             if (i > 0 && cut[i - 1] == u'\\') {
                 out.push_back(u'n');  // backslash backslash n: one backslash goes, the n stays
@@ -49,7 +56,6 @@ std::u16string PrepareText(std::u16string_view raw) {
         }
         out.push_back(cut[i]);
     }
-    return out;
 }
 
 CMultilanguageidtableReader::CMultilanguageidtableReader(ProjectModel& project, CLogIDTableReader& logIds,
@@ -61,15 +67,18 @@ CMultilanguageidtableReader::~CMultilanguageidtableReader() = default;
 // ---- Generate ------------------------------------------------------------
 
 int CMultilanguageidtableReader::Generate() {
-    // The record that the project data services fill, one text at a time.
+    // The record that the project data services fill, one text at a time, and
+    // the text made of it (both reused from text to text).
     auto fromProject = [](auto get) {
-        return [get](bool first, LangText& text) {
-            LangTextRecord record;
+        return [get, record = LangTextRecord{}, text = LangText{}](bool first) mutable -> const LangText* {
             if (get(first ? 1 : 0, record) != kDelivered) {
-                return false;
+                return nullptr;
             }
-            text = LangText{record.textId(), record.language(), record.textW(), record.logicalId()};
-            return true;
+            text.nTextId = record.textId();
+            text.wLanguage = record.language();
+            record.textW(text.strText);
+            text.nLogicalId = record.logicalId();
+            return &text;
         };
     };
     ProjectModel& project = m_Project;
@@ -82,13 +91,9 @@ int CMultilanguageidtableReader::Generate(const std::vector<LangText>& defaultTe
                                           const std::vector<LangText>& otherTexts) {
     m_nTextCount = defaultTexts.size() + otherTexts.size();
     auto fromVector = [](const std::vector<LangText>& texts) {
-        return [&texts, next = std::size_t{0}](bool first, LangText& text) mutable {
+        return [&texts, next = std::size_t{0}](bool first) mutable -> const LangText* {
             next = first ? 0 : next;
-            if (next >= texts.size()) {
-                return false;
-            }
-            text = texts[next++];
-            return true;
+            return next < texts.size() ? &texts[next++] : nullptr;
         };
     };
     return Run(fromVector(defaultTexts), fromVector(otherTexts));
@@ -103,8 +108,8 @@ int CMultilanguageidtableReader::Run(const TextSource& defaultTexts, const TextS
     m_Header.nTyp = RES_TYPE_MULTILANGUAGE_ID_TABLE;
     AddProgressLine(LocalString(10139));
 
-    LangText text;
-    if (!defaultTexts(true, text)) {
+    const LangText* text = defaultTexts(true);
+    if (text == nullptr) {
         AddProgressLine(LocalString(10004));
         return 0;
     }
@@ -112,24 +117,32 @@ int CMultilanguageidtableReader::Run(const TextSource& defaultTexts, const TextS
     // Default language: every text goes into table 0, whatever language code it carries.
     // The first and the last default-language text delivered are the table's
     // bounds (texts come in ascending ID order).
-    StartTable(text.wLanguage);
-    m_nFirstId = text.nTextId + m_nTextOffset;
+    StartTable(text->wLanguage);
+    m_nFirstId = text->nTextId + m_nTextOffset;
     std::size_t nTexts = 0;
     do {
-        AddDefaultText(text);
-        m_nLastId = text.nTextId + m_nTextOffset;
+        AddDefaultText(*text);
+        m_nLastId = text->nTextId + m_nTextOffset;
         ReportItemProgress(++nTexts, m_nTextCount);
-    } while (defaultTexts(false, text));
+    } while ((text = defaultTexts(false)) != nullptr);
 
     // Other languages: a new table at the first text and at each change of the language code.
-    for (bool first = true; otherTexts(first, text); first = false) {
-        if (first || text.wLanguage != m_wCurrentLanguage) {
-            StartTable(text.wLanguage);
+    for (bool first = true; (text = otherTexts(first)) != nullptr; first = false) {
+        if (first || text->wLanguage != m_wCurrentLanguage) {
+            StartTable(text->wLanguage);
+            // A language has about as many texts as the default language, but
+            // never more than the rows still to come.
+            const CMultilanguagetexttableBase& base = *m_aTables.front();
+            const std::size_t expected = std::min(base.TextCount(), m_nTextCount - std::min(m_nTextCount, nTexts));
+            if (base.TextCount() > 0) {
+                m_aTables.back()->Reserve(expected, base.BlockSize() * expected / base.TextCount());
+            }
         }
-        AddOtherText(text);
+        AddOtherText(*text);
         ReportItemProgress(++nTexts, m_nTextCount);
     }
 
+    m_aTables.back()->ReleaseSpare();
     std::sort(m_aIds.begin(), m_aIds.end());
     ApplyLimits();
     AddProgressLine(LocalString(10092));
@@ -137,6 +150,9 @@ int CMultilanguageidtableReader::Run(const TextSource& defaultTexts, const TextS
 }
 
 void CMultilanguageidtableReader::StartTable(std::uint16_t languageCode) {
+    if (!m_aTables.empty()) {
+        m_aTables.back()->ReleaseSpare();  // the texts of a language come together: that table is complete
+    }
     std::unique_ptr<CMultilanguagetexttableBase> table;
     if (m_bUnicodeResource) {
         table = std::make_unique<CMultilanguagetexttableW>();
@@ -151,22 +167,21 @@ void CMultilanguageidtableReader::StartTable(std::uint16_t languageCode) {
     m_aTables.push_back(std::move(table));
 }
 
-void CMultilanguageidtableReader::AddToTable(CMultilanguagetexttableBase& table, std::uint32_t id,
-                                             const std::u16string& text) {
+void CMultilanguageidtableReader::AddToTable(CMultilanguagetexttableBase& table, std::uint32_t id) {
     if (m_bUnicodeResource) {
-        static_cast<CMultilanguagetexttableW&>(table).AddText(id, text);
+        static_cast<CMultilanguagetexttableW&>(table).AddText(id, m_strPrepared);
     } else {
-        static_cast<CMultilanguagetexttable&>(table).AddText(id, CodePage::active().fromUtf8(utf16ToUtf8(text)));
+        static_cast<CMultilanguagetexttable&>(table).AddTextUtf16(id, m_strPrepared);
     }
 }
 
 void CMultilanguageidtableReader::AddDefaultText(const LangText& text) {
     const std::uint32_t id = text.nTextId + m_nTextOffset;
-    const std::u16string prepared = PrepareText(text.strText);
-    if (!m_bUnicodeResource && HasCharAboveLatin1(prepared)) {
+    PrepareText(text.strText, m_strPrepared);
+    if (!m_bUnicodeResource && HasCharAboveLatin1(m_strPrepared)) {
         AddMessage(LocalFormat(10287, static_cast<std::int32_t>(id)), 37, "", 0);
     }
-    AddToTable(*m_aTables.front(), id, prepared);
+    AddToTable(*m_aTables.front(), id);
     if (EnterId(id)) {
         AddMessage(LocalFormat(10018, static_cast<std::int32_t>(id)), 15, "", 0);
     }
@@ -176,7 +191,8 @@ void CMultilanguageidtableReader::AddDefaultText(const LangText& text) {
 
 void CMultilanguageidtableReader::AddOtherText(const LangText& text) {
     const std::uint32_t id = text.nTextId + m_nTextOffset;
-    AddToTable(*m_aTables.back(), id, PrepareText(text.strText));
+    PrepareText(text.strText, m_strPrepared);
+    AddToTable(*m_aTables.back(), id);
     EnterId(id);
 }
 
@@ -184,9 +200,13 @@ bool CMultilanguageidtableReader::EnterId(std::uint32_t id) {
     if (id == 0 || id == kNoText) {
         return false;
     }
-    auto [it, inserted] = m_mapIdCount.try_emplace(id, 1);
-    if (!inserted) {
-        ++it->second;
+    if (m_nSortedIds == m_aIds.size() && (m_aIds.empty() || id > m_aIds.back())) {
+        m_aIds.push_back(id);
+        ++m_nSortedIds;
+        return false;
+    }
+    const auto sortedEnd = m_aIds.begin() + static_cast<std::ptrdiff_t>(m_nSortedIds);
+    if (std::binary_search(m_aIds.begin(), sortedEnd, id) || !m_setLateIds.insert(id).second) {
         return true;
     }
     m_aIds.push_back(id);
@@ -263,11 +283,12 @@ std::uint32_t CMultilanguageidtableReader::Write(LeWriter& destination, std::uin
     LeWriter w = destination.sub(0, length);
     WriteIdTableHeader(w, length);
     std::size_t pos = kHeaderSize;
+    std::vector<std::size_t> places(m_nWrittenTables, 0);  // the IDs are asked for in ascending order
     for (const std::uint32_t id : m_aIds) {
         w.u32(pos, id);  // text ID
         pos += 4;
         for (std::size_t t = 0; t < m_nWrittenTables; ++t) {
-            w.u32(pos, m_aTables[t]->Lookup(id).value_or(kNoText));  // offset in language t
+            w.u32(pos, m_aTables[t]->LookupAscending(id, places[t]).value_or(kNoText));  // offset in language t
             pos += 4;
         }
     }

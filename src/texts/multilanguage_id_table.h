@@ -18,7 +18,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace tarvik {
@@ -41,6 +41,8 @@ struct LangText {
 // backslash n becomes a line feed, backslash backslash n becomes backslash n,
 // every other backslash stays.
 std::u16string PrepareText(std::u16string_view raw);
+// The same into `out`, whose storage is reused.
+void PrepareText(std::u16string_view raw, std::u16string& out);
 
 class CMultilanguageidtableReader : public CSectionGenerator {
 public:
@@ -80,8 +82,8 @@ public:
     std::uint32_t ResourceId() const { return m_nResourceId; }
 
 private:
-    // Delivers the next text into its argument; false when there is none (more).
-    using TextSource = std::function<bool(bool first, LangText& text)>;
+    // Delivers the next text (valid until the next call), or nullptr when there is none (more).
+    using TextSource = std::function<const LangText*(bool first)>;
     int Run(const TextSource& defaultTexts, const TextSource& otherTexts);
 
     // One text through preparation into its table; the default language adds
@@ -89,7 +91,8 @@ private:
     void AddDefaultText(const LangText& text);
     void AddOtherText(const LangText& text);
     void StartTable(std::uint16_t languageCode);
-    void AddToTable(CMultilanguagetexttableBase& table, std::uint32_t id, const std::u16string& text);
+    // Adds the text prepared into m_strPrepared.
+    void AddToTable(CMultilanguagetexttableBase& table, std::uint32_t id);
     // Enters the ID in the ID set; true when it had been seen before.
     bool EnterId(std::uint32_t id);
     void ApplyLimits();
@@ -107,8 +110,13 @@ private:
     std::size_t m_nTextCount = 0;  // the text rows of the project, for the window's progress
 
     std::vector<std::unique_ptr<CMultilanguagetexttableBase>> m_aTables;
-    std::unordered_map<std::uint32_t, std::uint32_t> m_mapIdCount;  // ID -> times seen
+    std::u16string m_strPrepared;  // the text being added, prepared (its storage reused)
+    // Every distinct ID in the order first seen, sorted at the end. While the
+    // IDs arrive ascending they are a sorted prefix; an ID that arrives out of
+    // order behind it is also kept in m_setLateIds, for the look-up.
     std::vector<std::uint32_t> m_aIds;
+    std::size_t m_nSortedIds = 0;
+    std::unordered_set<std::uint32_t> m_setLateIds;
     std::uint16_t m_wCurrentLanguage = 0xFFFF;
 
     // The ID table header fields.

@@ -100,25 +100,66 @@ void CMultilanguagetexttableBase::SetLanguageCode(std::uint16_t languageCode) {
     }
 }
 
-std::uint32_t CMultilanguagetexttableBase::AddEncoded(std::uint32_t id, std::string encoded, std::string_view utf8) {
-    if (id == 0) {
-        AddMessage(LocalFormat(10086, std::string(utf8)), 19, "", 0);
+void CMultilanguagetexttableBase::Reserve(std::size_t texts, std::size_t bytes) {
+    m_aEntries.reserve(m_aEntries.size() + texts);
+    m_abBlock.reserve(m_abBlock.size() + bytes);
+}
+
+void CMultilanguagetexttableBase::ReleaseSpare() {
+    m_aEntries.shrink_to_fit();
+    m_abBlock.shrink_to_fit();
+}
+
+std::uint32_t CMultilanguagetexttableBase::FinishText(std::uint32_t id, std::size_t start) {
+    if (id == 0 || id == kNameId) {
+        const std::string utf8 = EncodedToUtf8(std::span<const std::uint8_t>(m_abBlock).subspan(start));
+        m_abBlock.resize(start);
+        if (id == 0) {
+            AddMessage(LocalFormat(10086, utf8), 19, "", 0);
+        } else {
+            m_strName = cutToChars(utf8, kNameChars);
+        }
         return m_nNextOffset;
     }
-    if (id == kNameId) {
-        m_strName = cutToChars(utf8, kNameChars);
-        return m_nNextOffset;
-    }
-    const auto known = m_mapIndex.find(id);
-    if (known != m_mapIndex.end()) {
-        AddMessage(LocalFormat(10094, static_cast<std::int32_t>(id), m_aEntries[known->second].strUtf8), 20, "", 0);
+    if (const auto known = Find(id)) {
+        AddMessage(LocalFormat(10094, static_cast<std::int32_t>(id), EncodedToUtf8(EncodedText(*known))), 20, "", 0);
     }
     const std::uint32_t offset = m_nNextOffset;
-    const auto length = static_cast<std::uint32_t>(encoded.size() + m_nUnitSize);
-    m_mapIndex[id] = m_aEntries.size();
-    m_aEntries.push_back(Entry{id, offset, std::move(encoded), std::string(utf8)});
-    m_nNextOffset += length;
+    m_abBlock.resize(m_abBlock.size() + m_nUnitSize, 0);  // terminator
+    if (m_bAscending && !m_aEntries.empty() && id <= m_aEntries.back().nId) {
+        // The first ID out of order: from now on the map is the index.
+        m_bAscending = false;
+        for (std::size_t i = 0; i < m_aEntries.size(); ++i) {
+            m_mapIndex.emplace(m_aEntries[i].nId, i);
+        }
+    }
+    if (!m_bAscending) {
+        m_mapIndex.insert_or_assign(id, m_aEntries.size());
+    }
+    m_aEntries.push_back(Entry{id, offset});
+    m_nNextOffset = static_cast<std::uint32_t>(m_abBlock.size());
     return offset;
+}
+
+std::optional<std::size_t> CMultilanguagetexttableBase::Find(std::uint32_t id) const {
+    if (!m_bAscending) {
+        const auto it = m_mapIndex.find(id);
+        return it == m_mapIndex.end() ? std::nullopt : std::optional<std::size_t>(it->second);
+    }
+    const auto it = std::lower_bound(m_aEntries.begin(), m_aEntries.end(), id,
+                                     [](const Entry& e, std::uint32_t key) { return e.nId < key; });
+    if (it == m_aEntries.end() || it->nId != id) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(it - m_aEntries.begin());
+}
+
+std::span<const std::uint8_t> CMultilanguagetexttableBase::EncodedText(std::size_t index) const {
+    // The texts lie one after the other: a text ends where the next begins, less its
+    // terminator (the last one at the next offset: a text being added may follow it).
+    const std::size_t begin = m_aEntries[index].nOffset;
+    const std::size_t end = index + 1 < m_aEntries.size() ? m_aEntries[index + 1].nOffset : m_nNextOffset;
+    return std::span<const std::uint8_t>(m_abBlock).subspan(begin, end - begin - m_nUnitSize);
 }
 
 std::uint32_t CMultilanguagetexttableBase::Size() const {
@@ -145,31 +186,67 @@ std::size_t CMultilanguagetexttableBase::Write(LeWriter& dst, std::size_t offset
     const std::uint32_t length = Size();
     LeWriter w = dst.sub(offset, length);
     WriteHeader(w, length);
-    std::size_t pos = kHeaderSize;
-    for (const Entry& e : m_aEntries) {
-        w.bytes(pos, e.strEncoded);
-        pos += e.strEncoded.size();
-        w.fill(pos, m_nUnitSize, 0);  // terminator
-        pos += m_nUnitSize;
-    }
+    w.bytes(kHeaderSize, m_abBlock);
+    const std::size_t pos = kHeaderSize + m_abBlock.size();
     w.fill(pos, length - pos, 0);
     return offset + length;
 }
 
 std::optional<std::uint32_t> CMultilanguagetexttableBase::Lookup(std::uint32_t id) const {
-    const auto it = m_mapIndex.find(id);
-    if (it == m_mapIndex.end()) {
+    const auto index = Find(id);
+    if (!index) {
         return std::nullopt;
     }
-    return m_aEntries[it->second].nOffset;
+    return m_aEntries[*index].nOffset;
+}
+
+std::optional<std::uint32_t> CMultilanguagetexttableBase::LookupAscending(std::uint32_t id, std::size_t& place) const {
+    if (!m_bAscending) {
+        return Lookup(id);
+    }
+    while (place < m_aEntries.size() && m_aEntries[place].nId < id) {
+        ++place;
+    }
+    if (place < m_aEntries.size() && m_aEntries[place].nId == id) {
+        return m_aEntries[place].nOffset;
+    }
+    return std::nullopt;
 }
 
 std::uint32_t CMultilanguagetexttable::AddText(std::uint32_t id, std::string_view codePageText) {
-    return AddEncoded(id, std::string(codePageText), CodePage::active().toUtf8(codePageText));
+    std::vector<std::uint8_t>& block = BeginText();
+    const std::size_t start = block.size();
+    block.insert(block.end(), codePageText.begin(), codePageText.end());
+    return FinishText(id, start);
+}
+
+std::uint32_t CMultilanguagetexttable::AddTextUtf16(std::uint32_t id, std::u16string_view text) {
+    std::vector<std::uint8_t>& block = BeginText();
+    const std::size_t start = block.size();
+    const CodePage& page = CodePage::active();
+    forEachCodePoint(text, [&](char32_t cp) { block.push_back(page.fromUnicode(cp)); });
+    return FinishText(id, start);
+}
+
+std::string CMultilanguagetexttable::EncodedToUtf8(std::span<const std::uint8_t> encoded) const {
+    return CodePage::active().toUtf8(std::string_view(reinterpret_cast<const char*>(encoded.data()), encoded.size()));
 }
 
 std::uint32_t CMultilanguagetexttableW::AddText(std::uint32_t id, std::u16string_view text) {
-    return AddEncoded(id, utf16ToLeBytes(text), utf16ToUtf8(text));
+    std::vector<std::uint8_t>& block = BeginText();
+    const std::size_t start = block.size();
+    block.resize(start + 2 * text.size());
+    LeWriter(std::span<std::uint8_t>(block)).utf16(start, text);
+    return FinishText(id, start);
+}
+
+std::string CMultilanguagetexttableW::EncodedToUtf8(std::span<const std::uint8_t> encoded) const {
+    const LeReader r(encoded);
+    std::u16string units(encoded.size() / 2, u'\0');
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        units[i] = static_cast<char16_t>(r.u16(2 * i));
+    }
+    return utf16ToUtf8(units);
 }
 
 }  // namespace tarvik

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -50,6 +51,10 @@ public:
     std::size_t Write(LeWriter& dst, std::size_t offset) const;
     // The offset of the text stored for `id` inside the text block.
     std::optional<std::uint32_t> Lookup(std::uint32_t id) const;
+    // The same for IDs asked in ascending order; `place` (0 before the first
+    // question) keeps where the search stands, so that all together cost one
+    // pass over the table.
+    std::optional<std::uint32_t> LookupAscending(std::uint32_t id, std::size_t& place) const;
 
     std::uint32_t ResourceId() const { return m_nResourceId; }
     std::uint8_t LanguageIndex() const { return m_nLanguageIndex; }
@@ -60,29 +65,50 @@ public:
     const std::string& Name() const { return m_strName; }
     // Offset at which the next text will lie.
     std::uint32_t NextOffset() const { return m_nNextOffset; }
+    // Room for `texts` more texts of `bytes` encoded bytes (terminators included)
+    // in all, so that a table of a known size does not grow step by step.
+    void Reserve(std::size_t texts, std::size_t bytes);
+    // Gives back what was reserved beyond the texts stored (when the table is complete).
+    void ReleaseSpare();
+    // Texts stored, and the bytes of the text block (terminators included).
+    std::size_t TextCount() const { return m_aEntries.size(); }
+    std::size_t BlockSize() const { return m_abBlock.size(); }
 
 protected:
     explicit CMultilanguagetexttableBase(std::size_t unitSize) : m_nUnitSize(unitSize) {}
 
-    // The add operation of both classes: `encoded` is the text in the table's
-    // encoding without terminator, `utf8` the same text for messages and names.
-    std::uint32_t AddEncoded(std::uint32_t id, std::string encoded, std::string_view utf8);
+    // The add operation of both classes. The text is first appended to the
+    // block in the table's encoding, without terminator (BeginText gives the
+    // block, `start` is its size before the append); FinishText then stores it
+    // under `id`, or takes it back out for IDs 0 and 0xFFFFFFFF.
+    std::vector<std::uint8_t>& BeginText() { return m_abBlock; }
+    std::uint32_t FinishText(std::uint32_t id, std::size_t start);
+    // An encoded text as UTF-8 (for messages and the language name).
+    virtual std::string EncodedToUtf8(std::span<const std::uint8_t> encoded) const = 0;
 
 private:
     struct Entry {
         std::uint32_t nId;
         std::uint32_t nOffset;
-        std::string strEncoded;  // without terminator
-        std::string strUtf8;     // for messages
     };
 
     void WriteHeader(LeWriter& w, std::uint32_t recordLength) const;
+    // The index of the entry that `id` points at, if any.
+    std::optional<std::size_t> Find(std::uint32_t id) const;
+    // The encoded text of entry `index`, without terminator.
+    std::span<const std::uint8_t> EncodedText(std::size_t index) const;
 
     std::size_t m_nUnitSize;  // bytes per character and per terminator
+    // The text block as written: every text with its terminator, in the order added.
+    std::vector<std::uint8_t> m_abBlock;
     // Every add in order, each with its own text at its own offset. A second
     // text under an ID appends a new entry and the ID then points at it.
     std::vector<Entry> m_aEntries;
-    std::unordered_map<std::uint32_t, std::size_t> m_mapIndex;  // ID -> entry index
+    // While the IDs arrive in ascending order (as the project delivers them) the
+    // entries are their own index; the first ID out of order builds a map
+    // ID -> entry index, kept from then on.
+    bool m_bAscending = true;
+    std::unordered_map<std::uint32_t, std::size_t> m_mapIndex;
     std::uint32_t m_nNextOffset = 0;
     std::uint32_t m_nResourceId = 0;
     RES_HEADER m_Header;  // from the template; ID and type set, length set when written
@@ -100,6 +126,12 @@ public:
     // Adds a text given as code-page bytes; returns the offset it got (or the
     // unchanged next offset for IDs 0 and 0xFFFFFFFF, which store nothing).
     std::uint32_t AddText(std::uint32_t id, std::string_view codePageText);
+    // The same for a UTF-16 text, converted to the code page ("?" for a
+    // character it lacks).
+    std::uint32_t AddTextUtf16(std::uint32_t id, std::u16string_view text);
+
+protected:
+    std::string EncodedToUtf8(std::span<const std::uint8_t> encoded) const override;
 };
 
 // UTF-16 texts, written as UTF-16LE with a 16-bit terminator.
@@ -107,6 +139,9 @@ class CMultilanguagetexttableW : public CMultilanguagetexttableBase {
 public:
     CMultilanguagetexttableW() : CMultilanguagetexttableBase(2) {}
     std::uint32_t AddText(std::uint32_t id, std::u16string_view text);
+
+protected:
+    std::string EncodedToUtf8(std::span<const std::uint8_t> encoded) const override;
 };
 
 }  // namespace tarvik

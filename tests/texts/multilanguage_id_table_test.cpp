@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -324,6 +325,64 @@ TEST_F(IdTableTest, MoreThan65534IdsReported) {
     EXPECT_EQ(r.u16(24), 65535);
     EXPECT_EQ(r.u32(20), 2065535u);  // the last default-language text delivered
     EXPECT_EQ(r.u32(8), 28u + 65535u * 8u);
+}
+
+// In 8-bit mode a character beyond the code page becomes "?": a surrogate pair
+// as one character, an unpaired surrogate as one too.
+TEST_F(IdTableTest, SurrogatesIn8BitMode) {
+    struct Case {
+        std::u16string text;
+        Bytes bytes;  // in the table, terminator included
+    };
+    const std::vector<Case> cases = {
+        {u"a\U0001F600b", {'a', '?', 'b', 0}},
+        {std::u16string{u'x', char16_t(0xD83D)}, {'x', '?', 0}},
+        {std::u16string{char16_t(0xDE00), u'y'}, {'?', 'y', 0}},
+        {std::u16string{char16_t(0xDE00), char16_t(0xD83D)}, {'?', '?', 0}},
+        {u"\u00E4\u20AC", {0xE4, 0x80, 0}},
+    };
+    for (const Case& c : cases) {
+        theApp().Reset();
+        CMultilanguageidtableReader reader(*m_project, m_logIds, false);
+        ASSERT_EQ(reader.Generate({T(1, 0x0407, c.text)}, {T(1, 0x0409, c.text)}), 1);
+        const Bytes out = Written(reader);
+        const std::size_t first = 28 + 2 * 12;  // behind the ID table of one row
+        for (const std::size_t table : {first, first + reader.Table(0).Size()}) {
+            EXPECT_EQ(Bytes(out.begin() + table + 128, out.begin() + table + 128 + c.bytes.size()), c.bytes);
+        }
+    }
+}
+
+// IDs that only other languages have, in two languages and out of order: one
+// row each, every language's offset on its own text.
+TEST_F(IdTableTest, IdsOnlyInOtherLanguagesOneRowEach) {
+    CMultilanguageidtableReader reader(*m_project, m_logIds, true);
+    ASSERT_EQ(reader.Generate({T(5, 0x0407, u"a")}, {T(9, 0x0409, u"b"), T(1, 0x0409, u"c"), T(1, 0x040C, u"d"),
+                                                     T(3, 0x040C, u"e"), T(9, 0x040C, u"f"), T(5, 0x040C, u"g")}),
+              1);
+    EXPECT_EQ(reader.IdList(), (std::vector<std::uint32_t>{2000001, 2000003, 2000005, 2000009}));
+    EXPECT_TRUE(m_log.MessageLines().empty());
+    const std::vector<std::vector<std::optional<std::uint32_t>>> offsets = {
+        {std::nullopt, std::nullopt, 0u, std::nullopt},  // default language
+        {4u, std::nullopt, std::nullopt, 0u},            // 0x0409
+        {0u, 4u, 12u, 8u},                               // 0x040C
+    };
+    ASSERT_EQ(reader.TableCount(), 3u);
+    for (std::size_t t = 0; t < 3; ++t) {
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(reader.Table(t).Lookup(reader.IdList()[i]), offsets[t][i]) << t << " " << i;
+        }
+    }
+    const Bytes out = Written(reader);
+    LeReader r(out);
+    EXPECT_EQ(r.u16(24), 5);  // four rows and the closing row
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::size_t row = 28 + 16 * i;
+        EXPECT_EQ(r.u32(row), reader.IdList()[i]);
+        for (std::size_t t = 0; t < 3; ++t) {
+            EXPECT_EQ(r.u32(row + 4 + 4 * t), offsets[t][i].value_or(0xFFFFFFFF)) << t << " " << i;
+        }
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tarvik {
@@ -203,6 +204,43 @@ TEST_F(TextTableTest, EmptyTableIsHeaderOnly) {
     t.SetHeader(theApp().m_HdrTemplate);
     EXPECT_EQ(t.Size(), 128u);
     EXPECT_EQ(Written(t), Header(8000001, 128, "NEUTRAL LANGUAGE", 0, 0, 0, 0));
+}
+
+// IDs that arrive out of order after ascending ones: every ID still finds its
+// last text, in both classes, and RG0020 names the text stored before, also
+// for an ID first stored while the order was still ascending.
+TEST_F(TextTableTest, IdsOutOfOrderAfterAscendingOnes) {
+    struct Add {
+        std::uint32_t id;
+        const char* text;
+        std::uint32_t offset;  // in the 8-bit table; twice that in the UTF-16 table
+    };
+    const Add adds[] = {{20, "A", 0}, {30, "Bb", 2}, {10, "C", 5}, {30, "Dd", 7}, {25, "E", 10}, {10, "F", 12}};
+    CMultilanguagetexttable narrow;
+    CMultilanguagetexttableW wide;
+    for (const Add& a : adds) {
+        const std::string text = a.text;
+        EXPECT_EQ(narrow.AddText(a.id, text), a.offset) << a.id;
+        EXPECT_EQ(wide.AddText(a.id, std::u16string(text.begin(), text.end())), 2 * a.offset) << a.id;
+    }
+    const std::pair<std::uint32_t, std::uint32_t> found[] = {{20, 0}, {30, 7}, {10, 12}, {25, 10}};
+    for (const auto& [id, offset] : found) {
+        EXPECT_EQ(narrow.Lookup(id), offset) << id;
+        EXPECT_EQ(wide.Lookup(id), 2 * offset) << id;
+    }
+    EXPECT_FALSE(narrow.Lookup(15).has_value());
+    EXPECT_FALSE(wide.Lookup(31).has_value());
+    const std::vector<std::string> once = {"RG0020: Die ID '30' wurde schon an den Text 'Bb' vergeben !",
+                                           "RG0020: Die ID '10' wurde schon an den Text 'C' vergeben !"};
+    ASSERT_EQ(m_log.MessageLines().size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(m_log.MessageLines()[i].strText, once[i / 2]) << i;  // each message from both tables
+    }
+    EXPECT_EQ(Written(narrow).size(), 128u + 16u);
+    const Bytes out = Written(wide);
+    EXPECT_EQ(out.size(), 128u + 28u);
+    LeReader r(out);
+    EXPECT_EQ(r.fixedTextW(128 + 14, 3), u"Dd");
 }
 
 }  // namespace
