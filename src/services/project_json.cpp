@@ -985,8 +985,10 @@ private:
                 // A name given before: its background is refused at the place of the first.
                 const std::optional<std::size_t> place = m_sink.maskPosition(rows.front().strMask);
                 const std::string mp = at(at("$", "masks"), place.value_or(m_nIndex - 1));
+                std::size_t elements = 0;  // field 0 is a background wherever it stands, and refused there
                 for (std::size_t k = 0; k < rows.size(); ++k) {
-                    checkMaskRow(rows[k], k == 0 ? mp : at(at(mp, "elements"), k - 1), k == 0 && !place, m_sink);
+                    const std::string rp = rows[k].nField == 0 ? mp : at(at(mp, "elements"), elements++);
+                    checkMaskRow(rows[k], rp, k == 0 && !place, m_sink);
                     m_sink.add(rows[k]);
                 }
                 break;
