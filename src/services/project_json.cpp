@@ -1,5 +1,6 @@
-// The JSON project format: reading with validation by JSON path, and the
-// deterministic writer; see project_json.h and docs/project-model.md.
+// The JSON project format: reading record by record as the text arrives, each
+// record checked with the faults named by JSON path, and the deterministic
+// writer; see project_json.h and docs/project-model.md.
 #include "services/project_json.h"
 
 #include "platform/text.h"

@@ -49,9 +49,9 @@ constexpr const char* kUsage =
     "export leaves out the values that import takes for a missing key, so the file\n"
     "holds what the project sets; importing it gives the same database.\n";
 
-// The largest JSON file an import reads: far above any real project. The import
-// streams, so the bound keeps a runaway pipe from filling the disk with the
-// write-ahead log, not the memory.
+// The largest file an import reads: far above any real project. The JSON import
+// streams, so for it the bound keeps a runaway pipe from growing the database's
+// write-ahead log without end; a translation file is still read whole.
 constexpr std::uint64_t kMaxImportBytes = 1ull << 30;
 
 // Why a named input file is refused before it is read: not a regular file, or
