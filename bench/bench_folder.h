@@ -3,14 +3,17 @@
 // for the benchmark's projects; removed at the end, unless a folder to keep was given.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
+#include <vector>
 
 namespace tarvik::bench {
 
@@ -43,5 +46,20 @@ private:
     std::filesystem::path m_root;
     bool m_bKeep = false;
 };
+
+// Registers `fn` under `name` with `args` (1 000 000 data points first), run
+// once, when TARVIK_BENCH_MILLION=1 asks for it (such a project takes minutes to make).
+template <typename Fn>
+bool RegisterMillionOnRequest(const char* name, Fn fn, const std::vector<std::int64_t>& args) {
+    const char* million = std::getenv("TARVIK_BENCH_MILLION");
+    if (million != nullptr && std::string_view(million) == "1") {
+        benchmark::RegisterBenchmark(name, fn)
+            ->Args(args)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
+    return true;
+}
 
 }  // namespace tarvik::bench

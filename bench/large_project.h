@@ -50,42 +50,78 @@ inline void WriteTextFile(const std::filesystem::path& file, const std::string& 
     std::ofstream(file, std::ios::binary) << text;
 }
 
-// `nMasks` masks of 50 elements each, display and input fields in turn, on the data
+// The mask `m` of 50 elements, display and input fields in turn, on the data
 // points 1..nDataPoints, the texts 1..nTexts and the font 1.
+inline void AppendLargeMask(ProjectData& d, int m, int nDataPoints, int nTexts) {
+    ProjectMaskElement bg;
+    bg.strMask = fmt::format("MASK_{:05}", m);
+    bg.nId = static_cast<std::uint32_t>(100000 + m * 100);
+    bg.nKind = 3;
+    bg.fields = {{"width", {320}}, {"height", {240}}, {"bgColor", {0xFFFFFF}}, {"titleFont", {1}}};
+    if (nTexts > 0) {
+        bg.fields["caption"] = {static_cast<std::int64_t>(m % nTexts + 1)};
+    }
+    d.maskElements.push_back(bg);
+    for (std::int16_t f = 1; f <= 50; ++f) {
+        ProjectMaskElement e;
+        e.strMask = bg.strMask;
+        e.nField = f;
+        e.nId = bg.nId + static_cast<std::uint32_t>(f);
+        e.nX = static_cast<std::uint16_t>(f * 4);
+        e.nType = f % 2 == 0 ? 2 : 3;
+        const std::int64_t point = (static_cast<std::int64_t>(m) * 50 + f) % std::max(1, nDataPoints) + 1;
+        e.fields = {{"dataPoint", {point}}, {"font", {1}}, {"fgColor", {0xFF}}};
+        if (e.nType == 2 && nTexts > 0) {
+            e.nKind = 2;
+            e.fields["text1"] = {(m * 50 + f) % nTexts + 1};
+            e.fields["text2"] = {(m * 50 + f + 7) % nTexts + 1};
+        }
+        d.maskElements.push_back(std::move(e));
+    }
+}
+
+// `nMasks` masks of AppendLargeMask.
 inline void AppendLargeMasks(ProjectData& d, int nMasks, int nDataPoints, int nTexts) {
     for (int m = 0; m < nMasks; ++m) {
-        ProjectMaskElement bg;
-        bg.strMask = fmt::format("MASK_{:05}", m);
-        bg.nId = static_cast<std::uint32_t>(100000 + m * 100);
-        bg.nKind = 3;
-        bg.fields = {{"width", {320}}, {"height", {240}}, {"bgColor", {0xFFFFFF}}, {"titleFont", {1}}};
-        if (nTexts > 0) {
-            bg.fields["caption"] = {static_cast<std::int64_t>(m % nTexts + 1)};
-        }
-        d.maskElements.push_back(bg);
-        for (std::int16_t f = 1; f <= 50; ++f) {
-            ProjectMaskElement e;
-            e.strMask = bg.strMask;
-            e.nField = f;
-            e.nId = bg.nId + static_cast<std::uint32_t>(f);
-            e.nX = static_cast<std::uint16_t>(f * 4);
-            e.nType = f % 2 == 0 ? 2 : 3;
-            const std::int64_t point = (static_cast<std::int64_t>(m) * 50 + f) % std::max(1, nDataPoints) + 1;
-            e.fields = {{"dataPoint", {point}}, {"font", {1}}, {"fgColor", {0xFF}}};
-            if (e.nType == 2 && nTexts > 0) {
-                e.nKind = 2;
-                e.fields["text1"] = {(m * 50 + f) % nTexts + 1};
-                e.fields["text2"] = {(m * 50 + f + 7) % nTexts + 1};
-            }
-            d.maskElements.push_back(std::move(e));
-        }
+        AppendLargeMask(d, m, nDataPoints, nTexts);
     }
+}
+
+// The data point `i` (from 0) of the large project.
+inline ProjectDataPoint LargeDataPoint(int i, const LargeProjectSize& size) {
+    // Words 0, 2, 4 ... per device and area, every fifth with a gap: read blocks of several members.
+    const int perDevice = i / std::max(1, size.nDevices);
+    const int word = (perDevice * 2 + (perDevice % 5 == 4 ? 20 : 0)) % 32000;
+    ProjectDataPoint p;
+    p.nId = static_cast<std::uint32_t>(i + 1);
+    p.strName = fmt::format("DP{:05}", i);
+    p.strDescription = fmt::format("data point {}", i);
+    p.nType = 16;
+    p.nDevice = static_cast<std::int16_t>(2 + i % std::max(1, size.nDevices));
+    p.strSigMax = "1000";
+    p.strUnit = i % 3 == 0 ? "\u00b0C" : "";
+    // Logical IDs are 16 bits: the first 65 000 data points have one each, the others none.
+    p.nLogicalId = static_cast<std::uint16_t>(i < 65000 ? i + 1 : 0);
+    p.strArgA = fmt::format("{}{}", "DMIQ"[(i / 7) % 4], word);
+    p.strArgB = "WORD";
+    return p;
+}
+
+// The text `t` (from 0) of the large project in its languages.
+inline ProjectText LargeText(int t, const LargeProjectSize& size) {
+    static constexpr std::uint16_t kLanguages[] = {1031, 1033, 1036, 1040, 1034, 1043};
+    ProjectText text;
+    text.nId = static_cast<std::uint32_t>(t + 1);
+    text.nLogicalId = static_cast<std::uint16_t>((t % 60000) + 1);
+    for (int l = 0; l < size.nLanguages && l < static_cast<int>(std::size(kLanguages)); ++l) {
+        text.mapTexts[kLanguages[l]] = fmt::format("Text {} in Sprache {} \u2013 Gr\u00f6\u00dfe", t + 1, l);
+    }
+    return text;
 }
 
 // The project model, built in memory (a project of a million data points would
 // take gigabytes as a JSON document).
 inline ProjectData LargeProjectData(const LargeProjectSize& size) {
-    static constexpr std::uint16_t kLanguages[] = {1031, 1033, 1036, 1040, 1034, 1043};
     ProjectData d;
     d.nDefaultLanguage = 1031;
     d.drivers.push_back({1, "Bus", "SIMPLC", "", "8N1", "SIMPLC"});
@@ -95,31 +131,10 @@ inline ProjectData LargeProjectData(const LargeProjectSize& size) {
     }
     d.dataPoints.reserve(static_cast<std::size_t>(size.nDataPoints));
     for (int i = 0; i < size.nDataPoints; ++i) {
-        // Words 0, 2, 4 ... per device and area, every fifth with a gap: read blocks of several members.
-        const int perDevice = i / std::max(1, size.nDevices);
-        const int word = (perDevice * 2 + (perDevice % 5 == 4 ? 20 : 0)) % 32000;
-        ProjectDataPoint p;
-        p.nId = static_cast<std::uint32_t>(i + 1);
-        p.strName = fmt::format("DP{:05}", i);
-        p.strDescription = fmt::format("data point {}", i);
-        p.nType = 16;
-        p.nDevice = static_cast<std::int16_t>(2 + i % std::max(1, size.nDevices));
-        p.strSigMax = "1000";
-        p.strUnit = i % 3 == 0 ? "\u00b0C" : "";
-        // Logical IDs are 16 bits: the first 65 000 data points have one each, the others none.
-        p.nLogicalId = static_cast<std::uint16_t>(i < 65000 ? i + 1 : 0);
-        p.strArgA = fmt::format("{}{}", "DMIQ"[(i / 7) % 4], word);
-        p.strArgB = "WORD";
-        d.dataPoints.push_back(std::move(p));
+        d.dataPoints.push_back(LargeDataPoint(i, size));
     }
     for (int t = 0; t < size.nTexts; ++t) {
-        ProjectText text;
-        text.nId = static_cast<std::uint32_t>(t + 1);
-        text.nLogicalId = static_cast<std::uint16_t>((t % 60000) + 1);
-        for (int l = 0; l < size.nLanguages && l < static_cast<int>(std::size(kLanguages)); ++l) {
-            text.mapTexts[kLanguages[l]] = fmt::format("Text {} in Sprache {} \u2013 Gr\u00f6\u00dfe", t + 1, l);
-        }
-        d.texts.push_back(std::move(text));
+        d.texts.push_back(LargeText(t, size));
     }
     for (int f = 1; f <= size.nFonts; ++f) {
         d.fonts.push_back(

@@ -157,17 +157,7 @@ BENCHMARK(BM_WholeRun)
     ->UseRealTime();
 
 // 1 000 000 data points, once: only on request (the project takes minutes to make).
-const bool kMillionRegistered = [] {
-    const char* million = std::getenv("TARVIK_BENCH_MILLION");
-    if (million != nullptr && std::string(million) == "1") {
-        benchmark::RegisterBenchmark("BM_WholeRun", BM_WholeRun)
-            ->Args({1000000, 0})
-            ->Iterations(1)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-    }
-    return true;
-}();
+const bool kMillionRegistered = bench::RegisterMillionOnRequest("BM_WholeRun", BM_WholeRun, {1000000, 0});
 
 }  // namespace
 }  // namespace tarvik

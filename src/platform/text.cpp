@@ -1,6 +1,7 @@
 // UTF-8, UTF-16 and single-byte code pages; see text.h.
 #include "platform/text.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace tarvik {
@@ -151,6 +152,50 @@ std::size_t utf8Length(std::string_view text) {
         decodeUtf8(text, pos);
     }
     return n;
+}
+
+void Utf8Position::feed(std::string_view bytes) {
+    const std::size_t newline = bytes.rfind('\n');
+    if (newline != std::string_view::npos) {
+        m_nNewlines += static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+        m_nColumn = 0;
+        m_nPending = 0;
+        bytes.remove_prefix(newline + 1);
+    }
+    for (const char c : bytes) byte(static_cast<unsigned char>(c));
+}
+
+// decodeUtf8 one byte at a time: a sequence counts one character when it ends
+// well, and one per byte when a byte breaks it or its code point is not allowed.
+void Utf8Position::byte(unsigned char b) {
+    if (m_nPending > 0) {
+        if ((b & 0xC0) == 0x80) {
+            m_cp = (m_cp << 6) | (b & 0x3F);
+            if (++m_nPending == m_nLength) {
+                const bool valid = m_cp >= m_min && m_cp <= 0x10FFFF && !(m_cp >= 0xD800 && m_cp <= 0xDFFF);
+                m_nColumn += valid ? 1 : static_cast<std::size_t>(m_nPending);
+                m_nPending = 0;
+            }
+            return;
+        }
+        m_nColumn += static_cast<std::size_t>(m_nPending);
+        m_nPending = 0;
+    }
+    auto start = [&](int length, char32_t bits, char32_t min) {
+        m_nPending = 1;
+        m_nLength = length;
+        m_cp = bits;
+        m_min = min;
+    };
+    if ((b & 0xE0) == 0xC0) {
+        start(2, b & 0x1F, 0x80);
+    } else if ((b & 0xF0) == 0xE0) {
+        start(3, b & 0x0F, 0x800);
+    } else if ((b & 0xF8) == 0xF0) {
+        start(4, b & 0x07, 0x10000);
+    } else {
+        ++m_nColumn;  // ASCII, or a byte that starts no sequence
+    }
 }
 
 std::u16string utf8ToUtf16(std::string_view text) {

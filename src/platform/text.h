@@ -44,6 +44,27 @@ void appendUtf8(std::string& out, char32_t cp);
 // Number of code points in a UTF-8 text.
 std::size_t utf8Length(std::string_view text);
 
+// Line and column in a UTF-8 text that arrives in pieces, without keeping it:
+// after the text so far was fed, the line is 1 + its newlines and the column
+// utf8Length of what follows the last newline (a sequence cut off at the end
+// counts one character per byte, as utf8Length counts it).
+class Utf8Position {
+public:
+    void feed(std::string_view bytes);
+    std::size_t line() const { return m_nNewlines + 1; }
+    std::size_t column() const { return m_nColumn + m_nPending; }
+
+private:
+    void byte(unsigned char b);
+
+    std::size_t m_nNewlines = 0;
+    std::size_t m_nColumn = 0;  // characters of the line before an unfinished sequence
+    int m_nPending = 0;         // bytes of the unfinished sequence
+    int m_nLength = 0;          // its length as its lead byte gives it
+    char32_t m_cp = 0;
+    char32_t m_min = 0;
+};
+
 // A single-byte code page: 256 byte values to code points and back.
 class CodePage {
 public:

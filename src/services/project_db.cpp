@@ -919,6 +919,14 @@ public:
         });
     }
 
+    int ReplaceModelFrom(const std::function<bool(ProjectRecordSink&)>& produce) override {
+        return change([&] {
+            clearModel();
+            TableSink sink(*this);
+            return produce(sink);
+        });
+    }
+
     std::optional<ProjectData> ReadModel() override {
         try {
             return readModel();
@@ -2052,123 +2060,216 @@ private:
         return id;
     }
 
+    // --- the whole model, record by record (ReplaceModel, ReplaceModelFrom) --------
+
+    static constexpr const char* kModelTables[] = {"project_info", "drivers",  "devices",          "data_points",
+                                                   "texts",        "bitmaps",  "fonts",            "menus",
+                                                   "calendars",    "calendar_actions", "calendar_tables", "mask_fields"};
+
+    void clearModel() {
+        for (const char* t : kModelTables) exec(fmt::format("DELETE FROM {}", t));
+    }
+
     void writeModel(const ProjectData& d) {
-        for (const char* t : {"project_info", "drivers", "devices", "data_points", "texts", "bitmaps", "fonts", "menus",
-                              "calendars", "calendar_actions", "calendar_tables", "mask_fields"}) {
-            exec(fmt::format("DELETE FROM {}", t));
-        }
-        sqlite3_stmt* st = stmt("INSERT INTO project_info (key, value) VALUES ('defaultLanguage', :k1)");
-        bindInt(st, ":k1", d.nDefaultLanguage);
+        clearModel();
+        for (const ProjectDriver& x : d.drivers) insert(x);
+        for (const ProjectDevice& x : d.devices) insert(x);
+        for (const ProjectDataPoint& x : d.dataPoints) insert(x);
+        for (const ProjectText& x : d.texts) insert(x);
+        for (const ProjectFileEntry& x : d.bitmaps) insert(ProjectSection::Bitmaps, x);
+        for (const ProjectFileEntry& x : d.fonts) insert(ProjectSection::Fonts, x);
+        for (const ProjectFileEntry& x : d.menus) insert(ProjectSection::Menus, x);
+        for (const ProjectCalendar& x : d.calendars) insert(x);
+        for (const ProjectMaskElement& x : d.maskElements) insert(x);
+        insertDefaultLanguage(d.nDefaultLanguage);
+    }
+
+    void insertDefaultLanguage(std::uint16_t language) {
+        sqlite3_stmt* st = stmt("INSERT OR REPLACE INTO project_info (key, value) VALUES ('defaultLanguage', :k1)");
+        bindInt(st, ":k1", language);
         stepDone(st);
-        for (const ProjectDriver& x : d.drivers) {
-            st = stmt("INSERT INTO drivers (number, name, type, second, parameters, dll) VALUES "
-                      "(:n, :name, :type, :second, :params, :dll)");
-            bindInt(st, ":n", x.nNumber);
-            bindText(st, ":name", x.strName);
-            bindText(st, ":type", x.strType);
-            bindText(st, ":second", x.strSecond);
-            bindText(st, ":params", x.strParameters);
-            bindText(st, ":dll", x.strDll);
-            stepDone(st);
-        }
-        for (const ProjectDevice& x : d.devices) {
-            st = stmt("INSERT INTO devices (number, name, type, driver, node, parameters) VALUES "
-                      "(:n, :name, :type, :driver, :node, :params)");
-            bindInt(st, ":n", x.nNumber);
-            bindText(st, ":name", x.strName);
-            bindText(st, ":type", x.strType);
-            bindInt(st, ":driver", x.nDriver);
-            bindText(st, ":node", x.strNode);
-            bindText(st, ":params", x.strParameters);
-            stepDone(st);
-        }
-        for (const ProjectDataPoint& p : d.dataPoints) {
-            st = stmt("INSERT INTO data_points (" TARVIK_DP_COLUMNS ") VALUES (:id, :name, :descr, :self, :def, "
-                      ":type, :device, :ev, :smin, :smax, :mmin, :mmax, :unit, :access, :count, :lid, :a, :b, "
-                      ":props)");
-            bindInt(st, ":id", p.nId);
-            bindText(st, ":name", p.strName);
-            bindText(st, ":descr", p.strDescription);
-            bindInt(st, ":self", p.bSelfDefined ? 1 : 0);
-            bindText(st, ":def", p.strDefinition);
-            bindInt(st, ":type", p.nType);
-            bindInt(st, ":device", p.nDevice);
-            bindText(st, ":ev", p.strEValue);
-            bindText(st, ":smin", p.strSigMin);
-            bindText(st, ":smax", p.strSigMax);
-            bindText(st, ":mmin", p.strMeasMin);
-            bindText(st, ":mmax", p.strMeasMax);
-            bindText(st, ":unit", p.strUnit);
-            bindInt(st, ":access", p.nAccessType);
-            bindInt(st, ":count", p.nElementCount);
-            bindInt(st, ":lid", p.nLogicalId);
-            bindText(st, ":a", p.strArgA);
-            bindText(st, ":b", p.strArgB);
-            bindInt(st, ":props", p.nProperties);
-            stepDone(st);
-        }
-        for (const ProjectText& t : d.texts) {
-            for (const auto& [language, text] : t.mapTexts) {
-                st = stmt("INSERT INTO texts (language, id, text, logical_id, unused) VALUES "
-                          "(:lang2, :id, :t, :lid, :unused)");
-                bindInt(st, ":lang2", language);
-                bindInt(st, ":id", t.nId);
-                bindText(st, ":t", text);
-                bindInt(st, ":lid", t.nLogicalId);
-                bindInt(st, ":unused", t.bUnused ? 1 : 0);
-                stepDone(st);
-            }
-        }
-        auto files = [&](const char* sql, const std::vector<ProjectFileEntry>& list) {
-            for (const ProjectFileEntry& e : list) {
-                sqlite3_stmt* s = stmt(sql);
-                bindInt(s, ":id", e.nId);
-                bindText(s, ":file", e.strFile);
-                bindInt(s, ":lid", e.nLogicalId);
-                bindInt(s, ":unused", e.bUnused ? 1 : 0);
-                stepDone(s);
-            }
-        };
-        files("INSERT INTO bitmaps (id, file, logical_id, unused) VALUES (:id, :file, :lid, :unused)", d.bitmaps);
-        files("INSERT INTO fonts (id, file, logical_id, unused) VALUES (:id, :file, :lid, :unused)", d.fonts);
-        files("INSERT INTO menus (id, file, logical_id, unused) VALUES (:id, :file, :lid, :unused)", d.menus);
-        for (const ProjectCalendar& c : d.calendars) {
-            st = stmt("INSERT INTO calendars (id, name, in_use) VALUES (:id, :name, :use)");
-            bindInt(st, ":id", c.nId);
-            bindText(st, ":name", c.strName);
-            bindInt(st, ":use", c.bInUse ? 1 : 0);
-            stepDone(st);
-            for (std::size_t i = 0; i < c.actions.size(); ++i) {
-                const ProjectCalendarAction& a = c.actions[i];
-                st = stmt("INSERT INTO calendar_actions (calendar, position, kind, table_no, params) VALUES "
-                          "(:id, :pos, :kind, :table, :params)");
-                bindInt(st, ":id", c.nId);
-                bindInt(st, ":pos", static_cast<std::int64_t>(i));
-                bindInt(st, ":kind", a.nKind);
-                bindInt(st, ":table", a.nTable);
-                const int idx = sqlite3_bind_parameter_index(st, ":params");
-                sqlite3_bind_blob(st, idx, a.abParams.data(), static_cast<int>(a.abParams.size()), SQLITE_TRANSIENT);
-                stepDone(st);
-            }
-            for (const ProjectSwitchTimes& t : c.tables) {
-                std::array<std::uint8_t, 32> entries{};
-                for (std::size_t e = 0; e < 8; ++e) std::copy_n(t.aEntries[e].begin(), 4, entries.begin() + 4 * e);
-                st = stmt("INSERT INTO calendar_tables (calendar, table_no, entries) VALUES (:id, :table, :entries)");
-                bindInt(st, ":id", c.nId);
-                bindInt(st, ":table", t.nTable);
-                const int idx = sqlite3_bind_parameter_index(st, ":entries");
-                sqlite3_bind_blob(st, idx, entries.data(), static_cast<int>(entries.size()), SQLITE_TRANSIENT);
-                stepDone(st);
-            }
-        }
-        for (const ProjectMaskElement& e : d.maskElements) {
-            st = stmt("INSERT INTO mask_fields (mask_name, field_no, element_id, element_type, x, y, user_type, "
-                      "logical_id, kind, fields, unnamed) VALUES (:name, :field, :id, :type, :x, :y, :ut, :lid, "
-                      ":kind, :fields, :unnamed)");
-            bindMaskElement(st, e);
+    }
+
+    void insert(const ProjectDriver& x) {
+        sqlite3_stmt* st = stmt("INSERT INTO drivers (number, name, type, second, parameters, dll) VALUES "
+                                "(:n, :name, :type, :second, :params, :dll)");
+        bindInt(st, ":n", x.nNumber);
+        bindText(st, ":name", x.strName);
+        bindText(st, ":type", x.strType);
+        bindText(st, ":second", x.strSecond);
+        bindText(st, ":params", x.strParameters);
+        bindText(st, ":dll", x.strDll);
+        stepDone(st);
+    }
+
+    void insert(const ProjectDevice& x) {
+        sqlite3_stmt* st = stmt("INSERT INTO devices (number, name, type, driver, node, parameters) VALUES "
+                                "(:n, :name, :type, :driver, :node, :params)");
+        bindInt(st, ":n", x.nNumber);
+        bindText(st, ":name", x.strName);
+        bindText(st, ":type", x.strType);
+        bindInt(st, ":driver", x.nDriver);
+        bindText(st, ":node", x.strNode);
+        bindText(st, ":params", x.strParameters);
+        stepDone(st);
+    }
+
+    void insert(const ProjectDataPoint& p) {
+        sqlite3_stmt* st = stmt("INSERT INTO data_points (" TARVIK_DP_COLUMNS ") VALUES (:id, :name, :descr, :self, "
+                                ":def, :type, :device, :ev, :smin, :smax, :mmin, :mmax, :unit, :access, :count, :lid, "
+                                ":a, :b, :props)");
+        bindInt(st, ":id", p.nId);
+        bindText(st, ":name", p.strName);
+        bindText(st, ":descr", p.strDescription);
+        bindInt(st, ":self", p.bSelfDefined ? 1 : 0);
+        bindText(st, ":def", p.strDefinition);
+        bindInt(st, ":type", p.nType);
+        bindInt(st, ":device", p.nDevice);
+        bindText(st, ":ev", p.strEValue);
+        bindText(st, ":smin", p.strSigMin);
+        bindText(st, ":smax", p.strSigMax);
+        bindText(st, ":mmin", p.strMeasMin);
+        bindText(st, ":mmax", p.strMeasMax);
+        bindText(st, ":unit", p.strUnit);
+        bindInt(st, ":access", p.nAccessType);
+        bindInt(st, ":count", p.nElementCount);
+        bindInt(st, ":lid", p.nLogicalId);
+        bindText(st, ":a", p.strArgA);
+        bindText(st, ":b", p.strArgB);
+        bindInt(st, ":props", p.nProperties);
+        stepDone(st);
+    }
+
+    void insert(const ProjectText& t) {
+        for (const auto& [language, text] : t.mapTexts) {
+            sqlite3_stmt* st = stmt("INSERT INTO texts (language, id, text, logical_id, unused) VALUES "
+                                    "(:lang2, :id, :t, :lid, :unused)");
+            bindInt(st, ":lang2", language);
+            bindInt(st, ":id", t.nId);
+            bindText(st, ":t", text);
+            bindInt(st, ":lid", t.nLogicalId);
+            bindInt(st, ":unused", t.bUnused ? 1 : 0);
             stepDone(st);
         }
     }
+
+    void insert(ProjectSection files, const ProjectFileEntry& e) {
+        sqlite3_stmt* st =
+            stmt(files == ProjectSection::Bitmaps
+                     ? "INSERT INTO bitmaps (id, file, logical_id, unused) VALUES (:id, :file, :lid, :unused)"
+                 : files == ProjectSection::Fonts
+                     ? "INSERT INTO fonts (id, file, logical_id, unused) VALUES (:id, :file, :lid, :unused)"
+                     : "INSERT INTO menus (id, file, logical_id, unused) VALUES (:id, :file, :lid, :unused)");
+        bindInt(st, ":id", e.nId);
+        bindText(st, ":file", e.strFile);
+        bindInt(st, ":lid", e.nLogicalId);
+        bindInt(st, ":unused", e.bUnused ? 1 : 0);
+        stepDone(st);
+    }
+
+    void insert(const ProjectCalendar& c) {
+        sqlite3_stmt* st = stmt("INSERT INTO calendars (id, name, in_use) VALUES (:id, :name, :use)");
+        bindInt(st, ":id", c.nId);
+        bindText(st, ":name", c.strName);
+        bindInt(st, ":use", c.bInUse ? 1 : 0);
+        stepDone(st);
+        for (std::size_t i = 0; i < c.actions.size(); ++i) {
+            const ProjectCalendarAction& a = c.actions[i];
+            st = stmt("INSERT INTO calendar_actions (calendar, position, kind, table_no, params) VALUES "
+                      "(:id, :pos, :kind, :table, :params)");
+            bindInt(st, ":id", c.nId);
+            bindInt(st, ":pos", static_cast<std::int64_t>(i));
+            bindInt(st, ":kind", a.nKind);
+            bindInt(st, ":table", a.nTable);
+            const int idx = sqlite3_bind_parameter_index(st, ":params");
+            sqlite3_bind_blob(st, idx, a.abParams.data(), static_cast<int>(a.abParams.size()), SQLITE_TRANSIENT);
+            stepDone(st);
+        }
+        for (const ProjectSwitchTimes& t : c.tables) {
+            std::array<std::uint8_t, 32> entries{};
+            for (std::size_t e = 0; e < 8; ++e) std::copy_n(t.aEntries[e].begin(), 4, entries.begin() + 4 * e);
+            st = stmt("INSERT INTO calendar_tables (calendar, table_no, entries) VALUES (:id, :table, :entries)");
+            bindInt(st, ":id", c.nId);
+            bindInt(st, ":table", t.nTable);
+            const int idx = sqlite3_bind_parameter_index(st, ":entries");
+            sqlite3_bind_blob(st, idx, entries.data(), static_cast<int>(entries.size()), SQLITE_TRANSIENT);
+            stepDone(st);
+        }
+    }
+
+    void insert(const ProjectMaskElement& e) {
+        sqlite3_stmt* st = stmt("INSERT INTO mask_fields (mask_name, field_no, element_id, element_type, x, y, "
+                                "user_type, logical_id, kind, fields, unnamed) VALUES (:name, :field, :id, :type, :x, "
+                                ":y, :ut, :lid, :kind, :fields, :unnamed)");
+        bindMaskElement(st, e);
+        stepDone(st);
+    }
+
+    // True when the statement, bound to `number` (:n) and `name` (:s), finds a row.
+    bool finds(const char* sql, std::int64_t number, std::string_view name = {}) {
+        sqlite3_stmt* st = stmt(sql);
+        bindInt(st, ":n", number);
+        bindText(st, ":s", name);
+        const int rc = sqlite3_step(st);
+        sqlite3_reset(st);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) throwDb("cannot be read");
+        return rc == SQLITE_ROW;
+    }
+
+    // The records of a streaming import go straight into the tables; the keys
+    // of the records before are asked of the tables' keys and indexes.
+    class TableSink final : public ProjectRecordSink {
+    public:
+        explicit TableSink(ProjectDb& db) : m_db(db) {}
+        void add(const ProjectDriver& x) override { m_db.insert(x); }
+        void add(const ProjectDevice& x) override { m_db.insert(x); }
+        void add(const ProjectDataPoint& x) override { m_db.insert(x); }
+        void add(const ProjectText& x) override { m_db.insert(x); }
+        void add(ProjectSection files, const ProjectFileEntry& x) override { m_db.insert(files, x); }
+        void add(const ProjectCalendar& x) override { m_db.insert(x); }
+        void add(const ProjectMaskElement& x) override { m_db.insert(x); }
+        void setDefaultLanguage(std::uint16_t language) override { m_db.insertDefaultLanguage(language); }
+        void clear(ProjectSection section) override {
+            static constexpr const char* kTables[][3] = {
+                {"drivers"}, {"devices"}, {"data_points"}, {"texts"}, {"bitmaps"}, {"fonts"}, {"menus"},
+                {"calendars", "calendar_actions", "calendar_tables"}, {"mask_fields"}};
+            for (const char* t : kTables[static_cast<std::size_t>(section)]) {
+                if (t) m_db.exec(fmt::format("DELETE FROM {}", t));
+            }
+        }
+        bool holds(ProjectKey key, std::int64_t n, std::string_view name) override {
+            switch (key) {
+                case ProjectKey::Driver: return m_db.finds("SELECT 1 FROM drivers WHERE number = :n", n);
+                case ProjectKey::Device: return m_db.finds("SELECT 1 FROM devices WHERE number = :n", n);
+                case ProjectKey::DataPointId: return m_db.finds("SELECT 1 FROM data_points WHERE id = :n", n);
+                case ProjectKey::DataPointName: return m_db.finds("SELECT 1 FROM data_points WHERE name = :s", 0, name);
+                case ProjectKey::Text: return m_db.finds("SELECT 1 FROM texts WHERE id = :n LIMIT 1", n);
+                case ProjectKey::Bitmap: return m_db.finds("SELECT 1 FROM bitmaps WHERE id = :n", n);
+                case ProjectKey::Font: return m_db.finds("SELECT 1 FROM fonts WHERE id = :n", n);
+                case ProjectKey::Menu: return m_db.finds("SELECT 1 FROM menus WHERE id = :n", n);
+                case ProjectKey::Calendar: return m_db.finds("SELECT 1 FROM calendars WHERE id = :n", n);
+                case ProjectKey::MaskId:
+                    return m_db.finds("SELECT 1 FROM mask_fields WHERE field_no = 0 AND element_id = :n", n);
+                case ProjectKey::MaskField:
+                    return m_db.finds("SELECT 1 FROM mask_fields WHERE mask_name = :s AND field_no = :n", n, name);
+            }
+            return false;
+        }
+        std::optional<std::size_t> maskPosition(std::string_view name) override {
+            if (!holds(ProjectKey::MaskField, 0, name)) return std::nullopt;
+            // Masks come background first, in the order of their rows.
+            sqlite3_stmt* st = m_db.stmt(
+                "SELECT count(*) FROM mask_fields WHERE field_no = 0 AND row < (SELECT row FROM mask_fields "
+                "WHERE mask_name = :s AND field_no = 0)");
+            m_db.bindText(st, ":s", name);
+            Row row;
+            if (!m_db.fetchOne(st, row)) return std::nullopt;
+            return static_cast<std::size_t>(row[0].i);
+        }
+
+    private:
+        ProjectDb& m_db;
+    };
 
     ProjectData readModel() {
         ProjectData d;

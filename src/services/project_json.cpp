@@ -1,5 +1,6 @@
-// The JSON project format: reading with validation by JSON path, and the
-// deterministic writer; see project_json.h and docs/project-model.md.
+// The JSON project format: reading record by record as the text arrives, each
+// record checked with the faults named by JSON path, and the deterministic
+// writer; see project_json.h and docs/project-model.md.
 #include "services/project_json.h"
 
 #include "platform/text.h"
@@ -10,12 +11,19 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <bitset>
 #include <charconv>
 #include <cmath>
-#include <limits>
 #include <initializer_list>
-#include <set>
+#include <istream>
+#include <limits>
+#include <map>
+#include <streambuf>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace tarvik {
 namespace {
@@ -90,16 +98,6 @@ const Json& array(const Json& o, const std::string& path, const char* key) {
 template <typename T>
 T number(const Json& o, const std::string& path, const char* key, std::optional<std::int64_t> def) {
     return static_cast<T>(integer(o, path, key, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), def));
-}
-
-ProjectFileEntry readFileEntry(const Json& j, const std::string& path) {
-    object(j, path, {"id", "file", "logicalId", "unused"});
-    ProjectFileEntry e;
-    e.nId = number<std::uint32_t>(j, path, "id", std::nullopt);
-    e.strFile = text(j, path, "file", true);
-    e.nLogicalId = number<std::uint16_t>(j, path, "logicalId", 0);
-    e.bUnused = boolean(j, path, "unused", false);
-    return e;
 }
 
 std::map<std::uint16_t, std::vector<std::uint8_t>> readUnnamed(const Json& o, const std::string& path) {
@@ -205,357 +203,439 @@ std::uint32_t elementType(const Json& j, const std::string& path) {
     return number<std::uint32_t>(j, path, "type", std::nullopt);
 }
 
-ProjectData read(const Json& root) {
-    const std::string path = "$";
-    object(root, path,
-           {"format", "version", "defaultLanguage", "drivers", "devices", "dataPoints", "texts", "bitmaps", "fonts",
-            "menus", "calendars", "masks"});
-    if (member(root, "format") && text(root, path, "format") != kProjectJsonFormat) {
-        fault(at(path, "format"), fmt::format("\"{}\" is expected", kProjectJsonFormat));
-    }
-    integer(root, path, "version", 1, kProjectJsonVersion, kProjectJsonVersion);
-    ProjectData d;
-    d.nDefaultLanguage = number<std::uint16_t>(root, path, "defaultLanguage", 1031);
+// --- the records: one reader each, from the record's JSON value -----------------
 
-    const Json& drivers = array(root, path, "drivers");
-    for (std::size_t i = 0; i < drivers.size(); ++i) {
-        const std::string p = at(at(path, "drivers"), i);
-        const Json& j = object(drivers[i], p, {"number", "name", "type", "secondText", "parameters", "dll"});
-        ProjectDriver x;
-        x.nNumber = number<std::int16_t>(j, p, "number", std::nullopt);
-        x.strName = text(j, p, "name");
-        x.strType = text(j, p, "type");
-        x.strSecond = text(j, p, "secondText");
-        x.strParameters = text(j, p, "parameters");
-        x.strDll = text(j, p, "dll");
-        d.drivers.push_back(x);
-    }
-    const Json& devices = array(root, path, "devices");
-    for (std::size_t i = 0; i < devices.size(); ++i) {
-        const std::string p = at(at(path, "devices"), i);
-        const Json& j = object(devices[i], p, {"number", "name", "type", "driver", "node", "parameters"});
-        ProjectDevice x;
-        x.nNumber = number<std::int16_t>(j, p, "number", std::nullopt);
-        x.strName = text(j, p, "name");
-        x.strType = text(j, p, "type");
-        x.nDriver = number<std::int16_t>(j, p, "driver", -1);
-        x.strNode = text(j, p, "node");
-        x.strParameters = text(j, p, "parameters");
-        d.devices.push_back(x);
-    }
-    const Json& points = array(root, path, "dataPoints");
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        const std::string p = at(at(path, "dataPoints"), i);
-        const Json& j = object(points[i], p,
-                               {"id", "name", "description", "selfDefined", "definition", "type", "device", "eValue",
-                                "sigMin", "sigMax", "measMin", "measMax", "unit", "accessType", "elementCount",
-                                "logicalId", "argA", "argB", "properties"});
-        ProjectDataPoint x;
-        x.nId = number<std::uint32_t>(j, p, "id", std::nullopt);
-        x.strName = text(j, p, "name", true);
-        x.strDescription = text(j, p, "description");
-        x.bSelfDefined = boolean(j, p, "selfDefined", false);
-        x.strDefinition = text(j, p, "definition");
-        x.nType = number<std::uint16_t>(j, p, "type", 0);
-        x.nDevice = number<std::int16_t>(j, p, "device", 0);
-        x.strEValue = text(j, p, "eValue");
-        x.strSigMin = text(j, p, "sigMin");
-        x.strSigMax = text(j, p, "sigMax");
-        x.strMeasMin = text(j, p, "measMin");
-        x.strMeasMax = text(j, p, "measMax");
-        x.strUnit = text(j, p, "unit");
-        x.nAccessType = number<std::uint16_t>(j, p, "accessType", 0);
-        x.nElementCount = number<std::uint16_t>(j, p, "elementCount", 1);
-        x.nLogicalId = number<std::uint16_t>(j, p, "logicalId", 0);
-        x.strArgA = text(j, p, "argA");
-        x.strArgB = text(j, p, "argB");
-        x.nProperties = number<std::uint16_t>(j, p, "properties", 0);
-        d.dataPoints.push_back(x);
-    }
-    const Json& texts = array(root, path, "texts");
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        const std::string p = at(at(path, "texts"), i);
-        const Json& j = object(texts[i], p, {"id", "logicalId", "unused", "texts"});
-        ProjectText x;
-        x.nId = number<std::uint32_t>(j, p, "id", std::nullopt);
-        x.nLogicalId = number<std::uint16_t>(j, p, "logicalId", 0);
-        x.bUnused = boolean(j, p, "unused", false);
-        const Json* languages = member(j, "texts");
-        const std::string lp = at(p, "texts");
-        if (!languages) fault(lp, "missing");
-        if (!languages->is_object()) fault(lp, "an object of language code -> text is expected");
-        for (const auto& [key, value] : languages->items()) {
-            unsigned code = 0;
-            const auto [ptr, ec] = std::from_chars(key.data(), key.data() + key.size(), code);
-            if (ec != std::errc() || ptr != key.data() + key.size() || code > 0xFFFF) {
-                fault(at(lp, key), "the key must be a language code (\"1031\")");
-            }
-            if (!value.is_string()) fault(at(lp, key), "a text is expected");
-            x.mapTexts[static_cast<std::uint16_t>(code)] = value.get<std::string>();
-        }
-        d.texts.push_back(x);
-    }
-    auto files = [&](const char* key, std::vector<ProjectFileEntry>& out) {
-        const Json& list = array(root, path, key);
-        for (std::size_t i = 0; i < list.size(); ++i) out.push_back(readFileEntry(list[i], at(at(path, key), i)));
-    };
-    files("bitmaps", d.bitmaps);
-    files("fonts", d.fonts);
-    files("menus", d.menus);
-    const Json& calendars = array(root, path, "calendars");
-    for (std::size_t i = 0; i < calendars.size(); ++i) {
-        const std::string p = at(at(path, "calendars"), i);
-        const Json& j = object(calendars[i], p, {"id", "name", "inUse", "actions", "switchTimes"});
-        ProjectCalendar c;
-        c.nId = number<std::uint32_t>(j, p, "id", std::nullopt);
-        c.strName = text(j, p, "name");
-        c.bInUse = boolean(j, p, "inUse", true);
-        const Json& actions = array(j, p, "actions");
-        for (std::size_t a = 0; a < actions.size(); ++a) {
-            const std::string ap = at(at(p, "actions"), a);
-            const Json& aj = object(actions[a], ap, {"kind", "table", "params"});
-            ProjectCalendarAction x;
-            x.nKind = number<std::uint8_t>(aj, ap, "kind", std::nullopt);
-            x.nTable = static_cast<std::uint8_t>(integer(aj, ap, "table", 0, 29, 0));
-            const Json& params = array(aj, ap, "params");
-            if (params.size() > 6) fault(at(ap, "params"), "at most 6 parameter bytes");
-            for (std::size_t b = 0; b < params.size(); ++b) {
-                const std::string bp = at(at(ap, "params"), b);
-                if (!params[b].is_number_integer() || params[b].get<std::int64_t>() < 0 ||
-                    params[b].get<std::int64_t>() > 255) {
-                    fault(bp, "a byte (0 .. 255) is expected");
-                }
-                x.abParams[b] = static_cast<std::uint8_t>(params[b].get<std::int64_t>());
-            }
-            c.actions.push_back(x);
-        }
-        const Json& tables = array(j, p, "switchTimes");
-        for (std::size_t t = 0; t < tables.size(); ++t) {
-            const std::string tp = at(at(p, "switchTimes"), t);
-            const Json& tj = object(tables[t], tp, {"table", "entries"});
-            ProjectSwitchTimes x;
-            x.nTable = static_cast<std::uint8_t>(integer(tj, tp, "table", 0, 29, std::nullopt));
-            const Json& entries = array(tj, tp, "entries");
-            if (entries.size() > 8) fault(at(tp, "entries"), "at most 8 entries");
-            for (std::size_t e = 0; e < entries.size(); ++e) {
-                const std::string ep = at(at(tp, "entries"), e);
-                if (!entries[e].is_array() || entries[e].size() != 4) fault(ep, "an entry of 4 bytes is expected");
-                for (std::size_t b = 0; b < 4; ++b) {
-                    const Json& v = entries[e][b];
-                    if (!v.is_number_integer() || v.get<std::int64_t>() < 0 || v.get<std::int64_t>() > 255) {
-                        fault(at(ep, b), "a byte (0 .. 255) is expected");
-                    }
-                    x.aEntries[e][b] = static_cast<std::uint8_t>(v.get<std::int64_t>());
-                }
-            }
-            c.tables.push_back(x);
-        }
-        d.calendars.push_back(c);
-    }
-    const Json& masks = array(root, path, "masks");
-    for (std::size_t i = 0; i < masks.size(); ++i) {
-        const std::string p = at(at(path, "masks"), i);
-        const Json& j = object(masks[i], p,
-                               {"name", "id", "logicalId", "x", "y", "userType", "kind", "fields", "unnamed",
-                                "elements"});
-        ProjectMaskElement background;
-        background.strMask = text(j, p, "name", true);
-        background.nField = 0;
-        background.nType = 0;
-        readCommon(j, p, background);
-        d.maskElements.push_back(background);
-        const Json& elements = array(j, p, "elements");
-        for (std::size_t k = 0; k < elements.size(); ++k) {
-            const std::string ep = at(at(p, "elements"), k);
-            const Json& ej = object(elements[k], ep,
-                                    {"field", "id", "type", "x", "y", "userType", "logicalId", "kind", "fields",
-                                     "unnamed"});
-            ProjectMaskElement e;
-            e.strMask = background.strMask;
-            e.nField = number<std::int16_t>(ej, ep, "field", std::nullopt);
-            e.nType = elementType(ej, ep);
-            readCommon(ej, ep, e);
-            d.maskElements.push_back(e);
-        }
-    }
-    return d;
+ProjectDriver readDriver(const Json& v, const std::string& p) {
+    const Json& j = object(v, p, {"number", "name", "type", "secondText", "parameters", "dll"});
+    ProjectDriver x;
+    x.nNumber = number<std::int16_t>(j, p, "number", std::nullopt);
+    x.strName = text(j, p, "name");
+    x.strType = text(j, p, "type");
+    x.strSecond = text(j, p, "secondText");
+    x.strParameters = text(j, p, "parameters");
+    x.strDll = text(j, p, "dll");
+    return x;
 }
 
+ProjectDevice readDevice(const Json& v, const std::string& p) {
+    const Json& j = object(v, p, {"number", "name", "type", "driver", "node", "parameters"});
+    ProjectDevice x;
+    x.nNumber = number<std::int16_t>(j, p, "number", std::nullopt);
+    x.strName = text(j, p, "name");
+    x.strType = text(j, p, "type");
+    x.nDriver = number<std::int16_t>(j, p, "driver", -1);
+    x.strNode = text(j, p, "node");
+    x.strParameters = text(j, p, "parameters");
+    return x;
+}
+
+ProjectDataPoint readDataPoint(const Json& v, const std::string& p) {
+    const Json& j = object(v, p,
+                           {"id", "name", "description", "selfDefined", "definition", "type", "device", "eValue",
+                            "sigMin", "sigMax", "measMin", "measMax", "unit", "accessType", "elementCount",
+                            "logicalId", "argA", "argB", "properties"});
+    ProjectDataPoint x;
+    x.nId = number<std::uint32_t>(j, p, "id", std::nullopt);
+    x.strName = text(j, p, "name", true);
+    x.strDescription = text(j, p, "description");
+    x.bSelfDefined = boolean(j, p, "selfDefined", false);
+    x.strDefinition = text(j, p, "definition");
+    x.nType = number<std::uint16_t>(j, p, "type", 0);
+    x.nDevice = number<std::int16_t>(j, p, "device", 0);
+    x.strEValue = text(j, p, "eValue");
+    x.strSigMin = text(j, p, "sigMin");
+    x.strSigMax = text(j, p, "sigMax");
+    x.strMeasMin = text(j, p, "measMin");
+    x.strMeasMax = text(j, p, "measMax");
+    x.strUnit = text(j, p, "unit");
+    x.nAccessType = number<std::uint16_t>(j, p, "accessType", 0);
+    x.nElementCount = number<std::uint16_t>(j, p, "elementCount", 1);
+    x.nLogicalId = number<std::uint16_t>(j, p, "logicalId", 0);
+    x.strArgA = text(j, p, "argA");
+    x.strArgB = text(j, p, "argB");
+    x.nProperties = number<std::uint16_t>(j, p, "properties", 0);
+    return x;
+}
+
+ProjectText readText(const Json& v, const std::string& p) {
+    const Json& j = object(v, p, {"id", "logicalId", "unused", "texts"});
+    ProjectText x;
+    x.nId = number<std::uint32_t>(j, p, "id", std::nullopt);
+    x.nLogicalId = number<std::uint16_t>(j, p, "logicalId", 0);
+    x.bUnused = boolean(j, p, "unused", false);
+    const Json* languages = member(j, "texts");
+    const std::string lp = at(p, "texts");
+    if (!languages) fault(lp, "missing");
+    if (!languages->is_object()) fault(lp, "an object of language code -> text is expected");
+    for (const auto& [key, value] : languages->items()) {
+        unsigned code = 0;
+        const auto [ptr, ec] = std::from_chars(key.data(), key.data() + key.size(), code);
+        if (ec != std::errc() || ptr != key.data() + key.size() || code > 0xFFFF) {
+            fault(at(lp, key), "the key must be a language code (\"1031\")");
+        }
+        if (!value.is_string()) fault(at(lp, key), "a text is expected");
+        x.mapTexts[static_cast<std::uint16_t>(code)] = value.get<std::string>();
+    }
+    return x;
+}
+
+ProjectFileEntry readFileEntry(const Json& v, const std::string& p) {
+    const Json& j = object(v, p, {"id", "file", "logicalId", "unused"});
+    ProjectFileEntry e;
+    e.nId = number<std::uint32_t>(j, p, "id", std::nullopt);
+    e.strFile = text(j, p, "file", true);
+    e.nLogicalId = number<std::uint16_t>(j, p, "logicalId", 0);
+    e.bUnused = boolean(j, p, "unused", false);
+    return e;
+}
+
+ProjectCalendar readCalendar(const Json& v, const std::string& p) {
+    const Json& j = object(v, p, {"id", "name", "inUse", "actions", "switchTimes"});
+    ProjectCalendar c;
+    c.nId = number<std::uint32_t>(j, p, "id", std::nullopt);
+    c.strName = text(j, p, "name");
+    c.bInUse = boolean(j, p, "inUse", true);
+    const Json& actions = array(j, p, "actions");
+    for (std::size_t a = 0; a < actions.size(); ++a) {
+        const std::string ap = at(at(p, "actions"), a);
+        const Json& aj = object(actions[a], ap, {"kind", "table", "params"});
+        ProjectCalendarAction x;
+        x.nKind = number<std::uint8_t>(aj, ap, "kind", std::nullopt);
+        x.nTable = static_cast<std::uint8_t>(integer(aj, ap, "table", 0, 29, 0));
+        const Json& params = array(aj, ap, "params");
+        if (params.size() > 6) fault(at(ap, "params"), "at most 6 parameter bytes");
+        for (std::size_t b = 0; b < params.size(); ++b) {
+            const std::string bp = at(at(ap, "params"), b);
+            if (!params[b].is_number_integer() || params[b].get<std::int64_t>() < 0 ||
+                params[b].get<std::int64_t>() > 255) {
+                fault(bp, "a byte (0 .. 255) is expected");
+            }
+            x.abParams[b] = static_cast<std::uint8_t>(params[b].get<std::int64_t>());
+        }
+        c.actions.push_back(x);
+    }
+    const Json& tables = array(j, p, "switchTimes");
+    for (std::size_t t = 0; t < tables.size(); ++t) {
+        const std::string tp = at(at(p, "switchTimes"), t);
+        const Json& tj = object(tables[t], tp, {"table", "entries"});
+        ProjectSwitchTimes x;
+        x.nTable = static_cast<std::uint8_t>(integer(tj, tp, "table", 0, 29, std::nullopt));
+        const Json& entries = array(tj, tp, "entries");
+        if (entries.size() > 8) fault(at(tp, "entries"), "at most 8 entries");
+        for (std::size_t e = 0; e < entries.size(); ++e) {
+            const std::string ep = at(at(tp, "entries"), e);
+            if (!entries[e].is_array() || entries[e].size() != 4) fault(ep, "an entry of 4 bytes is expected");
+            for (std::size_t b = 0; b < 4; ++b) {
+                const Json& bv = entries[e][b];
+                if (!bv.is_number_integer() || bv.get<std::int64_t>() < 0 || bv.get<std::int64_t>() > 255) {
+                    fault(at(ep, b), "a byte (0 .. 255) is expected");
+                }
+                x.aEntries[e][b] = static_cast<std::uint8_t>(bv.get<std::int64_t>());
+            }
+        }
+        c.tables.push_back(x);
+    }
+    return c;
+}
+
+// A mask with its elements: the rows of the mask field table, the background first.
+std::vector<ProjectMaskElement> readMask(const Json& v, const std::string& p) {
+    const Json& j = object(v, p, {"name", "id", "logicalId", "x", "y", "userType", "kind", "fields", "unnamed",
+                                  "elements"});
+    ProjectMaskElement background;
+    background.strMask = text(j, p, "name", true);
+    background.nField = 0;
+    background.nType = 0;
+    readCommon(j, p, background);
+    const Json& elements = array(j, p, "elements");
+    std::vector<ProjectMaskElement> rows;
+    rows.reserve(1 + elements.size());
+    rows.push_back(std::move(background));
+    for (std::size_t k = 0; k < elements.size(); ++k) {
+        const std::string ep = at(at(p, "elements"), k);
+        const Json& ej = object(elements[k], ep,
+                                {"field", "id", "type", "x", "y", "userType", "logicalId", "kind", "fields", "unnamed"});
+        ProjectMaskElement e;
+        e.strMask = rows[0].strMask;
+        e.nField = number<std::int16_t>(ej, ep, "field", std::nullopt);
+        e.nType = elementType(ej, ep);
+        readCommon(ej, ep, e);
+        rows.push_back(std::move(e));
+    }
+    return rows;
+}
+
+// --- the checks of a record: limits, code page, unique keys ----------------------
+// Each takes the record's JSON path; a path below it is made only for a fault.
+
+using L = ProjectLimits;
+
 // A NUL would end the text early in its record ("AB\0CD" and "AB\0EF" both become "AB").
-void checkNoNul(const std::string& path, std::string_view value) {
+void checkNoNul(const std::string& path, std::string_view key, std::string_view value) {
     if (value.find('\0') != std::string_view::npos) {
-        fault(path, fmt::format("a NUL character at position {} is not allowed", value.find('\0')));
+        fault(at(path, key), fmt::format("a NUL character at position {} is not allowed", value.find('\0')));
     }
 }
 
 // A text that a record holds in the code page: no NUL, every character in the
 // code page (a lost one would become "?"), at most `max` characters.
-void checkRecordText(const std::string& path, std::string_view value, std::size_t max) {
-    checkNoNul(path, value);
+void checkRecordText(const std::string& path, std::string_view key, std::string_view value, std::size_t max) {
+    checkNoNul(path, key, value);
     const CodePage& page = CodePage::active();
-    for (std::size_t pos = 0; pos < value.size();) {
+    std::size_t n = 0;
+    for (std::size_t pos = 0; pos < value.size(); ++n) {
         const std::size_t start = pos;
         const char32_t cp = decodeUtf8(value, pos);
         bool mapped = false;
         page.fromUnicode(cp, &mapped);
         if (!mapped) {
-            fault(path, fmt::format("the character '{}' (U+{:04X}) is not in the code page {} that its record uses",
-                                    value.substr(start, pos - start), static_cast<std::uint32_t>(cp), page.name()));
+            fault(at(path, key),
+                  fmt::format("the character '{}' (U+{:04X}) is not in the code page {} that its record uses",
+                              value.substr(start, pos - start), static_cast<std::uint32_t>(cp), page.name()));
         }
     }
-    const std::size_t n = utf8Length(value);
     if (n > max) {
-        fault(path, fmt::format("a text of {} characters is longer than the {} its record can carry", n, max));
+        fault(at(path, key), fmt::format("a text of {} characters is longer than the {} its record can carry", n, max));
     }
 }
 
-template <typename Key>
-void checkUnique(std::set<Key>& seen, const Key& key, const std::string& path, std::string_view what) {
-    if (!seen.insert(key).second) fault(path, fmt::format("{} is given twice", what));
+// UTF-16 code units of a UTF-8 text (two for a code point beyond U+FFFF).
+std::size_t utf16Units(std::string_view text) {
+    std::size_t n = 0;
+    for (std::size_t pos = 0; pos < text.size();) n += decodeUtf8(text, pos) >= 0x10000 ? 2 : 1;
+    return n;
 }
+
+void checkDriver(const ProjectDriver& x, const std::string& p, ProjectKeys& keys) {
+    if (keys.holds(ProjectKey::Driver, x.nNumber)) {
+        fault(at(p, "number"), fmt::format("driver number {} is given twice", x.nNumber));
+    }
+    checkRecordText(p, "name", x.strName, L::kDriverName);
+    checkRecordText(p, "type", x.strType, L::kDriverType);
+    checkRecordText(p, "secondText", x.strSecond, L::kDriverSecond);
+    checkRecordText(p, "parameters", x.strParameters, L::kDriverParameters);
+    checkRecordText(p, "dll", x.strDll, L::kDriverDll);
+}
+
+void checkDevice(const ProjectDevice& x, const std::string& p, ProjectKeys& keys) {
+    if (keys.holds(ProjectKey::Device, x.nNumber)) {
+        fault(at(p, "number"), fmt::format("device number {} is given twice", x.nNumber));
+    }
+    checkRecordText(p, "name", x.strName, L::kDeviceName);
+    checkRecordText(p, "type", x.strType, L::kDeviceType);
+    checkRecordText(p, "node", x.strNode, L::kDeviceNode);
+    checkRecordText(p, "parameters", x.strParameters, L::kDeviceParameters);
+}
+
+void checkDataPoint(const ProjectDataPoint& x, const std::string& p, ProjectKeys& keys) {
+    if (keys.holds(ProjectKey::DataPointId, x.nId)) {
+        fault(at(p, "id"), fmt::format("data point ID {} is given twice", x.nId));
+    }
+    if (x.strName.empty()) fault(at(p, "name"), "a data point needs a name");
+    if (keys.holds(ProjectKey::DataPointName, 0, x.strName)) {
+        fault(at(p, "name"), fmt::format("data point name '{}' is given twice", x.strName));
+    }
+    checkRecordText(p, "name", x.strName, L::kDataPointName);
+    checkRecordText(p, "description", x.strDescription, L::kDataPointDescription);
+    checkRecordText(p, "definition", x.strDefinition, L::kDataPointDefinition);
+    for (const auto& [key, value] : {std::pair{"eValue", &x.strEValue}, std::pair{"sigMin", &x.strSigMin},
+                                     std::pair{"sigMax", &x.strSigMax}, std::pair{"measMin", &x.strMeasMin},
+                                     std::pair{"measMax", &x.strMeasMax}}) {
+        checkRecordText(p, key, *value, L::kDataPointValue);
+    }
+    checkRecordText(p, "unit", x.strUnit, L::kDataPointUnit);
+    checkRecordText(p, "argA", x.strArgA, L::kDataPointArgA);
+    checkRecordText(p, "argB", x.strArgB, L::kDataPointArgB);
+}
+
+void checkText(const ProjectText& x, const std::string& p, ProjectKeys& keys) {
+    if (keys.holds(ProjectKey::Text, x.nId)) fault(at(p, "id"), fmt::format("text ID {} is given twice", x.nId));
+    if (x.mapTexts.empty()) fault(at(p, "texts"), "a text needs at least one language");
+    for (const auto& [language, value] : x.mapTexts) {
+        const std::size_t units = utf16Units(value);
+        if (units > L::kTextUnits || value.find('\0') != std::string::npos) {
+            const std::string lp = at(p, "texts");
+            checkNoNul(lp, std::to_string(language), value);
+            fault(at(lp, std::to_string(language)),
+                  fmt::format("a text of {} UTF-16 units is longer than the {} its record can carry", units,
+                              L::kTextUnits));
+        }
+    }
+}
+
+ProjectKey fileKey(ProjectSection files) {
+    return files == ProjectSection::Bitmaps ? ProjectKey::Bitmap
+           : files == ProjectSection::Fonts ? ProjectKey::Font
+                                            : ProjectKey::Menu;
+}
+
+void checkFileEntry(ProjectSection files, const ProjectFileEntry& x, const std::string& p, ProjectKeys& keys) {
+    if (keys.holds(fileKey(files), x.nId)) fault(at(p, "id"), fmt::format("ID {} is given twice", x.nId));
+    if (trim(x.strFile).empty()) fault(at(p, "file"), "a file name is needed");
+    checkRecordText(p, "file", x.strFile, L::kFileName);
+}
+
+void checkCalendar(const ProjectCalendar& c, const std::string& p, ProjectKeys& keys) {
+    if (keys.holds(ProjectKey::Calendar, c.nId)) fault(at(p, "id"), fmt::format("calendar ID {} is given twice", c.nId));
+    checkRecordText(p, "name", c.strName, L::kCalendarName);
+    if (c.actions.size() > L::kCalendarActions) fault(at(p, "actions"), "at most 50 actions");
+    std::bitset<256> tables;
+    for (std::size_t t = 0; t < c.tables.size(); ++t) {
+        const std::string tp = at(at(p, "switchTimes"), t);
+        if (c.tables[t].nTable >= L::kCalendarTables) fault(at(tp, "table"), "table numbers are 0 .. 29");
+        if (tables.test(c.tables[t].nTable)) {
+            fault(at(tp, "table"), fmt::format("table {} is given twice", c.tables[t].nTable));
+        }
+        tables.set(c.tables[t].nTable);
+    }
+    for (std::size_t a = 0; a < c.actions.size(); ++a) {
+        if (c.actions[a].nTable >= L::kCalendarTables) {
+            fault(at(at(at(p, "actions"), a), "table"), "table numbers are 0 .. 29");
+        }
+    }
+}
+
+// One row of the mask field table at the JSON path of the grouped form
+// (masks[i] for the background, masks[i].elements[k] for an element);
+// `first`: the first row of its mask.
+void checkMaskRow(const ProjectMaskElement& e, const std::string& p, bool first, ProjectKeys& keys) {
+    if (first) {
+        if (e.strMask.empty()) fault(at(p, "name"), "a mask needs a name");
+        if (trimRight(e.strMask).size() != e.strMask.size()) fault(at(p, "name"), "a name ends without blanks");
+        checkRecordText(p, "name", e.strMask, L::kMaskName);
+    }
+    if (e.nField == 0) {
+        if (e.nType != 0) fault(at(p, "type"), "field 0 is the background (type 0)");
+        if (keys.holds(ProjectKey::MaskField, 0, e.strMask)) fault(p, "a second background of the mask");
+        if (keys.holds(ProjectKey::MaskId, e.nId)) fault(at(p, "id"), fmt::format("mask ID {} is given twice", e.nId));
+    } else {
+        if (e.nField < 1) fault(at(p, "field"), "element field numbers start at 1");
+        if (e.nType == 0) fault(at(p, "type"), "only field 0 is a background");
+        if (keys.holds(ProjectKey::MaskField, e.nField, e.strMask)) {
+            fault(at(p, "field"), fmt::format("field number {} is given twice", e.nField));
+        }
+    }
+    if (const auto bad = CheckElementFields(e)) fault(at(p, "fields"), *bad);
+    // Unnamed bytes must lie outside every named field, where packing keeps them.
+    for (const auto& [offset, bytes] : e.unnamed) {
+        const std::string up = at(at(p, "unnamed"), fmt::format("0x{:03x}", offset));
+        if (offset + bytes.size() > MaskStructure::kSize) fault(up, "the bytes reach past the structure");
+        for (std::size_t b = 0; b < bytes.size(); ++b) {
+            const std::size_t o = offset + b;
+            bool inField = o < L::kMaskName;
+            for (const CatalogueField& f : CommonMaskFields()) {
+                inField = inField || (o >= f.nOffset && o < f.nOffset + FieldWidth(f.kind) * f.nCount);
+            }
+            if (const ElementTypeInfo* t = FindElementType(e.nType)) {
+                for (const CatalogueField& f : t->fields) {
+                    inField = inField || (o >= f.nOffset && o < f.nOffset + FieldWidth(f.kind) * f.nCount);
+                }
+            }
+            if (inField) fault(up, fmt::format("byte 0x{:03x} lies in a named field", o));
+        }
+    }
+}
+
+// The keys of the records delivered so far, in memory: for a model that is
+// in memory anyway (ValidateProject, ProjectFromJson).
+class MemoryKeys final : public ProjectKeys {
+public:
+    bool holds(ProjectKey key, std::int64_t number, std::string_view name) override {
+        if (key == ProjectKey::DataPointName) return m_names.contains(name);
+        if (key == ProjectKey::MaskField) {
+            const auto it = m_fields.find(name);
+            return it != m_fields.end() && it->second.contains(number);
+        }
+        return m_numbers[static_cast<std::size_t>(key)].contains(number);
+    }
+    void note(ProjectKey key, std::int64_t number) { m_numbers[static_cast<std::size_t>(key)].insert(number); }
+    void note(const ProjectDataPoint& x) {
+        note(ProjectKey::DataPointId, x.nId);
+        m_names.insert(x.strName);
+    }
+    void note(const ProjectMaskElement& e) {
+        auto it = m_fields.find(e.strMask);
+        if (it == m_fields.end()) {
+            it = m_fields.emplace(e.strMask, std::unordered_set<std::int64_t>{}).first;
+            m_masks.emplace(e.strMask, m_masks.size());
+        }
+        it->second.insert(e.nField);
+        if (e.nField == 0) note(ProjectKey::MaskId, e.nId);
+    }
+    std::optional<std::size_t> maskPosition(std::string_view name) const {
+        const auto it = m_masks.find(name);
+        return it == m_masks.end() ? std::nullopt : std::optional<std::size_t>(it->second);
+    }
+    void forget(ProjectSection section) {
+        auto drop = [&](ProjectKey key) { m_numbers[static_cast<std::size_t>(key)].clear(); };
+        switch (section) {
+            case ProjectSection::Drivers: drop(ProjectKey::Driver); break;
+            case ProjectSection::Devices: drop(ProjectKey::Device); break;
+            case ProjectSection::DataPoints: drop(ProjectKey::DataPointId); m_names.clear(); break;
+            case ProjectSection::Texts: drop(ProjectKey::Text); break;
+            case ProjectSection::Bitmaps: drop(ProjectKey::Bitmap); break;
+            case ProjectSection::Fonts: drop(ProjectKey::Font); break;
+            case ProjectSection::Menus: drop(ProjectKey::Menu); break;
+            case ProjectSection::Calendars: drop(ProjectKey::Calendar); break;
+            case ProjectSection::Masks: drop(ProjectKey::MaskId); m_fields.clear(); m_masks.clear(); break;
+        }
+    }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::array<std::unordered_set<std::int64_t>, 11> m_numbers;
+    std::unordered_set<std::string, Hash, std::equal_to<>> m_names;
+    std::unordered_map<std::string, std::unordered_set<std::int64_t>, Hash, std::equal_to<>> m_fields;
+    std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>> m_masks;  // name -> place among the masks
+};
 
 void validate(const ProjectData& d) {
     const std::string root = "$";
-    using L = ProjectLimits;
-    std::set<std::int64_t> seen;
+    MemoryKeys keys;
     for (std::size_t i = 0; i < d.drivers.size(); ++i) {
-        const ProjectDriver& x = d.drivers[i];
-        const std::string p = at(at(root, "drivers"), i);
-        checkUnique(seen, std::int64_t{x.nNumber}, at(p, "number"), fmt::format("driver number {}", x.nNumber));
-        checkRecordText(at(p, "name"), x.strName, L::kDriverName);
-        checkRecordText(at(p, "type"), x.strType, L::kDriverType);
-        checkRecordText(at(p, "secondText"), x.strSecond, L::kDriverSecond);
-        checkRecordText(at(p, "parameters"), x.strParameters, L::kDriverParameters);
-        checkRecordText(at(p, "dll"), x.strDll, L::kDriverDll);
+        checkDriver(d.drivers[i], at(at(root, "drivers"), i), keys);
+        keys.note(ProjectKey::Driver, d.drivers[i].nNumber);
     }
-    seen.clear();
     for (std::size_t i = 0; i < d.devices.size(); ++i) {
-        const ProjectDevice& x = d.devices[i];
-        const std::string p = at(at(root, "devices"), i);
-        checkUnique(seen, std::int64_t{x.nNumber}, at(p, "number"), fmt::format("device number {}", x.nNumber));
-        checkRecordText(at(p, "name"), x.strName, L::kDeviceName);
-        checkRecordText(at(p, "type"), x.strType, L::kDeviceType);
-        checkRecordText(at(p, "node"), x.strNode, L::kDeviceNode);
-        checkRecordText(at(p, "parameters"), x.strParameters, L::kDeviceParameters);
+        checkDevice(d.devices[i], at(at(root, "devices"), i), keys);
+        keys.note(ProjectKey::Device, d.devices[i].nNumber);
     }
-    seen.clear();
-    std::set<std::string> names;
     for (std::size_t i = 0; i < d.dataPoints.size(); ++i) {
-        const ProjectDataPoint& x = d.dataPoints[i];
-        const std::string p = at(at(root, "dataPoints"), i);
-        checkUnique(seen, std::int64_t{x.nId}, at(p, "id"), fmt::format("data point ID {}", x.nId));
-        if (x.strName.empty()) fault(at(p, "name"), "a data point needs a name");
-        checkUnique(names, x.strName, at(p, "name"), fmt::format("data point name '{}'", x.strName));
-        checkRecordText(at(p, "name"), x.strName, L::kDataPointName);
-        checkRecordText(at(p, "description"), x.strDescription, L::kDataPointDescription);
-        checkRecordText(at(p, "definition"), x.strDefinition, L::kDataPointDefinition);
-        for (const auto& [key, value] : {std::pair{"eValue", &x.strEValue}, std::pair{"sigMin", &x.strSigMin},
-                                         std::pair{"sigMax", &x.strSigMax}, std::pair{"measMin", &x.strMeasMin},
-                                         std::pair{"measMax", &x.strMeasMax}}) {
-            checkRecordText(at(p, key), *value, L::kDataPointValue);
-        }
-        checkRecordText(at(p, "unit"), x.strUnit, L::kDataPointUnit);
-        checkRecordText(at(p, "argA"), x.strArgA, L::kDataPointArgA);
-        checkRecordText(at(p, "argB"), x.strArgB, L::kDataPointArgB);
+        checkDataPoint(d.dataPoints[i], at(at(root, "dataPoints"), i), keys);
+        keys.note(d.dataPoints[i]);
     }
-    seen.clear();
     for (std::size_t i = 0; i < d.texts.size(); ++i) {
-        const ProjectText& x = d.texts[i];
-        const std::string p = at(at(root, "texts"), i);
-        checkUnique(seen, std::int64_t{x.nId}, at(p, "id"), fmt::format("text ID {}", x.nId));
-        if (x.mapTexts.empty()) fault(at(p, "texts"), "a text needs at least one language");
-        for (const auto& [language, value] : x.mapTexts) {
-            checkNoNul(at(at(p, "texts"), std::to_string(language)), value);
-            const std::size_t units = utf8ToUtf16(value).size();
-            if (units > L::kTextUnits) {
-                fault(at(at(p, "texts"), std::to_string(language)),
-                      fmt::format("a text of {} UTF-16 units is longer than the {} its record can carry", units,
-                                  L::kTextUnits));
-            }
+        checkText(d.texts[i], at(at(root, "texts"), i), keys);
+        keys.note(ProjectKey::Text, d.texts[i].nId);
+    }
+    for (const auto& [section, key, list] : {std::tuple{ProjectSection::Bitmaps, "bitmaps", &d.bitmaps},
+                                             std::tuple{ProjectSection::Fonts, "fonts", &d.fonts},
+                                             std::tuple{ProjectSection::Menus, "menus", &d.menus}}) {
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            checkFileEntry(section, (*list)[i], at(at(root, key), i), keys);
+            keys.note(fileKey(section), (*list)[i].nId);
         }
     }
-    auto files = [&](const char* key, const std::vector<ProjectFileEntry>& list) {
-        std::set<std::int64_t> ids;
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            const std::string p = at(at(root, key), i);
-            checkUnique(ids, std::int64_t{list[i].nId}, at(p, "id"), fmt::format("ID {}", list[i].nId));
-            if (trim(list[i].strFile).empty()) fault(at(p, "file"), "a file name is needed");
-            checkRecordText(at(p, "file"), list[i].strFile, L::kFileName);
-        }
-    };
-    files("bitmaps", d.bitmaps);
-    files("fonts", d.fonts);
-    files("menus", d.menus);
-    seen.clear();
     for (std::size_t i = 0; i < d.calendars.size(); ++i) {
-        const ProjectCalendar& c = d.calendars[i];
-        const std::string p = at(at(root, "calendars"), i);
-        checkUnique(seen, std::int64_t{c.nId}, at(p, "id"), fmt::format("calendar ID {}", c.nId));
-        checkRecordText(at(p, "name"), c.strName, L::kCalendarName);
-        if (c.actions.size() > L::kCalendarActions) fault(at(p, "actions"), "at most 50 actions");
-        std::set<std::int64_t> tables;
-        for (std::size_t t = 0; t < c.tables.size(); ++t) {
-            const std::string tp = at(at(p, "switchTimes"), t);
-            if (c.tables[t].nTable >= L::kCalendarTables) fault(at(tp, "table"), "table numbers are 0 .. 29");
-            checkUnique(tables, std::int64_t{c.tables[t].nTable}, at(tp, "table"),
-                        fmt::format("table {}", c.tables[t].nTable));
-        }
-        for (std::size_t a = 0; a < c.actions.size(); ++a) {
-            if (c.actions[a].nTable >= L::kCalendarTables) {
-                fault(at(at(at(p, "actions"), a), "table"), "table numbers are 0 .. 29");
-            }
-        }
+        checkCalendar(d.calendars[i], at(at(root, "calendars"), i), keys);
+        keys.note(ProjectKey::Calendar, d.calendars[i].nId);
     }
-    // Masks: the JSON paths of the grouped form (masks[i], masks[i].elements[k]).
-    std::map<std::string, std::size_t> maskIndex;
+    // Masks: the rows in any order, at the JSON paths of the grouped form.
     std::map<std::string, std::size_t> elementCount;
-    std::map<std::string, std::set<std::int64_t>> fieldsOfMask;
-    std::set<std::int64_t> maskIds;
-    std::set<std::string> withBackground;
     for (const ProjectMaskElement& e : d.maskElements) {
-        const auto [it, isNew] = maskIndex.emplace(e.strMask, maskIndex.size());
-        std::string p = at(at(root, "masks"), it->second);
-        const bool background = e.nField == 0;
-        if (!background) p = at(at(p, "elements"), elementCount[e.strMask]++);
-        if (isNew) {
-            if (e.strMask.empty()) fault(at(p, "name"), "a mask needs a name");
-            if (trimRight(e.strMask).size() != e.strMask.size()) fault(at(p, "name"), "a name ends without blanks");
-            checkRecordText(at(p, "name"), e.strMask, L::kMaskName);
-        }
-        if (background) {
-            if (e.nType != 0) fault(at(p, "type"), "field 0 is the background (type 0)");
-            if (!withBackground.insert(e.strMask).second) fault(p, "a second background of the mask");
-            checkUnique(maskIds, std::int64_t{e.nId}, at(p, "id"), fmt::format("mask ID {}", e.nId));
-        } else {
-            if (e.nField < 1) fault(at(p, "field"), "element field numbers start at 1");
-            if (e.nType == 0) fault(at(p, "type"), "only field 0 is a background");
-            checkUnique(fieldsOfMask[e.strMask], std::int64_t{e.nField}, at(p, "field"),
-                        fmt::format("field number {}", e.nField));
-        }
-        if (const auto bad = CheckElementFields(e)) fault(at(p, "fields"), *bad);
-        // Unnamed bytes must lie outside every named field, where packing keeps them.
-        ProjectMaskElement named = e;
-        named.unnamed.clear();
-        for (const auto& [offset, bytes] : e.unnamed) {
-            const std::string up = at(at(p, "unnamed"), fmt::format("0x{:03x}", offset));
-            if (offset + bytes.size() > MaskStructure::kSize) fault(up, "the bytes reach past the structure");
-            for (std::size_t b = 0; b < bytes.size(); ++b) {
-                const std::size_t o = offset + b;
-                bool inField = o < L::kMaskName;
-                for (const CatalogueField& f : CommonMaskFields()) {
-                    inField = inField || (o >= f.nOffset && o < f.nOffset + FieldWidth(f.kind) * f.nCount);
-                }
-                if (const ElementTypeInfo* t = FindElementType(e.nType)) {
-                    for (const CatalogueField& f : t->fields) {
-                        inField = inField || (o >= f.nOffset && o < f.nOffset + FieldWidth(f.kind) * f.nCount);
-                    }
-                }
-                if (inField) fault(up, fmt::format("byte 0x{:03x} lies in a named field", o));
-            }
-        }
+        const std::optional<std::size_t> place = keys.maskPosition(e.strMask);
+        const std::string p = at(at(root, "masks"), place.value_or(elementCount.size()));
+        std::size_t& elements = elementCount[e.strMask];
+        checkMaskRow(e, e.nField == 0 ? p : at(at(p, "elements"), elements++), !place, keys);
+        keys.note(e);
     }
-    for (const auto& [name, index] : maskIndex) {
-        if (!withBackground.count(name)) fault(at(at(root, "masks"), index), "the mask has no background");
+    for (const auto& [name, count] : elementCount) {
+        if (!keys.holds(ProjectKey::MaskField, 0, name)) {
+            fault(at(at(root, "masks"), *keys.maskPosition(name)), "the mask has no background");
+        }
     }
 }
 
@@ -632,64 +712,416 @@ std::string LibraryReason(const nlohmann::json::exception& e) {
     return std::string(what);
 }
 
-// The library's document builder without exceptions: the first error of any
-// kind (syntax, a number that overflows, ...) is kept with its position.
-class PositionedDomParser : public nlohmann::detail::json_sax_dom_parser<Json> {
+// --- reading as the text arrives -------------------------------------------------
+
+// The input as the JSON library reads it, chunk by chunk, counting lines and
+// columns of what went by for the position of a syntax error.
+class ChunkBuffer final : public std::streambuf {
 public:
-    explicit PositionedDomParser(Json& root) : json_sax_dom_parser(root, false) {}
-    // `position` counts the characters read up to the end of the failing token;
-    // the column given is that of the token's last character (one past the text at its end).
-    bool parse_error(std::size_t position, const std::string& /*lastToken*/, const nlohmann::detail::exception& e) {
-        if (!m_bFailed) {
-            m_bFailed = true;
-            m_nPosition = position;
-            m_strReason = LibraryReason(e);
-        }
-        return false;
+    explicit ChunkBuffer(JsonInput& input) : m_input(input) {}
+
+    // Line and column of the character at `position` (as the library counts
+    // the characters read); one past the end of the text gives the column after it.
+    std::pair<std::size_t, std::size_t> lineAndColumn(std::size_t position) {
+        const std::size_t read = m_nBefore + static_cast<std::size_t>(gptr() - eback());
+        if (position > m_nBefore) m_position.feed(std::string_view(eback(), std::min(position, read) - m_nBefore));
+        return {m_position.line(), m_position.column() + (position > read ? 1 : 0)};
     }
-    bool failed() const { return m_bFailed; }
-    std::size_t position() const { return m_nPosition; }
-    const std::string& reason() const { return m_strReason; }
+
+protected:
+    int_type underflow() override {
+        if (eback() != nullptr) {
+            m_position.feed(std::string_view(eback(), static_cast<std::size_t>(egptr() - eback())));
+            m_nBefore += static_cast<std::size_t>(egptr() - eback());
+        }
+        const std::string_view chunk = m_input.next();
+        if (chunk.empty()) {
+            setg(nullptr, nullptr, nullptr);
+            return traits_type::eof();
+        }
+        // The get area is only read (the library takes characters, never puts one back).
+        char* begin = const_cast<char*>(chunk.data());
+        setg(begin, begin, begin + chunk.size());
+        return traits_type::to_int_type(*begin);
+    }
 
 private:
-    bool m_bFailed = false;
-    std::size_t m_nPosition = 0;
-    std::string m_strReason;
+    JsonInput& m_input;
+    std::size_t m_nBefore = 0;  // characters of the chunks before the current one
+    Utf8Position m_position;    // ... their lines and columns
+};
+
+// The keys of the file's top level.
+struct TopKey {
+    const char* pszName;
+    std::optional<ProjectSection> section;  // nothing: a single value
+};
+constexpr TopKey kTopKeys[] = {
+    {"format", std::nullopt},
+    {"version", std::nullopt},
+    {"defaultLanguage", std::nullopt},
+    {"drivers", ProjectSection::Drivers},
+    {"devices", ProjectSection::Devices},
+    {"dataPoints", ProjectSection::DataPoints},
+    {"texts", ProjectSection::Texts},
+    {"bitmaps", ProjectSection::Bitmaps},
+    {"fonts", ProjectSection::Fonts},
+    {"menus", ProjectSection::Menus},
+    {"calendars", ProjectSection::Calendars},
+    {"masks", ProjectSection::Masks},
+};
+
+// The library's events of the whole text: the top-level object is followed
+// key by key; each element of a section's array is built as a document of
+// its own by the library's builder, then read, checked and delivered at once.
+// After the first fault nothing more is built or delivered, but the rest of
+// the text is still parsed: a text that is no JSON is reported as such, as
+// when it was parsed whole before anything was checked.
+class StreamReader {
+public:
+    using Builder = nlohmann::detail::json_sax_dom_parser<Json>;
+
+    explicit StreamReader(ProjectRecordSink& sink) : m_sink(sink) {}
+
+    bool null() {
+        return scalar([](Builder& b) { return b.null(); }, [] { return Json(nullptr); });
+    }
+    bool boolean(bool v) {
+        return scalar([&](Builder& b) { return b.boolean(v); }, [&] { return Json(v); });
+    }
+    bool number_integer(Json::number_integer_t v) {
+        return scalar([&](Builder& b) { return b.number_integer(v); }, [&] { return Json(v); });
+    }
+    bool number_unsigned(Json::number_unsigned_t v) {
+        return scalar([&](Builder& b) { return b.number_unsigned(v); }, [&] { return Json(v); });
+    }
+    bool number_float(Json::number_float_t v, const std::string& s) {
+        return scalar([&](Builder& b) { return b.number_float(v, s); }, [&] { return Json(v); });
+    }
+    bool string(std::string& v) {
+        return scalar([&](Builder& b) { return b.string(v); }, [&] { return Json(std::move(v)); });
+    }
+    bool binary(Json::binary_t& v) {
+        return scalar([&](Builder& b) { return b.binary(v); }, [&] { return Json(Json::binary_t(v)); });
+    }
+    bool start_object(std::size_t n) {
+        return start(true, [&](Builder& b) { return b.start_object(n); });
+    }
+    bool start_array(std::size_t n) {
+        return start(false, [&](Builder& b) { return b.start_array(n); });
+    }
+    bool end_object() {
+        return end([](Builder& b) { return b.end_object(); });
+    }
+    bool end_array() {
+        return end([](Builder& b) { return b.end_array(); });
+    }
+    bool key(std::string& k) {
+        if (m_fault) return true;
+        if (m_builder) return m_builder->key(k);
+        return guard([&] {
+            const auto it = std::find_if(std::begin(kTopKeys), std::end(kTopKeys),
+                                         [&](const TopKey& t) { return k == t.pszName; });
+            if (it == std::end(kTopKeys)) fault(at("$", k), "no such field");
+            m_key = &*it;
+        });
+    }
+    // `position` counts the characters read up to the end of the failing token.
+    bool parse_error(std::size_t position, const std::string& /*lastToken*/, const nlohmann::detail::exception& e) {
+        if (!m_syntax) m_syntax = Syntax{position, LibraryReason(e)};
+        return false;
+    }
+
+    struct Syntax {
+        std::size_t nPosition;
+        std::string strReason;
+    };
+    const std::optional<Syntax>& syntax() const { return m_syntax; }
+    const std::optional<std::string>& failure() const { return m_fault; }
+
+private:
+    // Runs `f`; a fault it meets is kept, and the events after it are only parsed.
+    template <typename F>
+    bool guard(F&& f) {
+        try {
+            f();
+        } catch (const Fault& x) {
+            m_fault = x.text;
+            m_builder.reset();
+        }
+        return true;
+    }
+
+    template <typename Forward, typename Make>
+    bool scalar(Forward&& forward, Make&& make) {
+        if (m_fault) return true;
+        if (m_builder) return forward(*m_builder);
+        return guard([&] {
+            if (m_depth == 2) {
+                deliver(make());
+            } else if (m_depth == 1 && m_key->section) {
+                tarvik::fault(at("$", m_key->pszName), "an array is expected");
+            } else if (m_depth == 1) {
+                topValue(make());
+            } else {
+                tarvik::fault("$", "an object is expected");
+            }
+        });
+    }
+
+    template <typename Forward>
+    bool start(bool isObject, Forward&& forward) {
+        if (m_fault) return true;
+        if (m_builder) {
+            ++m_nNested;
+            return forward(*m_builder);
+        }
+        return guard([&] {
+            if (m_depth == 0) {
+                if (!isObject) tarvik::fault("$", "an object is expected");
+                m_depth = 1;
+            } else if (m_depth == 1) {
+                if (!m_key->section) {
+                    topValue(isObject ? Json::object() : Json::array());  // refused as no text or number
+                } else if (isObject) {
+                    tarvik::fault(at("$", m_key->pszName), "an array is expected");
+                } else {
+                    beginSection(*m_key->section);
+                    m_depth = 2;
+                }
+            } else {
+                m_record = Json();
+                m_builder.emplace(m_record, false);
+                m_nNested = 1;
+                forward(*m_builder);
+            }
+        });
+    }
+
+    template <typename Forward>
+    bool end(Forward&& forward) {
+        if (m_fault) return true;
+        if (m_builder) {
+            forward(*m_builder);
+            if (--m_nNested > 0) return true;
+            m_builder.reset();
+            return guard([&] { deliver(std::move(m_record)); });
+        }
+        if (m_depth == 2) {
+            m_depth = 1;
+            return true;
+        }
+        m_depth = 0;
+        return guard([&] { m_sink.setDefaultLanguage(m_nDefaultLanguage); });
+    }
+
+    // A single value of the top level, checked as it comes.
+    void topValue(Json value) {
+        const std::string path = "$";
+        Json o = Json::object();
+        o[m_key->pszName] = std::move(value);
+        const std::string_view name = m_key->pszName;
+        if (name == "format") {
+            if (text(o, path, "format") != kProjectJsonFormat) {
+                tarvik::fault(at(path, "format"), fmt::format("\"{}\" is expected", kProjectJsonFormat));
+            }
+        } else if (name == "version") {
+            integer(o, path, "version", 1, kProjectJsonVersion, kProjectJsonVersion);
+        } else {
+            m_nDefaultLanguage = number<std::uint16_t>(o, path, "defaultLanguage", 1031);
+        }
+    }
+
+    void beginSection(ProjectSection section) {
+        const auto bit = static_cast<std::size_t>(section);
+        if (m_sections.test(bit)) m_sink.clear(section);  // the later value of the key counts
+        m_sections.set(bit);
+        m_nIndex = 0;
+    }
+
+    // One element of a section's array: read, checked, delivered.
+    void deliver(const Json& j) {
+        const std::string p = at(at("$", m_key->pszName), m_nIndex++);
+        switch (*m_key->section) {
+            case ProjectSection::Drivers: {
+                const ProjectDriver x = readDriver(j, p);
+                checkDriver(x, p, m_sink);
+                m_sink.add(x);
+                break;
+            }
+            case ProjectSection::Devices: {
+                const ProjectDevice x = readDevice(j, p);
+                checkDevice(x, p, m_sink);
+                m_sink.add(x);
+                break;
+            }
+            case ProjectSection::DataPoints: {
+                const ProjectDataPoint x = readDataPoint(j, p);
+                checkDataPoint(x, p, m_sink);
+                m_sink.add(x);
+                break;
+            }
+            case ProjectSection::Texts: {
+                const ProjectText x = readText(j, p);
+                checkText(x, p, m_sink);
+                m_sink.add(x);
+                break;
+            }
+            case ProjectSection::Bitmaps:
+            case ProjectSection::Fonts:
+            case ProjectSection::Menus: {
+                const ProjectFileEntry x = readFileEntry(j, p);
+                checkFileEntry(*m_key->section, x, p, m_sink);
+                m_sink.add(*m_key->section, x);
+                break;
+            }
+            case ProjectSection::Calendars: {
+                const ProjectCalendar x = readCalendar(j, p);
+                checkCalendar(x, p, m_sink);
+                m_sink.add(x);
+                break;
+            }
+            case ProjectSection::Masks: {
+                const std::vector<ProjectMaskElement> rows = readMask(j, p);
+                // A name given before: its background is refused at the place of the first.
+                const std::optional<std::size_t> place = m_sink.maskPosition(rows.front().strMask);
+                const std::string mp = at(at("$", "masks"), place.value_or(m_nIndex - 1));
+                std::size_t elements = 0;  // field 0 is a background wherever it stands, and refused there
+                for (std::size_t k = 0; k < rows.size(); ++k) {
+                    const std::string rp = rows[k].nField == 0 ? mp : at(at(mp, "elements"), elements++);
+                    checkMaskRow(rows[k], rp, k == 0 && !place, m_sink);
+                    m_sink.add(rows[k]);
+                }
+                break;
+            }
+        }
+    }
+
+    ProjectRecordSink& m_sink;
+    int m_depth = 0;                 // 0 outside the top level, 1 in it, 2 in a section's array
+    const TopKey* m_key = nullptr;   // the top-level key whose value is read
+    std::bitset<9> m_sections;       // the sections met so far
+    std::size_t m_nIndex = 0;        // index of the next element of the section
+    std::optional<Builder> m_builder;  // while an element is being built
+    int m_nNested = 0;                 // ... its open objects and arrays
+    Json m_record;
+    std::uint16_t m_nDefaultLanguage = 1031;
+    std::optional<Syntax> m_syntax;
+    std::optional<std::string> m_fault;
+};
+
+// The whole model in memory, keys and all.
+class CollectingSink final : public ProjectRecordSink {
+public:
+    ProjectData data;
+
+    bool holds(ProjectKey key, std::int64_t number, std::string_view name) override {
+        return m_keys.holds(key, number, name);
+    }
+    void add(const ProjectDriver& x) override {
+        m_keys.note(ProjectKey::Driver, x.nNumber);
+        data.drivers.push_back(x);
+    }
+    void add(const ProjectDevice& x) override {
+        m_keys.note(ProjectKey::Device, x.nNumber);
+        data.devices.push_back(x);
+    }
+    void add(const ProjectDataPoint& x) override {
+        m_keys.note(x);
+        data.dataPoints.push_back(x);
+    }
+    void add(const ProjectText& x) override {
+        m_keys.note(ProjectKey::Text, x.nId);
+        data.texts.push_back(x);
+    }
+    void add(ProjectSection files, const ProjectFileEntry& x) override {
+        m_keys.note(fileKey(files), x.nId);
+        list(files).push_back(x);
+    }
+    void add(const ProjectCalendar& x) override {
+        m_keys.note(ProjectKey::Calendar, x.nId);
+        data.calendars.push_back(x);
+    }
+    void add(const ProjectMaskElement& x) override {
+        m_keys.note(x);
+        data.maskElements.push_back(x);
+    }
+    void setDefaultLanguage(std::uint16_t language) override { data.nDefaultLanguage = language; }
+    void clear(ProjectSection section) override {
+        m_keys.forget(section);
+        switch (section) {
+            case ProjectSection::Drivers: data.drivers.clear(); break;
+            case ProjectSection::Devices: data.devices.clear(); break;
+            case ProjectSection::DataPoints: data.dataPoints.clear(); break;
+            case ProjectSection::Texts: data.texts.clear(); break;
+            case ProjectSection::Bitmaps:
+            case ProjectSection::Fonts:
+            case ProjectSection::Menus: list(section).clear(); break;
+            case ProjectSection::Calendars: data.calendars.clear(); break;
+            case ProjectSection::Masks: data.maskElements.clear(); break;
+        }
+    }
+    std::optional<std::size_t> maskPosition(std::string_view name) override { return m_keys.maskPosition(name); }
+
+private:
+    std::vector<ProjectFileEntry>& list(ProjectSection files) {
+        return files == ProjectSection::Bitmaps ? data.bitmaps : files == ProjectSection::Fonts ? data.fonts : data.menus;
+    }
+    MemoryKeys m_keys;
+};
+
+// A text in memory as chunks of the reader's size.
+class TextInput final : public JsonInput {
+public:
+    explicit TextInput(std::string_view text) : m_text(text) {}
+    std::string_view next() override {
+        const std::string_view chunk = m_text.substr(0, std::min<std::size_t>(m_text.size(), 1 << 16));
+        m_text.remove_prefix(chunk.size());
+        return chunk;
+    }
+
+private:
+    std::string_view m_text;
 };
 
 }  // namespace
 
-std::optional<ProjectData> ProjectFromJson(std::string_view json, std::string* error, std::string_view source) {
+bool ReadProjectJson(JsonInput& input, ProjectRecordSink& sink, std::string* error, std::string_view source) {
     const std::string prefix = source.empty() ? std::string() : fmt::format("{}:", source);
-    Json root;
-    PositionedDomParser parser(root);
-    if (!Json::sax_parse(json.begin(), json.end(), &parser) || parser.failed()) {
-        if (error) {
-            const std::size_t at = std::min(parser.position(), json.size());
-            const std::string_view before = json.substr(0, at);
-            const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
-            const std::size_t newline = before.rfind('\n');
-            const std::size_t lineStart = newline == std::string_view::npos ? 0 : newline + 1;
-            *error = fmt::format("{}{}:{}: error: {}", prefix, line, utf8Length(before.substr(lineStart)) +
-                                 (parser.position() > json.size() ? 1 : 0), parser.reason());
-        }
-        return std::nullopt;
-    }
+    ChunkBuffer buffer(input);
+    std::istream stream(&buffer);
+    StreamReader reader(sink);
+    bool parsed = false;
     try {
-        ProjectData d = read(root);
-        validate(d);
-        return d;
-    } catch (const Fault& f) {
-        // A schema error in the form compilers use: "FILE: error: $.path: reason".
-        if (error) *error = source.empty() ? f.text : fmt::format("{} error: {}", prefix, f.text);
-        return std::nullopt;
+        parsed = Json::sax_parse(stream, &reader);
     } catch (const nlohmann::json::exception& e) {
         if (error) {
             *error = source.empty() ? fmt::format("$: error: {}", LibraryReason(e))
                                     : fmt::format("{} error: $: {}", prefix, LibraryReason(e));
         }
-        return std::nullopt;
+        return false;
     }
+    if (reader.syntax()) {
+        if (error) {
+            const auto [line, column] = buffer.lineAndColumn(reader.syntax()->nPosition);
+            *error = fmt::format("{}{}:{}: error: {}", prefix, line, column, reader.syntax()->strReason);
+        }
+        return false;
+    }
+    if (reader.failure()) {
+        // A schema error in the form compilers use: "FILE: error: $.path: reason".
+        if (error) *error = source.empty() ? *reader.failure() : fmt::format("{} error: {}", prefix, *reader.failure());
+        return false;
+    }
+    if (!parsed && error) *error = fmt::format("{}1:1: error: the text cannot be read", prefix);
+    return parsed;
+}
+
+std::optional<ProjectData> ProjectFromJson(std::string_view json, std::string* error, std::string_view source) {
+    TextInput input(json);
+    CollectingSink sink;
+    if (!ReadProjectJson(input, sink, error, source)) return std::nullopt;
+    return std::move(sink.data);
 }
 
 std::optional<std::string> ValidateProject(const ProjectData& data) {

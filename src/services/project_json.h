@@ -3,6 +3,7 @@
 // validates everything and names the first bad value by its JSON path.
 #pragma once
 
+#include "services/project_sink.h"
 #include "services/project_types.h"
 
 #include <optional>
@@ -14,12 +15,28 @@ namespace tarvik {
 inline constexpr std::string_view kProjectJsonFormat = "tarvik-project";
 inline constexpr int kProjectJsonVersion = 1;
 
-// Parses and validates a JSON project text. On failure: nothing, and `error`
-// holds "<JSON path>: <reason>" (for example "$.dataPoints[2].name: ...") for
+// Parses and validates a JSON project text (ReadProjectJson into memory). On
+// failure: nothing, and `error` holds "<JSON path>: <reason>" (for example "$.dataPoints[2].name: ...") for
 // a value the model refuses, or "LINE:COLUMN: error: <reason>" for a text that
 // is no JSON (also a number beyond what a double holds, "1e400"). With
 // `source` (the file name) the reason reads "FILE: error: $.path: ..." or "FILE:LINE:COLUMN: error: ...".
 std::optional<ProjectData> ProjectFromJson(std::string_view json, std::string* error, std::string_view source = {});
+// Where a JSON project text comes from when it is read as it arrives.
+class JsonInput {
+public:
+    virtual ~JsonInput() = default;
+    // The next bytes of the text (valid until the next call); empty at its end.
+    virtual std::string_view next() = 0;
+};
+
+// Reads a JSON project from `input` as it arrives: each record (a driver, a
+// data point, a mask with its elements, ...) is read, checked and handed to
+// `sink` as soon as it is complete, so that only one record is held at a time.
+// The first fault in the order of the file is reported (a text that is no
+// JSON before any fault); after it nothing more reaches `sink`. On failure:
+// false, and `error` as ProjectFromJson gives it.
+bool ReadProjectJson(JsonInput& input, ProjectRecordSink& sink, std::string* error, std::string_view source = {});
+
 // The JSON text of a model (deterministic: same model, same text). With
 // JsonDefaults::Omit, keys that hold the value import takes for a missing key
 // are left out (a small file for version control that imports to the same model).

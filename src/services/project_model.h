@@ -7,9 +7,11 @@
 #pragma once
 
 #include "services/project_records.h"
+#include "services/project_sink.h"
 #include "services/project_types.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -172,6 +174,11 @@ public:
     // --- the whole model (import, export, check) -------------------------------
     // Replaces the whole model in one transaction; 1, or 0 with nothing changed.
     virtual int ReplaceModel(const ProjectData& data) = 0;
+    // The same with the records that `produce` hands to the sink it is given,
+    // as they come (a streaming import, ReadProjectJson), checked by their
+    // producer: 1 when `produce` returns true, or 0 with nothing changed (its
+    // false, or a fault of the database: lastError()).
+    virtual int ReplaceModelFrom(const std::function<bool(ProjectRecordSink&)>& produce) = 0;
     virtual std::optional<ProjectData> ReadModel() = 0;
     // The thinning mark of a bitmap, font or menu ("BITMAP", "FONT", "MENU")
     // or text ("TEXT"); nothing for an unknown entry.

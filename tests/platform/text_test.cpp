@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace tarvik {
@@ -74,6 +75,30 @@ TEST(Utf16Test, MalformedInputBecomesReplacementCharacters) {
     }
     EXPECT_EQ(utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\uFFFD");
     EXPECT_EQ(utf16ToUtf8(std::u16string(1, char16_t(0xDC00)) + u"x"), "\uFFFDx");
+}
+
+// The position counted piece by piece agrees with utf8Length over the line of
+// every prefix, however the text is cut into pieces (inside sequences too).
+TEST(Utf8PositionTest, AgreesWithUtf8LengthOfEveryPrefix) {
+    const std::string texts[] = {
+        "ab\ncd",
+        "\xC3\xA4\xE2\x82\xAC\xF0\x9F\x97\x93x",         // 2, 3 and 4 bytes
+        "\xC3(\xE2\x82\n\xE2\x82x\xF0\x9F\x97",             // broken and cut-off sequences, one across a newline
+        "\xC0\xAF\xED\xA0\x80\xF5\x80\x80\x80\x80\xFF\n\n",  // overlong, surrogate, beyond U+10FFFF, stray
+    };
+    for (const std::string& text : texts) {
+        for (std::size_t end = 0; end <= text.size(); ++end) {
+            const std::string_view before = std::string_view(text).substr(0, end);
+            const std::size_t newline = before.rfind('\n');
+            const std::size_t lineStart = newline == std::string_view::npos ? 0 : newline + 1;
+            for (std::size_t piece = 1; piece <= 4; ++piece) {
+                Utf8Position position;
+                for (std::size_t from = 0; from < end; from += piece) position.feed(before.substr(from, piece));
+                EXPECT_EQ(position.line(), 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n')));
+                EXPECT_EQ(position.column(), utf8Length(before.substr(lineStart))) << end << ", pieces of " << piece;
+            }
+        }
+    }
 }
 
 TEST(Utf16Test, FilesWithAByteOrderMark) {

@@ -207,3 +207,49 @@ TEST(ProjectJsonTest, RefusesTextsLongerThanTheirFieldAndFloatsOutOfRange) {
 
 }  // namespace
 }  // namespace tarvik
+
+namespace tarvik {
+namespace {
+
+// The text is read record by record: of several faults the first in the order
+// of the file is reported, whatever the kind of its record; a text that is no
+// JSON is reported before any fault, wherever it lies; a top-level key given
+// twice counts with its later value, and each is checked as it is read.
+TEST(ProjectJsonTest, OfSeveralFaultsTheFirstInTheFileIsReported) {
+    struct Case {
+        const char* json;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // A fault of the schema in an earlier record before a wrong value in a later one.
+        {R"({"dataPoints": [{"id": 1, "name": "a", "unit": "m³ ✓"}, {"id": "x"}]})", "$.dataPoints[0].unit: "},
+        {R"({"masks": [{"name": "M→", "id": 1}], "drivers": [{"number": 1, "dll": "Ж"}]})", "$.masks[0].name: "},
+        {R"({"dataPoints": [{"id": 1}], "frob": 1})", "$.dataPoints[0].name: missing"},
+        {R"({"frob": 1, "dataPoints": [{"id": 1}]})", "$.frob: no such field"},
+        {R"({"texts": [{"id": 1, "texts": {}}], "version": 2})", "$.texts[0].texts: "},
+        {R"({"version": 2, "texts": [{"id": 1, "texts": {}}]})", "$.version: "},
+        // Not JSON further on: the syntax error, as when the text was parsed whole first.
+        {"{\"dataPoints\": [{\"id\": 1}],\n \"b\" 2}", "2:6: error: syntax error while parsing object separator"},
+        {R"({"frob": 1, "dataPoints": [{"id": 1e400}]})", "1:39: error: number overflow parsing '1e400'"},
+        // The earlier value of a key given twice is checked too, then replaced.
+        {R"({"dataPoints": [{"id": 1}], "dataPoints": [{"id": 1, "name": "a"}]})", "$.dataPoints[0].name: missing"},
+        {R"({"dataPoints": [{"id": 1, "name": "a"}], "dataPoints": 7})", "$.dataPoints: an array is expected"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(ProjectFromJson(c.json, &error)) << c.json;
+        EXPECT_TRUE(error.starts_with(c.expected)) << "expected " << c.expected << ", got " << error;
+    }
+    std::string error;
+    const auto data = ProjectFromJson(R"({"dataPoints": [{"id": 1, "name": "a"}, {"id": 2, "name": "b"}],
+      "masks": [{"name": "M", "id": 1}], "dataPoints": [{"id": 1, "name": "b"}], "defaultLanguage": 1033})",
+                                      &error);
+    ASSERT_TRUE(data) << error;
+    ASSERT_EQ(data->dataPoints.size(), 1u);
+    EXPECT_EQ(data->dataPoints[0].strName, "b");
+    EXPECT_EQ(data->nDefaultLanguage, 1033);
+    EXPECT_EQ(data->maskElements.size(), 1u);
+}
+
+}  // namespace
+}  // namespace tarvik

@@ -1,7 +1,9 @@
 // The tarvik-project command: init, import, export and check on a real device
 // folder, and a refused import that leaves the database as it was.
+#include "services/project_json.h"
 #include "support/temp_dir.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace tarvik {
 namespace {
@@ -161,6 +164,144 @@ TEST(ProjectToolTest, ExportLeavesOutDefaultsAndImportsToTheSameDatabase) {
     const Outcome again = Tool(dir, "export '" + second + "' -");
     EXPECT_EQ(again.strOut, exported.strOut);
     EXPECT_LT(exported.strOut.size(), test::readBytes(example).size() * 3);
+}
+
+// A project of `points` data points, a text per four of them in three languages
+// and a mask of 50 elements per 500, written record by record as export would;
+// `middle` replaces the record at the middle of the data points.
+std::string LargeProjectJson(int points, const std::string& middle = {}) {
+    std::string json = R"({"format": "tarvik-project", "defaultLanguage": 1031,
+  "drivers": [{"number": 1, "name": "Bus", "dll": "SIMPLC"}],
+  "devices": [{"number": 2, "name": "PLC", "driver": 1}],
+  "dataPoints": [
+)";
+    for (int i = 1; i <= points; ++i) {
+        json += i == points / 2 && !middle.empty()
+                    ? middle
+                    : fmt::format(R"(    {{"id": {}, "name": "DP{:06}", "description": "Punkt {} \u00d6l", "type": 16, )"
+                                  R"("device": 2, "unit": "\u00b0C", "argA": "D{}"}})",
+                                  i, i, i, i * 2);
+        json += i < points ? ",\n" : "\n  ],\n  \"texts\": [\n";
+    }
+    for (int t = 1; t <= points / 4; ++t) {
+        json += fmt::format(R"(    {{"id": {0}, "texts": {{"1031": "Text {0}", "1033": "Text {0} en", "1036": "Texte {0}"}}}})",
+                            t);
+        json += t < points / 4 ? ",\n" : "\n  ],\n  \"masks\": [\n";
+    }
+    for (int m = 0; m < points / 500; ++m) {
+        json += fmt::format(R"(    {{"name": "MASK_{:04}", "id": {}, "fields": {{"width": 320, "caption": 1}}, "elements": [)", m,
+                            10000 + m * 100);
+        for (int f = 1; f <= 50; ++f) {
+            json += fmt::format(R"({{"field": {}, "id": {}, "type": 17, "x": {}}}{})", f, 10000 + m * 100 + f, f * 4,
+                                f < 50 ? ", " : "");
+        }
+        json += m + 1 < points / 500 ? "]},\n" : "]}\n";
+    }
+    return json + "  ]\n}\n";
+}
+
+// A large project goes through the tool record by record, from a file, from a
+// redirected standard input and from a pipe, into the same database that the
+// model read whole in memory gives.
+TEST(ProjectToolTest, ALargeProjectImportsRecordByRecordFromAFileAndStandardInput) {
+    test::TempDir dir;
+    const std::string json = LargeProjectJson(10000);
+    const std::filesystem::path file = dir.write("large.json", json);
+    std::string error;
+    const auto data = ProjectFromJson(json, &error);
+    ASSERT_TRUE(data) << error;
+    ASSERT_EQ(data->dataPoints.size(), 10000u);
+    ASSERT_EQ(data->maskElements.size(), 20u * 51);
+    const std::string expected = ProjectToJson(*data, JsonDefaults::Omit);
+
+    ASSERT_EQ(Tool(dir, "import '" + file.string() + "' '" + (dir / "a").string() + "'").nExit, 0);
+    EXPECT_EQ(Tool(dir, "export '" + (dir / "a").string() + "' -").strOut, expected);
+    const Outcome fromStdin = Tool(dir, "import - '" + (dir / "b").string() + "'", json);
+    ASSERT_EQ(fromStdin.nExit, 0) << fromStdin.strErr;
+    EXPECT_EQ(Tool(dir, "export '" + (dir / "b").string() + "' -").strOut, expected);
+    const std::string tool = std::string(TARVIK_BINARY_DIR) + "/tools/tarvik-project/tarvik-project";
+    ASSERT_EQ(std::system(("cat '" + file.string() + "' | " + tool + " import - '" + (dir / "c").string() + "'").c_str()),
+              0);
+    EXPECT_EQ(Tool(dir, "export '" + (dir / "c").string() + "' -").strOut, expected);
+    EXPECT_EQ(Tool(dir, "check '" + (dir / "c").string() + "'").nExit, 0);
+}
+
+// A fault in the middle of a big file, when half of it is in the database
+// already, rolls the whole import back: the old project stays as it was, and
+// a device folder the import made goes again.
+TEST(ProjectToolTest, AFaultInTheMiddleOfABigFileLeavesTheOldDatabase) {
+    test::TempDir dir;
+    const std::string device = (dir / "dev").string();
+    ASSERT_EQ(Tool(dir, "import - '" + device + "'", LargeProjectJson(1000)).nExit, 0);
+    const std::string before = Tool(dir, "export '" + device + "' -").strOut;
+    const std::string syntax = LargeProjectJson(10000);
+    const struct {
+        std::string json;
+        std::string strErr;
+    } cases[] = {
+        {LargeProjectJson(10000, R"(    {"id": 5, "name": "Again"})"),
+         "<stdin>: error: $.dataPoints[4999].id: data point ID 5 is given twice\n"},
+        {LargeProjectJson(10000, R"(    {"id": 5000, "name": "DP000007"})"),
+         "<stdin>: error: $.dataPoints[4999].name: data point name 'DP000007' is given twice\n"},
+        {LargeProjectJson(10000, R"(    {"id": 5000, "name": "Kessel \u2192"})"),
+         "<stdin>: error: $.dataPoints[4999].name: the character '\u2192' (U+2192) is not in the code page 1252 "
+         "that its record uses\n"},
+        // Cut off after the data points: the text ends inside the texts.
+        {syntax.substr(0, syntax.find("\"texts\"") + 2000), ""},
+    };
+    for (const auto& c : cases) {
+        for (const std::string& target : {device, (dir / "new").string()}) {
+            const Outcome o = Tool(dir, "import - '" + target + "'", c.json);
+            EXPECT_EQ(o.nExit, 1);
+            if (!c.strErr.empty()) {
+                EXPECT_EQ(o.strErr, c.strErr);
+            } else {
+                EXPECT_TRUE(o.strErr.starts_with("<stdin>:")) << o.strErr;
+                EXPECT_NE(o.strErr.find(": error: syntax error while parsing"), std::string::npos) << o.strErr;
+            }
+        }
+        EXPECT_EQ(Tool(dir, "export '" + device + "' -").strOut, before);
+        EXPECT_FALSE(std::filesystem::exists(dir / "new"));
+    }
+    // A database that was an empty file is one again.
+    dir.write("empty/project.db", "");
+    EXPECT_EQ(Tool(dir, "import - '" + (dir / "empty").string() + "'", cases[0].json).nExit, 1);
+    EXPECT_EQ(std::filesystem::file_size(dir / "empty" / "project.db"), 0u);
+    EXPECT_EQ(std::filesystem::directory_iterator(dir / "empty")->path().filename(), "project.db");
+}
+
+// The unique keys that the import asks of the database's tables give the same
+// answers as the model held in memory: the same message for each record given twice.
+TEST(ProjectToolTest, TheTablesAnswerForTheUniqueKeysAsTheModelInMemoryDoes) {
+    test::TempDir dir;
+    const char* cases[] = {
+        R"({"drivers": [{"number": 1}, {"number": 2}, {"number": 1}]})",
+        R"({"devices": [{"number": 3}, {"number": 3}]})",
+        R"({"dataPoints": [{"id": 1, "name": "a"}, {"id": 1, "name": "b"}]})",
+        R"({"dataPoints": [{"id": 1, "name": "a"}, {"id": 2, "name": "a"}]})",
+        R"({"texts": [{"id": 1, "texts": {"1031": "a"}}, {"id": 1, "texts": {"1033": "b"}}]})",
+        R"({"bitmaps": [{"id": 1, "file": "a.bmp"}], "fonts": [{"id": 1, "file": "a.fnt"}, {"id": 1, "file": "b"}]})",
+        R"({"menus": [{"id": 4, "file": "a.mnu"}, {"id": 4, "file": "b.mnu"}]})",
+        R"({"calendars": [{"id": 1}, {"id": 1}]})",
+        R"({"masks": [{"name": "A", "id": 1}, {"name": "B", "id": 1}]})",
+        R"({"masks": [{"name": "A", "id": 1}, {"name": "B", "id": 2}, {"name": "C", "id": 3}, {"name": "B", "id": 4}]})",
+        R"({"masks": [{"name": "A", "id": 1, "elements": [{"field": 2, "id": 5, "type": 17},
+                                                           {"field": 2, "id": 6, "type": 17}]}]})",
+        // A section given twice: the later counts, its keys start afresh.
+        R"({"dataPoints": [{"id": 1, "name": "a"}], "dataPoints": [{"id": 1, "name": "a"}, {"id": 1, "name": "b"}]})",
+    };
+    for (const char* json : cases) {
+        std::string error;
+        ASSERT_FALSE(ProjectFromJson(json, &error, "<stdin>")) << json;
+        const Outcome o = Tool(dir, "import - '" + (dir / "dev").string() + "'", json);
+        EXPECT_EQ(o.nExit, 1) << json;
+        EXPECT_EQ(o.strErr, error + "\n") << json;
+    }
+    EXPECT_EQ(Tool(dir, "import - '" + (dir / "dev").string() + "'",
+                   R"({"dataPoints": [{"id": 1, "name": "a"}], "dataPoints": [{"id": 1, "name": "b"}]})")
+                  .nExit,
+              0);
+    EXPECT_NE(Tool(dir, "export '" + (dir / "dev").string() + "' -").strOut.find(R"("name": "b")"), std::string::npos);
 }
 
 }  // namespace

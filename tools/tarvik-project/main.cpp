@@ -13,11 +13,17 @@
 
 #include <fmt/format.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,9 +49,22 @@ constexpr const char* kUsage =
     "export leaves out the values that import takes for a missing key, so the file\n"
     "holds what the project sets; importing it gives the same database.\n";
 
-// The largest JSON file an import reads: far above any real project, below what
-// would exhaust the memory of the machine.
+// The largest file an import reads: far above any real project. The JSON import
+// streams, so for it the bound keeps a runaway pipe from growing the database's
+// write-ahead log without end; a translation file is still read whole.
 constexpr std::uint64_t kMaxImportBytes = 1ull << 30;
+
+// Why a named input file is refused before it is read: not a regular file, or
+// larger than an import reads.
+std::optional<std::string> refusedUnread(const std::string& file) {
+    const std::optional<FileSystem::Status> status = FileSystem::instance().status(file);
+    if (status && !status->bRegular) return fmt::format("cannot read '{}': not a regular file", file);
+    if (status && status->nSize > kMaxImportBytes) {
+        return fmt::format("'{}' holds {} bytes; an import reads at most {} bytes (1 GiB)", file, status->nSize,
+                           kMaxImportBytes);
+    }
+    return std::nullopt;
+}
 
 // The whole file, or nothing with the system's reason.
 std::optional<std::string> readInput(const std::string& file, std::string& reason) {
@@ -66,14 +85,8 @@ std::optional<std::string> readInput(const std::string& file, std::string& reaso
         }
         return text;
     }
-    const std::optional<FileSystem::Status> status = FileSystem::instance().status(file);
-    if (status && !status->bRegular) {
-        reason = fmt::format("cannot read '{}': not a regular file", file);
-        return std::nullopt;
-    }
-    if (status && status->nSize > kMaxImportBytes) {
-        reason = fmt::format("'{}' holds {} bytes; an import reads at most {} bytes (1 GiB)", file, status->nSize,
-                             kMaxImportBytes);
+    if (const auto refused = refusedUnread(file)) {
+        reason = *refused;
         return std::nullopt;
     }
     errno = 0;
@@ -86,6 +99,71 @@ std::optional<std::string> readInput(const std::string& file, std::string& reaso
     }
     return text;
 }
+
+// The JSON file of an import read in chunks as the import goes: a regular file,
+// or standard input for "-". A read that fails or goes beyond kMaxImportBytes
+// ends the text early; failure() then says why.
+class ImportInput final : public JsonInput {
+public:
+    // The opened input, or nothing with the reason.
+    static std::unique_ptr<ImportInput> open(const std::string& file, std::string& reason) {
+        if (file == "-") return std::unique_ptr<ImportInput>(new ImportInput(file, STDIN_FILENO));
+        if (const auto refused = refusedUnread(file)) {
+            reason = *refused;
+            return nullptr;
+        }
+        const std::optional<std::filesystem::path> path = FileSystem::instance().resolve(file);
+        // Without O_NONBLOCK, opening a FIFO that took the file's place would wait for a writer.
+        const int fd = path ? ::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1;
+        struct stat st {};
+        if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            const char* why = !path ? std::strerror(ENOENT) : fd < 0 ? std::strerror(errno) : "not a regular file";
+            reason = fmt::format("cannot read '{}': {}", file, why);
+            if (fd >= 0) ::close(fd);
+            return nullptr;
+        }
+        return std::unique_ptr<ImportInput>(new ImportInput(file, fd));
+    }
+    ~ImportInput() override {
+        if (m_fd != STDIN_FILENO) ::close(m_fd);
+    }
+
+    std::string_view next() override {
+        if (!m_strFailure.empty()) return {};
+        for (;;) {
+            const ssize_t n = ::read(m_fd, m_buffer.data(), m_buffer.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno == EAGAIN) {  // standard input left non-blocking by whoever gave it
+                pollfd wait{m_fd, POLLIN, 0};
+                ::poll(&wait, 1, -1);
+                continue;
+            }
+            if (n < 0) {
+                m_strFailure = m_strFile == "-" ? std::string("cannot read standard input")
+                                                : fmt::format("cannot read '{}': {}", m_strFile, std::strerror(errno));
+                return {};
+            }
+            m_nRead += static_cast<std::uint64_t>(n);
+            if (m_strFile == "-" && m_nRead > kMaxImportBytes) {
+                m_strFailure = fmt::format(
+                    "standard input holds more than {} bytes (1 GiB), the most an import reads", kMaxImportBytes);
+                return {};
+            }
+            return std::string_view(m_buffer.data(), static_cast<std::size_t>(n));
+        }
+    }
+    // Why the text ended early; empty when it was read to its end.
+    const std::string& failure() const { return m_strFailure; }
+
+private:
+    ImportInput(std::string file, int fd) : m_strFile(std::move(file)), m_fd(fd), m_buffer(1 << 16) {}
+
+    std::string m_strFile;
+    int m_fd;
+    std::vector<char> m_buffer;
+    std::uint64_t m_nRead = 0;
+    std::string m_strFailure;
+};
 
 // The device folder may be created, but only inside a folder that exists: a
 // mistyped path makes no tree of folders.
@@ -120,28 +198,75 @@ int init(const std::string& folder) {
     return 0;
 }
 
+// What a refused import must take away again: the device folder it made, or
+// the database file it made (or filled, when it was an empty file).
+struct ImportTraces {
+    bool bNewFolder = false;
+    std::optional<std::uint64_t> databaseSize;  // nothing: no database file before
+
+    static ImportTraces Before(const std::string& folder) {
+        ImportTraces t;
+        FileSystem& fs = FileSystem::instance();
+        t.bNewFolder = !fs.isDirectory(folder);
+        const auto status = fs.status(std::filesystem::path(folder) / kProjectDatabaseFile);
+        if (status) t.databaseSize = status->nSize;
+        return t;
+    }
+    // After a refused import, with the database closed.
+    void Undo(const std::string& folder) const {
+        if (databaseSize && *databaseSize > 0) return;  // a database before: its transaction was rolled back
+        FileSystem& fs = FileSystem::instance();
+        fs.invalidate();
+        const std::filesystem::path database =
+            fs.resolvePartial(std::filesystem::path(folder) / kProjectDatabaseFile);
+        std::error_code ec;
+        for (const char* suffix : {"-wal", "-shm"}) std::filesystem::remove(database.string() + suffix, ec);
+        if (databaseSize) {
+            std::filesystem::resize_file(database, 0, ec);
+        } else {
+            std::filesystem::remove(database, ec);
+        }
+        if (bNewFolder) std::filesystem::remove(folder, ec);  // only when empty again
+        fs.invalidate();
+    }
+};
+
+// The file is read as the records go into the database: memory holds one
+// record at a time, and a refused import leaves everything as it was.
 int import(const std::string& jsonFile, const std::string& folder) {
     std::string reason;
-    const auto text = readInput(jsonFile, reason);
-    if (!text)
+    const std::unique_ptr<ImportInput> input = ImportInput::open(jsonFile, reason);
+    if (!input)
         return refuse(reason);
     if (!parentExists(folder)) {
         return refuse(fmt::format("the folder that would hold '{}' does not exist", folder));
     }
-    std::string error;
-    const auto data = ProjectFromJson(*text, &error, jsonFile == "-" ? std::string_view("<stdin>") : jsonFile);
-    if (!data) {
-        fmt::print(stderr, "{}\n", error);  // "FILE:LINE:COLUMN: error: ..." or "FILE: error: $.path: ..."
-        return 1;
-    }
+    const ImportTraces traces = ImportTraces::Before(folder);
     if (!FileSystem::instance().createDirectories(folder))
         return refuse(fmt::format("cannot create '{}'", folder));
     auto model = open(folder);
-    if (!model)
+    if (!model) {
+        traces.Undo(folder);
         return 1;
-    if (!model->ReplaceModel(*data))
-        return refuse(model->lastError());
-    return 0;
+    }
+    std::string error;
+    bool read = true;
+    const int replaced = model->ReplaceModelFrom([&](ProjectRecordSink& sink) {
+        read = ReadProjectJson(*input, sink, &error, jsonFile == "-" ? std::string_view("<stdin>") : jsonFile);
+        return read;
+    });
+    if (replaced)
+        return 0;
+    const std::string databaseError = model->lastError();
+    model.reset();  // the database closed before what the import made of it goes
+    traces.Undo(folder);
+    if (!input->failure().empty())
+        return refuse(input->failure());
+    if (!read) {
+        fmt::print(stderr, "{}\n", error);  // "FILE:LINE:COLUMN: error: ..." or "FILE: error: $.path: ..."
+        return 1;
+    }
+    return refuse(databaseError);
 }
 
 int exportTo(const std::string& folder, const std::string& jsonFile) {
