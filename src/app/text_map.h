@@ -61,6 +61,11 @@ public:
     std::size_t Size() const;
     bool Empty() const { return m_entries.empty(); }
     void Clear();
+    // Gives back the room the buffers grew beyond what they hold (once the map is complete).
+    void Compact() {
+        m_entries.shrink_to_fit();
+        m_strBytes.shrink_to_fit();
+    }
 
     // The keys and texts in ascending byte order of the keys.
     const_iterator begin() const {

@@ -265,6 +265,9 @@ int CDatapointReader::Generate(const CDeviceReader& devices, const DataPointSour
         }
     }
 
+    theApp().m_mapDataPointIds.Compact();
+    theApp().m_mapDataPointIds2.Compact();
+
     // Each list by area, then address; members of equal keys stay in arrival order,
     // as if each had been inserted before the first member of a greater key.
     for (BlockList& list : blockLists) {
