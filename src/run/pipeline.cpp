@@ -22,6 +22,7 @@
 #include "plant/info_reader.h"
 #include "plant/logid_table.h"
 #include "platform/fs.h"
+#include "platform/memory.h"
 #include "platform/text.h"
 #include "platform/window_messages.h"
 #include "run/run_reports.h"
@@ -328,6 +329,9 @@ int RunGenerationSteps(CTarvikApp& app, const std::string& commandLine, const Ru
     }
     run.ThinTables();
 
+    // What only the collection needed goes back to the system before the image buffer comes.
+    app.Project().ReleaseMemory();
+    ReturnFreeMemory();
     std::vector<std::uint8_t> image = BuildImage(run.WriteOrder(), *nImageSize);  // step 4
     StoreHighestDataPointId(image, run.HighestDataPointId());
 

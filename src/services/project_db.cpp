@@ -508,6 +508,11 @@ public:
         });
     }
 
+    void ReleaseMemory() override {
+        m_dataPointRows = DataPointRows{};
+        if (m_db) sqlite3_db_release_memory(m_db);
+    }
+
     int GetDataPointFields(int first, DataPointRowFields& fields) override {
         return guard(kReadFailed, [&] {
             RowRef row;

@@ -93,6 +93,8 @@ public:
     // The same enumeration with what the record is packed from: the texts as they are
     // stored (views valid until the next call), not yet cut or converted for the record.
     virtual int GetDataPointFields(int first, DataPointRowFields& fields) = 0;
+    // Gives back the memory the model keeps only to read faster (cached pages and rows).
+    virtual void ReleaseMemory() = 0;
     // How many data points, and how many text rows of all languages, the project holds (for the
     // progress of a run; 0 when the table cannot be read).
     virtual int GetDataPointCount() = 0;
