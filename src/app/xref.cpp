@@ -71,9 +71,13 @@ public:
                 c = ' ';
             }
         }
-        char tail[40];  // "\t" element number "\t" ID "\r\n"
-        const auto end = fmt::format_to_n(tail, sizeof tail, "\t{}\t{}\r\n", elementNumber, static_cast<long>(id));
-        m_strPending.append(tail, std::min(end.size, sizeof tail));
+        const fmt::format_int number(elementNumber);
+        const fmt::format_int reference(static_cast<long>(id));
+        m_strPending += '\t';
+        m_strPending.append(number.data(), number.size());
+        m_strPending += '\t';
+        m_strPending.append(reference.data(), reference.size());
+        m_strPending += "\r\n";
         if (m_strPending.size() >= kFlushBytes) {
             Flush();
         }

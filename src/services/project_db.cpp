@@ -218,7 +218,8 @@ public:
         Ref(const RowSet* set, std::size_t base) : m_set(set), m_base(base) {}
         CellRef operator[](std::size_t c) const {
             const Cell& cell = m_set->m_cells[m_base + c];
-            return {cell.i, std::string_view(m_set->m_arena).substr(cell.nOffset, cell.nLength), cell.isText};
+            // The cell's bytes lie in the arena by construction (append).
+            return {cell.i, std::string_view(m_set->m_arena.data() + cell.nOffset, cell.nLength), cell.isText};
         }
 
     private:
