@@ -382,10 +382,15 @@ struct DataPointRows {
     };
     std::vector<Entry> entries;  // ascending IDs
     std::string names;
-    std::uint64_t nReadTx = 0;  // the read transaction they were read in
+    // The rows are the table's as long as no other connection committed (the data
+    // version read with them) and this one replaced no model since.
+    std::int64_t nDataVersion = 0;
+    std::uint64_t nReplacements = 0;
+    std::uint64_t nReadTx = 0;  // the read transaction in which they were last found current
     int nQueries = 0;           // single queries made in it so far
     std::int64_t nRowsBefore = -1;  // the single queries before the rows are read (-1: not counted yet)
     bool bFilled = false;
+    bool bGathering = false;  // the enumeration of the data points gathers them, batch by batch
 };
 
 struct InfoParts {
@@ -919,6 +924,7 @@ public:
     // --- the whole model ------------------------------------------------------
     int ReplaceModel(const ProjectData& data) override {
         if (const auto fault = ValidateProject(data)) return fail0(*fault);
+        ++m_nReplacements;
         return change([&] {
             writeModel(data);
             return true;
@@ -926,6 +932,7 @@ public:
     }
 
     int ReplaceModelFrom(const std::function<bool(ProjectRecordSink&)>& produce) override {
+        ++m_nReplacements;
         return change([&] {
             clearModel();
             TableSink sink(*this);
@@ -1217,6 +1224,7 @@ private:
     }
 
     void closeDb() {
+        m_dataPointRows = DataPointRows{};  // the rows of this database only
         for (auto& [sql, st] : m_stmts) sqlite3_finalize(st);
         m_stmts.clear();
         if (m_db) sqlite3_close_v2(m_db);
@@ -1465,6 +1473,7 @@ private:
         c.nReadTx = m_bReadTx ? m_nReadTx : 0;
         fetchAll(st, c.rows);
         c.bExhausted = c.rows.size() < static_cast<std::size_t>(kBatch);
+        if (&spec == &kDataPoints) gatherDataPoints(c, first);
     }
 
     bool next(Cursor& c, const EnumSpec& spec, bool first, RowRef& row) {
@@ -1655,40 +1664,42 @@ private:
 #define TARVIK_DP_BRIEF_COLUMNS \
     "id, name, self_defined, type, device, access_type, element_count, logical_id, properties"
 
-    // The row at hand of a statement over TARVIK_DP_BRIEF_COLUMNS as a look-up by ID
-    // reads it, the name appended to `names`; false when the ID is none a caller can
-    // ask for. A row with an integer column outside its field's range (or a name
-    // beyond what the buffer can hold) is marked to be read singly, so that the full
-    // read reports its fault exactly as it always does.
-    static bool briefOf(sqlite3_stmt* st, DataPointRows::Entry& e, std::string& names) {
-        // An integer column as the checks of a read take it: an integer, or nothing
-        // (read as 0), within the range of its field.
-        const auto fits = [st](int column, std::int64_t min, std::int64_t max, std::int64_t& value) {
-            const int type = sqlite3_column_type(st, column);
-            if (type != SQLITE_INTEGER && type != SQLITE_NULL) return false;
-            value = type == SQLITE_INTEGER ? sqlite3_column_int64(st, column) : 0;
-            return value >= min && value <= max;
+    // Where the columns a look-up by ID reads lie in a row.
+    struct BriefColumns {
+        int id, name, selfDefined, type, device, accessType, elementCount, logicalId, properties;
+    };
+    static constexpr BriefColumns kBriefRow{0, 1, 2, 3, 4, 5, 6, 7, 8};          // TARVIK_DP_BRIEF_COLUMNS
+    static constexpr BriefColumns kEnumerationRow{0, 1, 3, 5, 6, 13, 14, 15, 18};  // TARVIK_DP_COLUMNS
+
+    // A data point row as a look-up by ID reads it, the name appended to `names`;
+    // false when the ID is none a caller can ask for. A row with an integer column
+    // outside its field's range (or a name beyond what the buffer can hold) is marked
+    // to be read singly, so that the full read reports its fault exactly as it always does.
+    static bool briefOf(const RowRef& row, const BriefColumns& at, DataPointRows::Entry& e, std::string& names) {
+        // An integer column as the checks of a read take it (nothing reads as 0).
+        const auto fits = [&row](int column, std::int64_t min, std::int64_t max, std::int64_t& value) {
+            const CellRef cell = row[static_cast<std::size_t>(column)];
+            value = cell.i;
+            return !cell.isText && value >= min && value <= max;
         };
         std::int64_t id = 0, type = 0, properties = 0, other = 0;
-        if (!fits(0, 0, kU32Max, id)) return false;
+        if (!fits(at.id, 0, kU32Max, id)) return false;
         e = DataPointRows::Entry{};
         e.nId = static_cast<std::uint32_t>(id);
-        const bool bSound = fits(2, 0, 1, other) && fits(3, 0, kU16Max, type) && fits(4, kI16Min, kI16Max, other) &&
-                            fits(5, 0, kU16Max, other) && fits(6, 0, kU16Max, other) && fits(7, 0, kU16Max, other) &&
-                            fits(8, 0, kU16Max, properties);
-        const int nameType = sqlite3_column_type(st, 1);
-        const bool bNameText = nameType != SQLITE_INTEGER && nameType != SQLITE_NULL;
-        const auto* name = bNameText ? static_cast<const char*>(sqlite3_column_blob(st, 1)) : nullptr;
-        const auto nameLength = name ? static_cast<std::size_t>(sqlite3_column_bytes(st, 1)) : 0;
-        if (!bSound || names.size() + nameLength > kU32Max) {
+        const bool bSound = fits(at.selfDefined, 0, 1, other) && fits(at.type, 0, kU16Max, type) &&
+                            fits(at.device, kI16Min, kI16Max, other) && fits(at.accessType, 0, kU16Max, other) &&
+                            fits(at.elementCount, 0, kU16Max, other) && fits(at.logicalId, 0, kU16Max, other) &&
+                            fits(at.properties, 0, kU16Max, properties);
+        const CellRef name = row[static_cast<std::size_t>(at.name)];
+        if (!bSound || names.size() + name.s.size() > kU32Max) {
             e.bReadSingly = true;
             return true;
         }
         e.nType = static_cast<std::uint16_t>(type);
         e.nProperties = static_cast<std::uint16_t>(properties);
         e.nNameOffset = static_cast<std::uint32_t>(names.size());
-        e.nNameLength = static_cast<std::uint32_t>(nameLength);
-        if (name) names.append(name, nameLength);
+        e.nNameLength = static_cast<std::uint32_t>(name.s.size());
+        names += name.s;
         return true;
     }
 
@@ -1705,14 +1716,14 @@ private:
         } else {
             sqlite3_stmt* st = stmt("SELECT " TARVIK_DP_BRIEF_COLUMNS " FROM data_points WHERE id = :k1");
             bindInt(st, ":k1", id);
-            const int rc = sqlite3_step(st);
+            m_oneRow.clear();
+            fetchAll(st, m_oneRow);
+            if (m_oneRow.empty()) return std::nullopt;
             DataPointRows::Entry e;
             std::string name;
-            const bool bFound = rc == SQLITE_ROW && briefOf(st, e, name);
-            sqlite3_reset(st);
-            if (rc != SQLITE_ROW && rc != SQLITE_DONE) throwDb("cannot read");
-            if (rc == SQLITE_DONE) return std::nullopt;
-            if (bFound && !e.bReadSingly) return DataPointById{e.nId, std::move(name), e.nType, e.nProperties};
+            if (briefOf(m_oneRow[0], kBriefRow, e, name) && !e.bReadSingly) {
+                return DataPointById{e.nId, std::move(name), e.nType, e.nProperties};
+            }
         }
         sqlite3_stmt* st = stmt("SELECT " TARVIK_DP_COLUMNS " FROM data_points WHERE id = :k1");
         bindInt(st, ":k1", id);
@@ -1724,7 +1735,9 @@ private:
 
     // Inside a read transaction that asks for many data points by ID, all data points
     // read in one pass; nullptr while single queries are the cheaper way: until the
-    // look-ups pass a 64th of the table's rows (and at least 16).
+    // look-ups pass a 64th of the table's rows (and at least 16). Rows gathered by a
+    // complete enumeration of the data points, or read at once before, serve as long
+    // as they are the table's.
     const DataPointRows* dataPointRows() {
         DataPointRows& d = m_dataPointRows;
         if (!m_bReadTx) return nullptr;
@@ -1732,7 +1745,11 @@ private:
             d.nReadTx = m_nReadTx;
             d.nQueries = 0;
             d.nRowsBefore = -1;
-            d.bFilled = false;
+            if (d.bFilled && !rowsCurrent(d)) {
+                d.bFilled = false;
+                d.entries = {};
+                d.names = {};
+            }
         }
         if (d.bFilled) return &d;
         if (++d.nQueries <= kDataPointQueriesBeforeRows) return nullptr;
@@ -1743,21 +1760,68 @@ private:
         }
         if (d.nQueries <= d.nRowsBefore) return nullptr;
         sqlite3_stmt* st = stmt("SELECT " TARVIK_DP_BRIEF_COLUMNS " FROM data_points ORDER BY id");
+        d.bGathering = false;
         d.entries.clear();
         d.names.clear();
+        d.nDataVersion = pragmaInt("PRAGMA data_version");
+        d.nReplacements = m_nReplacements;
         for (;;) {
+            m_oneRow.clear();
             const int rc = sqlite3_step(st);
             if (rc != SQLITE_ROW) {
                 sqlite3_reset(st);
                 if (rc != SQLITE_DONE) throwDb("cannot read");
                 break;
             }
+            m_oneRow.append(st);
             DataPointRows::Entry e;
-            if (briefOf(st, e, d.names)) d.entries.push_back(e);
+            if (briefOf(m_oneRow[0], kBriefRow, e, d.names)) d.entries.push_back(e);
         }
         d.entries.shrink_to_fit();
         d.bFilled = true;
         return &d;
+    }
+
+    // Whether the rows read before are still the table's.
+    bool rowsCurrent(const DataPointRows& d) {
+        return d.nReplacements == m_nReplacements && d.nDataVersion == pragmaInt("PRAGMA data_version");
+    }
+
+    // The enumeration of the data points gathers what the look-ups by ID read of each
+    // row while it runs inside read transactions of one state of the table: from its
+    // first batch to its last, the rows are then the whole table.
+    void gatherDataPoints(const Cursor& c, bool first) {
+        DataPointRows& d = m_dataPointRows;
+        if (first) {
+            d.bGathering = c.nReadTx != 0;
+            d.bFilled = false;
+            d.entries.clear();
+            d.names.clear();
+            if (!d.bGathering) return;
+            d.nDataVersion = pragmaInt("PRAGMA data_version");
+            d.nReplacements = m_nReplacements;
+        } else if (!d.bGathering) {
+            return;
+        } else if (c.nReadTx == 0 || !rowsCurrent(d)) {
+            d.bGathering = false;
+            d.entries = {};
+            d.names = {};
+            return;
+        }
+        if (!d.entries.empty() && !c.rows.empty() && c.rows[0][0].i <= d.entries.back().nId) {
+            d.bGathering = false;  // not in ascending order: leave it to a read at once
+            return;
+        }
+        for (std::size_t r = 0; r < c.rows.size(); ++r) {
+            DataPointRows::Entry e;
+            if (briefOf(c.rows[r], kEnumerationRow, e, d.names)) d.entries.push_back(e);
+        }
+        if (c.bExhausted) {
+            d.bGathering = false;
+            d.bFilled = true;
+            d.nReadTx = m_nReadTx;
+            d.nQueries = 0;
+        }
     }
 
     // The row of the data point the enumeration delivered last, when it has `name`
@@ -2347,6 +2411,8 @@ private:
     int m_nReadScopes = 0;   // open read brackets
     bool m_bReadTx = false;  // the read transaction of the brackets is open
     std::uint64_t m_nReadTx = 0;  // counts the read transactions
+    std::uint64_t m_nReplacements = 0;  // models replaced through this connection
+    RowSet m_oneRow;                    // a single row read, its storage reused
     std::unordered_map<std::int16_t, InfoParts> m_infoParts;  // of the open read transaction
     DataPointRows m_dataPointRows;                             // of the open read transaction
     std::uint64_t m_nChanges = 0;

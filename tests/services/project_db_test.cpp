@@ -635,6 +635,64 @@ TEST(ProjectDbTest, DataPointLookUpsInAReadBracketAnswerAsSingleQueries) {
     }
 }
 
+// A complete enumeration of the data points in a read bracket gathers what the look-ups by
+// ID read; they answer from it in later brackets only while the table is unchanged: a
+// change by another connection or a model replaced through this one is seen at once.
+TEST(ProjectDbTest, DataPointLookUpsAfterTheEnumerationFollowEveryChangeOfTheTable) {
+    std::string points;
+    for (int id = 1; id <= 3000; ++id) {  // more than one batch of the enumeration
+        points += fmt::format(R"({}{{"id": {}, "name": "p{}", "type": {}}})", id > 1 ? ", " : "", id, id, id % 7);
+    }
+    ProjectFixture f(R"({"dataPoints": [)" + points + "]}");
+    ASSERT_TRUE(test::ExecuteOn(f.databaseFile(), "UPDATE data_points SET type = 70000 WHERE id = 2500"));
+    auto m = f.openAnother();
+    const auto enumerate = [&] {
+        EXPECT_EQ(m->BeginRead(), 1);
+        DataPointRecord r;
+        int n = 0;
+        for (int first = 1; m->GetDataPoint(first, r) == kDelivered; first = 0) ++n;
+        EXPECT_EQ(m->EndRead(), 1);
+        return n;
+    };
+    const auto typeIn = [&](std::uint32_t id) {
+        EXPECT_EQ(m->BeginRead(), 1);
+        const std::uint16_t type = m->GetDataPointType(id);
+        EXPECT_EQ(m->EndRead(), 1);
+        return type;
+    };
+    EXPECT_EQ(enumerate(), 2499);  // it stops at the damaged row: nothing gathered
+    EXPECT_FALSE(m->ReadFailure().empty());
+    EXPECT_EQ(typeIn(2499), 2499 % 7);
+    ASSERT_TRUE(test::ExecuteOn(f.databaseFile(), "UPDATE data_points SET type = 3 WHERE id = 2500"));
+    m = f.openAnother();
+    EXPECT_EQ(enumerate(), 3000);
+    ASSERT_EQ(m->BeginRead(), 1);
+    for (const auto& [id, type] : std::vector<std::pair<std::uint32_t, int>>{
+             {1, 1}, {1024, 2}, {1025, 3}, {2500, 3}, {3000, 4}, {7, 0}, {3001, 0}}) {
+        EXPECT_EQ(m->GetDataPointType(id), type) << id;
+    }
+    EXPECT_EQ(m->EndRead(), 1);
+    EXPECT_EQ(typeIn(10), 3);
+
+    // Another connection changes a type, then damages a row: the next brackets see both.
+    ASSERT_TRUE(test::ExecuteOn(f.databaseFile(), "UPDATE data_points SET type = 6 WHERE id = 10"));
+    EXPECT_EQ(typeIn(10), 6);
+    ASSERT_TRUE(test::ExecuteOn(f.databaseFile(), "UPDATE data_points SET properties = -1 WHERE id = 11"));
+    EXPECT_EQ(typeIn(11), 0);
+    EXPECT_EQ(m->ReadFailure(), "Project database '" + f.databaseFile().string() +
+                                    "': data point 11: the column 'properties' holds -1, outside 0 .. 65535");
+
+    // A model replaced through this connection.
+    ProjectData replaced;
+    replaced.dataPoints.push_back(ProjectDataPoint{});
+    replaced.dataPoints.back().nId = 10;
+    replaced.dataPoints.back().strName = "ten";
+    replaced.dataPoints.back().nType = 5;
+    ASSERT_NE(m->ReplaceModel(replaced), 0) << m->lastError();
+    EXPECT_EQ(typeIn(10), 5);
+    EXPECT_EQ(typeIn(12), 0);
+}
+
 TEST(ProjectDbTest, RecordsCarryTheirFieldsAtTheDocumentedOffsets) {
     ProjectFixture f(R"json({
       "drivers": [{"number": 258, "name": "D", "type": "CANOPEN", "secondText": "S", "parameters": "P"}],
