@@ -398,69 +398,6 @@ void removeLeftovers(const stdfs::path& dir, const std::string& name) {
     }
 }
 
-// Writes, flushes and sets the mode of the open temporary file.
-bool fillTemp(int fd, std::string_view bytes, mode_t mode, int& err) {
-    if (!writeAll(fd, bytes, err)) {
-        return false;
-    }
-    if (::fsync(fd) != 0 || ::fchmod(fd, mode) != 0) {
-        err = errno;
-        return false;
-    }
-    return true;
-}
-
-// The new content as a named temporary file in `dir`, ready for the rename.
-// First an unnamed file (O_TMPFILE), which a killed run leaves nowhere, named
-// through /proc/self/fd only when it is complete; where the file system or the
-// system refuses that, a named temporary file that the run keeps locked.
-// Nothing when both fail; `err` tells why.
-std::optional<stdfs::path> writeTemp(const stdfs::path& dir, const std::string& name, std::string_view bytes,
-                                     mode_t mode, int& err) {
-    const int unnamed = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (unnamed >= 0) {
-        bool ok = fillTemp(unnamed, bytes, mode, err);
-        std::optional<stdfs::path> named;
-        const std::string self = fmt::format("/proc/self/fd/{}", unnamed);
-        for (int attempt = 0; ok && !named && attempt < 100; ++attempt) {
-            const stdfs::path temp = dir / tempName(name);
-            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-                named = temp;
-            } else if (errno != EEXIST) {
-                break;  // no /proc, or a file system that cannot link it: the named way
-            }
-        }
-        ::close(unnamed);
-        if (named || !ok) {
-            return named;
-        }
-    }
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const stdfs::path temp = dir / tempName(name);
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            err = errno;
-            if (err == EEXIST) {
-                continue;
-            }
-            return std::nullopt;
-        }
-        ::flock(fd, LOCK_EX);  // a concurrent run's sweep leaves it alone
-        const bool ok = fillTemp(fd, bytes, mode, err);
-        if (::close(fd) != 0 && ok) {
-            err = errno;
-            ::unlink(temp.c_str());
-            return std::nullopt;
-        }
-        if (!ok) {
-            ::unlink(temp.c_str());
-            return std::nullopt;
-        }
-        return temp;
-    }
-    return std::nullopt;
-}
-
 // Flushes the folder's entries, so that the rename survives a crash.
 bool syncFolder(const stdfs::path& dir, int& err) {
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -478,34 +415,157 @@ bool syncFolder(const stdfs::path& dir, int& err) {
 }  // namespace
 
 bool FileSystem::replaceFile(const stdfs::path& path, std::string_view bytes, std::string* error) {
-    const stdfs::path target = resolvePartial(path);
-    const stdfs::path dir = target.parent_path().empty() ? stdfs::path(".") : target.parent_path();
-    const std::string name = target.filename().string();
-    removeLeftovers(dir, name);
+    FileReplacement replacement(path);
+    replacement.write(bytes);
+    return replacement.commit(error);
+}
+
+// The new content goes first to an unnamed file (O_TMPFILE), which a killed run
+// leaves nowhere, named through /proc/self/fd only when it is complete; where
+// the file system or the system refuses that, to a named temporary file that
+// the run keeps locked.
+FileReplacement::FileReplacement(const stdfs::path& path)
+    : m_target(FileSystem::instance().resolvePartial(path)),
+      m_dir(m_target.parent_path().empty() ? stdfs::path(".") : m_target.parent_path()),
+      m_strName(m_target.filename().string()) {
+    removeLeftovers(m_dir, m_strName);
     struct stat old {};
-    mode_t mode = 0666;
-    if (statPath(target, old)) {
-        mode = old.st_mode & 07777;
+    if (statPath(m_target, old)) {
+        m_nMode = old.st_mode & 07777;
     } else {
-        mode_t mask = ::umask(0);
+        const mode_t mask = ::umask(0);
         ::umask(mask);
-        mode &= ~mask;
+        m_nMode &= ~mask;
+    }
+    m_fd = ::open(m_dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    m_bUnnamed = m_fd >= 0;
+    if (!m_bUnnamed) {
+        openNamed();
+    }
+}
+
+FileReplacement::~FileReplacement() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+    if (!m_bDone && !m_temp.empty()) {
+        ::unlink(m_temp.c_str());
+    }
+}
+
+bool FileReplacement::fail(int err) {
+    if (m_nErr == 0) {
+        m_nErr = err != 0 ? err : EIO;
+    }
+    return false;
+}
+
+// A new named temporary file, locked so that a concurrent run's sweep leaves it alone.
+bool FileReplacement::openNamed() {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const stdfs::path temp = m_dir / tempName(m_strName);
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST) {
+            continue;
+        }
+        if (fd < 0) {
+            return fail(errno);
+        }
+        ::flock(fd, LOCK_EX);
+        m_fd = fd;
+        m_temp = temp;
+        return true;
+    }
+    return fail(EEXIST);
+}
+
+bool FileReplacement::write(std::string_view bytes) {
+    if (m_nErr != 0 || m_fd < 0 || m_bDone) {
+        return false;
     }
     int err = 0;
-    const std::optional<stdfs::path> temp = writeTemp(dir, name, bytes, mode, err);
-    bool ok = temp.has_value();
-    if (ok && ::rename(temp->c_str(), target.c_str()) != 0) {
-        err = errno;
-        ::unlink(temp->c_str());
-        ok = false;
+    return writeAll(m_fd, bytes, err) || fail(err);
+}
+
+// Gives the complete unnamed file its temporary name; where it cannot be linked
+// (no /proc, a file system that cannot), its content is copied into a named one.
+bool FileReplacement::nameTemp() {
+    const std::string self = fmt::format("/proc/self/fd/{}", m_fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const stdfs::path temp = m_dir / tempName(m_strName);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            m_temp = temp;
+            return true;
+        }
+        if (errno != EEXIST) {
+            break;
+        }
     }
-    if (ok && !syncFolder(dir, err)) {
-        ok = false;  // the new file is in place, but not yet safe on disk
+    const int unnamed = m_fd;
+    m_fd = -1;
+    m_bUnnamed = false;
+    const bool opened = openNamed();
+    char buf[65536];
+    off_t at = 0;
+    int err = 0;
+    while (opened && m_nErr == 0) {
+        const ssize_t n = ::pread(unnamed, buf, sizeof buf, at);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            if (n < 0) {
+                fail(errno);
+            }
+            break;
+        }
+        at += n;
+        if (!writeAll(m_fd, std::string_view(buf, static_cast<std::size_t>(n)), err)) {
+            fail(err);
+        }
     }
-    if (!ok && error) {
-        *error = errnoText(err);
+    ::close(unnamed);
+    if (m_nErr == 0 && (::fsync(m_fd) != 0 || ::fchmod(m_fd, m_nMode) != 0)) {
+        fail(errno);
     }
-    return ok;
+    return m_nErr == 0;
+}
+
+bool FileReplacement::commit(std::string* error) {
+    if (m_nErr == 0 && m_fd < 0) {
+        fail(EBADF);
+    }
+    if (m_nErr == 0 && !m_bDone && (::fsync(m_fd) != 0 || ::fchmod(m_fd, m_nMode) != 0)) {
+        fail(errno);
+    }
+    if (m_nErr == 0 && !m_bDone && m_bUnnamed) {
+        nameTemp();
+    }
+    if (m_fd >= 0) {
+        if (::close(m_fd) != 0 && !m_bUnnamed) {
+            fail(errno);  // a named file's last write may only fail here
+        }
+        m_fd = -1;
+    }
+    if (m_nErr == 0 && !m_bDone) {
+        if (::rename(m_temp.c_str(), m_target.c_str()) != 0) {
+            fail(errno);
+        } else {
+            m_bDone = true;  // the new file is in place; next it is made safe on disk
+            int err = 0;
+            if (!syncFolder(m_dir, err)) {
+                fail(err);
+            }
+        }
+    }
+    if (m_nErr != 0 && !m_bDone && !m_temp.empty()) {
+        ::unlink(m_temp.c_str());
+        m_temp.clear();
+    }
+    if (m_nErr != 0 && error) {
+        *error = errnoText(m_nErr);
+    }
+    return m_nErr == 0;
 }
 
 bool FileSystem::appendFile(const stdfs::path& path, std::string_view bytes, std::string* error) {

@@ -80,6 +80,7 @@ public:
     // Replaces the file with `bytes`: written to a temporary file in the same
     // folder, flushed to disk, then renamed over the target, so that a failed
     // write leaves the previous file as it was. The folder must exist.
+    // (FileReplacement in one write.)
     bool replaceFile(const std::filesystem::path& path, std::string_view bytes, std::string* error = nullptr);
     // Appends `bytes` to the file, creating it when missing.
     bool appendFile(const std::filesystem::path& path, std::string_view bytes, std::string* error = nullptr);
@@ -101,6 +102,43 @@ private:
 
     std::mutex m_mutex;
     std::unordered_map<std::string, Listing> m_listings;
+};
+
+// The atomic replacement of a file written in chunks, for content that is
+// produced as it goes: the bytes go to a temporary file in the file's folder
+// (unnamed while it is written where the file system allows, else named and
+// locked), and only commit() puts it in the file's place: flushed to disk,
+// given the previous file's mode (a new file the default one), renamed over
+// it, the folder flushed. A replacement dropped without commit(), or one whose
+// write failed, leaves the previous file as it was and no temporary file.
+class FileReplacement {
+public:
+    // Starts replacing `path` (resolved ignoring case as far as it exists).
+    explicit FileReplacement(const std::filesystem::path& path);
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    // Appends `bytes` to the new content; false once anything failed (nothing more is written then).
+    bool write(std::string_view bytes);
+    // Puts the new content in place; false with the system's reason when
+    // anything failed since the start (the previous file then stays).
+    bool commit(std::string* error = nullptr);
+
+private:
+    bool fail(int err);
+    bool openNamed();
+    bool nameTemp();
+
+    std::filesystem::path m_target;
+    std::filesystem::path m_dir;
+    std::string m_strName;
+    unsigned m_nMode = 0666;
+    int m_fd = -1;
+    bool m_bUnnamed = false;       // an unnamed file, named only at commit()
+    std::filesystem::path m_temp;  // the named temporary file, empty while there is none
+    int m_nErr = 0;                // the first failure's errno, 0 while none
+    bool m_bDone = false;
 };
 
 // A path as a user finds it on disk: the part that exists in its real case,

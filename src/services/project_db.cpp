@@ -941,11 +941,27 @@ public:
     }
 
     std::optional<ProjectData> ReadModel() override {
+        ProjectDataReceiver records;
+        if (!ReadModelTo(records)) return std::nullopt;
+        return std::move(records.data);
+    }
+
+    bool ReadModelTo(ProjectRecordReceiver& receiver) override {
+        const ProjectReadScope scope(*this);
+        // A statement left in the middle of its rows would hold on to the read transaction.
+        const auto resetAll = [&] {
+            for (const auto& [sql, st] : m_stmts) sqlite3_reset(st);
+        };
         try {
-            return readModel();
+            readModelTo(receiver);
+            return true;
         } catch (const DbError& e) {
+            resetAll();
             m_strError = e.what();
-            return std::nullopt;
+            return false;
+        } catch (...) {
+            resetAll();
+            throw;
         }
     }
 
@@ -2342,39 +2358,50 @@ private:
     };
 
     ProjectData readModel() {
-        ProjectData d;
-        if (!m_db) return d;
-        d.nDefaultLanguage = defaultLanguage();
+        ProjectDataReceiver records;
+        readModelTo(records);
+        return std::move(records.data);
+    }
+
+    // Every record of the model in the order of the JSON file; throws DbError.
+    void readModelTo(ProjectRecordReceiver& out) {
+        out.setDefaultLanguage(defaultLanguage());
+        if (!m_db) return;
         Row row;
         sqlite3_stmt* st = stmt("SELECT number, name, type, second, parameters, dll FROM drivers ORDER BY number");
-        while (fetchNext(st, row)) d.drivers.push_back(driverOf(row));
+        while (fetchNext(st, row)) out.add(driverOf(row));
         st = stmt("SELECT number, name, type, driver, node, parameters FROM devices ORDER BY number");
-        while (fetchNext(st, row)) d.devices.push_back(deviceOf(row));
+        while (fetchNext(st, row)) out.add(deviceOf(row));
         st = stmt("SELECT " TARVIK_DP_COLUMNS " FROM data_points ORDER BY id");
-        while (fetchNext(st, row)) d.dataPoints.push_back(dataPointOf(row));
+        while (fetchNext(st, row)) out.add(dataPointOf(row));
         st = stmt("SELECT id, language, text, logical_id, unused FROM texts ORDER BY id, language");
+        std::optional<ProjectText> text;  // the ID whose languages are read
         while (fetchNext(st, row)) {
             const auto id = stored<std::uint32_t>(row[0], "text", "id", row[0].i);
-            if (d.texts.empty() || d.texts.back().nId != id) {
-                ProjectText t;
-                t.nId = id;
-                t.nLogicalId = stored<std::uint16_t>(row[3], "text", "logical_id", id);
-                d.texts.push_back(t);
+            if (text && text->nId != id) {
+                out.add(*text);
+                text.reset();
             }
-            ProjectText& t = d.texts.back();
-            t.mapTexts[stored<std::uint16_t>(row[1], "text", "language", id)] = row[2].s;
-            t.bUnused = stored<bool>(row[4], "text", "unused", id) || t.bUnused;
+            if (!text) {
+                text.emplace();
+                text->nId = id;
+                text->nLogicalId = stored<std::uint16_t>(row[3], "text", "logical_id", id);
+            }
+            text->mapTexts[stored<std::uint16_t>(row[1], "text", "language", id)] = row[2].s;
+            text->bUnused = stored<bool>(row[4], "text", "unused", id) || text->bUnused;
         }
-        st = stmt("SELECT id, file, logical_id, unused FROM bitmaps ORDER BY id");
-        while (fetchNext(st, row)) d.bitmaps.push_back(fileEntryOf(row));
-        st = stmt("SELECT id, file, logical_id, unused FROM fonts ORDER BY id");
-        while (fetchNext(st, row)) d.fonts.push_back(fileEntryOf(row));
-        st = stmt("SELECT id, file, logical_id, unused FROM menus ORDER BY id");
-        while (fetchNext(st, row)) d.menus.push_back(fileEntryOf(row));
-        std::vector<Row> calendars;
+        if (text) out.add(*text);
+        const std::pair<ProjectSection, const char*> files[] = {
+            {ProjectSection::Bitmaps, "SELECT id, file, logical_id, unused FROM bitmaps ORDER BY id"},
+            {ProjectSection::Fonts, "SELECT id, file, logical_id, unused FROM fonts ORDER BY id"},
+            {ProjectSection::Menus, "SELECT id, file, logical_id, unused FROM menus ORDER BY id"},
+        };
+        for (const auto& [section, sql] : files) {
+            st = stmt(sql);
+            while (fetchNext(st, row)) out.add(section, fileEntryOf(row));
+        }
         st = stmt("SELECT id, name, in_use FROM calendars ORDER BY id");
-        while (fetchNext(st, row)) calendars.push_back(row);
-        for (const Row& c : calendars) d.calendars.push_back(calendarOf(c));
+        while (fetchNext(st, row)) out.add(calendarOf(row));
         st = stmt("SELECT " TARVIK_MASK_COLUMNS " FROM mask_fields ORDER BY mask_name, field_no");
         while (fetchNext(st, row)) {
             const MaskRow m = maskRowOf(row);
@@ -2393,9 +2420,8 @@ private:
                 throw DbError(fmt::format("mask '{}' field {}: damaged field text ({})", e.strMask, e.nField, error));
             }
             e.unnamed = unnamedRuns(row[10].s);
-            d.maskElements.push_back(std::move(e));
+            out.add(e);
         }
-        return d;
     }
 
     // --- state ----------------------------------------------------------------------

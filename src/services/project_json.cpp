@@ -20,6 +20,8 @@
 #include <istream>
 #include <limits>
 #include <map>
+#include <span>
+#include <stdexcept>
 #include <streambuf>
 #include <tuple>
 #include <unordered_map>
@@ -1013,42 +1015,43 @@ private:
 // The whole model in memory, keys and all.
 class CollectingSink final : public ProjectRecordSink {
 public:
-    ProjectData data;
+    ProjectDataReceiver records;
 
     bool holds(ProjectKey key, std::int64_t number, std::string_view name) override {
         return m_keys.holds(key, number, name);
     }
     void add(const ProjectDriver& x) override {
         m_keys.note(ProjectKey::Driver, x.nNumber);
-        data.drivers.push_back(x);
+        records.add(x);
     }
     void add(const ProjectDevice& x) override {
         m_keys.note(ProjectKey::Device, x.nNumber);
-        data.devices.push_back(x);
+        records.add(x);
     }
     void add(const ProjectDataPoint& x) override {
         m_keys.note(x);
-        data.dataPoints.push_back(x);
+        records.add(x);
     }
     void add(const ProjectText& x) override {
         m_keys.note(ProjectKey::Text, x.nId);
-        data.texts.push_back(x);
+        records.add(x);
     }
     void add(ProjectSection files, const ProjectFileEntry& x) override {
         m_keys.note(fileKey(files), x.nId);
-        list(files).push_back(x);
+        records.add(files, x);
     }
     void add(const ProjectCalendar& x) override {
         m_keys.note(ProjectKey::Calendar, x.nId);
-        data.calendars.push_back(x);
+        records.add(x);
     }
     void add(const ProjectMaskElement& x) override {
         m_keys.note(x);
-        data.maskElements.push_back(x);
+        records.add(x);
     }
-    void setDefaultLanguage(std::uint16_t language) override { data.nDefaultLanguage = language; }
+    void setDefaultLanguage(std::uint16_t language) override { records.setDefaultLanguage(language); }
     void clear(ProjectSection section) override {
         m_keys.forget(section);
+        ProjectData& data = records.data;
         switch (section) {
             case ProjectSection::Drivers: data.drivers.clear(); break;
             case ProjectSection::Devices: data.devices.clear(); break;
@@ -1056,7 +1059,7 @@ public:
             case ProjectSection::Texts: data.texts.clear(); break;
             case ProjectSection::Bitmaps:
             case ProjectSection::Fonts:
-            case ProjectSection::Menus: list(section).clear(); break;
+            case ProjectSection::Menus: records.list(section).clear(); break;
             case ProjectSection::Calendars: data.calendars.clear(); break;
             case ProjectSection::Masks: data.maskElements.clear(); break;
         }
@@ -1064,9 +1067,6 @@ public:
     std::optional<std::size_t> maskPosition(std::string_view name) override { return m_keys.maskPosition(name); }
 
 private:
-    std::vector<ProjectFileEntry>& list(ProjectSection files) {
-        return files == ProjectSection::Bitmaps ? data.bitmaps : files == ProjectSection::Fonts ? data.fonts : data.menus;
-    }
     MemoryKeys m_keys;
 };
 
@@ -1121,7 +1121,7 @@ std::optional<ProjectData> ProjectFromJson(std::string_view json, std::string* e
     TextInput input(json);
     CollectingSink sink;
     if (!ReadProjectJson(input, sink, error, source)) return std::nullopt;
-    return std::move(sink.data);
+    return std::move(sink.records.data);
 }
 
 std::optional<std::string> ValidateProject(const ProjectData& data) {
@@ -1135,15 +1135,16 @@ std::optional<std::string> ValidateProject(const ProjectData& data) {
 
 namespace {
 
-// The values import takes for a missing key, per kind of object: what the
-// export without defaults leaves out. (Masks and their elements keep every key.)
-struct DefaultsOf {
-    const char* pszArray;
+// The arrays of a project file in the order of its keys (ProjectSection), with
+// the values import takes for a missing key of their objects: what the export
+// without defaults leaves out. (Masks and their elements keep every key.)
+struct SectionOf {
+    const char* pszKey;
     std::vector<std::pair<const char*, Json>> defaults;
 };
 
-const std::vector<DefaultsOf>& ImportDefaults() {
-    static const std::vector<DefaultsOf> table = {
+const std::array<SectionOf, 9>& Sections() {
+    static const std::array<SectionOf, 9> table = {{
         {"drivers", {{"name", ""}, {"type", ""}, {"secondText", ""}, {"parameters", ""}, {"dll", ""}}},
         {"devices", {{"name", ""}, {"type", ""}, {"driver", -1}, {"node", ""}, {"parameters", ""}}},
         {"dataPoints", {{"description", ""}, {"selfDefined", false}, {"definition", ""}, {"type", 0}, {"device", 0},
@@ -1155,32 +1156,102 @@ const std::vector<DefaultsOf>& ImportDefaults() {
         {"fonts", {{"logicalId", 0}, {"unused", false}}},
         {"menus", {{"logicalId", 0}, {"unused", false}}},
         {"calendars", {{"name", ""}, {"inUse", true}, {"actions", Json::array()}, {"switchTimes", Json::array()}}},
-    };
+        {"masks", {}},
+    }};
     return table;
 }
 
+// Leaves out of one object of the section the keys that hold their import default.
+void OmitDefaults(const SectionOf& section, Json& object) {
+    for (const auto& [key, value] : section.defaults) {
+        if (object.contains(key) && object[key] == value) {
+            object.erase(key);
+        }
+    }
+}
+
+// The whole document: every object, and the arrays left empty.
 void OmitDefaults(Json& root) {
-    for (const DefaultsOf& kind : ImportDefaults()) {
-        if (!root.contains(kind.pszArray)) {
+    for (const SectionOf& section : Sections()) {
+        if (!root.contains(section.pszKey)) {
             continue;
         }
-        Json& list = root[kind.pszArray];
+        Json& list = root[section.pszKey];
         for (Json& object : list) {
-            for (const auto& [key, value] : kind.defaults) {
-                if (object.contains(key) && object[key] == value) {
-                    object.erase(key);
-                }
-            }
+            OmitDefaults(section, object);
         }
         if (list.empty()) {
-            root.erase(kind.pszArray);
+            root.erase(section.pszKey);
         }
     }
-    for (const char* key : {"masks"}) {
-        if (root.contains(key) && root[key].empty()) {
-            root.erase(key);
+}
+
+// --- one record's object: what both the whole document and the streaming writer write ---
+
+Json RecordJson(const ProjectDriver& x) {
+    return Json({{"number", x.nNumber}, {"name", x.strName}, {"type", x.strType}, {"secondText", x.strSecond},
+                 {"parameters", x.strParameters}, {"dll", x.strDll}});
+}
+
+Json RecordJson(const ProjectDevice& x) {
+    return Json({{"number", x.nNumber}, {"name", x.strName}, {"type", x.strType}, {"driver", x.nDriver},
+                 {"node", x.strNode}, {"parameters", x.strParameters}});
+}
+
+Json RecordJson(const ProjectDataPoint& x) {
+    return Json({{"id", x.nId}, {"name", x.strName}, {"description", x.strDescription},
+                 {"selfDefined", x.bSelfDefined}, {"definition", x.strDefinition}, {"type", x.nType},
+                 {"device", x.nDevice}, {"eValue", x.strEValue}, {"sigMin", x.strSigMin}, {"sigMax", x.strSigMax},
+                 {"measMin", x.strMeasMin}, {"measMax", x.strMeasMax}, {"unit", x.strUnit},
+                 {"accessType", x.nAccessType}, {"elementCount", x.nElementCount}, {"logicalId", x.nLogicalId},
+                 {"argA", x.strArgA}, {"argB", x.strArgB}, {"properties", x.nProperties}});
+}
+
+Json RecordJson(const ProjectText& x) {
+    Json languages = Json::object();
+    for (const auto& [language, value] : x.mapTexts) languages[std::to_string(language)] = value;
+    return Json({{"id", x.nId}, {"logicalId", x.nLogicalId}, {"unused", x.bUnused}, {"texts", languages}});
+}
+
+Json RecordJson(const ProjectFileEntry& e) {
+    return Json({{"id", e.nId}, {"file", e.strFile}, {"logicalId", e.nLogicalId}, {"unused", e.bUnused}});
+}
+
+Json RecordJson(const ProjectCalendar& c) {
+    Json actions = Json::array();
+    for (const ProjectCalendarAction& a : c.actions) {
+        actions.push_back({{"kind", a.nKind}, {"table", a.nTable},
+                           {"params", std::vector<int>(a.abParams.begin(), a.abParams.end())}});
+    }
+    Json tables = Json::array();
+    for (const ProjectSwitchTimes& t : c.tables) {
+        std::size_t used = t.aEntries.size();
+        while (used > 0 && t.aEntries[used - 1] == std::array<std::uint8_t, 4>{}) --used;
+        Json entries = Json::array();
+        for (std::size_t e = 0; e < used; ++e) {
+            entries.push_back(std::vector<int>(t.aEntries[e].begin(), t.aEntries[e].end()));
+        }
+        tables.push_back({{"table", t.nTable}, {"entries", entries}});
+    }
+    return Json({{"id", c.nId}, {"name", c.strName}, {"inUse", c.bInUse}, {"actions", actions}, {"switchTimes", tables}});
+}
+
+// A mask from its rows in their order: the background carries the mask, the
+// rest are its elements (a mask without a background only has its name).
+Json RecordJson(std::span<const ProjectMaskElement* const> rows) {
+    Json mask = Json::object();
+    mask["name"] = rows.front()->strMask;
+    for (const ProjectMaskElement* e : rows) {
+        if (e->nField == 0 && e->nType == 0) {
+            Json elements = mask.contains("elements") ? mask["elements"] : Json::array();
+            mask = writeCommon(*e, true);
+            mask["elements"] = elements;
+        } else {
+            if (!mask.contains("elements")) mask["elements"] = Json::array();
+            mask["elements"].push_back(writeCommon(*e, false));
         }
     }
+    return mask;
 }
 
 }  // namespace
@@ -1190,93 +1261,167 @@ std::string ProjectToJson(const ProjectData& d, JsonDefaults defaults) {
     root["format"] = kProjectJsonFormat;
     root["version"] = kProjectJsonVersion;
     root["defaultLanguage"] = d.nDefaultLanguage;
-    Json drivers = Json::array();
-    for (const ProjectDriver& x : d.drivers) {
-        drivers.push_back({{"number", x.nNumber}, {"name", x.strName}, {"type", x.strType},
-                           {"secondText", x.strSecond}, {"parameters", x.strParameters}, {"dll", x.strDll}});
-    }
-    root["drivers"] = drivers;
-    Json devices = Json::array();
-    for (const ProjectDevice& x : d.devices) {
-        devices.push_back({{"number", x.nNumber}, {"name", x.strName}, {"type", x.strType}, {"driver", x.nDriver},
-                           {"node", x.strNode}, {"parameters", x.strParameters}});
-    }
-    root["devices"] = devices;
-    Json points = Json::array();
-    for (const ProjectDataPoint& x : d.dataPoints) {
-        points.push_back({{"id", x.nId}, {"name", x.strName}, {"description", x.strDescription},
-                          {"selfDefined", x.bSelfDefined}, {"definition", x.strDefinition}, {"type", x.nType},
-                          {"device", x.nDevice}, {"eValue", x.strEValue}, {"sigMin", x.strSigMin},
-                          {"sigMax", x.strSigMax}, {"measMin", x.strMeasMin}, {"measMax", x.strMeasMax},
-                          {"unit", x.strUnit}, {"accessType", x.nAccessType}, {"elementCount", x.nElementCount},
-                          {"logicalId", x.nLogicalId}, {"argA", x.strArgA}, {"argB", x.strArgB},
-                          {"properties", x.nProperties}});
-    }
-    root["dataPoints"] = points;
-    Json texts = Json::array();
-    for (const ProjectText& x : d.texts) {
-        Json languages = Json::object();
-        for (const auto& [language, value] : x.mapTexts) languages[std::to_string(language)] = value;
-        texts.push_back({{"id", x.nId}, {"logicalId", x.nLogicalId}, {"unused", x.bUnused}, {"texts", languages}});
-    }
-    root["texts"] = texts;
-    auto files = [&](const char* key, const std::vector<ProjectFileEntry>& list) {
+    const auto& sections = Sections();
+    auto put = [&](ProjectSection section, const auto& list) {
         Json out = Json::array();
-        for (const ProjectFileEntry& e : list) {
-            out.push_back({{"id", e.nId}, {"file", e.strFile}, {"logicalId", e.nLogicalId}, {"unused", e.bUnused}});
-        }
-        root[key] = out;
+        for (const auto& x : list) out.push_back(RecordJson(x));
+        root[sections[static_cast<std::size_t>(section)].pszKey] = out;
     };
-    files("bitmaps", d.bitmaps);
-    files("fonts", d.fonts);
-    files("menus", d.menus);
-    Json calendars = Json::array();
-    for (const ProjectCalendar& c : d.calendars) {
-        Json actions = Json::array();
-        for (const ProjectCalendarAction& a : c.actions) {
-            actions.push_back({{"kind", a.nKind}, {"table", a.nTable},
-                               {"params", std::vector<int>(a.abParams.begin(), a.abParams.end())}});
-        }
-        Json tables = Json::array();
-        for (const ProjectSwitchTimes& t : c.tables) {
-            std::size_t used = t.aEntries.size();
-            while (used > 0 && t.aEntries[used - 1] == std::array<std::uint8_t, 4>{}) --used;
-            Json entries = Json::array();
-            for (std::size_t e = 0; e < used; ++e) {
-                entries.push_back(std::vector<int>(t.aEntries[e].begin(), t.aEntries[e].end()));
-            }
-            tables.push_back({{"table", t.nTable}, {"entries", entries}});
-        }
-        calendars.push_back(
-            {{"id", c.nId}, {"name", c.strName}, {"inUse", c.bInUse}, {"actions", actions}, {"switchTimes", tables}});
-    }
-    root["calendars"] = calendars;
-    // Masks in the order of their rows; the background carries the mask, the rest are its elements.
-    Json masks = Json::array();
+    put(ProjectSection::Drivers, d.drivers);
+    put(ProjectSection::Devices, d.devices);
+    put(ProjectSection::DataPoints, d.dataPoints);
+    put(ProjectSection::Texts, d.texts);
+    put(ProjectSection::Bitmaps, d.bitmaps);
+    put(ProjectSection::Fonts, d.fonts);
+    put(ProjectSection::Menus, d.menus);
+    put(ProjectSection::Calendars, d.calendars);
+    // Masks in the order of their first rows, each with all rows of its name.
+    std::vector<std::vector<const ProjectMaskElement*>> masks;
     std::map<std::string, std::size_t> index;
     for (const ProjectMaskElement& e : d.maskElements) {
-        auto it = index.find(e.strMask);
-        if (it == index.end()) {
-            it = index.emplace(e.strMask, masks.size()).first;
-            Json mask = Json::object();
-            mask["name"] = e.strMask;
-            masks.push_back(mask);
-        }
-        Json& mask = masks[it->second];
-        if (e.nField == 0 && e.nType == 0) {
-            Json elements = mask.contains("elements") ? mask["elements"] : Json::array();
-            mask = writeCommon(e, true);
-            mask["elements"] = elements;
-        } else {
-            if (!mask.contains("elements")) mask["elements"] = Json::array();
-            mask["elements"].push_back(writeCommon(e, false));
-        }
+        const auto it = index.try_emplace(e.strMask, masks.size()).first;
+        if (it->second == masks.size()) masks.emplace_back();
+        masks[it->second].push_back(&e);
     }
-    root["masks"] = masks;
+    put(ProjectSection::Masks, masks);
     if (defaults == JsonDefaults::Omit) {
         OmitDefaults(root);
     }
     return root.dump(2) + "\n";
 }
+
+// --- the streaming writer ------------------------------------------------------------
+// The framing is the library's dump with an indentation of 2: the top-level
+// object's keys at 2 spaces, the records of an array at 4, each record's own
+// dump shifted by 4 after each of its line breaks (a JSON text holds a line
+// break only between values, never inside a string).
+
+struct ProjectJsonWriter::State {
+    static constexpr std::size_t kChunk = 1 << 16;
+    static constexpr int kSections = 9;
+
+    Output output;
+    JsonDefaults defaults;
+    std::string buffer;
+    bool bFailed = false;
+    std::optional<std::string> fault;
+    std::uint16_t nLanguage = 1031;
+    bool bHead = false;      // the keys before the arrays are written
+    int nSection = -1;       // the section whose records arrive
+    std::size_t nIndex = 0;  // records of it written
+    std::vector<ProjectMaskElement> mask;  // the rows of the mask that arrives
+
+    bool stopped() const { return bFailed || fault.has_value(); }
+
+    void put(std::string_view bytes) {
+        buffer.append(bytes);
+        if (buffer.size() >= kChunk) flush();
+    }
+    void flush() {
+        if (!bFailed && !buffer.empty() && !output(buffer)) bFailed = true;
+        buffer.clear();
+    }
+
+    void head() {
+        if (bHead) return;
+        bHead = true;
+        put(fmt::format("{{\n  \"format\": {},\n  \"version\": {},\n  \"defaultLanguage\": {}",
+                        Json(kProjectJsonFormat).dump(), Json(kProjectJsonVersion).dump(), Json(nLanguage).dump()));
+    }
+
+    // Ends the sections before `section`; records of an earlier one are a mistake of the caller.
+    void moveTo(int section) {
+        head();
+        if (section < nSection) throw std::logic_error("the records of a project come section by section");
+        while (nSection < section) {
+            close();
+            ++nSection;
+            nIndex = 0;
+        }
+    }
+    void close() {
+        if (nSection < 0) return;
+        if (nSection == static_cast<int>(ProjectSection::Masks)) flushMask();
+        if (nIndex > 0) {
+            put("\n  ]");
+        } else if (defaults == JsonDefaults::Keep) {
+            put(fmt::format(",\n  \"{}\": []", Sections()[static_cast<std::size_t>(nSection)].pszKey));
+        }
+    }
+
+    // One record's object into the array of the current section.
+    void record(Json j) {
+        const SectionOf& section = Sections()[static_cast<std::size_t>(nSection)];
+        if (defaults == JsonDefaults::Omit) OmitDefaults(section, j);
+        std::string text;
+        try {
+            text = j.dump(2);
+        } catch (const nlohmann::json::exception& e) {
+            fault = fmt::format("$.{}[{}]: {}", section.pszKey, nIndex, LibraryReason(e));
+            return;
+        }
+        put(nIndex++ == 0 ? fmt::format(",\n  \"{}\": [\n    ", section.pszKey) : std::string(",\n    "));
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t end = std::min(text.find('\n', at), text.size());
+            put(std::string_view(text).substr(at, end - at));
+            if (end < text.size()) put("\n    ");
+            at = end + 1;
+        }
+    }
+    template <typename T>
+    void add(ProjectSection section, const T& x) {
+        if (stopped()) return;
+        moveTo(static_cast<int>(section));
+        record(RecordJson(x));
+    }
+
+    void flushMask() {
+        if (mask.empty() || stopped()) return;
+        std::vector<const ProjectMaskElement*> rows;
+        rows.reserve(mask.size());
+        for (const ProjectMaskElement& e : mask) rows.push_back(&e);
+        record(RecordJson(rows));
+        mask.clear();
+    }
+};
+
+ProjectJsonWriter::ProjectJsonWriter(Output output, JsonDefaults defaults) : m(std::make_unique<State>()) {
+    m->output = std::move(output);
+    m->defaults = defaults;
+    m->buffer.reserve(State::kChunk + 4096);
+}
+
+ProjectJsonWriter::~ProjectJsonWriter() = default;
+
+void ProjectJsonWriter::setDefaultLanguage(std::uint16_t language) {
+    if (m->bHead) throw std::logic_error("the default language comes before the records");
+    m->nLanguage = language;
+}
+void ProjectJsonWriter::add(const ProjectDriver& x) { m->add(ProjectSection::Drivers, x); }
+void ProjectJsonWriter::add(const ProjectDevice& x) { m->add(ProjectSection::Devices, x); }
+void ProjectJsonWriter::add(const ProjectDataPoint& x) { m->add(ProjectSection::DataPoints, x); }
+void ProjectJsonWriter::add(const ProjectText& x) { m->add(ProjectSection::Texts, x); }
+void ProjectJsonWriter::add(ProjectSection files, const ProjectFileEntry& x) { m->add(files, x); }
+void ProjectJsonWriter::add(const ProjectCalendar& x) { m->add(ProjectSection::Calendars, x); }
+
+void ProjectJsonWriter::add(const ProjectMaskElement& row) {
+    if (m->stopped()) return;
+    m->moveTo(static_cast<int>(ProjectSection::Masks));
+    if (!m->mask.empty() && m->mask.front().strMask != row.strMask) m->flushMask();
+    m->mask.push_back(row);
+}
+
+bool ProjectJsonWriter::finish() {
+    if (!m->stopped()) {
+        m->moveTo(State::kSections);
+        m->put("\n}\n");
+    }
+    m->flush();
+    return !m->stopped();
+}
+
+bool ProjectJsonWriter::failed() const { return m->bFailed; }
+
+const std::optional<std::string>& ProjectJsonWriter::fault() const { return m->fault; }
 
 }  // namespace tarvik

@@ -6,6 +6,8 @@
 #include "services/project_sink.h"
 #include "services/project_types.h"
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +44,43 @@ bool ReadProjectJson(JsonInput& input, ProjectRecordSink& sink, std::string* err
 // are left out (a small file for version control that imports to the same model).
 enum class JsonDefaults { Keep, Omit };
 std::string ProjectToJson(const ProjectData& data, JsonDefaults defaults = JsonDefaults::Keep);
+
+// Writes the JSON text of a model as its records arrive (a streaming export):
+// byte for byte what ProjectToJson gives of the whole model, handed to the
+// output in chunks, with one record's object in memory at a time (a mask's
+// rows until the mask is complete). The records come as ProjectModel::ReadModelTo
+// gives them: the default language first, then section after section in the
+// order of the file's keys, the rows of a mask together.
+class ProjectJsonWriter final : public ProjectRecordReceiver {
+public:
+    // Takes the next bytes of the text; false when they could not be written.
+    using Output = std::function<bool(std::string_view bytes)>;
+
+    explicit ProjectJsonWriter(Output output, JsonDefaults defaults = JsonDefaults::Keep);
+    ~ProjectJsonWriter() override;
+
+    void setDefaultLanguage(std::uint16_t language) override;
+    void add(const ProjectDriver& driver) override;
+    void add(const ProjectDevice& device) override;
+    void add(const ProjectDataPoint& point) override;
+    void add(const ProjectText& text) override;
+    void add(ProjectSection files, const ProjectFileEntry& entry) override;
+    void add(const ProjectCalendar& calendar) override;
+    void add(const ProjectMaskElement& row) override;
+
+    // Ends the text and hands on the rest of it. True when all of it was
+    // written; else the output refused (failed()) or a value is no JSON (fault()).
+    // After either, nothing more reaches the output and the records that follow are skipped.
+    bool finish();
+    bool failed() const;
+    // A record whose value the JSON library cannot write (a text that is no
+    // UTF-8) as "$.<array>[<index>]: <reason>"; nothing while there is none.
+    const std::optional<std::string>& fault() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m;
+};
 
 // The checks import applies after parsing: lengths that the delivered
 // structures can carry, value ranges, unique keys, the field catalogue.

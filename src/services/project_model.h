@@ -182,6 +182,14 @@ public:
     // false, or a fault of the database: lastError()).
     virtual int ReplaceModelFrom(const std::function<bool(ProjectRecordSink&)>& produce) = 0;
     virtual std::optional<ProjectData> ReadModel() = 0;
+    // The same records handed to `receiver` as they are read, table by table
+    // in one read transaction, so that memory holds one record at a time (a
+    // streaming export, ProjectJsonWriter): the default language first, then
+    // drivers, devices, data points, texts (one per ID with all its languages),
+    // bitmaps, fonts, menus, calendars, and the mask rows by mask name and field
+    // number. True when everything was read; false with lastError() for a fault
+    // of the database, after the records before it.
+    virtual bool ReadModelTo(ProjectRecordReceiver& receiver) = 0;
     // The thinning mark of a bitmap, font or menu ("BITMAP", "FONT", "MENU")
     // or text ("TEXT"); nothing for an unknown entry.
     virtual std::optional<bool> GetUnusedMark(std::string_view table, std::uint32_t id) = 0;

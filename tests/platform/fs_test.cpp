@@ -14,6 +14,7 @@
 #include <csignal>
 
 #include <cstdlib>
+#include <cstring>
 #include <regex>
 #include <set>
 #include <string>
@@ -259,6 +260,54 @@ TEST(FileSystemTest, ReplaceSyncsTheFolderAfterTheRename) {
     const std::regex folderSynced("openat\\(AT_FDCWD, \"" + (t / "Dev").string() +
                                   "\", O_RDONLY[^)]*O_DIRECTORY[^)]*\\) = ([0-9]+)\n[0-9]+ +fsync\\(\\1\\) += 0");
     EXPECT_TRUE(std::regex_search(trace.substr(rename), folderSynced)) << trace;
+}
+
+// A replacement written in chunks: the previous file stays until the commit,
+// and a replacement dropped before it, or one whose write failed midway,
+// leaves the previous file byte for byte and no temporary file.
+TEST(FileSystemTest, AReplacementInChunksTakesThePlaceOnlyWhenCommitted) {
+    TempDir t;
+    const auto file = t.write("Dev/resourc.res", "previous");
+    {
+        FileReplacement dropped(t / "dev/RESOURC.RES");
+        EXPECT_TRUE(dropped.write("never"));
+    }
+    EXPECT_EQ(readBytes(file), "previous");
+    EXPECT_EQ(Names(t / "Dev"), std::set<std::string>{"resourc.res"});
+
+    FileReplacement replacement(t / "dev/RESOURC.RES");
+    std::string expected;
+    for (int i = 0; i < 100; ++i) {
+        const std::string chunk(1000 + i, static_cast<char>('a' + i % 26));
+        ASSERT_TRUE(replacement.write(chunk));
+        expected += chunk;
+    }
+    EXPECT_EQ(readBytes(file), "previous");
+    std::string error;
+    ASSERT_TRUE(replacement.commit(&error)) << error;
+    EXPECT_EQ(readBytes(file), expected);
+    EXPECT_EQ(Names(t / "Dev"), std::set<std::string>{"resourc.res"});
+
+    // A file-size limit makes the third chunk fail.
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 2500;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    FileReplacement failing(file);
+    const bool first = failing.write(std::string(1000, 'x'));
+    const bool second = failing.write(std::string(1000, 'y'));
+    const bool third = failing.write(std::string(1000, 'z'));
+    const bool fourth = failing.write("more");
+    const bool committed = failing.commit(&error);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_TRUE(first && second);
+    EXPECT_FALSE(third || fourth || committed);
+    EXPECT_EQ(error, std::strerror(EFBIG));
+    EXPECT_EQ(readBytes(file), expected);
+    EXPECT_EQ(Names(t / "Dev"), std::set<std::string>{"resourc.res"});
 }
 
 TEST(FileSystemTest, ReplaceIntoAMissingFolderFails) {

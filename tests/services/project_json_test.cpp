@@ -2,12 +2,17 @@
 // path, the round trip through the database, and imports that fail whole.
 #include "services/project_json.h"
 #include "services/project_model.h"
+#include "support/damaged_database.h"
 #include "support/project_fixture.h"
 
+#include "large_project.h"
+
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace tarvik {
 namespace {
@@ -249,6 +254,148 @@ TEST(ProjectJsonTest, OfSeveralFaultsTheFirstInTheFileIsReported) {
     EXPECT_EQ(data->dataPoints[0].strName, "b");
     EXPECT_EQ(data->nDefaultLanguage, 1033);
     EXPECT_EQ(data->maskElements.size(), 1u);
+}
+
+// The streaming export of the model's records, gathered from its chunks.
+struct Streamed {
+    std::string text;
+    std::vector<std::size_t> chunks;  // the size of each chunk handed to the output
+};
+
+Streamed StreamedJson(ProjectModel& model, JsonDefaults defaults) {
+    Streamed out;
+    ProjectJsonWriter writer(
+        [&](std::string_view bytes) {
+            out.text.append(bytes);
+            out.chunks.push_back(bytes.size());
+            return true;
+        },
+        defaults);
+    EXPECT_TRUE(model.ReadModelTo(writer)) << model.lastError();
+    EXPECT_TRUE(writer.finish());
+    EXPECT_FALSE(writer.fault()) << *writer.fault();
+    return out;
+}
+
+// Quotes, backslashes, control characters, characters beyond ASCII, empty
+// texts and values that equal the import defaults, in every kind of record.
+constexpr const char* kAwkwardModel = R"json({
+  "defaultLanguage": 1033,
+  "drivers": [{"number": 1, "name": "", "type": "", "secondText": "", "parameters": "a\"b\\c\td", "dll": ""},
+              {"number": -3, "name": "Bus \"1\"", "dll": "SIMPLC"}],
+  "devices": [{"number": 2, "name": "Kessel \\ Öl", "driver": -1, "node": "", "parameters": "x=\"1\";\u00e9"},
+              {"number": 0, "name": "", "type": "", "driver": 1}],
+  "dataPoints": [{"id": 1, "name": "Ölstand\\1", "description": "50 % \"voll\"", "type": 0, "device": 0,
+                  "elementCount": 1, "accessType": 0, "logicalId": 0, "properties": 0, "unit": "°C"},
+                 {"id": 4294967295, "name": "Max", "selfDefined": true, "definition": "a\tb", "type": 65535,
+                  "device": -1, "eValue": "1e5", "sigMin": "-0", "sigMax": "\u00ff", "measMin": "",
+                  "measMax": "9", "accessType": 3, "elementCount": 0, "logicalId": 65535, "argA": "DB1 \"x\"",
+                  "argB": "\\\\", "properties": 1}],
+  "texts": [{"id": 1, "texts": {"1031": "", "1033": "line\nbreak\t\u0001\u001f\u007f", "1036": "€ \ud83d\ude00 \u2028"}},
+            {"id": 2, "logicalId": 0, "unused": true, "texts": {"1033": "\"\\/\b\f\r"}}],
+  "bitmaps": [{"id": 1, "file": "logo \"1\".bmp", "logicalId": 0, "unused": false}],
+  "fonts": [{"id": 7, "file": "a b.fnt", "unused": true}],
+  "menus": [{"id": 1, "file": "m\\n.mnu", "logicalId": 9}],
+  "calendars": [{"id": 1}, {"id": 2, "name": "Woche \"A\"", "inUse": false,
+                 "actions": [{"kind": 0, "table": 29, "params": [0, 0, 0, 0, 0, 0]}],
+                 "switchTimes": [{"table": 3, "entries": []}, {"table": 4, "entries": [[0, 0, 0, 0], [1, 2, 3, 4]]}]}],
+  "masks": [{"name": "A \"1\"", "id": 10, "fields": {"width": 320}},
+            {"name": "B", "id": 11, "x": 0, "y": 0, "userType": 0, "logicalId": 0, "kind": 0,
+             "fields": {"width": 320, "caption": 1},
+             "elements": [{"field": 1, "id": 12, "type": "touchKey", "kind": 1,
+                           "fields": {"incDecValue": 0.1, "text": "K\"ü\\hler", "function": 12}},
+                          {"field": 2, "id": 13, "type": "colourAutomation",
+                           "fields": {"from": [0, 10.5, -1, 0, 0, 0, 0, 0, 0, 3.4028234e38], "count": 3}},
+                          {"field": 3, "id": 14, "type": 17, "unnamed": {"0x1c0": "0102"}}]}]
+})json";
+
+// The streaming export writes byte for byte the document of the whole model,
+// with and without the defaults: on every kind of record and field, on
+// awkward texts, on an empty model, and on a generated large project.
+TEST(ProjectJsonTest, TheStreamingExportWritesTheDocumentOfTheWholeModel) {
+    bench::LargeProjectSize large;
+    large.nDataPoints = 3000;
+    large.nTexts = 1000;
+    large.nMasks = 12;
+    const struct {
+        const char* name;
+        std::string json;
+        std::optional<ProjectData> data;  // replaces the model when given
+    } cases[] = {
+        {"whole model", kWholeModel, std::nullopt},
+        {"awkward texts", kAwkwardModel, std::nullopt},
+        {"empty", "{}", std::nullopt},
+        {"masks only", R"({"masks": [{"name": "M", "id": 1}]})", std::nullopt},
+        {"generated large project", "{}", bench::LargeProjectData(large)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ProjectFixture f(c.json);
+        if (c.data) {
+            ASSERT_EQ(f.model().ReplaceModel(*c.data), 1) << f.model().lastError();
+        }
+        const auto data = f.model().ReadModel();
+        ASSERT_TRUE(data) << f.model().lastError();
+        if (c.data) {
+            EXPECT_EQ(*data, *c.data);
+        }
+        for (const JsonDefaults defaults : {JsonDefaults::Keep, JsonDefaults::Omit}) {
+            const Streamed streamed = StreamedJson(f.model(), defaults);
+            EXPECT_EQ(streamed.text, ProjectToJson(*data, defaults));
+            for (const std::size_t chunk : streamed.chunks) EXPECT_LE(chunk, std::size_t{1} << 17);
+        }
+    }
+}
+
+// An output that refuses ends the writing: the writer hands it nothing more,
+// skips the records that follow, and says so; the model stays usable.
+TEST(ProjectJsonTest, AnOutputThatRefusesEndsTheStreamingExport) {
+    bench::LargeProjectSize large;
+    large.nDataPoints = 5000;
+    test::ProjectFixture f("{}");
+    ASSERT_EQ(f.model().ReplaceModel(bench::LargeProjectData(large)), 1);
+    int calls = 0;
+    ProjectJsonWriter writer([&](std::string_view) { return ++calls < 2; }, JsonDefaults::Omit);
+    EXPECT_TRUE(f.model().ReadModelTo(writer));
+    EXPECT_FALSE(writer.finish());
+    EXPECT_TRUE(writer.failed());
+    EXPECT_FALSE(writer.fault());
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(f.model().ReadModel()->dataPoints.size(), 5000u);
+}
+
+// A fault of the database in the middle of a table ends the reading with the
+// reason; what came before reached the receiver. A text that is no UTF-8 is no
+// JSON: the writer names its record instead of writing it.
+TEST(ProjectJsonTest, ReadingRecordByRecordStopsAtAFaultOfTheDatabase) {
+    std::string points;
+    for (int id = 1; id <= 40; ++id) {
+        points += fmt::format(R"({}{{"id": {}, "name": "p{}", "type": 16}})", id > 1 ? ", " : "", id, id);
+    }
+    test::ProjectFixture f(R"({"dataPoints": [)" + points + R"(], "texts": [{"id": 1, "texts": {"1031": "a"}},
+                                                          {"id": 2, "texts": {"1031": "b", "1033": "c"}}]})");
+    ASSERT_TRUE(test::ExecuteOn(f.databaseFile(), "UPDATE data_points SET type = 70000 WHERE id = 30"));
+    ASSERT_TRUE(test::ExecuteOn(f.databaseFile(), "UPDATE texts SET text = X'41FF' WHERE id = 2 AND language = 1033"));
+    auto model = f.openAnother();
+    ProjectDataReceiver records;
+    EXPECT_FALSE(model->ReadModelTo(records));
+    EXPECT_EQ(model->lastError(), "Project database '" + f.databaseFile().string() +
+                                      "': data point 30: the column 'type' holds 70000, outside 0 .. 65535");
+    EXPECT_EQ(records.data.dataPoints.size(), 29u);
+    EXPECT_TRUE(records.data.texts.empty());
+
+    ASSERT_TRUE(test::ExecuteOn(f.databaseFile(), "UPDATE data_points SET type = 16 WHERE id = 30"));
+    std::string text;
+    ProjectJsonWriter writer([&](std::string_view bytes) {
+        text.append(bytes);
+        return true;
+    });
+    EXPECT_TRUE(model->ReadModelTo(writer)) << model->lastError();
+    EXPECT_FALSE(writer.finish());
+    EXPECT_FALSE(writer.failed());
+    ASSERT_TRUE(writer.fault());
+    EXPECT_TRUE(writer.fault()->starts_with("$.texts[1]: ")) << *writer.fault();
+    EXPECT_EQ(text.find("\"c\""), std::string::npos);
 }
 
 }  // namespace

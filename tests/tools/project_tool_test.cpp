@@ -1,6 +1,7 @@
 // The tarvik-project command: init, import, export and check on a real device
 // folder, and a refused import that leaves the database as it was.
 #include "services/project_json.h"
+#include "support/damaged_database.h"
 #include "support/temp_dir.h"
 
 #include <fmt/format.h>
@@ -8,7 +9,10 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -302,6 +306,71 @@ TEST(ProjectToolTest, TheTablesAnswerForTheUniqueKeysAsTheModelInMemoryDoes) {
                   .nExit,
               0);
     EXPECT_NE(Tool(dir, "export '" + (dir / "dev").string() + "' -").strOut.find(R"("name": "b")"), std::string::npos);
+}
+
+// The names in a folder.
+std::vector<std::string> NamesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// An export that fails (the database unreadable in the middle of a table, the
+// file too large for the limit, a full disk, a missing folder) says why and
+// leaves the previous file as it was, with no temporary file beside it.
+TEST(ProjectToolTest, AFailedExportLeavesThePreviousFile) {
+    test::TempDir dir;
+    const std::string device = (dir / "dev").string();
+    ASSERT_EQ(Tool(dir, "import - '" + device + "'", LargeProjectJson(10000)).nExit, 0);
+    const std::filesystem::path out = dir.write("out/project.json", "previous");
+    const std::string tool = std::string(TARVIK_BINARY_DIR) + "/tools/tarvik-project/tarvik-project";
+
+    // A limit of the file size (the signal ignored, so that the write fails).
+    const std::string limited = "sh -c \"trap '' XFSZ; ulimit -f 64; '" + tool + "' export '" + device + "' '" +
+                                out.string() + "'\" 2>'" + (dir / "err.txt").string() + "'";
+    const int rc = std::system(limited.c_str());
+    EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 1) << rc;
+    EXPECT_EQ(test::readBytes(dir / "err.txt"),
+              "tarvik-project: cannot write '" + out.string() + "': " + std::strerror(EFBIG) + "\n");
+    EXPECT_EQ(test::readBytes(out), "previous");
+    EXPECT_EQ(NamesIn(dir / "out"), std::vector<std::string>{"project.json"});
+
+    const Outcome missing = Tool(dir, "export '" + device + "' '" + (dir / "none" / "project.json").string() + "'");
+    EXPECT_EQ(missing.nExit, 1);
+    EXPECT_EQ(missing.strErr, "tarvik-project: cannot write '" + (dir / "none" / "project.json").string() +
+                                  "': " + std::strerror(ENOENT) + "\n");
+
+    if (std::filesystem::exists("/dev/full")) {
+        const int full = std::system(("'" + tool + "' export '" + device + "' - >/dev/full 2>'" +
+                                      (dir / "err.txt").string() + "'")
+                                         .c_str());
+        EXPECT_TRUE(WIFEXITED(full) && WEXITSTATUS(full) == 1) << full;
+        EXPECT_EQ(test::readBytes(dir / "err.txt"),
+                  std::string("tarvik-project: cannot write standard output: ") + std::strerror(ENOSPC) + "\n");
+    }
+
+    ASSERT_TRUE(test::ExecuteOn(std::filesystem::path(device) / "project.db",
+                                "UPDATE data_points SET type = 70000 WHERE id = 9000"));
+    const Outcome damaged = Tool(dir, "export '" + device + "' '" + out.string() + "'");
+    EXPECT_EQ(damaged.nExit, 1);
+    EXPECT_TRUE(damaged.strErr.starts_with("tarvik-project: Project database '")) << damaged.strErr;
+    EXPECT_NE(damaged.strErr.find("data point 9000: the column 'type' holds 70000"), std::string::npos)
+        << damaged.strErr;
+    EXPECT_EQ(test::readBytes(out), "previous");
+    EXPECT_EQ(NamesIn(dir / "out"), std::vector<std::string>{"project.json"});
+
+    // A text that is no UTF-8 cannot be written as JSON.
+    ASSERT_TRUE(test::ExecuteOn(std::filesystem::path(device) / "project.db",
+                                "UPDATE data_points SET type = 16 WHERE id = 9000"));
+    ASSERT_TRUE(test::ExecuteOn(std::filesystem::path(device) / "project.db",
+                                "UPDATE texts SET text = X'41FF' WHERE id = 3 AND language = 1033"));
+    const Outcome noUtf8 = Tool(dir, "export '" + device + "' '" + out.string() + "'");
+    EXPECT_EQ(noUtf8.nExit, 1);
+    EXPECT_EQ(noUtf8.strErr, "tarvik-project: cannot export '" + device +
+                                 "': $.texts[2]: invalid UTF-8 byte at index 1: 0xFF\n");
+    EXPECT_EQ(test::readBytes(out), "previous");
+    EXPECT_EQ(NamesIn(dir / "out"), std::vector<std::string>{"project.json"});
 }
 
 }  // namespace

@@ -269,22 +269,59 @@ int import(const std::string& jsonFile, const std::string& folder) {
     return refuse(databaseError);
 }
 
+// Every byte of `bytes` to the descriptor; false with errno set when a write fails.
+bool writeAllTo(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) {  // standard output left non-blocking by whoever gave it
+            pollfd wait{fd, POLLOUT, 0};
+            ::poll(&wait, 1, -1);
+            continue;
+        }
+        if (n < 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// The records go from the database into the text as they are read, and the
+// text into the file (its temporary file until it is complete) or standard
+// output in chunks: memory holds one record at a time. A failed export leaves
+// the previous file as it was.
 int exportTo(const std::string& folder, const std::string& jsonFile) {
     auto model = open(folder);
     if (!model)
         return 1;
-    const auto data = model->ReadModel();
-    if (!data)
+    const bool toStdout = jsonFile == "-";
+    std::optional<FileReplacement> file;
+    if (!toStdout)
+        file.emplace(jsonFile);
+    int outputErr = 0;
+    ProjectJsonWriter writer(
+        [&](std::string_view bytes) {
+            if (file)
+                return file->write(bytes);
+            if (writeAllTo(STDOUT_FILENO, bytes))
+                return true;
+            outputErr = errno;
+            return false;
+        },
+        JsonDefaults::Omit);
+    // A fault of the database is named before one of the output, as when the model was read whole first.
+    if (!model->ReadModelTo(writer))
         return refuse(model->lastError());
-    const std::string json = ProjectToJson(*data, JsonDefaults::Omit);
-    if (jsonFile == "-") {
-        std::fwrite(json.data(), 1, json.size(), stdout);
+    const bool written = writer.finish();
+    if (writer.fault())
+        return refuse(fmt::format("cannot export '{}': {}", folder, *writer.fault()));
+    std::string error;
+    if (toStdout) {
+        if (!written)
+            return refuse(fmt::format("cannot write standard output: {}", std::strerror(outputErr)));
         return 0;
     }
-    std::string error;
-    if (!FileSystem::instance().replaceFile(jsonFile, json, &error)) {
+    if (!file->commit(&error))
         return refuse(fmt::format("cannot write '{}': {}", jsonFile, error));
-    }
     return 0;
 }
 
