@@ -141,21 +141,28 @@ TEST(FileSystemTest, ReplaceWritesTheNewContentUnderAnyCase) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(t / "Dev/Resource"), {}), 1);
 }
 
+// Runs `f` with the file size limited to `bytes` (SIGXFSZ ignored, so that a write beyond it fails).
+template <typename F>
+void WithFileSizeLimit(rlim_t bytes, F&& f) {
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = bytes;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    f();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+}
+
 TEST(FileSystemTest, FailedReplaceLeavesThePreviousFileByteForByte) {
     TempDir t;
     const std::string previous = std::string("previous\0image\xff", 15);
     const auto file = t.write("Dev/Resource/resourc.res", previous);
     // A file-size limit makes the write itself fail, whoever runs the test.
-    struct rlimit old {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 64;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     std::string error;
-    const bool ok = FileSystem::instance().replaceFile(file, std::string(4096, 'x'), &error);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    bool ok = true;
+    WithFileSizeLimit(64, [&] { ok = FileSystem::instance().replaceFile(file, std::string(4096, 'x'), &error); });
     EXPECT_FALSE(ok);
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(readBytes(file), previous);
@@ -289,20 +296,15 @@ TEST(FileSystemTest, AReplacementInChunksTakesThePlaceOnlyWhenCommitted) {
     EXPECT_EQ(Names(t / "Dev"), std::set<std::string>{"resourc.res"});
 
     // A file-size limit makes the third chunk fail.
-    struct rlimit old {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 2500;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    FileReplacement failing(file);
-    const bool first = failing.write(std::string(1000, 'x'));
-    const bool second = failing.write(std::string(1000, 'y'));
-    const bool third = failing.write(std::string(1000, 'z'));
-    const bool fourth = failing.write("more");
-    const bool committed = failing.commit(&error);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    bool first = false, second = false, third = true, fourth = true, committed = true;
+    WithFileSizeLimit(2500, [&] {
+        FileReplacement failing(file);
+        first = failing.write(std::string(1000, 'x'));
+        second = failing.write(std::string(1000, 'y'));
+        third = failing.write(std::string(1000, 'z'));
+        fourth = failing.write("more");
+        committed = failing.commit(&error);
+    });
     EXPECT_TRUE(first && second);
     EXPECT_FALSE(third || fourth || committed);
     EXPECT_EQ(error, std::strerror(EFBIG));
