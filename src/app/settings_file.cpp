@@ -10,7 +10,6 @@
 
 #include <fmt/printf.h>
 
-#include <algorithm>
 #include <charconv>
 #include <memory>
 #include <mutex>
@@ -137,9 +136,7 @@ public:
     // Whether the stored name `raw` is `name`, ignoring case; an ASCII name reads the
     // same in every encoding of the file, so it is compared as it stands.
     bool nameIs(std::string_view raw, std::string_view name) const {
-        const bool bAscii =
-            std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        if (bAscii) {
+        if (isAscii(raw)) {
             return equalsIgnoreCase(raw, name);
         }
         return equalsIgnoreCase(decode(raw), name);

@@ -9,6 +9,7 @@
 #include "plant/plant_record.h"
 #include "plant/plant_settings.h"
 #include "platform/le.h"
+#include "platform/text.h"
 #include "services/atodb4.h"
 #include "services/localisation.h"
 #include "services/project_model.h"
@@ -299,9 +300,7 @@ namespace {
 bool ReadsAsStored(const DataPointRowFields& row) {
     using L = ProjectLimits;
     const auto plain = [](std::string_view text, std::size_t max) {
-        return text.size() <= max && std::all_of(text.begin(), text.end(), [](char c) {
-                   return c != '\0' && static_cast<unsigned char>(c) < 0x80;
-               });
+        return text.size() <= max && isAscii(text) && text.find('\0') == std::string_view::npos;
     };
     return plain(row.strName, L::kDataPointName) && plain(row.strDescription, L::kDataPointDescription) &&
            plain(row.strDefinition, L::kDataPointDefinition) && plain(row.strEValue, L::kDataPointValue) &&

@@ -129,6 +129,8 @@ std::u16string_view cutToUnitsView(std::u16string_view text, std::size_t n);
 // ignoring case (file names, section and key names).
 std::string foldCase(std::string_view utf8);
 bool equalsIgnoreCase(std::string_view a, std::string_view b);
+// Whether every byte is ASCII (below 0x80): such a text reads the same in every code page and in UTF-8.
+bool isAscii(std::string_view text);
 std::string toLowerAscii(std::string_view text);
 std::string toUpperAscii(std::string_view text);
 // Upper and lower case for Latin-1 letters too, as the platform's string

@@ -391,6 +391,14 @@ struct DataPointRows {
     std::int64_t nRowsBefore = -1;  // the single queries before the rows are read (-1: not counted yet)
     bool bFilled = false;
     bool bGathering = false;  // the enumeration of the data points gathers them, batch by batch
+
+    // No rows any more (their memory given back).
+    void Forget() {
+        entries = {};
+        names = {};
+        bFilled = false;
+        bGathering = false;
+    }
 };
 
 struct InfoParts {
@@ -506,12 +514,10 @@ public:
 
     // --- data points, devices, drivers ---------------------------------------
     int GetDataPoint(int first, DataPointRecord& record) override {
-        return guard(kReadFailed, [&] {
-            RowRef row;
-            if (!next(m_curDataPoints, kDataPoints, first != 0, row)) return kNoMore;
-            PackDataPoint(dataPointFieldsOf(row), record);
-            return kDelivered;
-        });
+        DataPointRowFields fields;
+        const int result = GetDataPointFields(first, fields);
+        if (result == kDelivered) PackDataPoint(fields, record);
+        return result;
     }
 
     void ReleaseMemory() override {
@@ -534,7 +540,7 @@ public:
             // Inside a read bracket, the data point the enumeration has just delivered
             // comes from its row, its device and driver from what this transaction read.
             if (const auto row = lastDeliveredDataPoint(name)) {
-                const DataPointInfoParts p = dataPointInfoFieldsOf(*row);
+                const DataPointInfoParts p = dataPointInfoPartsOf(*row);
                 const InfoParts& parts = infoParts(p.nDevice);
                 PackDataPointInfo(p, parts.device ? &*parts.device : nullptr,
                                   parts.driver ? &*parts.driver : nullptr, info);
@@ -1459,18 +1465,30 @@ private:
         return got;
     }
 
-    // Reads the rows of a statement (bound, not yet stepped) into `rows`.
-    void fetchAll(sqlite3_stmt* st, RowSet& rows) {
+    // Steps through the rows of a statement (bound, not yet stepped): `onRow` is
+    // called while the statement stands on each row and returns false to stop
+    // early; the statement is reset at the end.
+    template <typename F>
+    void forEachRow(sqlite3_stmt* st, F&& onRow) {
         for (;;) {
             const int rc = sqlite3_step(st);
             if (rc == SQLITE_ROW) {
-                rows.append(st);
-                continue;
+                if (onRow()) continue;
+                sqlite3_reset(st);
+                return;
             }
             sqlite3_reset(st);
             if (rc != SQLITE_DONE) throwDb("cannot read");
             return;
         }
+    }
+
+    // Reads the rows of a statement (bound, not yet stepped) into `rows`.
+    void fetchAll(sqlite3_stmt* st, RowSet& rows) {
+        forEachRow(st, [&] {
+            rows.append(st);
+            return true;
+        });
     }
 
     void fillBatch(Cursor& c, const EnumSpec& spec, bool first) {
@@ -1603,7 +1621,7 @@ private:
 
     // The information's part of a data point row, its columns checked as dataPointOf checks them.
     template <typename R>
-    DataPointInfoParts dataPointInfoFieldsOf(const R& r) const {
+    DataPointInfoParts dataPointInfoPartsOf(const R& r) const {
         const DataPointRowFields f = dataPointFieldsOf(r);
         stored<std::uint16_t>(r[18], "data point", "properties", f.nId);
         return DataPointInfoParts{f.nId, f.strName, f.nType, f.nDevice, f.nAccessType, f.nElementCount, r[16].s,
@@ -1761,11 +1779,7 @@ private:
             d.nReadTx = m_nReadTx;
             d.nQueries = 0;
             d.nRowsBefore = -1;
-            if (d.bFilled && !rowsCurrent(d)) {
-                d.bFilled = false;
-                d.entries = {};
-                d.names = {};
-            }
+            if (d.bFilled && !rowsCurrent(d)) d.Forget();
         }
         if (d.bFilled) return &d;
         if (++d.nQueries <= kDataPointQueriesBeforeRows) return nullptr;
@@ -1776,23 +1790,16 @@ private:
         }
         if (d.nQueries <= d.nRowsBefore) return nullptr;
         sqlite3_stmt* st = stmt("SELECT " TARVIK_DP_BRIEF_COLUMNS " FROM data_points ORDER BY id");
-        d.bGathering = false;
-        d.entries.clear();
-        d.names.clear();
+        d.Forget();
         d.nDataVersion = pragmaInt("PRAGMA data_version");
         d.nReplacements = m_nReplacements;
-        for (;;) {
+        forEachRow(st, [&] {
             m_oneRow.clear();
-            const int rc = sqlite3_step(st);
-            if (rc != SQLITE_ROW) {
-                sqlite3_reset(st);
-                if (rc != SQLITE_DONE) throwDb("cannot read");
-                break;
-            }
             m_oneRow.append(st);
             DataPointRows::Entry e;
             if (briefOf(m_oneRow[0], kBriefRow, e, d.names)) d.entries.push_back(e);
-        }
+            return true;
+        });
         d.entries.shrink_to_fit();
         d.bFilled = true;
         return &d;
@@ -1809,19 +1816,15 @@ private:
     void gatherDataPoints(const Cursor& c, bool first) {
         DataPointRows& d = m_dataPointRows;
         if (first) {
+            d.Forget();
             d.bGathering = c.nReadTx != 0;
-            d.bFilled = false;
-            d.entries.clear();
-            d.names.clear();
             if (!d.bGathering) return;
             d.nDataVersion = pragmaInt("PRAGMA data_version");
             d.nReplacements = m_nReplacements;
         } else if (!d.bGathering) {
             return;
         } else if (c.nReadTx == 0 || !rowsCurrent(d)) {
-            d.bGathering = false;
-            d.entries = {};
-            d.names = {};
+            d.Forget();
             return;
         }
         if (!d.entries.empty() && !c.rows.empty() && c.rows[0][0].i <= d.entries.back().nId) {
@@ -1895,9 +1898,7 @@ private:
     // The mask name blank-padded to its 30 bytes; an ASCII name is the same in every code page.
     static void putMaskName(LeWriter& w, std::string_view utf8) {
         const std::size_t n = ProjectLimits::kMaskName;
-        const bool ascii =
-            std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        if (ascii) {
+        if (isAscii(utf8)) {
             const std::string_view cut = utf8.substr(0, std::min(utf8.size(), n));
             w.bytes(0x00, cut);
             w.fill(cut.size(), n - cut.size(), ' ');
@@ -2056,11 +2057,9 @@ private:
     }
 
     // --- changes ------------------------------------------------------------------
-    // Only the rows whose mark changes are written (a run over an unchanged project
-    // writes nothing); afterwards the rows of the listed IDs are 0, all others 1.
-    // Sets the unused mark of every row of `table` whose ID the list (ending with 0)
-    // does not hold, and clears it on the others. Only rows whose mark changes are
-    // written: the table is read first, and when no mark changes nothing is written.
+    // Afterwards the rows of the IDs the list (ending with 0) holds are 0, all others 1.
+    // Only rows whose mark changes are written: the table is read first, and when no
+    // mark changes nothing is written (a run over an unchanged project writes nothing).
     int mark(const char* table, std::span<const std::uint32_t> ids) {
         return change([&] {
             std::vector<std::uint32_t> used;
@@ -2096,22 +2095,16 @@ private:
     // that integer counts as other, as the comparisons of the updates take it).
     bool marksChange(const char* table, const std::vector<std::uint32_t>& used) {
         sqlite3_stmt* st = stmt(fmt::format("SELECT id, unused FROM {}", table).c_str());
-        for (;;) {
-            const int rc = sqlite3_step(st);
-            if (rc != SQLITE_ROW) {
-                sqlite3_reset(st);
-                if (rc != SQLITE_DONE) throwDb("cannot read");
-                return false;
-            }
+        bool bChanges = false;
+        forEachRow(st, [&] {
             const bool bIntegerId = sqlite3_column_type(st, 0) == SQLITE_INTEGER;
             const std::int64_t id = sqlite3_column_int64(st, 0);
-            const bool bUsed = bIntegerId && id >= 0 && id <= std::numeric_limits<std::uint32_t>::max() &&
+            const bool bUsed = bIntegerId && id >= 0 && id <= kU32Max &&
                                std::binary_search(used.begin(), used.end(), static_cast<std::uint32_t>(id));
-            if (sqlite3_column_type(st, 1) != SQLITE_INTEGER || sqlite3_column_int64(st, 1) != (bUsed ? 0 : 1)) {
-                sqlite3_reset(st);
-                return true;
-            }
-        }
+            bChanges = sqlite3_column_type(st, 1) != SQLITE_INTEGER || sqlite3_column_int64(st, 1) != (bUsed ? 0 : 1);
+            return !bChanges;
+        });
+        return bChanges;
     }
 
     template <std::size_t N>

@@ -13,7 +13,7 @@ std::string FixedTextToUtf8(std::span<const std::uint8_t> field) {
     const std::string_view bytes(reinterpret_cast<const char*>(field.data()),
                                  static_cast<std::size_t>(end - field.begin()));
     // ASCII is the same in every code page this system knows: taken as it is.
-    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    if (isAscii(bytes)) {
         return std::string(bytes);
     }
     return CodePage::active().toUtf8(bytes);
@@ -21,8 +21,7 @@ std::string FixedTextToUtf8(std::span<const std::uint8_t> field) {
 
 void PutFixedText(LeWriter& w, std::size_t offset, std::size_t size, std::string_view utf8) {
     // ASCII is the same in every code page this system knows: copied as it is.
-    const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (ascii) {
+    if (isAscii(utf8)) {
         w.fixedText(offset, size, utf8.substr(0, std::min(utf8.size(), size - 1)));
         return;
     }
