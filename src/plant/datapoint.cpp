@@ -9,7 +9,6 @@
 #include "plant/plant_record.h"
 #include "plant/plant_settings.h"
 #include "platform/le.h"
-#include "platform/text.h"
 #include "services/atodb4.h"
 #include "services/localisation.h"
 #include "services/project_model.h"
@@ -299,8 +298,11 @@ namespace {
 // its field holds.
 bool ReadsAsStored(const DataPointRowFields& row) {
     using L = ProjectLimits;
+    // One pass: ASCII and no NUL.
     const auto plain = [](std::string_view text, std::size_t max) {
-        return text.size() <= max && isAscii(text) && text.find('\0') == std::string_view::npos;
+        return text.size() <= max && std::all_of(text.begin(), text.end(), [](char c) {
+                   return c != '\0' && static_cast<unsigned char>(c) < 0x80;
+               });
     };
     return plain(row.strName, L::kDataPointName) && plain(row.strDescription, L::kDataPointDescription) &&
            plain(row.strDefinition, L::kDataPointDefinition) && plain(row.strEValue, L::kDataPointValue) &&

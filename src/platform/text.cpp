@@ -416,10 +416,6 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
     return i == a.size() && j == b.size();
 }
 
-bool isAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 std::string toLowerAscii(std::string_view text) {
     std::string out(text);
     for (char& c : out) {

@@ -3,6 +3,7 @@
 // another) where the image or a file wants them.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -130,7 +131,9 @@ std::u16string_view cutToUnitsView(std::u16string_view text, std::size_t n);
 std::string foldCase(std::string_view utf8);
 bool equalsIgnoreCase(std::string_view a, std::string_view b);
 // Whether every byte is ASCII (below 0x80): such a text reads the same in every code page and in UTF-8.
-bool isAscii(std::string_view text);
+inline bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
 std::string toLowerAscii(std::string_view text);
 std::string toUpperAscii(std::string_view text);
 // Upper and lower case for Latin-1 letters too, as the platform's string
