@@ -443,10 +443,11 @@ private:
         }
     }
 
-    // The raster font in the device's FONTS folder; nothing for a file that is missing or no raster font.
+    // The raster font in the device's FONTS folder; nothing for a file that is missing or no raster font,
+    // and for a name with a folder part, which would name a file outside that folder.
     const RasterFont* FontFile(const std::string& fileName) {
         const auto [it, added] = m_fontFiles.try_emplace(toUpperAscii(fileName));
-        if (added) {
+        if (added && IsPlainFileName(fileName)) {
             const auto file = FileSystem::instance().resolve(m_options.deviceFolder / "FONTS" / fileName);
             if (file) {
                 if (const auto bytes = FileSystem::instance().readFile(*file))

@@ -37,10 +37,12 @@ constexpr int kNoLongerNeeded = 10091;    // " ...  (%d) %s wird nicht mehr ben�
 constexpr int kNameTooLong =
     10298;  // "Bilddateiname '%s' ist zu lang. Maximale Länge: %d einschließen die Dateiendung."
 constexpr int kNoExternalImages = 10291;  // "Ausgewählte FW Version unterstütz keine externe Bilder"
+constexpr int kNoPlainFileName = 20023;   // "'%s' ist kein Dateiname ohne Ordner: die Datei wird nicht gelesen!"
 
 constexpr std::int32_t kNoImageCode = 10;
 constexpr std::int32_t kLargerThan64KCode = 11;
 constexpr std::int32_t kExternalImageCode = 30;
+constexpr std::int32_t kOwnMessageCode = 9999;  // our own message, no help topic
 
 constexpr std::uint8_t kBitmapKind = RES_TYPE_BITMAP;  // logical ID kind and record type
 constexpr std::size_t kMaxExternalNameChars = kExternalNameSize - 1;
@@ -275,6 +277,11 @@ int CResBitmapList::Generate(ProjectModel& project) {
         return 1;
     }
     do {
+        if (!IsPlainFileName(r.fileName())) {
+            // A folder part would find the file outside the three folders: not looked for.
+            AddMessage(LocalFormat(kNoPlainFileName, r.fileName()), kOwnMessageCode, {}, 0);
+            continue;
+        }
         const std::string path = FindImage(r.fileName());
         if (path.empty()) {
             continue;  // in none of the three folders: skipped without a message

@@ -76,12 +76,6 @@ bool EndsWithIgnoringCase(std::string_view text, std::string_view tail) {
     return text.size() >= tail.size() && equalsIgnoreCase(text.substr(text.size() - tail.size()), tail);
 }
 
-// A font file name from the project or the device settings names a file in
-// the device's folders; one that holds a folder part would lead elsewhere.
-bool IsPlainFileName(std::string_view name) {
-    return name.find_first_of("/\\") == std::string_view::npos && name != "." && name != "..";
-}
-
 bool Exists(const std::string& path) {
     return FileSystem::instance().isFile(path);
 }

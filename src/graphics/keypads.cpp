@@ -73,10 +73,13 @@ LayoutRead ReadLayoutFile(CTarvikApp& app, const std::string& strFolder, const s
         if (nameAttribute == attributes.end()) {
             continue;
         }
-        const std::string name = nameAttribute->value();
+        // The value as UTF-8 where it is valid, else in the code page (a file of an older tool that
+        // declares its code page, which the XML parser passes through as it stands).
+        const std::string name = fileTextToUtf8(nameAttribute->value());
         const std::string path =
             fmt::sprintf("%s%c%s%c%s", app.m_strDevicePath, kPathSeparator, strFolder, kPathSeparator, name);
-        if (!FileSystem::instance().isFile(path)) {
+        // A name with a folder part would name a file outside the layout file's folder: not looked for.
+        if (!IsPlainFileName(name) || !FileSystem::instance().isFile(path)) {
             AddMessage(LocalFormat(kLayoutImageMissing, path), kLayoutImageMissingCode, {}, 0);
             continue;
         }

@@ -75,8 +75,7 @@ void* CDriverBinder::Load(std::string_view name, std::string_view extension) {
         return it->second.pHandle;
     }
     // A name from the project never leaves the driver folder.
-    if (base.empty() || m_strDriverFolder.empty() || base.find_first_of("/\\") != std::string::npos || base == "." ||
-        base == "..") {
+    if (base.empty() || m_strDriverFolder.empty() || !IsPlainFileName(base)) {
         if (!m_strDriverFolder.empty()) {
             m_astrTried.push_back(LocalFormat(kNoFileName, std::string(trim(name))));
         }

@@ -615,6 +615,12 @@ std::u32string foldedCodePoints(std::string_view text) {
 
 }  // namespace
 
+bool IsPlainFileName(std::string_view name) {
+    const std::string_view trimmed = trim(name);
+    return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos && trimmed != "." &&
+           trimmed != "..";
+}
+
 bool wildcardMatch(std::string_view pattern, std::string_view name) {
     const std::u32string p = foldedCodePoints(pattern);
     const std::u32string n = foldedCodePoints(name);

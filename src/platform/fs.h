@@ -149,4 +149,11 @@ std::string PathAsOnDisk(const std::filesystem::path& path);
 // Case-insensitive wildcard match ("*" and "?"), as the platform's file search does.
 bool wildcardMatch(std::string_view pattern, std::string_view name);
 
+// Whether a file name from the project (its database, its settings or its own
+// files) names a file in the folder it is looked for in: no folder part ("/" or
+// "\\", so no absolute path either), not "." or ".." (blanks around them
+// included), no NUL. Every such name is checked with this before it is joined
+// to a folder; one that fails would lead outside the project.
+bool IsPlainFileName(std::string_view name);
+
 }  // namespace tarvik

@@ -75,7 +75,7 @@ std::optional<AlarmLine> ParseAlarmLine(std::string_view line) {
         a.nEntry = u32(0);
         a.nDataPoint = u32(1);
         a.nSwitch = i32(2);
-        a.strCode = f[3].strText;
+        a.strCode = fileTextToUtf8(f[3].strText);  // UTF-8 where it is valid, else the code page
         a.nValue = i32(4);
         a.nText = u32(5);
         a.nParamEnable = i32(6);

@@ -20,7 +20,7 @@ struct AlarmLine {
     std::uint32_t nEntry = 0;                         // 1: entry number
     std::uint32_t nDataPoint = 0;                     // 2: project data point ID
     std::int32_t nSwitch = 0;                         // 3: 1 gives 1, any other value 0
-    std::string strCode;                              // 4: the text up to the next ";"
+    std::string strCode;                              // 4: the text up to the next ";", as UTF-8
     std::int32_t nValue = 0;                          // 5
     std::uint32_t nText = 0;                          // 6: project text ID, 0 = none
     std::int32_t nParamEnable = 0;                    // 7: whether field 8 is stored

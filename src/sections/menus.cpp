@@ -30,6 +30,7 @@ constexpr int kGeneratedMenus = 10217;      // "Generierte Menüs :"
 constexpr std::int32_t kLimitCode = 9999;   // our own message, no help topic
 constexpr int kTooDeep = 20003;             // "Menü '%s': Einträge tiefer als %u Ebenen werden übergangen!"
 constexpr int kTooManyChildren = 20004;     // "Menü '%s': mehr als %u Einträge in einer Liste werden übergangen!"
+constexpr int kNoPlainFileName = 20023;     // "'%s' ist kein Dateiname ohne Ordner: die Datei wird nicht gelesen!"
 constexpr const char* kMenuMask = "!MENU";  // the mask name of the text cross-reference
 
 constexpr std::uint32_t kParameterFlags = 2 | 4;  // an item with a parameter
@@ -364,6 +365,11 @@ int CResMenuReader::Generate() {
     for (int first = 1; m_project.GetMenuStructure(first, record) == kDelivered; first = 0) {
         auto menu = std::make_unique<CResMenu>(m_TreeFactory);
         menu->m_strFileName = record.fileName();
+        if (!IsPlainFileName(menu->m_strFileName)) {
+            // A folder part would name a file outside the menu folder: not read, the menu dropped.
+            AddMessage(LocalFormat(kNoPlainFileName, menu->m_strFileName), kLimitCode, {}, 0);
+            continue;
+        }
         if (!menu->Load(m_strMenuFolder + menu->m_strFileName)) {
             continue;  // a missing file or one without "<MENU>" is dropped silently
         }

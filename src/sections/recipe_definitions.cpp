@@ -83,13 +83,14 @@ int CRecipeDefinitionsReader::Generate() {
     const std::filesystem::path device(app.m_strDevicePath);
     FileSystem& fs = FileSystem::instance();
     for (const std::filesystem::path& file : fs.findFiles(device / "Recipe", "*.rdf")) {
-        const std::string title = file.stem().string();
+        // A name that an older tool gave in the code page reads as it does there (UTF-8 where it is valid).
+        const std::string title = fileTextToUtf8(file.stem().string());
         ReadDefinitionFile(context, file.string(), title, title, kRecipeTexts);
     }
     if (app.m_nFWVersion >= 210) {
         const std::filesystem::path logger = device / "datenlogger" / "datenlogger.log";
         if (const std::optional<std::filesystem::path> found = fs.resolve(logger)) {
-            const std::string title = found->stem().string();
+            const std::string title = fileTextToUtf8(found->stem().string());
             ReadDefinitionFile(context, found->string(), title, fmt::sprintf("$$$%s$$$", title), kDataLoggerTexts);
         }
     }

@@ -33,6 +33,7 @@ constexpr StringEntry kOwnTexts[] = {
     {20020, "'%s' (nicht vorhanden)"},
     {20021, "'%s' (%s)"},
     {20022, "kein Dateiname im Treiberordner: '%s'"},
+    {20023, "'%s' ist kein Dateiname ohne Ordner: die Datei wird nicht gelesen!"},
 };
 // clang-format on
 

@@ -179,6 +179,38 @@ TEST(BitmapSectionTest, TheThreeSearchFoldersInOrderIgnoringCase) {
     EXPECT_EQ(list.Bitmaps()[1].PayloadLength(), 6u + 4);  // the BITMAPS file, not the HARDWARE one
 }
 
+TEST(BitmapSectionTest, AFileNameWithAFolderPartIsNotLookedForAndNamedInAMessage) {
+    struct Case {
+        std::string strName;  // the bitmap table's file name
+        bool bPlain;
+    };
+    const std::vector<Case> cases = {
+        {"../x.bmp", false}, {"/etc/x.bmp", false},       {"sub/x.bmp", false},
+        {"..", false},       {"../BITMAPS/x.bmp", false}, {"x.bmp", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.strName);
+        test::GraphicsProject p(BitmapsJson({{1, c.strName}}));
+        // A readable image wherever each name could lead: beside the search folders, below one, in one.
+        const std::string image = test::MakeBmp(Solid(4, 1, 8));
+        p.Put("x.bmp", image);
+        p.Put("BITMAPS/sub/x.bmp", image);
+        p.Put("BITMAPS/x.bmp", image);
+        CLogIDTableReader logIds;
+        CResBitmapList list(kTemplate, logIds);
+        list.Generate(p.Model());
+        if (c.bPlain) {
+            EXPECT_EQ(list.BitmapIds(), std::vector<std::uint32_t>{1000001});
+            EXPECT_TRUE(p.Log().Messages().empty());
+            continue;
+        }
+        EXPECT_TRUE(list.Bitmaps().empty());
+        EXPECT_EQ(p.Log().Messages(),
+                  (std::vector<std::pair<int, std::string>>{
+                      {9999, "'" + c.strName + "' ist kein Dateiname ohne Ordner: die Datei wird nicht gelesen!"}}));
+    }
+}
+
 TEST(BitmapSectionTest, FilesWithoutAnImageGiveMessage10AndNoRecord) {
     test::GraphicsProject p(BitmapsJson({{1, "logo.png"},
                                          {2, "cut.bmp"},

@@ -358,6 +358,37 @@ TEST(FontSectionTest, FontFileNameWithAFolderIsRefused) {
     EXPECT_TRUE(theApp().m_astrDownloadFiles.empty());
 }
 
+TEST(FontSectionTest, RasterFontNamesWithAFolderPartAreNotReadAndGiveMessage13) {
+    struct Case {
+        std::string strName;  // the font table's file name
+        bool bPlain;
+    };
+    const std::vector<Case> cases = {
+        {"../x.fnt", false}, {"/etc/x.fnt", false},     {"sub/x.fnt", false},
+        {"..", false},       {"../Fonts/x.fnt", false}, {"x.fnt", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.strName);
+        FontProject p(R"({"fonts": [{"id": 1, "file": ")" + c.strName + R"("}]})");
+        // A readable raster font wherever each name could lead: beside the font folder, below it, in it.
+        const std::string raster = FileBytes(WriteRasterFontFile(PatternDrawing(8, 8, 32, 33)));
+        p.Write("x.fnt", raster);
+        p.Write("Fonts/sub/x.fnt", raster);
+        p.Write("Fonts/x.fnt", raster);
+        GeneratedFonts g(p.model());
+        if (c.bPlain) {
+            EXPECT_TRUE(g.messages().empty());
+            ASSERT_EQ(g.fonts.Fonts().size(), 1u);
+            EXPECT_EQ(g.fonts.Fonts()[0].m_nId, 7000001u);
+            continue;
+        }
+        EXPECT_TRUE(g.fonts.Fonts().empty());
+        ASSERT_EQ(g.messages().size(), 1u);
+        EXPECT_EQ(g.messages()[0].first, 13);
+        EXPECT_NE(g.messages()[0].second.find(toUpperText(c.strName)), std::string::npos) << g.messages()[0].second;
+    }
+}
+
 TEST(FontSectionTest, RefusedLogicalIdSkipsTheFont) {
     FontProject p(
         R"({"fonts": [{"id": 1, "file": "A.fnt", "logicalId": 7}, {"id": 2, "file": "B.fnt", "logicalId": 7}]})");

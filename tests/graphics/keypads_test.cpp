@@ -132,6 +132,74 @@ TEST(KeypadsTest, AMissingImageIsMessage35AndTheOthersAreTaken) {
     EXPECT_EQ(BitmapTable(p.Model()), (Table{{32768, "there.bmp"}}));
 }
 
+TEST(KeypadsTest, AnImageNameWithAFolderPartIsNotLookedForAndGivesMessage35) {
+    struct Case {
+        std::string strName;  // the name attribute
+        bool bPlain;
+    };
+    const std::vector<Case> cases = {
+        {"../x.bmp", false}, {"/etc/x.bmp", false},       {"sub/x.bmp", false},
+        {"..", false},       {"../keypads/x.bmp", false}, {"x.bmp", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.strName);
+        test::GraphicsProject p("{}");
+        theApp().m_bCapability1 = true;
+        // An image wherever each name could lead: beside the layout file's folder, below it, in it.
+        p.Put("x.bmp", "x");
+        p.Put("keypads/sub/x.bmp", "x");
+        p.Put("keypads/x.bmp", "x");
+        p.Put("keypads/keypad.xml", Layout({c.strName}));
+        GenerateKeypadLayouts(theApp(), p.Model());
+        if (c.bPlain) {
+            EXPECT_EQ(BitmapTable(p.Model()), (Table{{32768, "x.bmp"}}));
+            EXPECT_TRUE(p.Log().Messages().empty());
+            continue;
+        }
+        EXPECT_EQ(BitmapTable(p.Model()), Table{});
+        EXPECT_TRUE(theApp().m_astrDownloadFiles.empty());
+        EXPECT_EQ(p.Log().Messages(),
+                  (std::vector<std::pair<int, std::string>>{
+                      {35, "Keypad Layout '" + p.Device().string() + "/keypads/" + c.strName + "' nicht gefunden!"}}));
+    }
+}
+
+TEST(KeypadsTest, ImageNamesReadAsUtf8WhereValidElseInTheCodePage) {
+    struct Case {
+        const char* pszName;
+        std::string strLayout;  // the whole layout file
+        std::string strTable;   // the bitmap table's name, hexadecimal
+    };
+    const std::string body = "<keypads><keypad><bmp name=\"\xC4.bmp\"/></keypad></keypads>\n";
+    const std::vector<Case> cases = {
+        {"a code-page byte in a file that declares its code page",
+         "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n" + body, "C3 84 2E 62 6D 70"},
+        {"a code-page byte in a file that declares nothing", body, "C3 84 2E 62 6D 70"},
+        {"Latin-1 declared: the parser converts it", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" + body,
+         "C3 84 2E 62 6D 70"},
+        {"valid UTF-8", Layout({"\xC3\x84.bmp"}), "C3 84 2E 62 6D 70"},
+        {"pure ASCII", Layout({"A.bmp"}), "41 2E 62 6D 70"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        test::GraphicsProject p("{}");
+        theApp().m_bCapability1 = true;
+        p.Put("keypads/\xC3\x84.bmp", "x");
+        p.Put("keypads/A.bmp", "x");
+        p.Put("keypads/keypad.xml", c.strLayout);
+        GenerateKeypadLayouts(theApp(), p.Model());
+        EXPECT_TRUE(p.Log().Messages().empty());
+        const Table table = BitmapTable(p.Model());
+        ASSERT_EQ(table.size(), 1u);
+        EXPECT_EQ(table[0].first, 32768u);
+        std::string hex;
+        for (const char b : table[0].second) {
+            hex += fmt::format("{}{:02X}", hex.empty() ? "" : " ", static_cast<unsigned char>(b));
+        }
+        EXPECT_EQ(hex, c.strTable);
+    }
+}
+
 TEST(KeypadsTest, ASyntaxErrorShowsTheLineAndPositionAndLeavesTheTable) {
     test::GraphicsProject p(kEarlierRun);
     theApp().m_bCapability1 = true;

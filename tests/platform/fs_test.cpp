@@ -132,6 +132,22 @@ TEST(WildcardTest, Patterns) {
     }
 }
 
+TEST(PlainFileNameTest, NamesWithAFolderPartAreRefused) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string name;
+        bool plain;
+    } cases[] = {
+        {"x.bmp", true},       {"Kessel 1.BMP", true}, {"\xC4.bmp", true},    {"..x.bmp", true},
+        {"x..bmp", true},      {"../x.bmp", false},    {"/etc/x.bmp", false}, {"sub/x.bmp", false},
+        {"sub\\x.bmp", false}, {"..\\x.bmp", false},   {"C:\\x.bmp", false},  {"..", false},
+        {".", false},          {" .. ", false},        {"x.bmp/", false},     {"x.bmp\0/../y"s, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsPlainFileName(c.name), c.plain) << c.name;
+    }
+}
+
 TEST(FileSystemTest, ReplaceWritesTheNewContentUnderAnyCase) {
     TempDir t;
     t.write("Dev/Resource/resourc.res", "old");

@@ -55,6 +55,43 @@ TEST(AlarmDefinitionsTest, LinesGiveTheEntryBytes) {
     }
 }
 
+TEST(AlarmDefinitionsTest, TheCodeReadsAsUtf8WhereItIsValidElseInTheCodePage) {
+    struct Case {
+        const char* pszName;
+        std::string strCode;    // field 4 as the file holds it
+        std::string strRecord;  // the whole record on firmware 2.09, hexadecimal
+    };
+    const std::string head = "01 1B B7 00 0E 00 00 00 24 00 00 00 01 00 00 00 24 C7 2D 00 94 84 1E 00";
+    const std::string tail = " 00 01 03 00 07 00 05 00 01 00";
+    const std::vector<Case> cases = {
+        {"a code-page byte (an older tool's file)",
+         "\xC4"
+         "B",
+         head + " C4 42" + tail},
+        {"valid UTF-8",
+         "\xC3\x84"
+         "B",
+         head + " C4 42" + tail},
+        {"pure ASCII", "AB", head + " 41 42" + tail},
+        {"one code-page byte, padded with a blank", "\xC4", head + " C4 20" + tail},
+        {"the euro sign in UTF-8",
+         "\xE2\x82\xAC"
+         "X",
+         head + " 80 58" + tail},
+        {"a field that is not UTF-8 as a whole reads wholly in the code page", "\x80\xE2\x82\xAC",
+         head + " 80 E2" + tail},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        SectionEnvironment env("{}", 209);
+        env.write("Alarm.adf", "5;100;1;" + c.strCode + ";3;20;1;7;1;101;102;103;104;105\r\n");
+        CResAlarmDefReader reader(kHeaderTemplate);
+        EXPECT_EQ(reader.Generate(), 1);
+        EXPECT_TRUE(env.messages().empty());
+        EXPECT_EQ(ToHex(Written(reader)), ToHex(Hex(c.strRecord)));
+    }
+}
+
 TEST(AlarmDefinitionsTest, TextsGoToTheCrossReferenceWithTheEntryNumber) {
     SectionEnvironment env;
     env.write("Alarm.adf", "5;100;1;AB;3;20;1;7;1;101;102;103;104;105\n6;100;0;A;3;0;0;9\n9;1;1;C;0;31;0;0\n");

@@ -122,6 +122,43 @@ TEST(MenusTest, FilesThatAreNoMenusAreDroppedSilently) {
     EXPECT_EQ(RunMenu(env, "<MENU>\n").nMenus, 0u);
 }
 
+TEST(MenusTest, AFileNameWithAFolderPartIsNotReadAndNamedInAMessage) {
+    const std::string menu = "<MENU>\n<ITEM>7<POSITION>0</POSITION></ITEM>\n";
+    struct Case {
+        std::string strName;  // the menu table's file name of the second menu
+        bool bPlain;
+    };
+    const std::vector<Case> cases = {
+        {"../outside.mnu", false},   {"/etc/outside.mnu", false}, {"sub/outside.mnu", false}, {"..", false},
+        {"sub\\outside.mnu", false}, {"outside.mnu", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.strName);
+        std::string name = c.strName;
+        for (std::size_t at = name.find('\\'); at != std::string::npos; at = name.find('\\', at + 2)) {
+            name.insert(at, 1, '\\');  // a JSON string
+        }
+        SectionEnvironment env(R"({"menus": [{"id": 1, "file": "main.mnu"}, {"id": 2, "file": ")" + name + R"("}]})");
+        // A menu file wherever each name could lead: beside the menu folder, below it, in it.
+        env.write("outside.mnu", menu);
+        env.write("Menus/sub/outside.mnu", menu);
+        env.write("Menus/outside.mnu", menu);
+        const MenuRun run = RunMenu(env, menu);
+        if (c.bPlain) {
+            EXPECT_EQ(run.nMenus, 2u);
+            EXPECT_TRUE(env.messages().empty());
+            continue;
+        }
+        EXPECT_EQ(run.nMenus, 1u);  // main.mnu only
+        EXPECT_EQ(env.messages(), (std::vector<std::pair<int, std::string>>{
+                                      {9999, "'" + c.strName +
+                                                 "' ist kein Dateiname ohne Ordner: die Datei wird nicht "
+                                                 "gelesen!"}}));
+        EXPECT_EQ(env.log.ProgressLines(),
+                  (std::vector<std::string>{"Generierte Menüs :", " ...  (11000001) main.mnu"}));
+    }
+}
+
 TEST(MenusTest, TextsCrossReferencedMenusWithLogicalIdsMarkedUsed) {
     SectionEnvironment env(R"({"menus": [{"id": 1, "file": "main.mnu", "logicalId": 4},
                                          {"id": 2, "file": "other.mnu"}]})");

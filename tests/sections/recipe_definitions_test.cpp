@@ -1,7 +1,7 @@
 // The recipe and data-logger definitions from real files in a device folder
 // against a real project database: the PUMPS block byte by byte, unknown data
-// points (message 34), an empty file, a long name, the data-logger file's
-// firmware gate and an unreadable one (message 33).
+// points (message 34), an empty file, a long name, a title in the code page or
+// UTF-8, the data-logger file's firmware gate and an unreadable one (message 33).
 #include "sections/recipe_definitions.h"
 
 #include "section_fixture.h"
@@ -82,6 +82,29 @@ TEST(RecipeDefinitionsTest, UnknownDataPointsEmptyFilesAndLongNames) {
          "",
          {},
          "28 00 00 00" + Repeat(" 52", 31) + " 00 00 00 00 00"},
+        // The definition's name is the file's title: a code-page byte of an older tool reads as in the code
+        // page, valid UTF-8 as UTF-8; the record holds the code page's byte for either, the message UTF-8.
+        {"a file title with a code-page byte",
+         "\xC4"
+         "B.rdf",
+         "99\n",
+         {{34,
+           "Rezeptdefinition '\xC3\x84"
+           "B': Datenpunkt - ID 99 - unbekannt!"}},
+         "28 00 00 00 C4 42 00" + Repeat(" FF", 29) + " 00 00 00 00"},
+        {"a file title in UTF-8",
+         "\xC3\x84"
+         "B.rdf",
+         "99\n",
+         {{34,
+           "Rezeptdefinition '\xC3\x84"
+           "B': Datenpunkt - ID 99 - unbekannt!"}},
+         "28 00 00 00 C4 42 00" + Repeat(" FF", 29) + " 00 00 00 00"},
+        {"a file title in ASCII",
+         "AB.rdf",
+         "99\n",
+         {{34, "Rezeptdefinition 'AB': Datenpunkt - ID 99 - unbekannt!"}},
+         "28 00 00 00 41 42 00" + Repeat(" FF", 29) + " 00 00 00 00"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
