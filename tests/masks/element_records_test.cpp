@@ -1,7 +1,8 @@
 // The element records of the framework's own classes, each case a structure
 // (fields set at their offsets) and the record bytes the record table gives:
 // levels equal to the default, a difference only in Level3, the display field's
-// data point text and format defaults, the static text, the background kinds.
+// data point text and format defaults, its texts by kind and its style bits, the
+// static text, the background kinds and its menu, the user type in the header.
 #include "mask_project.h"
 
 #include "masks/element_factory.h"

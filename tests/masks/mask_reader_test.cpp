@@ -3,7 +3,8 @@
 // mask and a cycle, the reference checks with their messages, the EEPROM pairs,
 // the key availability test with the deletion in the database, the desktop size
 // write-back, the unsupported element, the refused logical ID, a mask too large
-// for its 16-bit length.
+// for its 16-bit length and one that just fits, the firmware gates of the
+// background's operable data point, the list box and the graph data logger.
 #include "mask_project.h"
 
 #include "services/project_model.h"

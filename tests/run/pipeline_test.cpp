@@ -314,7 +314,8 @@ TEST(PipelineTest, RecipeDefinitionsFromFirmware154) {
         const bool bCollected =
             std::find(progress.begin(), progress.end(), "Generierte Rezeptdefinitionen:") != progress.end();
         EXPECT_EQ(bCollected, firmware >= 154);
-        // 12 header bytes and the PUMPS block: size, 32-byte name, count, one ID with its offset, "\"TEMP\"".
+        // 12 header bytes and the PUMPS block: size 4, name 32, count 4, one ID with its offset 8, "\"TEMP\"" 7;
+        // 67 bytes, 68 with the padding.
         const std::string size = firmware >= 154 ? "68" : "0";
         const std::vector<std::string>& sizes = project.log.SizeLines();
         EXPECT_NE(std::find(sizes.begin(), sizes.end(), "Größe Rezeptdefinitionen : " + size + " Byte"), sizes.end());
