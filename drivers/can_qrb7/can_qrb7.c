@@ -1,7 +1,8 @@
 /* CAN_QRB7: sample driver of the CAN network. Address text A: <index>.<sub>[,<count>]
  * with the object index 0-65535, the sub-index 0-255 and the count 1-1000; type text B
- * as in sample_parse.h. The physical address is index x 256 + sub-index; the nodes are
- * little-endian, so no value needs a conversion except REAL ('F'). No block reading. */
+ * as in sample_parse.h, or BLOCK: a domain object of bytes with the target type 0x100.
+ * The physical address is index x 256 + sub-index; the nodes are little-endian, so no
+ * value needs a conversion except REAL ('F'). No block reading. */
 #include "sample_parse.h"
 #include "tarvik_driver.h"
 
@@ -13,10 +14,23 @@ typedef struct CanObject {
     uint32_t bytes; /* per element */
 } CanObject;
 
+#define CAN_TARGET_DOMAIN 0x100u
+
+/* The type text: BLOCK, or one of sample_parse.h. */
+static int can_type(const char* textB, CanObject* out) {
+    const char* rest;
+    uint8_t convert = 0;
+    if (sp_keyword(sp_skip_blanks(textB), "BLOCK", &rest) && *sp_skip_blanks(rest) == 0) {
+        out->code = CAN_TARGET_DOMAIN;
+        out->bytes = 1;
+        return 1;
+    }
+    return sp_type(textB, &out->code, &out->bytes, &convert);
+}
+
 static int can_parse(const char* textA, const char* textB, CanObject* out) {
     const char* p;
-    uint8_t convert = 0;
-    if (textA == NULL || textB == NULL || !sp_type(textB, &out->code, &out->bytes, &convert)) {
+    if (textA == NULL || textB == NULL || !can_type(textB, out)) {
         return 0;
     }
     p = sp_skip_blanks(textA);

@@ -70,7 +70,12 @@ const std::string kCanProject = R"json({
     {"id": 7, "name": "Ventil", "type": 4, "device": 1, "accessType": 2, "argA": "103.4", "argB": "BIT"},
     {"id": 8, "name": "Durchfluss", "type": 32, "device": 1, "sigMax": "100000", "measMax": "250.5",
      "unit": "m3/h", "argA": "104.1", "argB": "DINT"},
-    {"id": 9, "name": "Temperatur", "type": 128, "device": 1, "argA": "105.1", "argB": "REAL"}]
+    {"id": 9, "name": "Temperatur", "type": 128, "device": 1, "argA": "105.1", "argB": "REAL"},
+    {"id": 10, "name": "NurMessbereich", "type": 16, "device": 1, "sigMin": "0", "sigMax": "0", "measMin": "0",
+     "measMax": "10", "argA": "106.1", "argB": "WORD"},
+    {"id": 11, "name": "NurSignal", "type": 16, "device": 1, "sigMin": "0", "sigMax": "1000", "measMin": "5",
+     "measMax": "5", "argA": "107.1", "argB": "WORD"},
+    {"id": 12, "name": "0Block", "type": 256, "device": 1, "elementCount": 40, "argA": "108.0,40", "argB": "BLOCK"}]
 })json";
 
 // The file of kCanProject, line by line.
@@ -106,6 +111,11 @@ const std::vector<std::string> kCanProjectFile = {
     R"(32,32,0,0,32)",
     // A REAL (target type 0x80) keeps the driver's conversion IDs ('F').
     R"(8,1,"Temperatur",,0,0,,0,,0,0,"","",,,,0,0,0,,,,,0,,,,"","","","","","",1,1,26881,128,128,70,70,32)",
+    // Only the measuring range differs, then only the signal range: a conversion each.
+    R"(9,1,"NurMessbereich",,0,0,,0,,1,3,"","",,,,0,0,0,,,,,0,,,,"","0","0","0","10","",1,1,27137,16,16,0,0,32)",
+    R"(10,1,"NurSignal",,0,0,,0,,1,4,"","",,,,0,0,0,,,,,0,,,,"","0","1000","5","5","",1,1,27393,16,16,0,0,32)",
+    // A name with a digit first gets an "A"; target type 0x100: length 40 / 20, the driver's conversion IDs.
+    R"(11,1,"A0Block",,0,0,,0,,0,0,"","",,,,0,0,0,,,,,0,,,,"","","","","","",1,2,27648,256,256,0,0,32)",
     "#CONVERSIONSROOT",
     R"("ID","","Name",)",
     R"(1,,"Conversions")",
@@ -113,6 +123,8 @@ const std::vector<std::string> kCanProjectFile = {
     R"("ID","ParentID","Name","","Type","LowEU","HighEU","LowIR","HighIR","Clamping","LowClamp","HighClamp")",
     R"(1,1,"Conversion1",,1,0.000000,100.000000,0.000000,27648.000000,1,0.000000,100.000000)",
     R"(2,1,"Conversion2",,1,0.000000,250.500000,0.000000,100000.000000,1,0.000000,250.500000)",
+    R"(3,1,"Conversion3",,1,0.000000,10.000000,0.000000,0.000000,1,0.000000,10.000000)",
+    R"(4,1,"Conversion4",,1,5.000000,5.000000,0.000000,1000.000000,1,5.000000,5.000000)",
     "#SIMULATIONSIGNALSROOT",
     R"("ID","","Name")",
     R"(1,,"Simulation Signals")",
@@ -205,6 +217,8 @@ TEST(OpcExportTest, ItemNames) {
         {"é", "_"},
         {"", ""},
         {"9", "A9"},
+        {"0", "A0"},   // every digit from 0 to 9
+        {"_1", "_1"},  // a digit not in the first position
     };
     for (const auto& c : cases) {
         EXPECT_EQ(OpcItemName(c.pszName), c.pszItem) << c.pszName;

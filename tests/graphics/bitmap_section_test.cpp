@@ -12,6 +12,8 @@
 
 #include <fmt/format.h>
 
+#include <map>
+
 namespace tarvik {
 namespace {
 
@@ -211,6 +213,42 @@ TEST(BitmapSectionTest, AFileNameWithAFolderPartIsNotLookedForAndNamedInAMessage
     }
 }
 
+// A name present in two of the three folders is taken from the earlier one in the
+// order BITMAPS, KEYPADS, HARDWARE; each file has a width of its own to tell them apart.
+TEST(BitmapSectionTest, ANameInTwoFoldersIsTakenFromTheEarlierOne) {
+    struct Case {
+        const char* pszFile;
+        std::vector<const char*> folders;  // where the file lies, each with a width of its own
+        const char* pszTaken;
+        std::uint16_t nWidth;
+    };
+    const Case cases[] = {
+        {"bk.bmp", {"KEYPADS", "BITMAPS"}, "BITMAPS", 8},
+        {"kh.bmp", {"HARDWARE", "KEYPADS"}, "KEYPADS", 12},
+        {"bh.bmp", {"HARDWARE", "BITMAPS"}, "BITMAPS", 16},
+        {"all.bmp", {"HARDWARE", "KEYPADS", "BITMAPS"}, "BITMAPS", 20},
+    };
+    // Each folder's file is wider by 4 pixels than the one of the folder before it.
+    const std::map<std::string, std::uint16_t> extraWidth = {{"BITMAPS", 0}, {"KEYPADS", 4}, {"HARDWARE", 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszFile);
+        test::GraphicsProject p(BitmapsJson({{1, c.pszFile}}));
+        for (const char* folder : c.folders) {
+            const std::uint32_t width = c.nWidth + extraWidth.at(folder) - extraWidth.at(c.pszTaken);
+            p.Put(std::string(folder) + "/" + c.pszFile, test::MakeBmp(Solid(width, 1, 8)));
+        }
+        CLogIDTableReader logIds;
+        CResBitmapList list(kTemplate, logIds);
+        list.Generate(p.Model());
+        ASSERT_EQ(list.Bitmaps().size(), 1u);
+        EXPECT_EQ(list.Bitmaps()[0].m_strPath,
+                  toUpperText(p.Device().string()) + "/" + c.pszTaken + "/" + toUpperText(c.pszFile));
+        const std::vector<Record> records = Records(test::WrittenBytes(list));
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].nWidth, c.nWidth);
+    }
+}
+
 TEST(BitmapSectionTest, FilesWithoutAnImageGiveMessage10AndNoRecord) {
     test::GraphicsProject p(BitmapsJson({{1, "logo.png"},
                                          {2, "cut.bmp"},
@@ -265,6 +303,36 @@ TEST(BitmapSectionTest, LargeImagesOnADeviceWithoutPaletteGiveTwoMessages11) {
         EXPECT_EQ(messages[0], (std::pair<int, std::string>{11, "Das Bitmap " + path + " ist größer als 64KB !"}));
         EXPECT_EQ(messages[1], (std::pair<int, std::string>{11, " ...  (1000001) " + path}));
         EXPECT_EQ(test::WrittenBytes(list).size(), 12u + 90008);
+    }
+}
+
+// Message 11 from a payload above 0xFFFF bytes: embedded payloads are 6 + a multiple of 4,
+// so 65 534 bytes (8 x 8191 pixels) is the largest without it and 65 538 (516 x 127) the
+// smallest with it.
+TEST(BitmapSectionTest, TheLimitOfMessage11IsAPayloadOf0xFFFFBytes) {
+    struct Case {
+        std::uint32_t nWidth, nHeight;
+        std::uint32_t nPayload;
+        bool bMessage;
+    };
+    const Case cases[] = {{8, 8191, 65534, false}, {516, 127, 65538, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nPayload);
+        test::GraphicsProject p(BitmapsJson({{1, "edge.bmp"}}), 1);
+        p.Put("BITMAPS/edge.bmp", test::MakeBmp(Solid(c.nWidth, c.nHeight, 8)));
+        CLogIDTableReader logIds;
+        CResBitmapList list(kTemplate, logIds);
+        list.Generate(p.Model());
+        ASSERT_EQ(list.Bitmaps().size(), 1u);
+        EXPECT_EQ(list.Bitmaps()[0].PayloadLength(), c.nPayload);
+        const std::string& path = list.Bitmaps()[0].m_strPath;
+        using Messages = std::vector<std::pair<int, std::string>>;
+        const Messages messages = {{11, "Das Bitmap " + path + " ist größer als 64KB !"},
+                                   {11, " ...  (1000001) " + path}};
+        EXPECT_EQ(p.Log().Messages(), c.bMessage ? messages : Messages{});
+        const std::vector<std::string> heading = {"Generierte Bitmaps :"};
+        const std::vector<std::string> withLine = {"Generierte Bitmaps :", " ...  (1000001) " + path};
+        EXPECT_EQ(p.Log().Progress(), c.bMessage ? heading : withLine);
     }
 }
 

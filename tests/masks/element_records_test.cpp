@@ -1,9 +1,11 @@
 // The element records of the framework's own classes, each case a structure
 // (fields set at their offsets) and the record bytes the record table gives:
 // levels equal to the default, a difference only in Level3, the display field's
-// data point text and format defaults, the static text, the background kinds.
+// data point text and format defaults, its texts by kind and its style bits, the
+// static text, the background kinds and its menu, the user type in the header.
 #include "mask_project.h"
 
+#include "masks/element_factory.h"
 #include "masks/msk_background.h"
 #include "masks/msk_label.h"
 
@@ -128,7 +130,12 @@ TEST_F(ElementRecordsTest, DisplayFieldFormatDefaultsAndDataPointText) {
         {3, 0, 1, 0, 0, "Druck"},        // the data point's name, trailing blanks removed
         {3, 1, 1, 0, 0, "Kesseldruck"},  // sub-kind 1: its description
         {3, 0, 9, 0, 0, "UNKNOWN DP"},   // a data point not in the map
+        {3, 7, 1, 0, 0, "Druck"},        // sub-kind 7: the name as for sub-kind 0, not the description
+        // A name of 60 characters: its first 49, the rest of the 50 bytes zero.
+        {3, 0, 4, 0, 0, "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVW"},
     };
+    theApp().m_mapDataPointIds.Assign("3000004", "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGH");
+    theApp().m_mapDataPointIds2.Assign("3000004", "Lang");
     // Another data point type gives no format: Level4 then equals the default.
     CMSKLabel other;
     ASSERT_EQ(other.Fill(Structure(2, {{0x54, 4, 3}})), 1);
@@ -144,6 +151,69 @@ TEST_F(ElementRecordsTest, DisplayFieldFormatDefaultsAndDataPointText) {
         EXPECT_EQ(U32(r, 24), 3000000u + c.nDataPoint);
         EXPECT_EQ(U32(r, 184), c.nFormatTextId);
         EXPECT_EQ(LeReader(std::span<const std::uint8_t>(r)).fixedText(124, 50), c.strText);
+        for (std::size_t at = 124 + c.strText.size(); at < 176; ++at) {
+            EXPECT_EQ(r[at], 0) << at;  // the text zero-filled to 50 bytes, the reserved u16 behind it
+        }
+    }
+}
+
+// The texts of a display field by kind: nText1ID for kinds 2 and 4, nText2ID for kind 2,
+// nErrorTextID for kinds 0, 1 and 2; the two font style bits, bit 0 from 0xe4, bit 1 from 0xe6.
+TEST_F(ElementRecordsTest, DisplayFieldTextsByKindAndTheFontStyleBits) {
+    test::CapturedLog log;  // kind 4 is reported (code 28)
+    struct Case {
+        std::uint32_t nKind;
+        std::uint16_t nStyle0, nStyle1;  // 0xe4, 0xe6
+        std::uint32_t nText1Id, nText2Id, nErrorTextId;
+        std::uint8_t nStyleBits;
+    };
+    const Case cases[] = {
+        {0, 1, 0, 0, 0, 2000008, 0x1},              // the error text
+        {1, 0, 1, 0, 0, 2000008, 0x2},              // the error text
+        {2, 1, 1, 2000005, 2000006, 2000008, 0x3},  // both texts and the error text
+        {3, 2, 0, 0, 0, 0, 0x0},                    // no text; a style field of 2 is not 1: no bit
+        {4, 0, 2, 2000005, 0, 0, 0x0},              // text 1 only
+        {5, 1, 0, 0, 0, 0, 0x1},                    // no text
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nKind);
+        CMSKLabel e;
+        ASSERT_EQ(e.Fill(Structure(2, {{0x44, 4, c.nKind},
+                                       {0x54, 4, 1},
+                                       {0x58, 4, 5},  // text 1
+                                       {0x5c, 4, 6},  // text 2
+                                       {0xb8, 4, 8},  // error text
+                                       {0xd2, 1, 1},  // visibility password level: Level4 is written
+                                       {0xe4, 2, c.nStyle0},
+                                       {0xe6, 2, c.nStyle1}})),
+                  1);
+        const RecordBytes r = Written(e);
+        ASSERT_EQ(r.size(), 188u);
+        EXPECT_EQ(r[37], c.nStyleBits);
+        EXPECT_EQ(U32(r, 40), c.nText1Id);
+        EXPECT_EQ(U32(r, 44), c.nText2Id);
+        EXPECT_EQ(U32(r, 112), c.nErrorTextId);
+    }
+}
+
+// Byte 1 of every element header is the structure's user type (0x38); bytes 2 and 3 stay 0.
+TEST_F(ElementRecordsTest, TheUserTypeIsTheSecondHeaderByte) {
+    struct Case {
+        std::uint32_t nType, nKind;
+        std::uint8_t nTyp;
+    };
+    const Case cases[] = {{0, 0, 1}, {2, 0, 3}, {2, 4, 6}, {3, 0, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nTyp);
+        std::unique_ptr<CMSKBase> e = CreateElement(c.nType, c.nKind);
+        ASSERT_TRUE(e);
+        ASSERT_EQ(e->Fill(Structure(c.nType, {{0x44, 4, c.nKind}, {0x38, 1, 0x5A}, {0x39, 1, 0x77}})), 1);
+        const RecordBytes r = Written(*e);
+        ASSERT_GE(r.size(), 16u);
+        EXPECT_EQ(r[0], c.nTyp);
+        EXPECT_EQ(r[1], 0x5A);
+        EXPECT_EQ(r[2], 0);
+        EXPECT_EQ(r[3], 0);
     }
 }
 
@@ -211,6 +281,13 @@ TEST_F(ElementRecordsTest, BackgroundKindsAndFlags) {
             EXPECT_EQ(r.size(), 24u);  // every level beyond Level0 equals the default
         }
     }
+    // The menu: its ID with the menu offset, and the project menu ID marked as used.
+    CMSKBackground withMenu;
+    ASSERT_EQ(withMenu.Fill(Structure(0, {{0x44, 4, 1}, {0x80, 4, 6}})), 1);
+    const RecordBytes m = Written(withMenu);
+    ASSERT_EQ(m.size(), 64u);
+    EXPECT_EQ(U32(m, 60), 11000006u);
+    EXPECT_EQ(theApp().m_mapUsedMenus.Ids(), std::vector<std::uint32_t>{6});
     CMSKBackground bad;
     EXPECT_EQ(bad.Fill(Structure(0, {{0x44, 4, 6}})), 0);  // a kind above 5
     EXPECT_EQ(bad.Typ(), kTypUnfilled);

@@ -3,7 +3,8 @@
 // mask and a cycle, the reference checks with their messages, the EEPROM pairs,
 // the key availability test with the deletion in the database, the desktop size
 // write-back, the unsupported element, the refused logical ID, a mask too large
-// for its 16-bit length.
+// for its 16-bit length and one that just fits, the firmware gates of the
+// background's operable data point, the list box and the graph data logger.
 #include "mask_project.h"
 
 #include "services/project_model.h"
@@ -151,13 +152,57 @@ TEST(MaskReaderTest, BackgroundChecks) {
                             }));
 }
 
+// The background's operable data point (0x84) is checked and written from firmware 1.54 on.
+TEST(MaskReaderTest, TheBackgroundsOperableDataPointFromFirmware154) {
+    for (const int firmware : {153, 154}) {
+        SCOPED_TRACE(firmware);
+        MaskProject p(R"json({"masks": [{"name": "MAIN", "id": 1, "kind": 1, "fields": {"width": 200, "height": 100,
+            "operableDataPoint": 10}}]})json",
+                      {.nFirmware = firmware});
+        ASSERT_EQ(p.Compile(), 1);
+        const std::vector<LoggedMessage> unknown = {
+            {1999, "Maske 'MAIN', Hintergrund: Datenpunkt Offset unbekannt!", "MAIN", 1}};
+        EXPECT_EQ(p.Messages(), firmware >= 154 ? unknown : std::vector<LoggedMessage>{});
+        const std::vector<MaskRecord> masks = p.MaskRecords();
+        ASSERT_EQ(masks.size(), 1u);
+        const RecordBytes& bg = masks[0].elements[0];
+        if (firmware >= 154) {
+            ASSERT_EQ(bg.size(), 72u);  // Level3 differs: nBedienbarDataPointID
+            EXPECT_EQ(U32(bg, 64), 3000010u);
+        } else {
+            EXPECT_LT(bg.size(), 72u);  // no Level3: nBedienbarDataPointID stays 0, as in the default
+        }
+    }
+}
+
+// A list box needs firmware 1.54: below it the element is left out without a message,
+// its references unchecked; from 1.54 on its references are checked and it is compiled.
+TEST(MaskReaderTest, AListBoxBeforeFirmware154IsLeftOutSilently) {
+    constexpr const char* kListBox = R"json({"masks": [{"name": "LIST", "id": 1, "kind": 3, "elements": [
+        {"field": 1, "id": 11, "type": "listBox", "kind": 9, "fields": {"font": 8}}]}]})json";
+    for (const int firmware : {153, 154}) {
+        SCOPED_TRACE(firmware);
+        MaskProject p(kListBox, {.nFirmware = firmware});
+        ASSERT_EQ(p.Compile(), 1);
+        const std::vector<LoggedMessage> checked = {
+            {1999, "Maske 'LIST', Element Listbox: Font unbekannt!", "LIST", 11},
+            {1999, "Maske 'LIST', Element Listbox: Datenpunkt unbekannt!", "LIST", 11}};
+        EXPECT_EQ(p.Messages(), firmware >= 154 ? checked : std::vector<LoggedMessage>{});
+        const std::vector<MaskRecord> records = p.MaskRecords();
+        ASSERT_EQ(records.size(), 1u);
+        const std::vector<std::uint32_t> withListBox = {kMask + 1, kMask + 11, 0xFFFFFFFF};
+        const std::vector<std::uint32_t> without = {kMask + 1, 0xFFFFFFFF};
+        EXPECT_EQ(Ids(records[0]), firmware >= 154 ? withListBox : without);
+    }
+}
+
 // A data logger shown as a graph (display kind 2) needs firmware 2.10: below it the
 // element is dropped with its message; from 2.10 on it is compiled without one.
 TEST(MaskReaderTest, AGraphDataLoggerBeforeFirmware210IsDropped) {
     constexpr const char* kLogger = R"json({"masks": [{"name": "TREND", "id": 1, "kind": 3, "elements": [
         {"field": 1, "id": 11, "type": "dataLogger", "kind": 1, "fields": {"displayKind": 2}}]}]})json";
     std::map<int, std::size_t> elementRecords;
-    for (const int firmware : {200, 210}) {
+    for (const int firmware : {200, 209, 210}) {
         SCOPED_TRACE(firmware);
         MaskProject p(kLogger, {.nFirmware = firmware});
         theApp().m_mapDataPointIds.Assign("3000001", "T");  // the logger's data point
@@ -170,6 +215,7 @@ TEST(MaskReaderTest, AGraphDataLoggerBeforeFirmware210IsDropped) {
         elementRecords[firmware] = records[0].elements.size();
     }
     EXPECT_EQ(elementRecords[200] + 1, elementRecords[210]);  // the logger's record only from 2.10 on
+    EXPECT_EQ(elementRecords[209] + 1, elementRecords[210]);
 }
 
 TEST(MaskReaderTest, EepromAddressPairs) {
@@ -196,6 +242,25 @@ TEST(MaskReaderTest, EepromAddressPairs) {
                             }));
     // The elements are compiled in every case.
     EXPECT_EQ(p.MaskRecords()[1].elements.size(), 4u);  // background, input field, soft key, end
+}
+
+// The address in both messages is upper-case hexadecimal: 0xF07B4, not 0xf07b4.
+TEST(MaskReaderTest, EepromAddressesInUpperCaseHexadecimal) {
+    MaskProject p(R"json({"dataPoints": [{"id": 1, "name": "A"}, {"id": 2, "name": "B"}], "masks": [
+        {"name": "M1", "id": 1, "kind": 3, "elements": [
+          {"field": 1, "id": 11, "type": "inputField", "fields": {"font": 3, "dataPoint": 1, "eepromSwitch": 1, "eepromAddress": 985012}},
+          {"field": 2, "id": 12, "type": "inputField", "fields": {"font": 3, "dataPoint": 2, "eepromSwitch": 1, "eepromAddress": 985012}},
+          {"field": 3, "id": 13, "type": "softKey", "kind": 2, "fields": {"dataPoint": 1, "eepromSwitch": 1, "eepromAddress": 2571}},
+          {"field": 4, "id": 14, "type": "softKey", "kind": 2, "fields": {"dataPoint": 2, "eepromSwitch": 1, "eepromAddress": 2571}}]}]})json");
+    theApp().m_mapDataPointIds.Assign("3000001", "A");
+    theApp().m_mapDataPointIds.Assign("3000002", "B");
+    ASSERT_EQ(p.Compile({}, {}, kKnownFonts), 1);
+    EXPECT_EQ(p.Messages(), (std::vector<LoggedMessage>{
+                                {26, "Die EEprom Adresse 0xF07B4 für ein Eingabeelement in der Maske", "", 0},
+                                {26, "'M1' wurde schon einmal für den Datenpunkt ID:'1' vergeben !", "", 0},
+                                {27, "Die EEprom Adresse 0xA0B für ein Tasterelement in der Maske", "", 0},
+                                {27, "'M1' wurde schon einmal für den Datenpunkt '1' vergeben !", "", 0},
+                            }));
 }
 
 TEST(MaskReaderTest, KeysTheDeviceLacksAreRemovedFromTheProject) {
@@ -293,6 +358,52 @@ TEST(MaskReaderTest, MaskTooLargeForItsLengthIsReportedAndLeftOut) {
                                  "Maske 'BIG': der Maskenrecord wäre 75292 Byte groß, mehr als 65535 Byte; die Maske "
                                  "wird nicht geschrieben!",
                                  "BIG", 1}}));
+}
+
+// A mask record of 65 532 bytes still fits its 16-bit length and is written; one of
+// 65 536 bytes is reported and left out. The record: the head (12), the background (64:
+// kind 3, Level2 holds the bitmap field at the offset), display fields of kind 3 (188: Level4 holds the
+// data point text) and of kind 0 (124: Level4 equals the default), the end element (16).
+TEST(MaskReaderTest, AMaskOf65532BytesIsWrittenOneOf65536IsNot) {
+    struct Case {
+        int nNameFields;   // kind 3, 188 bytes each
+        int nValueFields;  // kind 0, 124 bytes each
+        std::uint32_t nLength;
+    };
+    const Case cases[] = {{325, 35, 65532}, {327, 32, 65536}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nLength);
+        ASSERT_EQ(12u + 64 + 188u * c.nNameFields + 124u * c.nValueFields + 16, c.nLength);
+        std::string elements;
+        for (int i = 1; i <= c.nNameFields + c.nValueFields; ++i) {
+            elements += fmt::format(R"({}{{"field": {}, "id": {}, "type": "displayField", "kind": {}, "x": {},
+                "fields": {{"dataPoint": 1, "font": 3}}}})",
+                                    i > 1 ? "," : "", i, 1000 + i, i <= c.nNameFields ? 3 : 0, i);
+        }
+        MaskProject p(R"json({"dataPoints": [{"id": 1, "name": "P"}], "masks": [
+            {"name": "FULL", "id": 1, "kind": 3, "fields": {"width": 200, "height": 100}, "elements": [)json" +
+                      elements + R"json(]}]})json");
+        theApp().m_mapDataPointIds.Assign("3000001", "P");
+        ASSERT_EQ(p.Compile({}, {}, kKnownFonts), 1);
+        if (c.nLength <= 65535) {
+            const std::vector<MaskRecord> masks = p.MaskRecords();
+            EXPECT_EQ(p.Messages(), std::vector<LoggedMessage>{});
+            ASSERT_EQ(masks.size(), 1u);
+            EXPECT_EQ(masks[0].nLength, c.nLength);
+            ASSERT_EQ(masks[0].elements.size(), static_cast<std::size_t>(c.nNameFields + c.nValueFields + 2));
+            EXPECT_EQ(masks[0].elements[0].size(), 64u);
+            EXPECT_EQ(masks[0].elements[1].size(), 188u);
+            EXPECT_EQ(masks[0].elements[static_cast<std::size_t>(c.nNameFields) + 1].size(), 124u);
+            EXPECT_EQ(p.masks().Size(), c.nLength);
+        } else {
+            EXPECT_EQ(p.masks().Size(), 0u);
+            EXPECT_EQ(p.Messages(), (std::vector<LoggedMessage>{
+                                        {1999,
+                                         "Maske 'FULL': der Maskenrecord wäre 65536 Byte groß, mehr als 65535 Byte; "
+                                         "die Maske wird nicht geschrieben!",
+                                         "FULL", 1}}));
+        }
+    }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The generation run over real projects in temporary folders: the image of a
 // project without sections byte by byte, the lines of the build, the bounded
 // section writes, the too-large warning, a failing write, the notifications to
-// two listening programs, the OPC condition and the download list.
+// two listening programs, the OPC condition and the download list, a menu that only
+// a mask names kept by the thinning, the recipes' firmware gate.
 #include "run/pipeline.h"
 #include "app/tarvik_app.h"
 #include "image/container.h"
@@ -283,6 +284,42 @@ TEST(PipelineTest, TheRunThinsFontsThenMenusThenTextsBeforeTheBuild) {
     EXPECT_EQ(model->GetUnusedMark("FONT", 5), std::optional<bool>(true));
     EXPECT_EQ(model->GetUnusedMark("MENU", 6), std::optional<bool>(true));
     EXPECT_EQ(model->GetUnusedMark("TEXT", 7), std::optional<bool>(true));
+}
+
+// A menu that only a mask's background names is used: the menu thinning leaves it
+// unmarked, while a menu nobody names is marked unused.
+TEST(PipelineTest, AMenuThatOnlyAMaskBackgroundNamesStaysUsed) {
+    RunProject project(R"json({"menus": [{"id": 6, "file": "main.mnu"}, {"id": 7, "file": "other.mnu"}],
+      "masks": [{"name": "MAIN", "id": 1, "kind": 1, "fields": {"menu": 6}}]})json");
+    ASSERT_NE(project.Run(), kExitSetUpFailed);
+    auto model = CreateProjectModel();
+    ASSERT_NE(model->SetDevicePath(project.DeviceFolder().string()), 0);
+    EXPECT_EQ(model->GetUnusedMark("MENU", 6), std::optional<bool>(false));
+    EXPECT_EQ(model->GetUnusedMark("MENU", 7), std::optional<bool>(true));
+}
+
+// The recipe and data-logger definitions are collected from firmware 1.54 on: below it
+// their step gives no line and their section stays empty.
+TEST(PipelineTest, RecipeDefinitionsFromFirmware154) {
+    for (const int firmware : {153, 154}) {
+        SCOPED_TRACE(firmware);
+        RunProject project(R"json({"drivers": [{"number": 1, "name": "SPS", "type": "SIMPLC", "dll": "SIMPLC"}],
+          "devices": [{"number": 1, "name": "Kessel", "type": "S7", "driver": 1, "node": "2"}],
+          "dataPoints": [{"id": 12, "name": "TEMP", "type": 16, "device": 1, "argA": "D10", "argB": "WORD"}]})json",
+                           fmt::format("[Config]\nFWVersion={}\n", firmware));
+        fs::create_directories(project.DeviceFolder() / "Recipe");
+        std::ofstream(project.DeviceFolder() / "Recipe" / "PUMPS.rdf") << "12\r\n";
+        ASSERT_EQ(project.Run(), kExitImageWritten);  // no message
+        const std::vector<std::string>& progress = project.log.ProgressLines();
+        const bool bCollected =
+            std::find(progress.begin(), progress.end(), "Generierte Rezeptdefinitionen:") != progress.end();
+        EXPECT_EQ(bCollected, firmware >= 154);
+        // 12 header bytes and the PUMPS block: size 4, name 32, count 4, one ID with its offset 8, "\"TEMP\"" 7;
+        // 67 bytes, 68 with the padding.
+        const std::string size = firmware >= 154 ? "68" : "0";
+        const std::vector<std::string>& sizes = project.log.SizeLines();
+        EXPECT_NE(std::find(sizes.begin(), sizes.end(), "Größe Rezeptdefinitionen : " + size + " Byte"), sizes.end());
+    }
 }
 
 // What the window's progress bar is told during a run: the share of the run done

@@ -110,8 +110,14 @@ TEST(CalendarTest, ActionsOutsideTheStructuresArraysAreRefusedWithAMessage) {
     test::SectionEnvironment env;
     // Table 30 lies outside the 30 tables; the other action stays.
     Record(Structure({{1, 30, 1}, {1, 1, 2}}, {{1, {5}}}));
-    // 60 actions: the structure holds 50.
+    // 50 actions fill the structure: all of them are taken, without a message.
     std::vector<std::array<std::uint8_t, 8>> many(50, {1, 0, 1});
+    CResDiary full;
+    full.m_strName = "FUENFZIG";
+    full.Load(Structure(many, {{0, {1}}}, 50));
+    EXPECT_EQ(full.m_aActions.size(), 50u);
+    EXPECT_EQ(Record(Structure(many, {{0, {1}}}, 50))[12], 50);  // the record's number of actions
+    // 60 actions: the structure holds 50.
     CResDiary d;
     d.m_strName = "VOLL";
     d.Load(Structure(many, {{0, {1}}}, 60));
