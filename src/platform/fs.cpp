@@ -427,12 +427,24 @@ namespace {
 // Symbolic links followed without an end: as the system counts it.
 constexpr int kMaxLinkHops = 40;
 
+// A link of /proc: an open file of a process (/dev/stdout, /dev/fd/N and
+// /proc/self/fd/N lead there), whose text is no path to rename over.
+bool isProcessLink(const stdfs::path& path) {
+    return path.string().starts_with("/proc/");
+}
+
 // The path that a chain of symbolic links starting at `path` ends in (a path
 // that is no link is its own end); a relative link counts from its own folder.
-bool followLinks(stdfs::path& path, int& err) {
+// `processLink`: the link of /proc that the chain passes through, if any.
+bool followLinks(stdfs::path& path, stdfs::path& processLink, int& err) {
+    processLink.clear();
     for (int hop = 0; hop < kMaxLinkHops; ++hop) {
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            return true;
+        }
+        if (isProcessLink(path)) {
+            processLink = path;
             return true;
         }
         std::string link(4096, '\0');
@@ -447,6 +459,20 @@ bool followLinks(stdfs::path& path, int& err) {
     }
     err = ELOOP;
     return false;
+}
+
+// The descriptor N of "/proc/self/fd/N" (or the same through this process's
+// ID); -1 for any other path.
+int OwnDescriptor(const stdfs::path& path) {
+    const std::string text = path.string();
+    for (const std::string& prefix :
+         {std::string("/proc/self/fd/"), std::string("/proc/thread-self/fd/"), fmt::format("/proc/{}/fd/", ::getpid())}) {
+        if (text.starts_with(prefix) && text.size() > prefix.size() && text.size() - prefix.size() < 10 &&
+            text.find_first_not_of("0123456789", prefix.size()) == std::string::npos) {
+            return std::stoi(text.substr(prefix.size()));
+        }
+    }
+    return -1;
 }
 
 // Why a target of this kind is not written (a folder gives the system's own reason).
@@ -492,7 +518,7 @@ FileReplacement::FileReplacement(const stdfs::path& path) : m_target(FileSystem:
         return;
     }
     if (exists && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))) {
-        openTarget(m_target);
+        openTarget(m_target, false);
         return;
     }
     if (exists && S_ISDIR(st.st_mode)) {
@@ -504,8 +530,16 @@ FileReplacement::FileReplacement(const stdfs::path& path) : m_target(FileSystem:
         return;
     }
     int err = 0;
-    if (!followLinks(m_target, err)) {
+    stdfs::path processLink;
+    if (!followLinks(m_target, processLink, err)) {
         fail(err);
+        return;
+    }
+    if (!processLink.empty() && exists) {
+        // A file that a process holds open (a redirected standard output) is
+        // written through the open file, never renamed over.
+        m_target = processLink;
+        openTarget(m_target, true);
         return;
     }
     m_dir = m_target.parent_path().empty() ? stdfs::path(".") : m_target.parent_path();
@@ -535,18 +569,33 @@ FileReplacement::~FileReplacement() {
 }
 
 // A FIFO (which waits here for its reader) or a character device, opened to be
-// written as it is; what it turned into between the look and the open is checked.
-bool FileReplacement::openTarget(const stdfs::path& path) {
+// written as it is, or a process's open regular file (`bOpenFile`), appended
+// to; what it turned into between the look and the open is checked.
+bool FileReplacement::openTarget(const stdfs::path& path, bool bOpenFile) {
     m_bDirect = true;
     int fd = -1;
-    do {
-        fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    // One of this process's own descriptors: written through a copy of it, so that
+    // the bytes go where the descriptor stands and it stands after them (as a
+    // shell's "> file" expects of its later output).
+    const int own = bOpenFile ? OwnDescriptor(path) : -1;
+    if (own >= 0) {
+        fd = ::fcntl(own, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0) {
+            return fail(errno);
+        }
+    }
+    while (fd < 0) {
+        fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | (bOpenFile ? O_APPEND : 0));
+        if (fd < 0 && errno != EINTR) {
+            break;
+        }
+    }
     if (fd < 0) {
         return fail(errno);
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !(S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))) {
+    if (::fstat(fd, &st) != 0 ||
+        !(S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || (bOpenFile && S_ISREG(st.st_mode)))) {
         ::close(fd);
         return refuse("the target changed while it was opened");
     }

@@ -117,8 +117,11 @@ private:
 // a link; a dangling link gets the file it names created. A FIFO or a
 // character device (/dev/stdout, /dev/null) is no file to replace: it is
 // opened for writing at once (a FIFO waits for its reader) and the bytes go
-// to it as they are written; commit() only closes it. A folder, a block
-// device or a socket is refused: every write and commit() fail with the reason.
+// to it as they are written; commit() only closes it. So is a regular file
+// that a process holds open, named through a link of /proc (/dev/stdout
+// redirected to a file, /dev/fd/N): this process's own descriptor is written
+// through a copy of it (where it stands), another process's file appended to. A folder, a
+// block device or a socket is refused: every write and commit() fail with the reason.
 class FileReplacement {
 public:
     // Starts replacing `path` (resolved ignoring case as far as it exists).
@@ -143,7 +146,7 @@ public:
 
     // The path written in the end: the file a symbolic link names, else the path as resolved.
     const std::filesystem::path& target() const { return m_target; }
-    // The target is a FIFO or a character device, written directly.
+    // The target is a FIFO, a character device or a process's open file, written directly.
     bool direct() const { return m_bDirect; }
 
 private:
@@ -151,7 +154,7 @@ private:
     bool refuse(std::string reason);
     bool openNamed();
     bool nameTemp();
-    bool openTarget(const std::filesystem::path& path);
+    bool openTarget(const std::filesystem::path& path, bool bOpenFile);
     std::string reason() const;
 
     std::filesystem::path m_target;

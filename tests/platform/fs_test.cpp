@@ -5,6 +5,7 @@
 #include "support/temp_dir.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -321,7 +322,8 @@ TEST(FileSystemTest, AReplacementInChunksTakesThePlaceOnlyWhenCommitted) {
 // link; a FIFO and a character device are written directly and stay what they
 // are; a folder is refused with the system's reason and stays as it was.
 TEST(FileSystemTest, AReplacementTreatsEachKindOfTargetByItsKind) {
-    enum class After { Regular, LinkToRegular, Fifo, CharDevice, Folder };
+    enum class After { Regular, LinkToRegular, Fifo, CharDevice, OpenFile, Folder };
+    int openFd = -1;  // the open file of the case that names one through /proc
     struct Case {
         const char* name;
         std::function<std::filesystem::path(const TempDir&)> make;  // the target to write
@@ -371,6 +373,12 @@ TEST(FileSystemTest, AReplacementTreatsEachKindOfTargetByItsKind) {
          },
          true, After::Fifo, ""},
         {"/dev/null", [](const TempDir&) { return std::filesystem::path("/dev/null"); }, true, After::CharDevice, ""},
+        {"an open file of the process through /proc (standard output redirected to a file)",
+         [&openFd](const TempDir& t) {
+             openFd = ::open(t.write("real/report.json", "previous\n").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+             return std::filesystem::path(fmt::format("/proc/self/fd/{}", openFd));
+         },
+         true, After::OpenFile, ""},
         {"folder",
          [](const TempDir& t) {
              t.write("out/report.json/inside", "kept");
@@ -402,7 +410,8 @@ TEST(FileSystemTest, AReplacementTreatsEachKindOfTargetByItsKind) {
             replacement.write(content.substr(0, 4));
             replacement.write(content.substr(4));
             ok = replacement.commit(&error);
-            EXPECT_EQ(replacement.direct(), c.after == After::Fifo || c.after == After::CharDevice);
+            EXPECT_EQ(replacement.direct(),
+                      c.after == After::Fifo || c.after == After::CharDevice || c.after == After::OpenFile);
         }
         if (reader.joinable()) {
             reader.join();
@@ -430,6 +439,18 @@ TEST(FileSystemTest, AReplacementTreatsEachKindOfTargetByItsKind) {
             case After::CharDevice:
                 EXPECT_TRUE(std::filesystem::is_character_file(status));
                 break;
+            case After::OpenFile: {
+                struct stat st {};
+                struct stat named {};
+                ASSERT_EQ(::fstat(openFd, &st), 0);
+                ASSERT_EQ(::stat((t / "real/report.json").c_str(), &named), 0);
+                EXPECT_EQ(st.st_ino, named.st_ino);  // the same file, not one renamed over it
+                EXPECT_EQ(readBytes(t / "real/report.json"), "previous\n" + content);
+                EXPECT_EQ(::lseek(openFd, 0, SEEK_CUR), static_cast<off_t>(named.st_size));  // it stands after them
+                EXPECT_EQ(Names(t / "real"), std::set<std::string>{"report.json"});
+                ::close(openFd);
+                break;
+            }
             case After::Folder:
                 EXPECT_TRUE(std::filesystem::is_directory(status));
                 EXPECT_EQ(readBytes(target / "inside"), "kept");

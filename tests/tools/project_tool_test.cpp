@@ -151,6 +151,26 @@ TEST(ProjectToolTest, CheckNamesBrokenReferencesAndUnknownTypeCodes) {
               "8, 16, 32, 64, 128, 256, 512, 1024, 4096, 0x2000 and above)\n");
 }
 
+// The export given /dev/stdout (standard output redirected to a file) or
+// /dev/null writes through them; neither is replaced by a file of its own.
+TEST(ProjectToolTest, ExportToDevStdoutAndDevNullWritesThroughThem) {
+    test::TempDir dir;
+    const std::string device = (dir / "dev").string();
+    const std::string example = std::string(TARVIK_SOURCE_DIR) + "/examples/Kesselhaus/Panel1/project.json";
+    ASSERT_EQ(Tool(dir, "import '" + example + "' '" + device + "'").nExit, 0);
+    const Outcome toDash = Tool(dir, "export '" + device + "' -");
+    ASSERT_EQ(toDash.nExit, 0);
+    const Outcome toStdout = Tool(dir, "export '" + device + "' /dev/stdout");
+    EXPECT_EQ(toStdout.nExit, 0) << toStdout.strErr;
+    EXPECT_EQ(toStdout.strOut, toDash.strOut);
+    EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status("/dev/stdout")));
+    const Outcome toNull = Tool(dir, "export '" + device + "' /dev/null");
+    EXPECT_EQ(toNull.nExit, 0) << toNull.strErr;
+    EXPECT_TRUE(std::filesystem::is_character_file(std::filesystem::symlink_status("/dev/null")));
+    EXPECT_EQ(Tool(dir, "export '" + device + "' '" + dir.path().string() + "'").strErr,
+              "tarvik-project: cannot write '" + dir.path().string() + "': Is a directory\n");
+}
+
 // check repairs a download list whose line for the image names another
 // checksum than the image's (as a run killed between the renames of an earlier
 // version left it) and says so; a list that matches is left alone.
