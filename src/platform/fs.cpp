@@ -5,11 +5,11 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
-#include <pthread.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -465,8 +465,8 @@ bool followLinks(stdfs::path& path, stdfs::path& processLink, int& err) {
 // ID); -1 for any other path.
 int OwnDescriptor(const stdfs::path& path) {
     const std::string text = path.string();
-    for (const std::string& prefix :
-         {std::string("/proc/self/fd/"), std::string("/proc/thread-self/fd/"), fmt::format("/proc/{}/fd/", ::getpid())}) {
+    for (const std::string& prefix : {std::string("/proc/self/fd/"), std::string("/proc/thread-self/fd/"),
+                                      fmt::format("/proc/{}/fd/", ::getpid())}) {
         if (text.starts_with(prefix) && text.size() > prefix.size() && text.size() - prefix.size() < 10 &&
             text.find_first_not_of("0123456789", prefix.size()) == std::string::npos) {
             return std::stoi(text.substr(prefix.size()));
@@ -484,9 +484,9 @@ std::string refusedKind(mode_t mode) {
 // writeAll for a FIFO or a device: a reader that went away gives EPIPE, never
 // the signal that would end the program.
 bool writeAllDirect(int fd, std::string_view bytes, int& err) {
-    sigset_t pipe {};
-    sigset_t old {};
-    sigset_t pending {};
+    sigset_t pipe{};
+    sigset_t old{};
+    sigset_t pending{};
     sigemptyset(&pipe);
     sigaddset(&pipe, SIGPIPE);
     ::pthread_sigmask(SIG_BLOCK, &pipe, &old);
@@ -594,8 +594,7 @@ bool FileReplacement::openTarget(const stdfs::path& path, bool bOpenFile) {
         return fail(errno);
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 ||
-        !(S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || (bOpenFile && S_ISREG(st.st_mode)))) {
+    if (::fstat(fd, &st) != 0 || !(S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || (bOpenFile && S_ISREG(st.st_mode)))) {
         ::close(fd);
         return refuse("the target changed while it was opened");
     }

@@ -318,7 +318,7 @@ int RunGenerationSteps(CTarvikApp& app, const std::string& commandLine, const Ru
         return kExitSetUpFailed;
     }
     RepairStaleDownloadList(app);  // a list left beside another image by a run that was killed
-    LoadPalette(app);  // the palette file into m_aPalette
+    LoadPalette(app);              // the palette file into m_aPalette
     CGenerationRun run(app);
 
     if (!run.Collect()) {  // step 2

@@ -12,7 +12,7 @@ namespace tarvik {
 
 // What the repair of a stale list found and did.
 struct DownloadListRepair {
-    std::string strImage;      // the image the list names (the file of its first line)
+    std::string strImage;       // the image the list names (the file of its first line)
     std::uint64_t nListed = 0;  // the checksum the list named
     std::uint32_t nImage = 0;   // the image's checksum, which the list names now
     std::string strError;       // why the repaired list could not be written; empty when it was

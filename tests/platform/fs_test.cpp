@@ -17,11 +17,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <thread>
-#include <vector>
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace tarvik {
 namespace {
@@ -332,8 +332,8 @@ TEST(FileSystemTest, AReplacementTreatsEachKindOfTargetByItsKind) {
         const char* error;  // the reason of a refused write
     };
     const std::vector<Case> cases = {
-        {"regular file", [](const TempDir& t) { return t.write("out/report.json", "previous"); }, true,
-         After::Regular, ""},
+        {"regular file", [](const TempDir& t) { return t.write("out/report.json", "previous"); }, true, After::Regular,
+         ""},
         {"missing file",
          [](const TempDir& t) {
              std::filesystem::create_directories(t / "out");

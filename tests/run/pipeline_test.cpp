@@ -932,18 +932,16 @@ TEST(PipelineTest, AListWithAnotherImagesChecksumIsRepairedByTheNextRun) {
         std::ofstream(list, std::ios::binary) << "$$$DEVICEPATH$$$/resource/resourc.res;0000000001\n"
                                                  "$$$DEVICEPATH$$$/fonts/arial.ttf;fonts;0000000007\n";
         EXPECT_EQ(project.Run(), bWrites ? kExitImageWritten : kExitNoImage);
-        const std::string line = fmt::format("  ... {}: named the checksum 0000000001 for '{}', whose checksum is "
-                                             "{:010}: repaired",
-                                             list.string(), project.ImageFile().string(),
-                                             Crc32("THE IMAGE OF THE KILLED RUN"));
+        const std::string line =
+            fmt::format("  ... {}: named the checksum 0000000001 for '{}', whose checksum is {:010}: repaired",
+                        list.string(), project.ImageFile().string(), Crc32("THE IMAGE OF THE KILLED RUN"));
         const auto& progress = project.log.ProgressLines();
         EXPECT_NE(std::find(progress.begin(), progress.end(), line), progress.end());
         EXPECT_EQ(ListedCrc(list), Crc32(test::readBytes(project.ImageFile())));
         if (!bWrites) {
-            EXPECT_EQ(test::readBytes(list),
-                      fmt::format("$$$DEVICEPATH$$$/resource/resourc.res;{:010}\n"
-                                  "$$$DEVICEPATH$$$/fonts/arial.ttf;fonts;0000000007\n",
-                                  Crc32("THE IMAGE OF THE KILLED RUN")));
+            EXPECT_EQ(test::readBytes(list), fmt::format("$$$DEVICEPATH$$$/resource/resourc.res;{:010}\n"
+                                                         "$$$DEVICEPATH$$$/fonts/arial.ttf;fonts;0000000007\n",
+                                                         Crc32("THE IMAGE OF THE KILLED RUN")));
         }
         // A list that matches its image is left alone, without a line.
         const std::size_t nFirstRunLines = progress.size();
