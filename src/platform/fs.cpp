@@ -5,11 +5,13 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -420,18 +422,131 @@ bool FileSystem::replaceFile(const stdfs::path& path, std::string_view bytes, st
     return replacement.commit(error);
 }
 
-// The new content goes first to an unnamed file (O_TMPFILE), which a killed run
-// leaves nowhere, named through /proc/self/fd only when it is complete; where
-// the file system or the system refuses that, to a named temporary file that
-// the run keeps locked.
-FileReplacement::FileReplacement(const stdfs::path& path)
-    : m_target(FileSystem::instance().resolvePartial(path)),
-      m_dir(m_target.parent_path().empty() ? stdfs::path(".") : m_target.parent_path()),
-      m_strName(m_target.filename().string()) {
+namespace {
+
+// Symbolic links followed without an end: as the system counts it.
+constexpr int kMaxLinkHops = 40;
+
+// A link of /proc: an open file of a process (/dev/stdout, /dev/fd/N and
+// /proc/self/fd/N lead there), whose text is no path to rename over.
+bool isProcessLink(const stdfs::path& path) {
+    return path.string().starts_with("/proc/");
+}
+
+// The path that a chain of symbolic links starting at `path` ends in (a path
+// that is no link is its own end); a relative link counts from its own folder.
+// `processLink`: the link of /proc that the chain passes through, if any.
+bool followLinks(stdfs::path& path, stdfs::path& processLink, int& err) {
+    processLink.clear();
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            return true;
+        }
+        if (isProcessLink(path)) {
+            processLink = path;
+            return true;
+        }
+        std::string link(4096, '\0');
+        const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
+        if (n < 0 || static_cast<std::size_t>(n) >= link.size()) {
+            err = n < 0 ? errno : ENAMETOOLONG;
+            return false;
+        }
+        link.resize(static_cast<std::size_t>(n));
+        const stdfs::path next(link);
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+    err = ELOOP;
+    return false;
+}
+
+// The descriptor N of "/proc/self/fd/N" (or the same through this process's
+// ID); -1 for any other path.
+int OwnDescriptor(const stdfs::path& path) {
+    const std::string text = path.string();
+    for (const std::string& prefix : {std::string("/proc/self/fd/"), std::string("/proc/thread-self/fd/"),
+                                      fmt::format("/proc/{}/fd/", ::getpid())}) {
+        if (text.starts_with(prefix) && text.size() > prefix.size() && text.size() - prefix.size() < 10 &&
+            text.find_first_not_of("0123456789", prefix.size()) == std::string::npos) {
+            return std::stoi(text.substr(prefix.size()));
+        }
+    }
+    return -1;
+}
+
+// Why a target of this kind is not written (a folder gives the system's own reason).
+std::string refusedKind(mode_t mode) {
+    const char* kind = S_ISBLK(mode) ? "a block device" : S_ISSOCK(mode) ? "a socket" : "of an unknown kind";
+    return fmt::format("the target is {}: only a regular file, a FIFO or a character device is written", kind);
+}
+
+// writeAll for a FIFO or a device: a reader that went away gives EPIPE, never
+// the signal that would end the program.
+bool writeAllDirect(int fd, std::string_view bytes, int& err) {
+    sigset_t pipe{};
+    sigset_t old{};
+    sigset_t pending{};
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &pipe, &old);
+    sigpending(&pending);
+    const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
+    const bool ok = writeAll(fd, bytes, err);
+    if (!ok && err == EPIPE && !wasPending) {
+        const struct timespec zero {};
+        while (::sigtimedwait(&pipe, nullptr, &zero) < 0 && errno == EINTR) {
+        }
+    }
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return ok;
+}
+
+}  // namespace
+
+// What the path names is looked at first: a FIFO or a character device is
+// opened and written directly, a folder or another kind refused, a symbolic
+// link followed to the file it names. The new content of a file goes to an
+// unnamed file (O_TMPFILE), which a killed run leaves nowhere, named through
+// /proc/self/fd only when it is complete; where the file system or the system
+// refuses that, to a named temporary file that the run keeps locked.
+FileReplacement::FileReplacement(const stdfs::path& path) : m_target(FileSystem::instance().resolvePartial(path)) {
+    struct stat st {};
+    const bool exists = ::stat(m_target.c_str(), &st) == 0;
+    if (!exists && errno != ENOENT) {
+        fail(errno);  // a component that is no folder, a loop of links, no permission
+        return;
+    }
+    if (exists && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))) {
+        openTarget(m_target, false);
+        return;
+    }
+    if (exists && S_ISDIR(st.st_mode)) {
+        fail(EISDIR);
+        return;
+    }
+    if (exists && !S_ISREG(st.st_mode)) {
+        refuse(refusedKind(st.st_mode));
+        return;
+    }
+    int err = 0;
+    stdfs::path processLink;
+    if (!followLinks(m_target, processLink, err)) {
+        fail(err);
+        return;
+    }
+    if (!processLink.empty() && exists) {
+        // A file that a process holds open (a redirected standard output) is
+        // written through the open file, never renamed over.
+        m_target = processLink;
+        openTarget(m_target, true);
+        return;
+    }
+    m_dir = m_target.parent_path().empty() ? stdfs::path(".") : m_target.parent_path();
+    m_strName = m_target.filename().string();
     removeLeftovers(m_dir, m_strName);
-    struct stat old {};
-    if (statPath(m_target, old)) {
-        m_nMode = old.st_mode & 07777;
+    if (exists) {
+        m_nMode = st.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
@@ -451,6 +566,51 @@ FileReplacement::~FileReplacement() {
     if (!m_bDone && !m_temp.empty()) {
         ::unlink(m_temp.c_str());
     }
+}
+
+// A FIFO (which waits here for its reader) or a character device, opened to be
+// written as it is, or a process's open regular file (`bOpenFile`), appended
+// to; what it turned into between the look and the open is checked.
+bool FileReplacement::openTarget(const stdfs::path& path, bool bOpenFile) {
+    m_bDirect = true;
+    int fd = -1;
+    // One of this process's own descriptors: written through a copy of it, so that
+    // the bytes go where the descriptor stands and it stands after them (as a
+    // shell's "> file" expects of its later output).
+    const int own = bOpenFile ? OwnDescriptor(path) : -1;
+    if (own >= 0) {
+        fd = ::fcntl(own, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0) {
+            return fail(errno);
+        }
+    }
+    while (fd < 0) {
+        fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | (bOpenFile ? O_APPEND : 0));
+        if (fd < 0 && errno != EINTR) {
+            break;
+        }
+    }
+    if (fd < 0) {
+        return fail(errno);
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !(S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || (bOpenFile && S_ISREG(st.st_mode)))) {
+        ::close(fd);
+        return refuse("the target changed while it was opened");
+    }
+    m_fd = fd;
+    return true;
+}
+
+bool FileReplacement::refuse(std::string reason) {
+    if (m_nErr == 0) {
+        m_strRefusal = std::move(reason);
+    }
+    return fail(EINVAL);
+}
+
+std::string FileReplacement::reason() const {
+    return m_strRefusal.empty() ? errnoText(m_nErr) : m_strRefusal;
 }
 
 bool FileReplacement::fail(int err) {
@@ -484,7 +644,7 @@ bool FileReplacement::write(std::string_view bytes) {
         return false;
     }
     int err = 0;
-    return writeAll(m_fd, bytes, err) || fail(err);
+    return (m_bDirect ? writeAllDirect(m_fd, bytes, err) : writeAll(m_fd, bytes, err)) || fail(err);
 }
 
 // Gives the complete unnamed file its temporary name; where it cannot be linked
@@ -531,31 +691,41 @@ bool FileReplacement::nameTemp() {
     return m_nErr == 0;
 }
 
-bool FileReplacement::commit(std::string* error) {
-    if (m_nErr == 0 && m_fd < 0) {
-        fail(EBADF);
-    }
-    if (m_nErr == 0 && !m_bDone && (::fsync(m_fd) != 0 || ::fchmod(m_fd, m_nMode) != 0)) {
-        fail(errno);
-    }
-    if (m_nErr == 0 && !m_bDone && m_bUnnamed) {
-        nameTemp();
-    }
-    if (m_fd >= 0) {
-        if (::close(m_fd) != 0 && !m_bUnnamed) {
-            fail(errno);  // a named file's last write may only fail here
-        }
-        m_fd = -1;
-    }
-    if (m_nErr == 0 && !m_bDone) {
-        if (::rename(m_temp.c_str(), m_target.c_str()) != 0) {
+bool FileReplacement::prepare(std::string* error) {
+    if (m_nErr == 0 && !m_bDirect && !m_bDone && !m_bPrepared) {
+        if (m_fd < 0) {
+            fail(EBADF);
+        } else if (::fsync(m_fd) != 0 || ::fchmod(m_fd, m_nMode) != 0) {
             fail(errno);
-        } else {
-            m_bDone = true;  // the new file is in place; next it is made safe on disk
-            int err = 0;
-            if (!syncFolder(m_dir, err)) {
-                fail(err);
+        }
+        if (m_nErr == 0 && m_bUnnamed) {
+            nameTemp();
+        }
+        if (m_fd >= 0) {
+            if (::close(m_fd) != 0 && !m_bUnnamed) {
+                fail(errno);  // a named file's last write may only fail here
             }
+            m_fd = -1;
+        }
+        m_bPrepared = m_nErr == 0;
+    }
+    if (m_nErr != 0 && !m_bDone && !m_temp.empty()) {
+        ::unlink(m_temp.c_str());
+        m_temp.clear();
+    }
+    if (m_nErr != 0 && error) {
+        *error = reason();
+    }
+    return m_nErr == 0;
+}
+
+bool FileReplacement::removePrevious(std::string* error) {
+    if (m_nErr == 0 && !m_bDirect && !m_bDone) {
+        int err = 0;
+        if (::unlink(m_target.c_str()) != 0 && errno != ENOENT) {
+            fail(errno);
+        } else if (!syncFolder(m_dir, err)) {
+            fail(err);
         }
     }
     if (m_nErr != 0 && !m_bDone && !m_temp.empty()) {
@@ -563,7 +733,41 @@ bool FileReplacement::commit(std::string* error) {
         m_temp.clear();
     }
     if (m_nErr != 0 && error) {
-        *error = errnoText(m_nErr);
+        *error = reason();
+    }
+    return m_nErr == 0;
+}
+
+bool FileReplacement::commit(std::string* error) {
+    if (m_bDirect) {
+        // Nothing to put in place: the bytes went to the target as they came.
+        if (m_fd >= 0) {
+            if (::close(m_fd) != 0) {
+                fail(errno);
+            }
+            m_fd = -1;
+        }
+        m_bDone = m_nErr == 0;
+    } else {
+        prepare();
+        if (m_nErr == 0 && !m_bDone) {
+            if (::rename(m_temp.c_str(), m_target.c_str()) != 0) {
+                fail(errno);
+            } else {
+                m_bDone = true;  // the new file is in place; next it is made safe on disk
+                int err = 0;
+                if (!syncFolder(m_dir, err)) {
+                    fail(err);
+                }
+            }
+        }
+        if (m_nErr != 0 && !m_bDone && !m_temp.empty()) {
+            ::unlink(m_temp.c_str());
+            m_temp.clear();
+        }
+    }
+    if (m_nErr != 0 && error) {
+        *error = reason();
     }
     return m_nErr == 0;
 }

@@ -111,6 +111,17 @@ private:
 // given the previous file's mode (a new file the default one), renamed over
 // it, the folder flushed. A replacement dropped without commit(), or one whose
 // write failed, leaves the previous file as it was and no temporary file.
+//
+// What the path names decides how it is written: a symbolic link is followed
+// (through a chain of them) and the file it names is replaced, the link stays
+// a link; a dangling link gets the file it names created. A FIFO or a
+// character device (/dev/stdout, /dev/null) is no file to replace: it is
+// opened for writing at once (a FIFO waits for its reader) and the bytes go
+// to it as they are written; commit() only closes it. So is a regular file
+// that a process holds open, named through a link of /proc (/dev/stdout
+// redirected to a file, /dev/fd/N): this process's own descriptor is written
+// through a copy of it (where it stands), another process's file appended to. A folder, a
+// block device or a socket is refused: every write and commit() fail with the reason.
 class FileReplacement {
 public:
     // Starts replacing `path` (resolved ignoring case as far as it exists).
@@ -121,14 +132,30 @@ public:
 
     // Appends `bytes` to the new content; false once anything failed (nothing more is written then).
     bool write(std::string_view bytes);
+    // Everything of commit() but the rename: the content flushed to disk and
+    // given its temporary name. False with the reason when anything failed.
+    bool prepare(std::string* error = nullptr);
+    // Takes the previous file out of the way before commit(), so that a run
+    // killed in between leaves no file rather than the previous one (the
+    // download list before its image is replaced). A file written directly
+    // stays. False with the system's reason when it cannot be removed.
+    bool removePrevious(std::string* error = nullptr);
     // Puts the new content in place; false with the system's reason when
     // anything failed since the start (the previous file then stays).
     bool commit(std::string* error = nullptr);
 
+    // The path written in the end: the file a symbolic link names, else the path as resolved.
+    const std::filesystem::path& target() const { return m_target; }
+    // The target is a FIFO, a character device or a process's open file, written directly.
+    bool direct() const { return m_bDirect; }
+
 private:
     bool fail(int err);
+    bool refuse(std::string reason);
     bool openNamed();
     bool nameTemp();
+    bool openTarget(const std::filesystem::path& path, bool bOpenFile);
+    std::string reason() const;
 
     std::filesystem::path m_target;
     std::filesystem::path m_dir;
@@ -136,8 +163,11 @@ private:
     unsigned m_nMode = 0666;
     int m_fd = -1;
     bool m_bUnnamed = false;       // an unnamed file, named only at commit()
+    bool m_bDirect = false;        // m_fd is the target itself (a FIFO or a character device)
+    bool m_bPrepared = false;      // flushed and named: only the rename is left
     std::filesystem::path m_temp;  // the named temporary file, empty while there is none
     int m_nErr = 0;                // the first failure's errno, 0 while none
+    std::string m_strRefusal;      // why the target is not written, when it is of a kind that is refused
     bool m_bDone = false;
 };
 

@@ -31,6 +31,7 @@
 #include "sections/calendar.h"
 #include "sections/menus.h"
 #include "sections/recipe_definitions.h"
+#include "services/download_list.h"
 #include "services/file_crc.h"
 #include "services/localisation.h"
 #include "services/project_model.h"
@@ -316,7 +317,8 @@ int RunGenerationSteps(CTarvikApp& app, const std::string& commandLine, const Ru
     if (!app.SetUpProject(commandLine)) {  // step 1: set-up; the failure has shown its box
         return kExitSetUpFailed;
     }
-    LoadPalette(app);  // the palette file into m_aPalette
+    RepairStaleDownloadList(app);  // a list left beside another image by a run that was killed
+    LoadPalette(app);              // the palette file into m_aPalette
     CGenerationRun run(app);
 
     if (!run.Collect()) {  // step 2
@@ -345,7 +347,8 @@ int RunGenerationSteps(CTarvikApp& app, const std::string& commandLine, const Ru
         return kExitStrictMessages;
     }
     ReportStepProgress(kRunSteps - 1, kRunSteps);
-    const bool bWritten = WriteImageFile(app.m_strResFile, image);  // step 6
+    // Step 6, with the download list of step 8: both are put in place together or neither.
+    const bool bWritten = WriteImageAndDownloadList(app, image);
     image = {};
 
     NotifySuite(bWritten, app.m_strResFile);  // step 7
@@ -354,9 +357,10 @@ int RunGenerationSteps(CTarvikApp& app, const std::string& commandLine, const Ru
     }
 
     WriteOpcConfiguration(app);  // step 8
-    WriteDownloadList(app);
 
-    return EndRun(bWritten);  // step 9
+    const int nExit = EndRun(bWritten);  // step 9
+    // --strict promises no image whenever a numbered message was logged: a failed write is one.
+    return options.bStrict && nExit == kExitNoImage ? kExitStrictMessages : nExit;
 }
 
 }  // namespace
@@ -428,16 +432,95 @@ std::uint32_t FinishImage(std::span<std::uint8_t> image, const std::string& strR
     return nChecksum;
 }
 
+namespace {
+
+// RG0029 for a file that could not be written, and the line with the system's reason.
+void ReportCannotCreate(const std::string& path, const std::string& reason) {
+    AddMessage(LocalFormat(kCannotCreateFile, PathAsOnDisk(path)), kCannotCreateCode, {}, 0);
+    AddReasonLine(path, reason);
+}
+
+std::string_view AsBytes(std::span<const std::uint8_t> image) {
+    return {reinterpret_cast<const char*>(image.data()), image.size()};
+}
+
+}  // namespace
+
 bool WriteImageFile(const std::string& strResFile, std::span<const std::uint8_t> image) {
     AddProgressLine(LocalString(kWriteImageLine));
-    const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
     std::string reason;
-    if (!FileSystem::instance().replaceFile(strResFile, bytes, &reason)) {
-        AddMessage(LocalFormat(kCannotCreateFile, PathAsOnDisk(strResFile)), kCannotCreateCode, {}, 0);
-        AddReasonLine(strResFile, reason);
+    if (!FileSystem::instance().replaceFile(strResFile, AsBytes(image), &reason)) {
+        ReportCannotCreate(strResFile, reason);
         return false;
     }
     return true;
+}
+
+// The order of the commit, and what a run killed after each step leaves:
+//   1. the image complete in its temporary file, flushed and named; then the
+//      list the same (a failure here replaces neither: old image, old list);
+//   2. the old list removed (killed now: the old image and no list);
+//   3. the image renamed into place (killed now: the new image and no list);
+//   4. the list renamed into place (the new image and its list).
+// At no step does a list name a checksum that is not that of the image beside it.
+bool WriteImageAndDownloadList(const CTarvikApp& app, std::span<const std::uint8_t> image,
+                               const WriteStepHook& afterStep) {
+    AddProgressLine(LocalString(kWriteImageLine));
+    const std::string& strResFile = app.m_strResFile;
+    const std::string_view bytes = AsBytes(image);
+    auto step = [&](std::string_view name) {
+        if (afterStep) {
+            afterStep(name);
+        }
+    };
+    std::string reason;
+    FileReplacement imageFile(strResFile);
+    imageFile.write(bytes);
+    if (!imageFile.prepare(&reason)) {
+        ReportCannotCreate(strResFile, reason);
+        return false;
+    }
+    const std::string listPath = DownloadListPath(strResFile);
+    std::optional<FileReplacement> listFile;
+    if (!listPath.empty()) {
+        listFile.emplace(listPath);
+        listFile->write(DownloadListText(app, BytesCrc(bytes)));
+        if (!listFile->prepare(&reason)) {
+            ReportCannotCreate(listPath, reason);
+            return false;  // the prepared image is dropped: the old image stays beside the old list
+        }
+    }
+    step("prepared");
+    if (listFile && !listFile->removePrevious(&reason)) {
+        ReportCannotCreate(listPath, reason);
+        return false;
+    }
+    step("list removed");
+    if (!imageFile.commit(&reason)) {
+        ReportCannotCreate(strResFile, reason);
+        return false;  // the old image and no list: the next run writes both
+    }
+    step("image replaced");
+    if (listFile && !listFile->commit(&reason)) {
+        ReportCannotCreate(listPath, reason);  // the new image and no list
+        return true;
+    }
+    step("list replaced");
+    return true;
+}
+
+void RepairStaleDownloadList(const CTarvikApp& app) {
+    const std::string path = DownloadListPath(app.m_strResFile);
+    if (path.empty()) {
+        return;
+    }
+    const std::optional<DownloadListRepair> repair = RepairDownloadList(path, app.m_strDevicePath);
+    if (!repair) {
+        return;
+    }
+    AddProgressLine(fmt::format("  ... {}: named the checksum {:010} for '{}', whose checksum is {:010}: {}",
+                                PathAsOnDisk(path), repair->nListed, repair->strImage, repair->nImage,
+                                repair->strError.empty() ? "repaired" : "cannot be repaired: " + repair->strError));
 }
 
 void NotifySuite(bool bWritten, const std::string& strResFile) {
@@ -538,22 +621,30 @@ DownloadEntry PrepareDownloadEntry(std::string_view entry, std::string_view devi
     return result;
 }
 
+std::string DownloadListText(const CTarvikApp& app, std::optional<std::uint32_t> nImageCrc) {
+    const std::string image = foldCase(PathAsOnDisk(app.m_strResFile));
+    std::string text;
+    for (const std::string& entry : app.m_astrDownloadFiles) {
+        const DownloadEntry prepared = PrepareDownloadEntry(entry, app.m_strDevicePath);
+        std::uint32_t nCrc = 0;
+        if (nImageCrc && foldCase(PathAsOnDisk(prepared.strFile)) == image) {
+            nCrc = *nImageCrc;  // the image about to be written, not the one on disk
+        } else {
+            GetFileCrc(prepared.strFile, nCrc);  // a missing file leaves 0
+        }
+        text += fmt::sprintf("%s;%.10u\n", prepared.strLineEntry, nCrc);
+    }
+    return text;
+}
+
 void WriteDownloadList(const CTarvikApp& app) {
     const std::string path = DownloadListPath(app.m_strResFile);
     if (path.empty()) {
         return;
     }
-    std::string text;
-    for (const std::string& entry : app.m_astrDownloadFiles) {
-        const DownloadEntry prepared = PrepareDownloadEntry(entry, app.m_strDevicePath);
-        std::uint32_t nCrc = 0;
-        GetFileCrc(prepared.strFile, nCrc);  // a missing file leaves 0
-        text += fmt::sprintf("%s;%.10u\n", prepared.strLineEntry, nCrc);
-    }
     std::string reason;
-    if (!FileSystem::instance().replaceFile(path, text, &reason)) {
-        AddMessage(LocalFormat(kCannotCreateFile, PathAsOnDisk(path)), kCannotCreateCode, {}, 0);
-        AddReasonLine(path, reason);
+    if (!FileSystem::instance().replaceFile(path, DownloadListText(app), &reason)) {
+        ReportCannotCreate(path, reason);
     }
 }
 

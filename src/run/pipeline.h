@@ -8,6 +8,7 @@
 #include "image/section.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -76,6 +77,23 @@ std::uint32_t FinishImage(std::span<std::uint8_t> image, const std::string& strR
 // True when written.
 bool WriteImageFile(const std::string& strResFile, std::span<const std::uint8_t> image);
 
+// The image and its download list put in place together: both written to
+// temporary files first, neither replaced unless both are complete; then the
+// old list removed, the image renamed, the list renamed, so that no list ever
+// names a checksum that is not that of the image beside it (a run killed in
+// between leaves no list). RG0029 with the path and a line with the reason for
+// the file that failed. True when the image is in place. `afterStep`, for the
+// tests, sees the files after each step ("prepared", "list removed", "image
+// replaced", "list replaced").
+using WriteStepHook = std::function<void(std::string_view step)>;
+bool WriteImageAndDownloadList(const CTarvikApp& app, std::span<const std::uint8_t> image,
+                               const WriteStepHook& afterStep = {});
+
+// At the start of a run: a download list beside the resource file whose line
+// for its image names another checksum than the image's (left by a run killed
+// between the two renames of an earlier version) is repaired, and a progress line says so.
+void RepairStaleDownloadList(const CTarvikApp& app);
+
 // The two notifications: 0x42A with wParam = lParam = bWritten to the window of
 // class "Pindrax", and 0xBD0 with the resource file path to the window titled
 // "ZOVA32" (time-out 1000 ms). A window that does not exist is skipped.
@@ -95,6 +113,9 @@ std::optional<std::string> OpcConfigurationFile(const CTarvikApp& app);
 // file's checksum). Skipped when the resource file path has no folder; RG0029
 // with the list's path when it cannot be written.
 void WriteDownloadList(const CTarvikApp& app);
+// The list's text; `nImageCrc`, when given, is the checksum of entries that name
+// the resource file (the image about to be written) in place of the file's.
+std::string DownloadListText(const CTarvikApp& app, std::optional<std::uint32_t> nImageCrc = std::nullopt);
 // The list's path: the resource file's folder and "download.txt"; empty without a folder.
 std::string DownloadListPath(const std::string& strResFile);
 // One line of the list for an entry, before the checksum is known: the entry

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <optional>
 
 namespace tarvik {
 
@@ -138,10 +139,15 @@ void ReportImageSizes(std::span<const std::uint8_t> image, CTarvikApp& app, cons
         return;
     }
     const std::string image_name = PathAsOnDisk(app.m_strResFile);
+    // A report that goes to a FIFO or a device (/dev/stdout) has no folder for a page beside it.
+    const std::optional<FileSystem::Status> target = FileSystem::instance().status(options.strSizeReport);
+    const bool bPageBeside = !target || target->bRegular;
     if (WriteReportFile(
             options.strSizeReport,
             SizeReportJson(report, image_name, budgets).dump(2, ' ', false, json::error_handler_t::replace) + "\n")) {
-        WriteReportFile(SizeReportHtmlPath(options.strSizeReport), SizeReportHtml(report, image_name, budgets));
+        if (bPageBeside) {
+            WriteReportFile(SizeReportHtmlPath(options.strSizeReport), SizeReportHtml(report, image_name, budgets));
+        }
         AddProgressLine(fmt::format("  ... size report '{}' written", options.strSizeReport));
     }
 }

@@ -41,4 +41,9 @@ bool GetFileCrc(const std::filesystem::path& path, std::uint32_t& crc) {
     return value.has_value();
 }
 
+std::uint32_t BytesCrc(std::string_view bytes) {
+    return static_cast<std::uint32_t>(
+        crc32_z(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
+}
+
 }  // namespace tarvik

@@ -5,6 +5,7 @@
 #include "support/temp_dir.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -15,9 +16,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace tarvik {
 namespace {
@@ -326,6 +330,170 @@ TEST(FileSystemTest, AReplacementInChunksTakesThePlaceOnlyWhenCommitted) {
     EXPECT_EQ(error, std::strerror(EFBIG));
     EXPECT_EQ(readBytes(file), expected);
     EXPECT_EQ(Names(t / "Dev"), std::set<std::string>{"resourc.res"});
+}
+
+// What a replacement does with each kind of target: a regular file or a
+// missing one is replaced or created; a symbolic link is followed and the file
+// it names replaced (or created, for a dangling link) while the link stays a
+// link; a FIFO and a character device are written directly and stay what they
+// are; a folder is refused with the system's reason and stays as it was.
+TEST(FileSystemTest, AReplacementTreatsEachKindOfTargetByItsKind) {
+    enum class After { Regular, LinkToRegular, Fifo, CharDevice, OpenFile, Folder };
+    int openFd = -1;  // the open file of the case that names one through /proc
+    struct Case {
+        const char* name;
+        std::function<std::filesystem::path(const TempDir&)> make;  // the target to write
+        bool ok;
+        After after;
+        const char* error;  // the reason of a refused write
+    };
+    const std::vector<Case> cases = {
+        {"regular file", [](const TempDir& t) { return t.write("out/report.json", "previous"); }, true, After::Regular,
+         ""},
+        {"missing file",
+         [](const TempDir& t) {
+             std::filesystem::create_directories(t / "out");
+             return t / "out/report.json";
+         },
+         true, After::Regular, ""},
+        {"link to a regular file",
+         [](const TempDir& t) {
+             t.write("real/report.json", "previous");
+             std::filesystem::create_directories(t / "out");
+             std::filesystem::create_symlink("../real/report.json", t / "out/report.json");
+             return t / "out/report.json";
+         },
+         true, After::LinkToRegular, ""},
+        {"link to a link to a regular file",
+         [](const TempDir& t) {
+             t.write("real/report.json", "previous");
+             std::filesystem::create_directories(t / "out");
+             std::filesystem::create_symlink(t / "real/report.json", t / "out/middle");
+             std::filesystem::create_symlink("middle", t / "out/report.json");
+             return t / "out/report.json";
+         },
+         true, After::LinkToRegular, ""},
+        {"dangling link",
+         [](const TempDir& t) {
+             std::filesystem::create_directories(t / "real");
+             std::filesystem::create_directories(t / "out");
+             std::filesystem::create_symlink(t / "real/report.json", t / "out/report.json");
+             return t / "out/report.json";
+         },
+         true, After::LinkToRegular, ""},
+        {"FIFO with a reader",
+         [](const TempDir& t) {
+             std::filesystem::create_directories(t / "out");
+             EXPECT_EQ(::mkfifo((t / "out/report.json").c_str(), 0600), 0);
+             return t / "out/report.json";
+         },
+         true, After::Fifo, ""},
+        {"/dev/null", [](const TempDir&) { return std::filesystem::path("/dev/null"); }, true, After::CharDevice, ""},
+        {"an open file of the process through /proc (standard output redirected to a file)",
+         [&openFd](const TempDir& t) {
+             openFd = ::open(t.write("real/report.json", "previous\n").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+             return std::filesystem::path(fmt::format("/proc/self/fd/{}", openFd));
+         },
+         true, After::OpenFile, ""},
+        {"folder",
+         [](const TempDir& t) {
+             t.write("out/report.json/inside", "kept");
+             return t / "out/report.json";
+         },
+         false, After::Folder, "Is a directory"},
+    };
+    const std::string content = "the new content\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir t;
+        const std::filesystem::path target = c.make(t);
+        std::string read;
+        std::thread reader;
+        if (c.after == After::Fifo) {
+            reader = std::thread([&] {
+                const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+                char buf[256];
+                for (ssize_t n; fd >= 0 && (n = ::read(fd, buf, sizeof buf)) > 0;) {
+                    read.append(buf, static_cast<std::size_t>(n));
+                }
+                ::close(fd);
+            });
+        }
+        std::string error;
+        bool ok = false;
+        {
+            FileReplacement replacement(target);
+            replacement.write(content.substr(0, 4));
+            replacement.write(content.substr(4));
+            ok = replacement.commit(&error);
+            EXPECT_EQ(replacement.direct(),
+                      c.after == After::Fifo || c.after == After::CharDevice || c.after == After::OpenFile);
+        }
+        if (reader.joinable()) {
+            reader.join();
+        }
+        EXPECT_EQ(ok, c.ok) << error;
+        EXPECT_EQ(error, c.error);
+        const auto status = std::filesystem::symlink_status(target);
+        switch (c.after) {
+            case After::Regular:
+                EXPECT_TRUE(std::filesystem::is_regular_file(status));
+                EXPECT_EQ(readBytes(target), content);
+                EXPECT_EQ(Names(target.parent_path()), std::set<std::string>{"report.json"});
+                break;
+            case After::LinkToRegular:
+                EXPECT_TRUE(std::filesystem::is_symlink(status));
+                EXPECT_TRUE(std::filesystem::is_regular_file(t / "real/report.json"));
+                EXPECT_EQ(readBytes(t / "real/report.json"), content);
+                EXPECT_EQ(Names(t / "real"), std::set<std::string>{"report.json"});
+                break;
+            case After::Fifo:
+                EXPECT_TRUE(std::filesystem::is_fifo(status));
+                EXPECT_EQ(read, content);
+                EXPECT_EQ(Names(target.parent_path()), std::set<std::string>{"report.json"});
+                break;
+            case After::CharDevice:
+                EXPECT_TRUE(std::filesystem::is_character_file(status));
+                break;
+            case After::OpenFile: {
+                struct stat st {};
+                struct stat named {};
+                ASSERT_EQ(::fstat(openFd, &st), 0);
+                ASSERT_EQ(::stat((t / "real/report.json").c_str(), &named), 0);
+                EXPECT_EQ(st.st_ino, named.st_ino);  // the same file, not one renamed over it
+                EXPECT_EQ(readBytes(t / "real/report.json"), "previous\n" + content);
+                EXPECT_EQ(::lseek(openFd, 0, SEEK_CUR), static_cast<off_t>(named.st_size));  // it stands after them
+                EXPECT_EQ(Names(t / "real"), std::set<std::string>{"report.json"});
+                ::close(openFd);
+                break;
+            }
+            case After::Folder:
+                EXPECT_TRUE(std::filesystem::is_directory(status));
+                EXPECT_EQ(readBytes(target / "inside"), "kept");
+                EXPECT_EQ(Names(target.parent_path()), std::set<std::string>{"report.json"});
+                break;
+        }
+    }
+}
+
+// A FIFO whose reader went away: the write fails with the system's reason
+// (the program is not ended by the signal), as any failed write.
+TEST(FileSystemTest, AFifoWhoseReaderLeftIsAFailedWrite) {
+    TempDir t;
+    const auto fifo = t / "out.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread reader([&] { ::close(::open(fifo.c_str(), O_RDONLY | O_CLOEXEC)); });
+    FileReplacement replacement(fifo);
+    reader.join();
+    bool wrote = true;
+    for (int i = 0; i < 100 && wrote; ++i) {
+        wrote = replacement.write(std::string(65536, 'x'));
+    }
+    std::string error;
+    EXPECT_FALSE(wrote);
+    EXPECT_FALSE(replacement.commit(&error));
+    EXPECT_EQ(error, std::strerror(EPIPE));
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
 TEST(FileSystemTest, ReplaceIntoAMissingFolderFails) {

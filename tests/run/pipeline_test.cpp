@@ -36,6 +36,7 @@
 #include <fstream>
 #include <optional>
 #include <thread>
+#include <tuple>
 
 namespace tarvik {
 namespace {
@@ -857,6 +858,135 @@ TEST(PipelineTest, DownloadListThatCannotBeWrittenGivesRG0029) {
     EXPECT_EQ(messages[0],
               std::make_pair(29, "Konnte Datei " + (dir / "dev/resource/download.txt").string() + " nicht erzeugen"));
     theApp().Reset();
+}
+
+// The checksum that the first line of a list names (nothing for no list).
+std::optional<std::uint32_t> ListedCrc(const fs::path& list) {
+    if (!fs::exists(list)) {
+        return std::nullopt;
+    }
+    const std::string text = test::readBytes(list);
+    const std::string line = text.substr(0, text.find('\n'));
+    return static_cast<std::uint32_t>(std::stoul(line.substr(line.rfind(';') + 1)));
+}
+
+// The image and its list change together: at every step of the commit, as a
+// run killed there would leave them, a list that is there names the checksum
+// of the image beside it; the old list goes before the image is renamed.
+TEST(PipelineTest, TheImageAndItsListArePutInPlaceTogether) {
+    test::TempDir dir;
+    const fs::path image = dir.write("Proj/Dev/Resource/Resourc.res", "THE OLD IMAGE");
+    const fs::path list = dir / "Proj/Dev/Resource/download.txt";
+    dir.write("Proj/Dev/Fonts/Arial.ttf", "FONT");
+    dir.write("Proj/Dev/Resource/download.txt",
+              fmt::format("$$$DEVICEPATH$$$/resource/resourc.res;{:010}\n", Crc32("THE OLD IMAGE")));
+    theApp().Reset();
+    CTarvikApp& app = theApp();
+    app.m_strDevicePath = (dir / "proj/dev").string();
+    app.m_strResFile = (dir / "Proj/Dev/Resource/Resourc.res").string();
+    app.m_astrDownloadFiles = {app.m_strResFile + "\n", (dir / "Proj/Dev/Fonts/Arial.ttf").string() + ";Fonts\n"};
+    const std::string newImage = "THE NEW IMAGE, LONGER";
+    const std::vector<std::uint8_t> bytes(newImage.begin(), newImage.end());
+
+    struct State {
+        std::string step;
+        std::string image;
+        bool bList;
+    };
+    std::vector<State> seen;
+    LogCapture log;
+    ASSERT_TRUE(WriteImageAndDownloadList(app, bytes, [&](std::string_view step) {
+        seen.push_back({std::string(step), test::readBytes(image), fs::exists(list)});
+        const std::optional<std::uint32_t> listed = ListedCrc(list);
+        if (listed) {
+            EXPECT_EQ(*listed, Crc32(test::readBytes(image))) << step;
+        }
+    }));
+    const std::vector<std::tuple<std::string, std::string, bool>> expected = {
+        {"prepared", "THE OLD IMAGE", true},
+        {"list removed", "THE OLD IMAGE", false},
+        {"image replaced", newImage, false},
+        {"list replaced", newImage, true},
+    };
+    ASSERT_EQ(seen.size(), expected.size());
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(std::make_tuple(seen[i].step, seen[i].image, seen[i].bList), expected[i]);
+    }
+    EXPECT_TRUE(log.MessageLines().empty());
+    EXPECT_EQ(test::readBytes(list), fmt::format("$$$DEVICEPATH$$$/resource/resourc.res;{:010}\n"
+                                                 "$$$DEVICEPATH$$$/fonts/arial.ttf;fonts;{:010}\n",
+                                                 Crc32(newImage), Crc32("FONT")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "Proj/Dev/Resource"), fs::directory_iterator()), 2);
+    theApp().Reset();
+}
+
+// A list that cannot be written (a folder in its place) replaces neither file:
+// the old image stays, RG0029 names the list, and the run ends without an
+// image (exit code 3), under --strict with its exit code 4.
+TEST(PipelineTest, AListThatCannotBeWrittenLeavesTheOldImage) {
+    for (const bool bStrict : {false, true}) {
+        SCOPED_TRACE(bStrict ? "--strict" : "without --strict");
+        RunProject project("{}");
+        ASSERT_EQ(project.Run(), kExitImageWritten);
+        const fs::path list = project.ResourceFolder() / "download.txt";
+        std::ofstream(project.ImageFile(), std::ios::binary) << "the previous image";
+        fs::remove(list);
+        fs::create_directories(list / "kept");
+        theApp().Reset();
+        RunOptions options;
+        options.bStrict = bStrict;
+        const std::size_t nFirstRunLines = project.log.ProgressLines().size();
+        EXPECT_EQ(RunGeneration("-f" + project.ResFile(), options), bStrict ? kExitStrictMessages : kExitNoImage);
+        EXPECT_EQ(test::readBytes(project.ImageFile()), "the previous image");
+        EXPECT_TRUE(fs::is_directory(list / "kept"));
+        const auto messages = Messages(project.log);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0], std::make_pair(29, "Konnte Datei " + list.string() + " nicht erzeugen"));
+        const auto& progress = project.log.ProgressLines();
+        EXPECT_NE(std::find(progress.begin(), progress.end(), "  ... " + list.string() + ": Is a directory"),
+                  progress.end());
+        for (std::size_t i = nFirstRunLines; i < progress.size(); ++i) {
+            EXPECT_FALSE(progress[i].starts_with("  ... Datei '") && progress[i].ends_with("' erzeugt")) << progress[i];
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(project.ResourceFolder()), fs::directory_iterator()), 2);
+    }
+}
+
+// What a run killed between the renames of an earlier version left, a list
+// with the checksum of another image beside the image, is repaired at the
+// start of the next run, and a progress line says so: by a run that writes a
+// new image, and by one that stops before it writes (the list's other lines
+// stay as they were then).
+TEST(PipelineTest, AListWithAnotherImagesChecksumIsRepairedByTheNextRun) {
+    const std::string unsupportedMask = R"json({"masks": [{"name": "MAIN", "id": 1, "kind": 3, "elements": [
+        {"field": 1, "id": 11, "type": "unsupported"}]}]})json";
+    for (const bool bWrites : {true, false}) {
+        SCOPED_TRACE(bWrites ? "a run that writes" : "a run that stops");
+        RunProject project(bWrites ? "{}" : unsupportedMask);
+        fs::create_directories(project.ResourceFolder());
+        std::ofstream(project.ImageFile(), std::ios::binary) << "THE IMAGE OF THE KILLED RUN";
+        const fs::path list = project.ResourceFolder() / "download.txt";
+        std::ofstream(list, std::ios::binary) << "$$$DEVICEPATH$$$/resource/resourc.res;0000000001\n"
+                                                 "$$$DEVICEPATH$$$/fonts/arial.ttf;fonts;0000000007\n";
+        EXPECT_EQ(project.Run(), bWrites ? kExitImageWritten : kExitNoImage);
+        const std::string line =
+            fmt::format("  ... {}: named the checksum 0000000001 for '{}', whose checksum is {:010}: repaired",
+                        list.string(), project.ImageFile().string(), Crc32("THE IMAGE OF THE KILLED RUN"));
+        const auto& progress = project.log.ProgressLines();
+        EXPECT_NE(std::find(progress.begin(), progress.end(), line), progress.end());
+        EXPECT_EQ(ListedCrc(list), Crc32(test::readBytes(project.ImageFile())));
+        if (!bWrites) {
+            EXPECT_EQ(test::readBytes(list), fmt::format("$$$DEVICEPATH$$$/resource/resourc.res;{:010}\n"
+                                                         "$$$DEVICEPATH$$$/fonts/arial.ttf;fonts;0000000007\n",
+                                                         Crc32("THE IMAGE OF THE KILLED RUN")));
+        }
+        // A list that matches its image is left alone, without a line.
+        const std::size_t nFirstRunLines = progress.size();
+        EXPECT_EQ(project.Run(), bWrites ? kExitImageWritten : kExitNoImage);
+        for (std::size_t i = nFirstRunLines; i < project.log.ProgressLines().size(); ++i) {
+            EXPECT_EQ(project.log.ProgressLines()[i].find("named the checksum"), std::string::npos);
+        }
+    }
 }
 
 TEST(PipelineTest, DownloadEntries) {

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <sys/wait.h>
 
@@ -148,6 +149,53 @@ TEST(ProjectToolTest, CheckNamesBrokenReferencesAndUnknownTypeCodes) {
               "table devices, row number 3: the driver 9 does not exist\n"
               "table data_points, row id 6: the data type code 3 is not one the data point section knows (1, 2, 4, "
               "8, 16, 32, 64, 128, 256, 512, 1024, 4096, 0x2000 and above)\n");
+}
+
+// The export given /dev/stdout (standard output redirected to a file) or
+// /dev/null writes through them; neither is replaced by a file of its own.
+TEST(ProjectToolTest, ExportToDevStdoutAndDevNullWritesThroughThem) {
+    test::TempDir dir;
+    const std::string device = (dir / "dev").string();
+    const std::string example = std::string(TARVIK_SOURCE_DIR) + "/examples/Kesselhaus/Panel1/project.json";
+    ASSERT_EQ(Tool(dir, "import '" + example + "' '" + device + "'").nExit, 0);
+    const Outcome toDash = Tool(dir, "export '" + device + "' -");
+    ASSERT_EQ(toDash.nExit, 0);
+    const Outcome toStdout = Tool(dir, "export '" + device + "' /dev/stdout");
+    EXPECT_EQ(toStdout.nExit, 0) << toStdout.strErr;
+    EXPECT_EQ(toStdout.strOut, toDash.strOut);
+    EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status("/dev/stdout")));
+    const Outcome toNull = Tool(dir, "export '" + device + "' /dev/null");
+    EXPECT_EQ(toNull.nExit, 0) << toNull.strErr;
+    EXPECT_TRUE(std::filesystem::is_character_file(std::filesystem::symlink_status("/dev/null")));
+    EXPECT_EQ(Tool(dir, "export '" + device + "' '" + dir.path().string() + "'").strErr,
+              "tarvik-project: cannot write '" + dir.path().string() + "': Is a directory\n");
+}
+
+// check repairs a download list whose line for the image names another
+// checksum than the image's (as a run killed between the renames of an earlier
+// version left it) and says so; a list that matches is left alone.
+TEST(ProjectToolTest, CheckRepairsADownloadListWithAnotherImagesChecksum) {
+    test::TempDir dir;
+    const std::string device = (dir / "dev").string();
+    ASSERT_EQ(Tool(dir, "init '" + device + "'").nExit, 0);
+    const std::filesystem::path image = dir.write("dev/Resource/resourc.res", "THE IMAGE");
+    const std::filesystem::path list = dir.write("dev/Resource/download.txt",
+                                                 "$$$DEVICEPATH$$$/resource/resourc.res;0000000001\n"
+                                                 "$$$DEVICEPATH$$$/fonts/arial.ttf;fonts;0000000007\n");
+    const std::uint32_t crc = static_cast<std::uint32_t>(
+        crc32(0L, reinterpret_cast<const Bytef*>("THE IMAGE"), static_cast<uInt>(std::strlen("THE IMAGE"))));
+    const Outcome repaired = Tool(dir, "check '" + device + "'");
+    EXPECT_EQ(repaired.nExit, 0) << repaired.strErr;
+    EXPECT_EQ(repaired.strOut,
+              fmt::format("{}: named the checksum 0000000001 for '{}', whose checksum is {:010}: repaired\n"
+                          "{}: the project database is sound\n",
+                          list.string(), image.string(), crc, device));
+    EXPECT_EQ(test::readBytes(list), fmt::format("$$$DEVICEPATH$$$/resource/resourc.res;{:010}\n"
+                                                 "$$$DEVICEPATH$$$/fonts/arial.ttf;fonts;0000000007\n",
+                                                 crc));
+    const Outcome again = Tool(dir, "check '" + device + "'");
+    EXPECT_EQ(again.nExit, 0);
+    EXPECT_EQ(again.strOut, device + ": the project database is sound\n");
 }
 
 TEST(ProjectToolTest, ExportLeavesOutDefaultsAndImportsToTheSameDatabase) {

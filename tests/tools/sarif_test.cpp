@@ -9,7 +9,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <string>
 
 namespace tarvik {
 namespace {
@@ -133,6 +138,47 @@ TEST(SarifTest, TheMessagesOfARunOfTheExample) {
     const json empty = json::parse(test::readBytes(sarif), nullptr, false);
     EXPECT_TRUE(SarifErrors(empty).empty());
     EXPECT_TRUE(empty["runs"][0]["results"].empty());
+}
+
+// The log given a symbolic link goes into the file the link names (the link
+// stays); given a FIFO it goes to the FIFO's reader (the FIFO stays a FIFO).
+TEST(SarifTest, TheLogFollowsALinkAndGoesIntoAFifo) {
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "symbolic link");
+        test::ExampleProject project;
+        const fs::path target = project.Dir() / "run.sarif";
+        const fs::path real = project.Dir() / "logs" / "real.sarif";
+        std::string read;
+        int readEnd = -1;
+        if (fifo) {
+            // The reader is there before the program starts; the log fits the FIFO's buffer.
+            ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0);
+            readEnd = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            ASSERT_GE(readEnd, 0);
+        } else {
+            project.Dir().write("logs/real.sarif", "the previous log");
+            fs::create_symlink("logs/real.sarif", target);
+        }
+        const test::ProcessResult run = project.Compile("Panel1", {"--console", "--sarif", target.string()});
+        if (readEnd >= 0) {
+            char buf[4096];
+            for (ssize_t n; (n = ::read(readEnd, buf, sizeof buf)) > 0;) {
+                read.append(buf, static_cast<std::size_t>(n));
+            }
+            ::close(readEnd);
+        }
+        EXPECT_EQ(run.nExit, 0) << run.strErr;
+        if (fifo) {
+            EXPECT_TRUE(fs::is_fifo(fs::symlink_status(target)));
+        } else {
+            EXPECT_TRUE(fs::is_symlink(fs::symlink_status(target)));
+            read = test::readBytes(real);
+        }
+        const json log = json::parse(read, nullptr, false);
+        ASSERT_TRUE(log.is_object()) << read;
+        EXPECT_TRUE(SarifErrors(log).empty());
+        EXPECT_EQ(log["runs"][0]["invocations"][0]["exitCode"], 0);
+    }
 }
 
 }  // namespace

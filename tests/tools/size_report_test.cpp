@@ -6,6 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <set>
 
@@ -192,6 +196,37 @@ TEST_F(ExampleSizeTest, TheReportAddsUpToTheImage) {
     const std::string html = test::readBytes(m_project.Dir() / "size.html");
     EXPECT_NE(html.find("<h2>Sections</h2>"), std::string::npos);
     EXPECT_NE(html.find("Kessel16.fnt"), std::string::npos);
+}
+
+// The report given a FIFO goes to its reader, and no page is put beside the
+// FIFO; given a symbolic link it goes into the file the link names.
+TEST_F(ExampleSizeTest, TheReportGoesIntoAFifoOrThroughALink) {
+    const fs::path fifo = m_project.Dir() / "size.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // The reader is there before the program starts, with room for the whole report.
+    const int readEnd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(readEnd, 0);
+    ASSERT_GE(::fcntl(readEnd, F_SETPIPE_SZ, 1 << 20), 1 << 20);
+    const test::ProcessResult run = m_project.Compile("Panel1", {"--console", "--size-report", fifo.string()});
+    std::string read;
+    char buf[65536];
+    for (ssize_t n; (n = ::read(readEnd, buf, sizeof buf)) > 0;) {
+        read.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(readEnd);
+    EXPECT_EQ(run.nExit, 0) << run.strErr;
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
+    const json fromFifo = json::parse(read, nullptr, false);
+    ASSERT_TRUE(fromFifo.is_object()) << read.substr(0, 200);
+    EXPECT_FALSE(fs::exists(m_project.Dir() / "size.html"));
+
+    fs::remove(fifo);
+    m_project.Dir().write("reports/real.json", "the previous report");
+    fs::create_symlink("reports/real.json", fifo);
+    ASSERT_EQ(m_project.Compile("Panel1", {"--console", "--size-report", fifo.string()}).nExit, 0);
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(fifo)));
+    EXPECT_EQ(json::parse(test::readBytes(m_project.Dir() / "reports/real.json"), nullptr, false), fromFifo);
+    EXPECT_TRUE(fs::exists(m_project.Dir() / "size.html"));  // beside the link, as the path names it
 }
 
 TEST_F(ExampleSizeTest, AnExceededBudgetFailsTheRunWithItsMessage) {

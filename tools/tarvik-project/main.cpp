@@ -1,5 +1,6 @@
 // tarvik-project: the project database of one device from the command line:
-//   init DEVICE_FOLDER, import JSON DEVICE_FOLDER, export DEVICE_FOLDER JSON, check DEVICE_FOLDER,
+//   init DEVICE_FOLDER, import JSON DEVICE_FOLDER, export DEVICE_FOLDER JSON, check DEVICE_FOLDER
+//   (the database, and the checksum of the image in resource/download.txt, repaired when stale),
 //   lint [--json] [--sarif FILE] [--disable RULE]... DEVICE_FOLDER,
 //   texts export --xliff FILE DEVICE_FOLDER LANGUAGE, texts import --xliff FILE DEVICE_FOLDER.
 // Exit codes: 0 done, 1 refused (the reason on standard error), 2 wrong usage;
@@ -8,6 +9,7 @@
 #include "export/project_lint.h"
 #include "export/xliff.h"
 #include "platform/fs.h"
+#include "services/download_list.h"
 #include "services/project_json.h"
 #include "services/project_model.h"
 
@@ -21,9 +23,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -325,7 +329,25 @@ int exportTo(const std::string& folder, const std::string& jsonFile) {
     return 0;
 }
 
+// The download list of the device's image ("resource/download.txt"): a list whose
+// line for the image names another checksum than the image's is repaired first.
+bool repairDownloadList(const std::string& folder) {
+    const std::filesystem::path list = std::filesystem::path(folder) / "resource" / "download.txt";
+    const std::optional<DownloadListRepair> repair = RepairDownloadList(list, folder);
+    if (!repair)
+        return true;
+    const std::string found = fmt::format("{}: named the checksum {:010} for '{}', whose checksum is {:010}",
+                                          PathAsOnDisk(list), repair->nListed, repair->strImage, repair->nImage);
+    if (!repair->strError.empty()) {
+        fmt::print(stderr, "{}: cannot be repaired: {}\n", found, repair->strError);
+        return false;
+    }
+    fmt::print("{}: repaired\n", found);
+    return true;
+}
+
 int check(const std::string& folder) {
+    const bool listSound = repairDownloadList(folder);
     auto model = open(folder);
     if (!model)
         return 1;
@@ -334,7 +356,7 @@ int check(const std::string& folder) {
         fmt::print(stderr, "{}\n", f);
     if (faults.empty())
         fmt::print("{}: the project database is sound\n", folder);
-    return faults.empty() ? 0 : 1;
+    return faults.empty() && listSound ? 0 : 1;
 }
 
 constexpr int kLintUsage = 2;
