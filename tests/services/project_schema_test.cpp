@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,10 @@ namespace {
 using Json = nlohmann::json;
 
 // Validates `v` against `schema` (keywords: $ref to "#/$defs/...", type, enum,
-// properties, required, additionalProperties, items, minItems, maxItems,
-// minimum, maximum, maxLength, anyOf); every fault as "path: reason".
+// properties, required, additionalProperties, propertyNames, minProperties,
+// items, minItems, maxItems, minimum, maximum, minLength, maxLength, pattern,
+// anyOf); every fault as "path: reason". A pattern is searched for, as JSON
+// Schema does, with the ECMAScript grammar (the schema's patterns are ASCII).
 class SchemaValidator {
 public:
     explicit SchemaValidator(Json root) : m_root(std::move(root)) {}
@@ -53,6 +56,10 @@ private:
             n += (c & 0xC0) != 0x80 ? 1 : 0;
         }
         return n;
+    }
+
+    static bool Matches(const Json& pattern, const std::string& text) {
+        return std::regex_search(text, std::regex(pattern.get<std::string>(), std::regex::ECMAScript));
     }
 
     void Fault(const std::string& path, const std::string& reason) { m_faults.push_back(path + ": " + reason); }
@@ -92,6 +99,12 @@ private:
         if (v.is_string() && schema.contains("maxLength") && CodePoints(v) > schema["maxLength"].get<std::size_t>()) {
             Fault(path, "longer than maxLength");
         }
+        if (v.is_string() && schema.contains("minLength") && CodePoints(v) < schema["minLength"].get<std::size_t>()) {
+            Fault(path, "shorter than minLength");
+        }
+        if (v.is_string() && schema.contains("pattern") && !Matches(schema["pattern"], v.get<std::string>())) {
+            Fault(path, "does not match the pattern");
+        }
         if (v.is_array()) {
             if (schema.contains("minItems") && v.size() < schema["minItems"].get<std::size_t>())
                 Fault(path, "too few items");
@@ -104,6 +117,13 @@ private:
             }
         }
         if (v.is_object()) {
+            if (schema.contains("minProperties") && v.size() < schema["minProperties"].get<std::size_t>())
+                Fault(path, "too few properties");
+            if (schema.contains("propertyNames")) {
+                for (const auto& [key, value] : v.items()) {
+                    Check(schema["propertyNames"], Json(key), path + "." + key + " (the key)");
+                }
+            }
             for (const Json& key : schema.value("required", Json::array())) {
                 if (!v.contains(key.get<std::string>()))
                     Fault(path, "lacks " + key.get<std::string>());
@@ -166,6 +186,92 @@ TEST(ProjectSchemaTest, SchemaRefusesWhatImportRefuses) {
         EXPECT_EQ(faults.front(), c.pszFault);
         std::string error;
         EXPECT_FALSE(ProjectFromJson(c.pszJson, &error).has_value()) << "import takes it";
+    }
+}
+
+// The schema says what import accepts: each document below is refused by both
+// or accepted by both (key patterns, ranges, required keys, counts, texts).
+TEST(ProjectSchemaTest, SchemaAndImportAgreeOnEachDocument) {
+    SchemaValidator schema(ReadJson("docs/project.schema.json"));
+    const std::string nul = "\\u0000";  // a NUL character, as JSON writes it
+    const struct {
+        std::string json;
+        bool bImportAccepts;
+    } cases[] = {
+        // A text's languages: decimal codes 0 .. 65535, at least one.
+        {R"({"texts": [{"id": 1, "texts": {"abc": "x"}}]})", false},
+        {R"({"texts": [{"id": 1, "texts": {"": "x"}}]})", false},
+        {R"({"texts": [{"id": 1, "texts": {"-1": "x"}}]})", false},
+        {R"({"texts": [{"id": 1, "texts": {"+1031": "x"}}]})", false},
+        {R"({"texts": [{"id": 1, "texts": {"1031 ": "x"}}]})", false},
+        {R"({"texts": [{"id": 1, "texts": {"65536": "x"}}]})", false},
+        {R"({"texts": [{"id": 1, "texts": {"99999999999": "x"}}]})", false},
+        {R"({"texts": [{"id": 1, "texts": {"0x407": "x"}}]})", false},
+        {R"({"texts": [{"id": 1, "texts": {}}]})", false},
+        {R"({"texts": [{"id": 1}]})", false},
+        {R"({"texts": [{"id": 1, "texts": {"1031": "a)" + nul + R"(b"}}]})", false},
+        {R"({"texts": [{"id": 1, "texts": {"65535": "x", "0": "y", "01033": "z", "1031": ""}}]})", true},
+        // Unnamed bytes: an offset inside the 472-byte structure, pairs of hexadecimal digits.
+        {R"({"masks": [{"name": "M", "id": 1, "unnamed": {"0x1d8": "01"}}]})", false},
+        {R"({"masks": [{"name": "M", "id": 1, "unnamed": {"472": "01"}}]})", false},
+        {R"({"masks": [{"name": "M", "id": 1, "unnamed": {"0x": "01"}}]})", false},
+        {R"({"masks": [{"name": "M", "id": 1, "unnamed": {"0X1c0": "01"}}]})", false},
+        {R"({"masks": [{"name": "M", "id": 1, "unnamed": {"x1c0": "01"}}]})", false},
+        {R"({"masks": [{"name": "M", "id": 1, "unnamed": {"0x1c0": "012"}}]})", false},
+        {R"({"masks": [{"name": "M", "id": 1, "unnamed": {"0x1c0": ""}}]})", false},
+        {R"({"masks": [{"name": "M", "id": 1, "unnamed": {"0x1c0": "0g"}}]})", false},
+        {R"({"masks": [{"name": "M", "id": 1, "unnamed": {"0x1c0": 1}}]})", false},
+        {R"({"masks": [{"name": "M", "id": 1, "unnamed": {"0x1c0": "0aFf", "0x1D7": "01", "460": "02"}}]})", true},
+        // Elements: field numbers from 1, no second background.
+        {R"({"masks": [{"name": "M", "id": 1, "elements": [{"field": 0, "id": 2, "type": "key"}]}]})", false},
+        {R"({"masks": [{"name": "M", "id": 1, "elements": [{"field": -1, "id": 2, "type": "key"}]}]})", false},
+        {R"({"masks": [{"name": "M", "id": 1, "elements": [{"field": 1, "id": 2, "type": "background"}]}]})", false},
+        {R"({"masks": [{"name": "M", "id": 1, "elements": [{"field": 1, "id": 2, "type": 0}]}]})", false},
+        {R"({"masks": [{"name": "M", "id": 1, "elements": [{"field": 1, "id": 2, "type": "frob"}]}]})", false},
+        {R"({"masks": [{"name": "M", "id": 1, "elements": [{"field": 1, "id": 2, "type": 2},
+             {"field": 32767, "id": 3, "type": 17}]}]})",
+         true},
+        // Names: a mask name not empty and without a blank at its end; a file name not only blanks.
+        {R"({"masks": [{"name": "", "id": 1}]})", false},
+        {R"({"masks": [{"name": "M ", "id": 1}]})", false},
+        {R"({"masks": [{"name": "M\t", "id": 1}]})", false},
+        {R"({"masks": [{"name": " M", "id": 1}]})", true},
+        {R"({"dataPoints": [{"id": 1, "name": ""}]})", false},
+        {R"({"dataPoints": [{"id": 1, "name": "a)" + nul + R"("}]})", false},
+        {R"({"bitmaps": [{"id": 1, "file": "  "}]})", false},
+        {R"({"bitmaps": [{"id": 1, "file": ""}]})", false},
+        {R"({"bitmaps": [{"id": 1, "file": " a.bmp "}]})", true},
+        {R"({"drivers": [{"number": 1, "dll": "A)" + nul + R"("}]})", false},
+        {R"({"devices": [{"number": 1, "node": ")" + nul + R"("}]})", false},
+        // Keys import takes as optional: a driver's, a device's and a calendar's name.
+        {R"({"drivers": [{"number": 1}], "devices": [{"number": 2}], "calendars": [{"id": 3}]})", true},
+        // Calendars: an action's kind, a table's number, at most 6 parameter bytes.
+        {R"({"calendars": [{"id": 1, "actions": [{"table": 0}]}]})", false},
+        {R"({"calendars": [{"id": 1, "actions": [{"kind": 1, "params": [0, 0, 0, 0, 0, 0, 0]}]}]})", false},
+        {R"({"calendars": [{"id": 1, "switchTimes": [{"entries": []}]}]})", false},
+        {R"({"calendars": [{"id": 1, "name": "W)" + nul + R"("}]})", false},
+        {R"({"calendars": [{"id": 1, "actions": [{"kind": 1, "params": [0, 0, 0, 0, 0, 255]}],
+             "switchTimes": [{"table": 29}]}]})",
+         true},
+        // Ranges at their edges.
+        {R"({"version": 0})", false},
+        {R"({"defaultLanguage": 65536})", false},
+        {R"({"dataPoints": [{"id": 4294967296, "name": "a"}]})", false},
+        {R"({"dataPoints": [{"id": 4294967295, "name": "a", "device": -32768, "elementCount": 65535}],
+             "defaultLanguage": 0, "version": 1, "format": "tarvik-project"})",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        std::string error;
+        const bool imported = ProjectFromJson(c.json, &error).has_value();
+        ASSERT_EQ(imported, c.bImportAccepts) << error;
+        const std::vector<std::string> faults = schema.Validate(Json::parse(c.json));
+        if (c.bImportAccepts) {
+            EXPECT_EQ(faults, std::vector<std::string>{});
+        } else {
+            EXPECT_FALSE(faults.empty()) << "the schema takes what import refuses: " << error;
+        }
     }
 }
 
