@@ -1,8 +1,8 @@
 // The element field tables of docs/project-model.md against the field
 // catalogue: the page holds exactly what the generator writes from it
 // (scripts/gen-docs.sh), and the generator covers every type and field.
-#include "services/project_catalogue.h"
 #include "support/catalogue_doc.h"
+#include "services/project_catalogue.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +26,18 @@ TEST(CatalogueDocTest, TheFieldTablesOfThePageAreTheCatalogues) {
     const std::optional<std::string> part = test::GeneratedPart(ProjectModelPage());
     ASSERT_TRUE(part) << "the marker lines of the generated tables are missing";
     EXPECT_EQ(*part, tables) << "docs/project-model.md differs from the catalogue: run scripts/gen-docs.sh";
+}
+
+// The field definitions of the JSON Schema are the catalogue's, as the
+// generator writes them (scripts/gen-docs.sh).
+TEST(CatalogueDocTest, TheFieldDefinitionsOfTheSchemaAreTheCatalogues) {
+    const std::string schema =
+        test::readBytes(std::filesystem::path(TARVIK_SOURCE_DIR) / "docs" / "project.schema.json");
+    const std::optional<std::string> written = test::SchemaWithCatalogueFields(schema);
+    ASSERT_TRUE(written);
+    EXPECT_TRUE(*written == schema) << "docs/project.schema.json differs from the catalogue: run scripts/gen-docs.sh";
+    EXPECT_FALSE(test::SchemaWithCatalogueFields("[1]"));
+    EXPECT_FALSE(test::SchemaWithCatalogueFields("{\"$defs\": {}}"));
 }
 
 // Every field of every type stands in its type's table with its offset and
@@ -76,7 +88,8 @@ TEST(CatalogueDocTest, TheGeneratorReplacesOnlyTheMarkedPart) {
                             std::string(test::kCatalogueEnd) + "\nafter\n");
     EXPECT_EQ(test::GeneratedPart(*written), "new\n");
     EXPECT_FALSE(test::ReplaceGeneratedPart("# Page\n", "new\n"));
-    EXPECT_FALSE(test::GeneratedPart(std::string(test::kCatalogueEnd) + "\n" + std::string(test::kCatalogueBegin) + "\n"));
+    EXPECT_FALSE(
+        test::GeneratedPart(std::string(test::kCatalogueEnd) + "\n" + std::string(test::kCatalogueBegin) + "\n"));
 }
 
 }  // namespace

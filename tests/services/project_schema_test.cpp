@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -17,13 +19,13 @@ namespace {
 using Json = nlohmann::json;
 
 // Validates `v` against `schema` (keywords: $ref to "#/$defs/...", type, enum,
-// properties, required, additionalProperties, propertyNames, minProperties,
+// properties, required, additionalProperties, propertyNames, minProperties, maxProperties,
 // items, minItems, maxItems, minimum, maximum, minLength, maxLength, pattern,
 // anyOf); every fault as "path: reason". A pattern is searched for, as JSON
 // Schema does, with the ECMAScript grammar (the schema's patterns are ASCII).
 class SchemaValidator {
 public:
-    explicit SchemaValidator(Json root) : m_root(std::move(root)) {}
+    explicit SchemaValidator(Json root) : m_owned(std::make_shared<const Json>(std::move(root))), m_root(*m_owned) {}
 
     std::vector<std::string> Validate(const Json& v) {
         m_faults.clear();
@@ -58,6 +60,16 @@ private:
         return n;
     }
 
+    // a < b for two numbers, integers compared exactly (also unsigned ones above INT64_MAX).
+    static bool Below(const Json& a, const Json& b) {
+        if (a.is_number_float() || b.is_number_float()) return a.get<double>() < b.get<double>();
+        const bool aBig = a.is_number_unsigned() && a.get<std::uint64_t>() > INT64_MAX;
+        const bool bBig = b.is_number_unsigned() && b.get<std::uint64_t>() > INT64_MAX;
+        if (aBig != bBig) return bBig;
+        if (aBig) return a.get<std::uint64_t>() < b.get<std::uint64_t>();
+        return a.get<std::int64_t>() < b.get<std::int64_t>();
+    }
+
     static bool Matches(const Json& pattern, const std::string& text) {
         return std::regex_search(text, std::regex(pattern.get<std::string>(), std::regex::ECMAScript));
     }
@@ -67,18 +79,18 @@ private:
     void Check(const Json& schema, const Json& v, const std::string& path) {
         if (schema.contains("$ref")) {
             const std::string ref = schema["$ref"];
-            Check(m_root["$defs"][ref.substr(std::string("#/$defs/").size())], v, path);
+            Check(m_root.at("$defs").at(ref.substr(std::string("#/$defs/").size())), v, path);
             return;
         }
         if (schema.contains("anyOf")) {
-            bool any = false;
+            // None matching: the faults of the alternative that comes nearest (the first of the fewest).
+            std::optional<std::vector<std::string>> nearest;
             for (const Json& alt : schema["anyOf"]) {
-                SchemaValidator sub(m_root);
+                SchemaValidator sub(m_owned);
                 sub.Check(alt, v, path);
-                any = any || sub.m_faults.empty();
+                if (!nearest || sub.m_faults.size() < nearest->size()) nearest = sub.m_faults;
             }
-            if (!any)
-                Fault(path, "matches none of the alternatives");
+            if (nearest && !nearest->empty()) m_faults.insert(m_faults.end(), nearest->begin(), nearest->end());
         }
         if (schema.contains("type") && !HasType(v, schema["type"])) {
             Fault(path, "not of type " + schema["type"].get<std::string>());
@@ -88,13 +100,14 @@ private:
             std::find(schema["enum"].begin(), schema["enum"].end(), v) == schema["enum"].end()) {
             Fault(path, "not one of the allowed values");
         }
-        if (v.is_number_integer()) {
-            if (schema.contains("minimum") && v.get<std::int64_t>() < schema["minimum"].get<std::int64_t>()) {
+        if (v.is_number_integer() && !v.is_number_float()) {
+            if (schema.contains("minimum") && Below(v, schema["minimum"])) Fault(path, "below the minimum");
+            if (schema.contains("maximum") && Below(schema["maximum"], v)) Fault(path, "above the maximum");
+        } else if (v.is_number()) {
+            if (schema.contains("minimum") && v.get<double>() < schema["minimum"].get<double>())
                 Fault(path, "below the minimum");
-            }
-            if (schema.contains("maximum") && v.get<std::int64_t>() > schema["maximum"].get<std::int64_t>()) {
+            if (schema.contains("maximum") && v.get<double>() > schema["maximum"].get<double>())
                 Fault(path, "above the maximum");
-            }
         }
         if (v.is_string() && schema.contains("maxLength") && CodePoints(v) > schema["maxLength"].get<std::size_t>()) {
             Fault(path, "longer than maxLength");
@@ -119,6 +132,8 @@ private:
         if (v.is_object()) {
             if (schema.contains("minProperties") && v.size() < schema["minProperties"].get<std::size_t>())
                 Fault(path, "too few properties");
+            if (schema.contains("maxProperties") && v.size() > schema["maxProperties"].get<std::size_t>())
+                Fault(path, "too many properties");
             if (schema.contains("propertyNames")) {
                 for (const auto& [key, value] : v.items()) {
                     Check(schema["propertyNames"], Json(key), path + "." + key + " (the key)");
@@ -146,7 +161,11 @@ private:
         }
     }
 
-    Json m_root;
+    // An alternative's validator shares the schema.
+    explicit SchemaValidator(std::shared_ptr<const Json> root) : m_owned(std::move(root)), m_root(*m_owned) {}
+
+    std::shared_ptr<const Json> m_owned;
+    const Json& m_root;
     std::vector<std::string> m_faults;
 };
 
@@ -252,6 +271,54 @@ TEST(ProjectSchemaTest, SchemaAndImportAgreeOnEachDocument) {
         {R"({"calendars": [{"id": 1, "name": "W)" + nul + R"("}]})", false},
         {R"({"calendars": [{"id": 1, "actions": [{"kind": 1, "params": [0, 0, 0, 0, 0, 255]}],
              "switchTimes": [{"table": 29}]}]})",
+         true},
+        // The fields of each element type, from the catalogue: names, ranges, counts, floats and texts.
+        {R"({"masks": [{"name": "M", "id": 1, "elements": [{"field": 1, "id": 2, "type": "key",
+             "fields": {"keyCod": 1}}]}]})",
+         false},
+        {R"({"masks": [{"name": "M", "id": 1, "elements": [{"field": 1, "id": 2, "type": "key",
+             "fields": {"keyCode": 65536}}]}]})",
+         false},
+        {R"({"masks": [{"name": "M", "id": 1, "elements": [{"field": 1, "id": 2, "type": "key",
+             "fields": {"keyCode": 1.5}}]}]})",
+         false},
+        {R"({"masks": [{"name": "M", "id": 1, "elements": [{"field": 1, "id": 2, "type": "key",
+             "fields": {"parameters": [1, 2, 3]}}]}]})",
+         false},
+        {R"({"masks": [{"name": "M", "id": 1, "elements": [{"field": 1, "id": 2, "type": "key",
+             "fields": {"parameters": 1}}]}]})",
+         false},
+        {R"({"masks": [{"name": "M", "id": 1, "elements": [{"field": 1, "id": 2, "type": "key",
+             "fields": {"value": "nan"}}]}]})",
+         false},
+        {R"({"masks": [{"name": "M", "id": 1, "elements": [{"field": 1, "id": 2, "type": "key",
+             "fields": {"value": 1e39}}]}]})",
+         false},
+        {R"({"masks": [{"name": "M", "id": 1, "elements": [{"field": 1, "id": 2, "type": "key",
+             "fields": {"text": ")" + std::string(64, 't') + R"("}}]}]})",
+         false},
+        {R"({"masks": [{"name": "M", "id": 1, "elements": [{"field": 1, "id": 2, "type": "key",
+             "fields": {"text": "a)" + nul + R"("}}]}]})",
+         false},
+        {R"({"masks": [{"name": "M", "id": 1, "elements": [{"field": 1, "id": 2, "type": "key",
+             "fields": {"text": 5}}]}]})",
+         false},
+        {R"({"masks": [{"name": "M", "id": 1, "elements": [{"field": 1, "id": 2, "type": "line",
+             "fields": {"keyCode": 1}}]}]})",
+         false},
+        {R"({"masks": [{"name": "M", "id": 1, "elements": [{"field": 1, "id": 2, "type": 17, "fields": {"a": 1}}]}]})",
+         false},
+        {R"({"masks": [{"name": "M", "id": 1, "elements": [{"field": 1, "id": 2, "type": 6, "fields": {"a": 1}}]}]})",
+         false},
+        {R"({"masks": [{"name": "M", "id": 1, "fields": {"width": 1.5}}]})", false},
+        {R"({"masks": [{"name": "M", "id": 1, "fields": {"width": [1, 2]}}]})", false},
+        {R"({"masks": [{"name": "M", "id": 1, "fields": {"width": [320], "baseMask": -5}, "elements": [
+             {"field": 1, "id": 2, "type": "key", "fields": {"keyCode": [65535], "parameters": [1, 2, 3, 65535],
+              "value": -3.4028234e38, "text": ")" + std::string(63, 't') + R"("}},
+             {"field": 2, "id": 3, "type": 4, "fields": {"value": "0x7fc00000", "keyCode": 0}},
+             {"field": 3, "id": 4, "type": "colourAutomation", "fields": {"from": [1, 2.5, 0, 0, 0, 0, 0, 0, 0, 0],
+              "defaultColor": 16711680, "count": 2}},
+             {"field": 4, "id": 5, "type": "ignored", "fields": {}}, {"field": 5, "id": 6, "type": 17}]}]})",
          true},
         // Ranges at their edges.
         {R"({"version": 0})", false},

@@ -6,10 +6,12 @@
 #include "services/project_catalogue.h"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <utility>
 
 namespace tarvik::test {
@@ -154,14 +156,16 @@ constexpr RecordUse kRecordUses[] = {
 
 const char* WordsOf(std::uint32_t code) {
     for (const TypeWords& w : kTypeWords) {
-        if (w.nCode == code) return w.pszWords;
+        if (w.nCode == code)
+            return w.pszWords;
     }
     return nullptr;
 }
 
 const char* UseOf(std::uint32_t code, std::string_view field) {
     for (const RecordUse& u : kRecordUses) {
-        if (u.nCode == code && field == u.pszField) return u.pszUse;
+        if (u.nCode == code && field == u.pszField)
+            return u.pszUse;
     }
     return nullptr;
 }
@@ -173,8 +177,10 @@ bool HasUses(std::uint32_t code) {
 
 // "u16", "f32 ×10", "text[64]".
 std::string WidthOf(const CatalogueField& f) {
-    if (f.kind == FieldKind::Text) return fmt::format("text[{}]", f.nCount);
-    if (f.nCount > 1) return fmt::format("{} ×{}", FieldKindName(f.kind), f.nCount);
+    if (f.kind == FieldKind::Text)
+        return fmt::format("text[{}]", f.nCount);
+    if (f.nCount > 1)
+        return fmt::format("{} ×{}", FieldKindName(f.kind), f.nCount);
     return FieldKindName(f.kind);
 }
 
@@ -190,15 +196,18 @@ std::string CatalogueTablesMarkdown(std::vector<std::string>* faults) {
             continue;
         }
         const char* words = WordsOf(t.nCode);
-        if (words == nullptr) found.push_back(fmt::format("type {} has no words for its heading", t.nCode));
+        if (words == nullptr)
+            found.push_back(fmt::format("type {} has no words for its heading", t.nCode));
         out += fmt::format("#### Type {} `{}` ({})\n\n", t.nCode, t.pszName, words ? words : t.pszName);
         const bool uses = HasUses(t.nCode);
-        out += uses ? "| Field | Offset | Width | Record use |\n|---|---|---|---|\n" : "| Field | Offset | Width |\n|---|---|---|\n";
+        out += uses ? "| Field | Offset | Width | Record use |\n|---|---|---|---|\n"
+                    : "| Field | Offset | Width |\n|---|---|---|\n";
         for (const CatalogueField& f : t.fields) {
             out += fmt::format("| `{}` | 0x{:02x} | {} |", f.pszName, f.nOffset, WidthOf(f));
             if (uses) {
                 const char* use = UseOf(t.nCode, f.pszName);
-                if (use == nullptr) found.push_back(fmt::format("type {}: the field {} has no record use", t.nCode, f.pszName));
+                if (use == nullptr)
+                    found.push_back(fmt::format("type {}: the field {} has no record use", t.nCode, f.pszName));
                 out += fmt::format(" {} |", use ? use : "");
             }
             out += "\n";
@@ -207,7 +216,8 @@ std::string CatalogueTablesMarkdown(std::vector<std::string>* faults) {
     }
     for (const RecordUse& u : kRecordUses) {
         if (FindField(u.nCode, u.pszField) == nullptr) {
-            found.push_back(fmt::format("type {}: a record use for {}, which the catalogue does not have", u.nCode, u.pszField));
+            found.push_back(
+                fmt::format("type {}: a record use for {}, which the catalogue does not have", u.nCode, u.pszField));
         }
     }
     out += "The types without fields:";
@@ -216,8 +226,132 @@ std::string CatalogueTablesMarkdown(std::vector<std::string>* faults) {
                            empty[i]->pszName);
     }
     out += "; any other code is given as a number.\n";
-    if (faults != nullptr) *faults = std::move(found);
+    if (faults != nullptr)
+        *faults = std::move(found);
     return out;
+}
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// One value of a field as import reads it: an integer in the field's range, a
+// float (a number no larger than a float holds, or "0x" + 8 hexadecimal digits).
+Json ValueSchema(FieldKind kind) {
+    if (kind == FieldKind::F32) {
+        const double largest = std::numeric_limits<float>::max();
+        return Json{{"anyOf", Json::array({Json{{"type", "number"}, {"minimum", -largest}, {"maximum", largest}},
+                                           Json{{"type", "string"}, {"pattern", "^0x[0-9a-fA-F]{8}$"}}})}};
+    }
+    std::int64_t low = 0;
+    std::int64_t high = 0;
+    switch (kind) {
+        case FieldKind::U8:
+            high = 0xFF;
+            break;
+        case FieldKind::I8:
+            low = -128;
+            high = 127;
+            break;
+        case FieldKind::U16:
+            high = 0xFFFF;
+            break;
+        case FieldKind::I16:
+            low = -32768;
+            high = 32767;
+            break;
+        case FieldKind::U32:
+            high = 0xFFFFFFFFLL;
+            break;
+        default:
+            low = std::numeric_limits<std::int32_t>::min();
+            high = std::numeric_limits<std::int32_t>::max();
+    }
+    return Json{{"type", "integer"}, {"minimum", low}, {"maximum", high}};
+}
+
+// The names of the shared definitions of a kind: one value ("value.u16"), and
+// a single field ("field.u16": the value, which import also takes as an array of one).
+std::string ValueRef(FieldKind kind) {
+    return fmt::format("#/$defs/value.{}", FieldKindName(kind));
+}
+std::string FieldRef(FieldKind kind) {
+    return fmt::format("#/$defs/field.{}", FieldKindName(kind));
+}
+
+// A field: a text of at most nCount - 1 characters without NUL; an array of
+// exactly nCount values; a single value.
+Json FieldSchema(const CatalogueField& f) {
+    if (f.kind == FieldKind::Text) {
+        return Json{{"type", "string"}, {"maxLength", f.nCount - 1}, {"pattern", "^[^\\u0000]*$"}};
+    }
+    if (f.nCount > 1) {
+        return Json{{"type", "array"},
+                    {"minItems", f.nCount},
+                    {"maxItems", f.nCount},
+                    {"items", Json{{"$ref", ValueRef(f.kind)}}}};
+    }
+    return Json{{"$ref", FieldRef(f.kind)}};
+}
+
+Json FieldsSchema(const ElementTypeInfo& t) {
+    Json properties = Json::object();
+    for (const CatalogueField& f : t.fields)
+        properties[f.pszName] = FieldSchema(f);
+    return Json{{"type", "object"}, {"properties", properties}, {"additionalProperties", false}};
+}
+
+}  // namespace
+
+std::optional<std::string> SchemaWithCatalogueFields(std::string_view schema) {
+    Json root = Json::parse(schema, nullptr, false);
+    if (!root.is_object() || !root.contains("$defs") || !root["$defs"].is_object() ||
+        !root["$defs"].contains("element")) {
+        return std::nullopt;
+    }
+    Json& defs = root["$defs"];
+    defs.erase("fieldValue");
+    for (const FieldKind kind : {FieldKind::U8, FieldKind::I8, FieldKind::U16, FieldKind::I16, FieldKind::U32,
+                                 FieldKind::I32, FieldKind::F32}) {
+        const std::string name = FieldKindName(kind);
+        defs["value." + name] = ValueSchema(kind);
+        defs["field." + name] = Json{
+            {"anyOf", Json::array({Json{{"$ref", ValueRef(kind)}}, Json{{"type", "array"},
+                                                                        {"minItems", 1},
+                                                                        {"maxItems", 1},
+                                                                        {"items", Json{{"$ref", ValueRef(kind)}}}}})}};
+    }
+    Json variants = Json::array();
+    Json others = Json::array();
+    for (const ElementTypeInfo& t : ElementTypes()) {
+        if (t.nCode == 0) {
+            defs["backgroundFields"] = FieldsSchema(t);
+            continue;
+        }
+        if (t.fields.empty()) {
+            others.push_back(t.pszName);
+            others.push_back(t.nCode);
+            continue;
+        }
+        const std::string name = fmt::format("fields.{}", t.pszName);
+        defs[name] = FieldsSchema(t);
+        variants.push_back(Json{{"properties", Json{{"type", Json{{"enum", Json::array({t.pszName, t.nCode})}}},
+                                                    {"fields", Json{{"$ref", "#/$defs/" + name}}}}}});
+    }
+    // A type without a catalogue: the codes above the last type, and those without fields.
+    const std::uint32_t first = ElementTypes().back().nCode + 1;
+    variants.push_back(Json{
+        {"properties",
+         Json{{"type", Json{{"anyOf",
+                             Json::array({Json{{"enum", others}},
+                                          Json{{"type", "integer"}, {"minimum", first}, {"maximum", 0xFFFFFFFFLL}}})}}},
+              {"fields", Json{{"type", "object"}, {"maxProperties", 0}}}}}});
+    Json& element = defs["element"];
+    element["properties"]["fields"] =
+        Json{{"type", "object"},
+             {"description", "the element type's catalogue fields (docs/project-model.md), by the alternatives below"}};
+    element["anyOf"] = variants;
+    return root.dump(2) + "\n";
 }
 
 namespace {
@@ -225,7 +359,8 @@ namespace {
 // The positions after the begin line and of the end line.
 std::optional<std::pair<std::size_t, std::size_t>> Markers(std::string_view page) {
     const std::size_t begin = page.find(kCatalogueBegin);
-    if (begin == std::string_view::npos) return std::nullopt;
+    if (begin == std::string_view::npos)
+        return std::nullopt;
     const std::size_t afterBegin = page.find('\n', begin);
     const std::size_t end = page.find(kCatalogueEnd, begin);
     if (afterBegin == std::string_view::npos || end == std::string_view::npos || end < afterBegin + 1) {
@@ -238,13 +373,15 @@ std::optional<std::pair<std::size_t, std::size_t>> Markers(std::string_view page
 
 std::optional<std::string> GeneratedPart(std::string_view page) {
     const auto m = Markers(page);
-    if (!m) return std::nullopt;
+    if (!m)
+        return std::nullopt;
     return std::string(page.substr(m->first, m->second - m->first));
 }
 
 std::optional<std::string> ReplaceGeneratedPart(std::string_view page, std::string_view part) {
     const auto m = Markers(page);
-    if (!m) return std::nullopt;
+    if (!m)
+        return std::nullopt;
     return std::string(page.substr(0, m->first)) + std::string(part) + std::string(page.substr(m->second));
 }
 

@@ -1,6 +1,7 @@
-// The field tables of docs/project-model.md, written from the element field
-// catalogue, so that the page cannot drift from it: the generator of
-// scripts/gen-docs.sh and the test that compares the page with it share this.
+// The field tables of docs/project-model.md and the field definitions of
+// docs/project.schema.json, written from the element field catalogue, so that
+// neither can drift from it: the generator of scripts/gen-docs.sh and the tests
+// that compare the files with it share this.
 #pragma once
 
 #include <optional>
@@ -21,6 +22,13 @@ inline constexpr std::string_view kCatalogueEnd = "<!-- element field tables: en
 // catalogue (a note for a field the catalogue lacks, a field of a noted type
 // without a note) go to `faults`.
 std::string CatalogueTablesMarkdown(std::vector<std::string>* faults = nullptr);
+
+// `schema` (the text of docs/project.schema.json) with its catalogue parts
+// written from the catalogue: "backgroundFields", one "fields.<type name>" per
+// element type with fields, and the element's alternatives by type (each type's
+// fields, and no fields for a type without a catalogue). Nothing for a text
+// that is no JSON object with "$defs".
+std::optional<std::string> SchemaWithCatalogueFields(std::string_view schema);
 
 // The text between the two marker lines of `page` (without them); nothing when
 // the markers are missing or out of order.
