@@ -455,7 +455,8 @@ private:
         }
         const auto [it, added] = ids.try_emplace({e.strMask, e.nId}, e.nField);
         if (!added) {
-            Add("duplicate-element-id", &e, fmt::format("element ID {} was given to field {} before", e.nId, it->second));
+            Add("duplicate-element-id", &e,
+                fmt::format("element ID {} was given to field {} before", e.nId, it->second));
         }
     }
 

@@ -70,7 +70,6 @@ TEST_F(WindowMessagesTest, SocketNamesByClassAndTitle) {
     EXPECT_NE(one.filename().native().find('~'), std::string::npos);
 }
 
-
 // The worked example of docs/window-messages.md: the hash covers the window's
 // own name as given (UTF-8, before the %XX escapes), not the "title." prefix,
 // and the cut backs off rather than split the "%25" escape.

@@ -62,11 +62,14 @@ private:
 
     // a < b for two numbers, integers compared exactly (also unsigned ones above INT64_MAX).
     static bool Below(const Json& a, const Json& b) {
-        if (a.is_number_float() || b.is_number_float()) return a.get<double>() < b.get<double>();
+        if (a.is_number_float() || b.is_number_float())
+            return a.get<double>() < b.get<double>();
         const bool aBig = a.is_number_unsigned() && a.get<std::uint64_t>() > INT64_MAX;
         const bool bBig = b.is_number_unsigned() && b.get<std::uint64_t>() > INT64_MAX;
-        if (aBig != bBig) return bBig;
-        if (aBig) return a.get<std::uint64_t>() < b.get<std::uint64_t>();
+        if (aBig != bBig)
+            return bBig;
+        if (aBig)
+            return a.get<std::uint64_t>() < b.get<std::uint64_t>();
         return a.get<std::int64_t>() < b.get<std::int64_t>();
     }
 
@@ -88,9 +91,11 @@ private:
             for (const Json& alt : schema["anyOf"]) {
                 SchemaValidator sub(m_owned);
                 sub.Check(alt, v, path);
-                if (!nearest || sub.m_faults.size() < nearest->size()) nearest = sub.m_faults;
+                if (!nearest || sub.m_faults.size() < nearest->size())
+                    nearest = sub.m_faults;
             }
-            if (nearest && !nearest->empty()) m_faults.insert(m_faults.end(), nearest->begin(), nearest->end());
+            if (nearest && !nearest->empty())
+                m_faults.insert(m_faults.end(), nearest->begin(), nearest->end());
         }
         if (schema.contains("type") && !HasType(v, schema["type"])) {
             Fault(path, "not of type " + schema["type"].get<std::string>());
@@ -101,8 +106,10 @@ private:
             Fault(path, "not one of the allowed values");
         }
         if (v.is_number_integer() && !v.is_number_float()) {
-            if (schema.contains("minimum") && Below(v, schema["minimum"])) Fault(path, "below the minimum");
-            if (schema.contains("maximum") && Below(schema["maximum"], v)) Fault(path, "above the maximum");
+            if (schema.contains("minimum") && Below(v, schema["minimum"]))
+                Fault(path, "below the minimum");
+            if (schema.contains("maximum") && Below(schema["maximum"], v))
+                Fault(path, "above the maximum");
         } else if (v.is_number()) {
             if (schema.contains("minimum") && v.get<double>() < schema["minimum"].get<double>())
                 Fault(path, "below the minimum");
@@ -295,10 +302,12 @@ TEST(ProjectSchemaTest, SchemaAndImportAgreeOnEachDocument) {
              "fields": {"value": 1e39}}]}]})",
          false},
         {R"({"masks": [{"name": "M", "id": 1, "elements": [{"field": 1, "id": 2, "type": "key",
-             "fields": {"text": ")" + std::string(64, 't') + R"("}}]}]})",
+             "fields": {"text": ")" +
+             std::string(64, 't') + R"("}}]}]})",
          false},
         {R"({"masks": [{"name": "M", "id": 1, "elements": [{"field": 1, "id": 2, "type": "key",
-             "fields": {"text": "a)" + nul + R"("}}]}]})",
+             "fields": {"text": "a)" +
+             nul + R"("}}]}]})",
          false},
         {R"({"masks": [{"name": "M", "id": 1, "elements": [{"field": 1, "id": 2, "type": "key",
              "fields": {"text": 5}}]}]})",
@@ -314,7 +323,8 @@ TEST(ProjectSchemaTest, SchemaAndImportAgreeOnEachDocument) {
         {R"({"masks": [{"name": "M", "id": 1, "fields": {"width": [1, 2]}}]})", false},
         {R"({"masks": [{"name": "M", "id": 1, "fields": {"width": [320], "baseMask": -5}, "elements": [
              {"field": 1, "id": 2, "type": "key", "fields": {"keyCode": [65535], "parameters": [1, 2, 3, 65535],
-              "value": -3.4028234e38, "text": ")" + std::string(63, 't') + R"("}},
+              "value": -3.4028234e38, "text": ")" +
+             std::string(63, 't') + R"("}},
              {"field": 2, "id": 3, "type": 4, "fields": {"value": "0x7fc00000", "keyCode": 0}},
              {"field": 3, "id": 4, "type": "colourAutomation", "fields": {"from": [1, 2.5, 0, 0, 0, 0, 0, 0, 0, 0],
               "defaultColor": 16711680, "count": 2}},

@@ -174,7 +174,8 @@ TEST(ProjectToolTest, CheckAndLintReportElementsOfAMaskThatShareAnId) {
     std::string sharedIds;  // the findings of the rule (the backgrounds' bitmap 0 has its own)
     for (std::size_t from = 0, to; (to = lint.strOut.find('\n', from)) != std::string::npos; from = to + 1) {
         const std::string line = lint.strOut.substr(from, to + 1 - from);
-        if (line.find("[duplicate-element-id]") != std::string::npos) sharedIds += line;
+        if (line.find("[duplicate-element-id]") != std::string::npos)
+            sharedIds += line;
     }
     EXPECT_EQ(sharedIds,
               "mask 'A', element 3 (ID 11): error: element ID 11 was given to field 1 before [duplicate-element-id]\n"
@@ -184,8 +185,8 @@ TEST(ProjectToolTest, CheckAndLintReportElementsOfAMaskThatShareAnId) {
     ASSERT_EQ(Tool(dir, "export '" + device + "' '" + (dir / "out.json").string() + "'").nExit, 0);
     const Outcome again = Tool(dir, "import '" + (dir / "out.json").string() + "' '" + (dir / "other").string() + "'");
     EXPECT_EQ(again.nExit, 1);
-    EXPECT_EQ(again.strErr,
-              (dir / "out.json").string() + ": error: $.masks[0].elements[2].id: element ID 11 is given twice in the mask\n");
+    EXPECT_EQ(again.strErr, (dir / "out.json").string() +
+                                ": error: $.masks[0].elements[2].id: element ID 11 is given twice in the mask\n");
 }
 
 TEST(ProjectToolTest, ExportLeavesOutDefaultsAndImportsToTheSameDatabase) {
