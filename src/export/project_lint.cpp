@@ -35,6 +35,7 @@ constexpr LintRule kRules[] = {
     {"outside-display", LintLevel::Error, "an element lies wholly outside the display"},
     {"display-edge", LintLevel::Warning, "an element reaches beyond the display's edge"},
     {"duplicate-eeprom-address", LintLevel::Error, "an EEPROM address is given to a second data point"},
+    {"duplicate-element-id", LintLevel::Error, "two elements of one mask have the same element ID"},
     {"missing-translation", LintLevel::Warning, "a text has no text in an enabled language"},
     {"text-too-long", LintLevel::Warning, "a text is longer than the 255 UTF-16 units the panel keeps"},
     {"missing-glyph", LintLevel::Warning, "a text holds characters its raster font has no glyph for"},
@@ -316,7 +317,9 @@ public:
         m_languages = EnabledLanguages();
         ReadDeviceFonts(m_languages);
         std::map<std::int64_t, std::pair<std::uint32_t, bool>> eeprom;  // address -> data point, by a soft key
+        std::map<std::pair<std::string_view, std::uint32_t>, std::int32_t> elementIds;  // (mask, ID) -> field
         for (const ProjectMaskElement& e : m_data.maskElements) {
+            CheckElementId(e, elementIds);  // in every mask, as import refuses them in every mask
             if (e.strMask == kDefaultComponentsMask) {
                 continue;  // the patterns of new elements, no part of a mask the panel shows
             }
@@ -440,6 +443,20 @@ private:
         if (e.nType == 9 || it->second.first != dataPoint) {
             Add("duplicate-eeprom-address", &e,
                 fmt::format("EEPROM address 0x{:X} was given to data point {} before", address, it->second.first));
+        }
+    }
+
+    // A database written by another program may give two elements of a mask one
+    // ID, which import refuses: the second one (in field order) is reported.
+    void CheckElementId(const ProjectMaskElement& e,
+                        std::map<std::pair<std::string_view, std::uint32_t>, std::int32_t>& ids) {
+        if (e.nField == 0) {
+            return;
+        }
+        const auto [it, added] = ids.try_emplace({e.strMask, e.nId}, e.nField);
+        if (!added) {
+            Add("duplicate-element-id", &e,
+                fmt::format("element ID {} was given to field {} before", e.nId, it->second));
         }
     }
 

@@ -1030,6 +1030,16 @@ public:
             while (fetchNext(orphans, row)) {
                 faults.push_back(fmt::format("mask '{}' has elements but no background", row[0].s));
             }
+            // Element IDs are unique within their mask; a database written by
+            // another program may break that, import never lets it in.
+            sqlite3_stmt* sharedIds = stmt(
+                "SELECT mask_name, element_id, group_concat(field_no, ', ') FROM (SELECT mask_name, element_id, "
+                "field_no FROM mask_fields WHERE field_no <> 0 ORDER BY mask_name, element_id, field_no) "
+                "GROUP BY mask_name, element_id HAVING count(*) > 1 ORDER BY mask_name, element_id");
+            while (fetchNext(sharedIds, row)) {
+                faults.push_back(fmt::format("mask '{}': the element ID {} is given to the fields {}", row[0].s,
+                                             row[1].i, row[2].s));
+            }
             // Values out of range would fail every read: report them all, row by row.
             if (checkStoredValues(faults)) return faults;
             checkTextBounds(faults);

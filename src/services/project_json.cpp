@@ -538,6 +538,21 @@ void checkMaskRow(const ProjectMaskElement& e, const std::string& p, bool first,
     }
 }
 
+// The element IDs of one mask, which its elements do not share (the
+// background's ID is the mask's, unique among the masks); a second element
+// with an ID is refused at the JSON path of its "id".
+class ElementIds {
+public:
+    void check(const ProjectMaskElement& e, const std::string& p) {
+        if (e.nField != 0 && !m_ids.insert(e.nId).second) {
+            fault(at(p, "id"), fmt::format("element ID {} is given twice in the mask", e.nId));
+        }
+    }
+
+private:
+    std::unordered_set<std::int64_t> m_ids;
+};
+
 // The keys of the records delivered so far, in memory: for a model that is
 // in memory anyway (ValidateProject, ProjectFromJson).
 class MemoryKeys final : public ProjectKeys {
@@ -627,11 +642,14 @@ void validate(const ProjectData& d) {
     }
     // Masks: the rows in any order, at the JSON paths of the grouped form.
     std::map<std::string, std::size_t> elementCount;
+    std::map<std::string, ElementIds, std::less<>> elementIds;
     for (const ProjectMaskElement& e : d.maskElements) {
         const std::optional<std::size_t> place = keys.maskPosition(e.strMask);
         const std::string p = at(at(root, "masks"), place.value_or(elementCount.size()));
         std::size_t& elements = elementCount[e.strMask];
-        checkMaskRow(e, e.nField == 0 ? p : at(at(p, "elements"), elements++), !place, keys);
+        const std::string rp = e.nField == 0 ? p : at(at(p, "elements"), elements++);
+        checkMaskRow(e, rp, !place, keys);
+        elementIds[e.strMask].check(e, rp);
         keys.note(e);
     }
     for (const auto& [name, count] : elementCount) {
@@ -989,9 +1007,11 @@ private:
                 const std::optional<std::size_t> place = m_sink.maskPosition(rows.front().strMask);
                 const std::string mp = at(at("$", "masks"), place.value_or(m_nIndex - 1));
                 std::size_t elements = 0;  // field 0 is a background wherever it stands, and refused there
+                ElementIds ids;            // a mask's elements all come in its record
                 for (std::size_t k = 0; k < rows.size(); ++k) {
                     const std::string rp = rows[k].nField == 0 ? mp : at(at(mp, "elements"), elements++);
                     checkMaskRow(rows[k], rp, k == 0 && !place, m_sink);
+                    ids.check(rows[k], rp);
                     m_sink.add(rows[k]);
                 }
                 break;

@@ -5,6 +5,7 @@
 #include "export/project_lint.h"
 #include "graphics/font_file.h"
 #include "services/project_json.h"
+#include "support/damaged_database.h"
 #include "support/project_fixture.h"
 #include "support/sarif_schema.h"
 
@@ -205,6 +206,21 @@ TEST(ProjectLintTest, TheDeviceFontOfALanguageIsTheFontItsTextsNeed) {
     device.fixture.dir().write("Project/device/FONTS/Sans.ttf", "not looked at");
     findings = device.Lint();
     EXPECT_TRUE(findings.empty()) << Describe(findings);
+}
+
+// Import refuses two elements of a mask with one ID; a database written by
+// another program (here by SQL) can still hold them: the later one is an error.
+TEST(ProjectLintTest, AnElementIdGivenToASecondElementOfTheMask) {
+    Device device(json::parse(kSoundProject));
+    ASSERT_TRUE(test::ExecuteOn(device.fixture.deviceFolder() / "project.db",
+                                "UPDATE mask_fields SET element_id = 101 WHERE mask_name = 'MAIN' AND field_no = 3"));
+    const std::vector<LintFinding> findings = device.Lint();
+    ASSERT_EQ(findings.size(), 1u) << Describe(findings);
+    EXPECT_EQ(findings[0].strRule, "duplicate-element-id");
+    EXPECT_EQ(findings[0].level, LintLevel::Error);
+    EXPECT_EQ(findings[0].Place(), "mask 'MAIN', element 3 (ID 101)");
+    EXPECT_EQ(findings[0].strMessage, "element ID 101 was given to field 1 before");
+    EXPECT_TRUE(device.Lint({"duplicate-element-id"}).empty());
 }
 
 TEST(ProjectLintTest, TheDefaultComponentsAreNoMask) {

@@ -70,6 +70,20 @@ TEST_F(WindowMessagesTest, SocketNamesByClassAndTitle) {
     EXPECT_NE(one.filename().native().find('~'), std::string::npos);
 }
 
+// The worked example of docs/window-messages.md: the hash covers the window's
+// own name as given (UTF-8, before the %XX escapes), not the "title." prefix,
+// and the cut backs off rather than split the "%25" escape.
+TEST_F(WindowMessagesTest, ALongTitleEndsWithTheHashOfTheUnencodedTitle) {
+    setenv("XDG_RUNTIME_DIR", "/run/user/1000", 1);
+    const std::string title = "Übersicht Kessel 2 [panel1 - Fernwärme Nord/Süd 1000%] - Orbelle - Tessaly";
+    const std::filesystem::path path = WindowSocketPath(WindowTitled(title));
+    EXPECT_EQ(path.native(),
+              "/run/user/1000/KestaSoft/title.Übersicht Kessel 2 [panel1 - Fernwärme Nord%2FSüd 1000~d47c7b3272c70b1c");
+    EXPECT_EQ(path.native().size(), 105u);
+    // The hashes of "title." + the title and of the encoded name are other numbers.
+    EXPECT_EQ(path.native().find("b109e7327714e55c"), std::string::npos);
+    EXPECT_EQ(path.native().find("0c1c76751881d965"), std::string::npos);
+}
 TEST_F(WindowMessagesTest, NobodyListeningIsNoSuchWindow) {
     const WindowAddress window = WindowOfClass("Pindrax");
     EXPECT_FALSE(WindowExists(window));

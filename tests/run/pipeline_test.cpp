@@ -758,6 +758,11 @@ TEST(PipelineTest, AFailedImageWriteInTheRun) {
     }
     EXPECT_NE(std::find(progress.begin(), progress.end(), "  ... " + project.ImageFile().string() + ": Is a directory"),
               progress.end());
+    // After the write line only the reason: no hyphen line of the notification step.
+    const auto writeLine = std::find(progress.begin(), progress.end(), "  ... Schreibe Image in Datei");
+    ASSERT_NE(writeLine, progress.end());
+    EXPECT_EQ(std::vector<std::string>(writeLine + 1, progress.end()),
+              std::vector<std::string>{"  ... " + project.ImageFile().string() + ": Is a directory"});
     for (const std::string& line : project.log.SizeLines()) {
         EXPECT_EQ(line.find("Größe der Datei"), std::string::npos) << line;
     }

@@ -73,6 +73,9 @@ TEST(ProjectJsonTest, NamesTheFirstBadValueByItsPath) {
              "unnamed": {"0x04a": "01"}}]}]})",
          "$.masks[0].elements[0].unnamed.0x04a"},
         {R"({"masks": [{"name": "M", "id": 1}, {"name": "N", "id": 1}]})", "$.masks[1].id"},
+        {R"({"masks": [{"name": "M", "id": 1, "elements": [{"field": 1, "id": 2, "type": "key"},
+             {"field": 2, "id": 3, "type": "key"}, {"field": 3, "id": 2, "type": "key"}]}]})",
+         "$.masks[0].elements[2].id"},
         {R"({"masks": [{"name": "0123456789012345678901234567890", "id": 1}]})", "$.masks[0].name"},
         {R"({"calendars": [{"id": 1, "switchTimes": [{"table": 30}]}]})", "$.calendars[0].switchTimes[0].table"},
         {R"({"version": 2})", "$.version"},
@@ -93,6 +96,34 @@ TEST(ProjectJsonTest, NamesTheFirstBadValueByItsPath) {
         EXPECT_FALSE(ProjectFromJson(c.json, &error)) << c.json.substr(0, 80);
         EXPECT_EQ(error.rfind(std::string(c.path) + ":", 0), 0u) << "expected " << c.path << ", got " << error;
     }
+}
+
+// Element IDs are unique within a mask: the second element with an ID is
+// refused by its path, whether the rows come grouped (import) or in any order
+// (a model in memory); the same ID in another mask, or the mask's own ID, is fine.
+TEST(ProjectJsonTest, AnElementIdGivenTwiceInAMaskIsRefusedAtTheSecond) {
+    const char* twice = R"({"masks": [{"name": "A", "id": 1, "elements": [{"field": 1, "id": 7, "type": "key"}]},
+      {"name": "M", "id": 2, "elements": [{"field": 1, "id": 7, "type": "key"}, {"field": 2, "id": 2, "type": "key"},
+        {"field": 4, "id": 8, "type": "line"}, {"field": 9, "id": 7, "type": "rectangle"}]}]})";
+    std::string error;
+    EXPECT_FALSE(ProjectFromJson(twice, &error));
+    EXPECT_EQ(error, "$.masks[1].elements[3].id: element ID 7 is given twice in the mask");
+
+    std::string fine(twice);
+    fine.replace(fine.rfind("\"id\": 7"), 7, "\"id\": 9");
+    const auto data = ProjectFromJson(fine, &error);
+    ASSERT_TRUE(data) << error;
+    EXPECT_FALSE(ValidateProject(*data)) << *ValidateProject(*data);
+
+    // The rows of a model in memory, in any order.
+    ProjectData shuffled = *ProjectFromJson(fine, &error);
+    shuffled.maskElements.back().nId = 8;
+    std::reverse(shuffled.maskElements.begin(), shuffled.maskElements.end());
+    EXPECT_EQ(ValidateProject(shuffled), "$.masks[0].elements[1].id: element ID 8 is given twice in the mask");
+    test::ProjectFixture f(fine);
+    EXPECT_EQ(f.model().ReplaceModel(shuffled), 0);
+    EXPECT_NE(f.model().lastError().find("element ID 8 is given twice in the mask"), std::string::npos)
+        << f.model().lastError();
 }
 
 TEST(ProjectJsonTest, CodePageCharactersInRecordsAndAnyCharacterInTextsAreAccepted) {

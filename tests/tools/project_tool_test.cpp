@@ -198,6 +198,45 @@ TEST(ProjectToolTest, CheckRepairsADownloadListWithAnotherImagesChecksum) {
     EXPECT_EQ(again.strOut, device + ": the project database is sound\n");
 }
 
+// A database whose elements share an ID within a mask (written by another
+// program: here by SQL): check and lint report every pair, import never lets one in.
+TEST(ProjectToolTest, CheckAndLintReportElementsOfAMaskThatShareAnId) {
+    test::TempDir dir;
+    const std::string device = (dir / "dev").string();
+    dir.write("in.json", R"({"masks": [
+      {"name": "A", "id": 1, "elements": [{"field": 1, "id": 11, "type": "line"}, {"field": 2, "id": 12, "type": "line"},
+                                          {"field": 3, "id": 13, "type": "line"}, {"field": 4, "id": 14, "type": "line"}]},
+      {"name": "B", "id": 2, "elements": [{"field": 1, "id": 11, "type": "line"}, {"field": 2, "id": 1, "type": "line"}]}]})");
+    ASSERT_EQ(Tool(dir, "import '" + (dir / "in.json").string() + "' '" + device + "'").nExit, 0);
+    EXPECT_EQ(Tool(dir, "check '" + device + "'").nExit, 0);  // one ID in two masks, an element with its mask's ID
+    EXPECT_EQ(Tool(dir, "lint '" + device + "'").strOut.find("duplicate-element-id"), std::string::npos);
+    ASSERT_TRUE(test::ExecuteOn(dir / "dev" / "project.db",
+                                "UPDATE mask_fields SET element_id = 11 WHERE mask_name = 'A' AND field_no IN (3, 4)"));
+    const Outcome check = Tool(dir, "check '" + device + "'");
+    EXPECT_EQ(check.nExit, 1);
+    EXPECT_EQ(check.strErr,
+              "mask 'A': the element ID 11 is given to the fields 1, 3, 4\n"
+              "$.masks[0].elements[2].id: element ID 11 is given twice in the mask\n");
+    const Outcome lint = Tool(dir, "lint '" + device + "'");
+    EXPECT_EQ(lint.nExit, 2) << lint.strOut << lint.strErr;
+    std::string sharedIds;  // the findings of the rule (the backgrounds' bitmap 0 has its own)
+    for (std::size_t from = 0, to; (to = lint.strOut.find('\n', from)) != std::string::npos; from = to + 1) {
+        const std::string line = lint.strOut.substr(from, to + 1 - from);
+        if (line.find("[duplicate-element-id]") != std::string::npos)
+            sharedIds += line;
+    }
+    EXPECT_EQ(sharedIds,
+              "mask 'A', element 3 (ID 11): error: element ID 11 was given to field 1 before [duplicate-element-id]\n"
+              "mask 'A', element 4 (ID 11): error: element ID 11 was given to field 1 before [duplicate-element-id]\n")
+        << lint.strOut;
+    // What export writes of it, import refuses at the second element.
+    ASSERT_EQ(Tool(dir, "export '" + device + "' '" + (dir / "out.json").string() + "'").nExit, 0);
+    const Outcome again = Tool(dir, "import '" + (dir / "out.json").string() + "' '" + (dir / "other").string() + "'");
+    EXPECT_EQ(again.nExit, 1);
+    EXPECT_EQ(again.strErr, (dir / "out.json").string() +
+                                ": error: $.masks[0].elements[2].id: element ID 11 is given twice in the mask\n");
+}
+
 TEST(ProjectToolTest, ExportLeavesOutDefaultsAndImportsToTheSameDatabase) {
     test::TempDir dir;
     const std::string first = (dir / "a").string();
@@ -339,6 +378,8 @@ TEST(ProjectToolTest, TheTablesAnswerForTheUniqueKeysAsTheModelInMemoryDoes) {
         R"({"masks": [{"name": "A", "id": 1}, {"name": "B", "id": 2}, {"name": "C", "id": 3}, {"name": "B", "id": 4}]})",
         R"({"masks": [{"name": "A", "id": 1, "elements": [{"field": 2, "id": 5, "type": 17},
                                                            {"field": 2, "id": 6, "type": 17}]}]})",
+        R"({"masks": [{"name": "A", "id": 1, "elements": [{"field": 1, "id": 5, "type": 17},
+                                                           {"field": 2, "id": 5, "type": 17}]}]})",
         // A section given twice: the later counts, its keys start afresh.
         R"({"dataPoints": [{"id": 1, "name": "a"}], "dataPoints": [{"id": 1, "name": "a"}, {"id": 1, "name": "b"}]})",
     };
