@@ -33,6 +33,7 @@ constexpr StringEntry kOwnTexts[] = {
     {20020, "'%s' (nicht vorhanden)"},
     {20021, "'%s' (%s)"},
     {20022, "kein Dateiname im Treiberordner: '%s'"},
+    {20030, "Menü '%s': die Datei hält %s Byte, eine Menüdatei höchstens %u Byte! Das Menü fehlt im Image."},
 };
 // clang-format on
 
