@@ -314,21 +314,22 @@ bool RefusedByStrictMode(const RunOptions& options, const std::string& strResFil
     const std::size_t nMessages = NumberedMessageCount();
     const std::size_t nUnnumbered = UnnumberedFailureCount();
     AddProgressLine(kHyphenLine);
-    AddProgressLine(nUnnumbered == 0
-                        ? fmt::format("--strict: {} numbered message(s) logged, '{}' is not written", nMessages,
-                                      strResFile)
-                        : fmt::format("--strict: {} numbered message(s) and {} failure(s) without a number logged "
-                                      "(message box, too large), '{}' is not written",
-                                      nMessages, nUnnumbered, strResFile));
+    AddProgressLine(
+        nUnnumbered == 0
+            ? fmt::format("--strict: {} numbered message(s) logged, '{}' is not written", nMessages, strResFile)
+            : fmt::format("--strict: {} numbered message(s) and {} failure(s) without a number logged "
+                          "(message box, too large), '{}' is not written",
+                          nMessages, nUnnumbered, strResFile));
     return true;
 }
 
 // A progress line each time the run begins to wait for the lock another process holds on the database.
 void AnnounceLockWaits(ProjectModel& project) {
     project.SetLockWaitNotice([](const std::string& databaseFile) {
-        AddProgressLine(fmt::format("  ... waiting for the lock on '{}': another process is changing the project "
-                                    "database (at most {} ms)",
-                                    databaseFile, ProjectLockTimeout().count()));
+        AddProgressLine(
+            fmt::format("  ... waiting for the lock on '{}': another process is changing the project "
+                        "database (at most {} ms)",
+                        databaseFile, ProjectLockTimeout().count()));
     });
 }
 

@@ -495,7 +495,8 @@ TEST(PipelineTest, ADatabaseLockedByAnotherProcessStopsTheRunAndKeepsThePrevious
         const auto& progress = log.ProgressLines();
         const std::string waiting = "  ... waiting for the lock on '" + project.DatabaseFile().string() +
                                     "': another process is changing the project database (at most 200 ms)";
-        EXPECT_EQ(std::count(progress.begin(), progress.end(), waiting), 1) << "one wait, the next changes fail at once";
+        EXPECT_EQ(std::count(progress.begin(), progress.end(), waiting), 1)
+            << "one wait, the next changes fail at once";
         EXPECT_EQ(std::find(progress.begin(), progress.end(), "Erzeuge Image im Speicher"), progress.end());
         EXPECT_TRUE(project.m_astrBoxes.empty());
     }
@@ -575,11 +576,12 @@ TEST(PipelineTest, FailuresShownAsABoxOrALineCountAsMessagesDo) {
         c.prepare(project);
         const fs::path menuFile = project.DeviceFolder() / "MENUS" / "big.mnu";
         const std::vector<std::pair<int, std::string>> expected =
-            fs::exists(menuFile) ? std::vector<std::pair<int, std::string>>{{9999, "Menü '" + menuFile.string() +
-                                                                                   "': die Datei hält 16777217 Byte, "
-                                                                                   "eine Menüdatei höchstens 16777216 "
-                                                                                   "Byte! Das Menü fehlt im Image."}}
-                                 : std::vector<std::pair<int, std::string>>{};
+            fs::exists(menuFile)
+                ? std::vector<std::pair<int, std::string>>{{9999, "Menü '" + menuFile.string() +
+                                                                      "': die Datei hält 16777217 Byte, "
+                                                                      "eine Menüdatei höchstens 16777216 "
+                                                                      "Byte! Das Menü fehlt im Image."}}
+                : std::vector<std::pair<int, std::string>>{};
         for (const bool bStrict : {true, false}) {
             SCOPED_TRACE(bStrict ? "--strict" : "without --strict");
             LogCapture log;
@@ -723,6 +725,7 @@ TEST(PipelineTest, TooLargeWarningAboveTheDevicesLimit) {
         const auto& lines = log.ProgressLines();
         const bool warned = std::find(lines.begin(), lines.end(), " Ressourcendatei zu groß! ") != lines.end();
         EXPECT_EQ(warned, c.bWarning) << c.nImageSize << " " << c.nMaxKB;
+        EXPECT_EQ(log.UnnumberedFailureCount(), c.bWarning ? 1u : 0u) << "the line is a failure of the run";
         EXPECT_EQ(lines.back(), kHyphens);
         EXPECT_NE(
             std::find(lines.begin(), lines.end(), fmt::format("  ... Errechnete Große = {}Kb", c.nImageSize / 1024)),
