@@ -220,7 +220,8 @@ TEST(MenusTest, AMenuTableLockedByAnotherProcessGivesNoBox) {
 // and the menu is left out. At the limit the file is read as always.
 TEST(MenusTest, AMenuFileAboveTheLimitIsNamedAndLeftOut) {
     const std::string menu = "<MENU>\n<ITEM>1<POSITION>0</POSITION></ITEM>\n";
-    for (const std::uintmax_t nSize : {std::uintmax_t{CResMenu::kMaxFileSize} + 1, std::uintmax_t{CResMenu::kMaxFileSize}}) {
+    for (const std::uintmax_t nSize :
+         {std::uintmax_t{CResMenu::kMaxFileSize} + 1, std::uintmax_t{CResMenu::kMaxFileSize}}) {
         SCOPED_TRACE(nSize);
         SectionEnvironment env(kOneMenu);
         env.write("MENUS/main.mnu", menu);

@@ -686,8 +686,8 @@ TEST(ProjectDbTest, AChangeWaitsForAnotherConnectionsLockAndThenFailsAsLocked) {
 
 TEST(ProjectDbTest, TheLockTimeoutComesFromTheEnvironment) {
     const std::vector<std::pair<std::optional<std::string>, long>> cases = {
-        {std::nullopt, 5000}, {"", 5000},       {"250", 250},  {"0", 0},        {"3600000", 3600000},
-        {"3600001", 5000},    {"-1", 5000},     {"12x", 5000}, {"abc", 5000},   {" 7", 5000},
+        {std::nullopt, 5000}, {"", 5000},   {"250", 250},  {"0", 0},      {"3600000", 3600000},
+        {"3600001", 5000},    {"-1", 5000}, {"12x", 5000}, {"abc", 5000}, {" 7", 5000},
     };
     for (const auto& [value, ms] : cases) {
         const test::ScopedEnv env("TARVIK_DB_LOCK_TIMEOUT_MS", value);
