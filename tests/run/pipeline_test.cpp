@@ -544,6 +544,8 @@ TEST(PipelineTest, FailuresShownAsABoxOrALineCountAsMessagesDo) {
     };
     std::string tinyPanel(kPanelHardware);
     tinyPanel.replace(tinyPanel.find(R"(kb="64")"), 7, R"(kb="1")");
+    std::string colourPanel(kPanelHardware);
+    colourPanel.replace(colourPanel.find("colorDepth=\"1\""), 14, "colorDepth=\"8\"");
     const std::vector<Case> cases = {
         {"a keypad layout that does not parse", "[Config]\nFWVersion=220\nType=NOVA_Q9T\n", std::string(kPanelHardware),
          "{}",
@@ -559,6 +561,31 @@ TEST(PipelineTest, FailuresShownAsABoxOrALineCountAsMessagesDo) {
          1},
         {"an image too large for the device (3467 bytes, 1 KB)", "[Config]\nFWVersion=220\n", tinyPanel, "{}",
          [](RunProject&) {}, 0},
+        {"a small RLE8 file that unpacks to more than the device takes (1024 x 1024 pixels, 64 KB)",
+         "[Config]\nFWVersion=220\n", colourPanel,
+         R"json({"bitmaps": [{"id": 1, "file": "big.bmp", "logicalId": 4}]})json",
+         [](RunProject& p) {
+             std::string palette(24, '\0');
+             for (int i = 0; i < 256; ++i) {
+                 palette += std::string{static_cast<char>(i), static_cast<char>(i), static_cast<char>(i), '\0'};
+             }
+             std::ofstream(p.DeviceFolder() / "Hardware" / "Palette.pal", std::ios::binary) << palette;
+             test::BmpSpec bmp;
+             bmp.width = 1024;
+             bmp.height = 1024;
+             bmp.compression = 1;
+             bmp.colours = {{0, 0, 0}, {255, 255, 255}};
+             for (std::uint32_t row = 0; row < bmp.height; ++row) {
+                 for (int run = 0; run < 4; ++run) {
+                     bmp.rle.insert(bmp.rle.end(), {255, static_cast<std::uint8_t>(row % 2)});
+                 }
+                 bmp.rle.insert(bmp.rle.end(), {4, 0, 0, 0});  // the row's last 4 pixels, end of line
+             }
+             bmp.rle.insert(bmp.rle.end(), {0, 1});  // end of bitmap
+             fs::create_directories(p.DeviceFolder() / "Bitmaps");
+             std::ofstream(p.DeviceFolder() / "Bitmaps" / "big.bmp", std::ios::binary) << test::MakeBmp(bmp);
+         },
+         0},
         {"a menu file above 16 MiB", "[Config]\nFWVersion=220\n", std::string(kPanelHardware),
          R"({"menus": [{"id": 1, "file": "big.mnu"}]})",
          [](RunProject& p) {
