@@ -42,7 +42,7 @@ LayoutRead ReadLayoutFile(CTarvikApp& app, const std::string& strFolder, const s
                           std::vector<std::string>& names) {
     const std::optional<std::string> text = FileSystem::instance().readFile(strLayoutPath);
     if (!text) {
-        ShowMessageBox(LocalFormat(kCannotLoad, strLayoutPath, static_cast<unsigned>(pugi::status_io_error)),
+        ShowFailureBox(LocalFormat(kCannotLoad, strLayoutPath, static_cast<unsigned>(pugi::status_io_error)),
                        MessageIcon::Error);
         return LayoutRead::Stopped;
     }
@@ -51,7 +51,7 @@ LayoutRead ReadLayoutFile(CTarvikApp& app, const std::string& strFolder, const s
     if (!result) {
         const TextPosition at =
             PositionOfOffset(*text, static_cast<std::size_t>(std::max<std::ptrdiff_t>(result.offset, 0)));
-        ShowMessageBox(LocalFormat(kParseError, strLayoutPath, std::string(result.description()), at.strLineText,
+        ShowFailureBox(LocalFormat(kParseError, strLayoutPath, std::string(result.description()), at.strLineText,
                                    at.nLine, at.nColumn),
                        MessageIcon::Error);
         return LayoutRead::Stopped;

@@ -176,11 +176,12 @@ public:
         return ProjectReadable();
     }
 
-    // Step 3, after the plan: fonts, menus, texts.
-    void ThinTables() {
+    // Step 3, after the plan: fonts, menus, texts; false when the database was locked.
+    bool ThinTables() {
         ThinFonts(m_app.Project());
         ThinMenus(m_app.Project());
         ThinTexts(m_app.Project());
+        return ProjectReadable();
     }
 
     // Step 4: the sections in write order with their lines.
@@ -208,9 +209,14 @@ public:
     std::uint32_t HighestDataPointId() const { return m_Datapoints.HighestDataPointId(); }
 
 private:
-    // A failed read of the project database stops the run: what the sections
-    // collected is incomplete, and an image of it must not replace the last good one.
+    // A failed read of the project database, or a read or change that another
+    // process's lock kept from it, stops the run: what the sections collected is
+    // incomplete, and an image of it must not replace the last good one.
     bool ProjectReadable() {
+        if (const std::string& lock = m_app.Project().LockFailure(); !lock.empty()) {
+            AddMessage(fmt::format("{}; no image is written", lock), kInternalErrorCode, {}, 0);
+            return false;
+        }
         const std::string& failure = m_app.Project().ReadFailure();
         if (failure.empty()) {
             return true;
@@ -298,22 +304,39 @@ int EndRun(bool bWritten) {
     if (!bWritten) {
         return kExitNoImage;
     }
-    return NumberedMessageCount() == 0 ? kExitImageWritten : kExitWrittenWithMessages;
+    return RunFailureCount() == 0 ? kExitImageWritten : kExitWrittenWithMessages;
 }
 
-// --strict: numbered messages were logged, so the image is not written.
+// --strict: numbered messages (or failures without a number) were logged, so the image is not written.
 bool RefusedByStrictMode(const RunOptions& options, const std::string& strResFile) {
-    const std::size_t nMessages = NumberedMessageCount();
-    if (!options.bStrict || nMessages == 0) {
+    if (!options.bStrict || RunFailureCount() == 0) {
         return false;
     }
+    const std::size_t nMessages = NumberedMessageCount();
+    const std::size_t nUnnumbered = UnnumberedFailureCount();
     AddProgressLine(kHyphenLine);
-    AddProgressLine(fmt::format("--strict: {} numbered message(s) logged, '{}' is not written", nMessages, strResFile));
+    AddProgressLine(
+        nUnnumbered == 0
+            ? fmt::format("--strict: {} numbered message(s) logged, '{}' is not written", nMessages, strResFile)
+            : fmt::format("--strict: {} numbered message(s) and {} failure(s) without a number logged "
+                          "(message box, too large), '{}' is not written",
+                          nMessages, nUnnumbered, strResFile));
     return true;
+}
+
+// A progress line each time the run begins to wait for the lock another process holds on the database.
+void AnnounceLockWaits(ProjectModel& project) {
+    project.SetLockWaitNotice([](const std::string& databaseFile) {
+        AddProgressLine(
+            fmt::format("  ... waiting for the lock on '{}': another process is changing the project "
+                        "database (at most {} ms)",
+                        databaseFile, ProjectLockTimeout().count()));
+    });
 }
 
 // The run up to its exit code (RunGeneration adds the SARIF log).
 int RunGenerationSteps(CTarvikApp& app, const std::string& commandLine, const RunOptions& options) {
+    AnnounceLockWaits(app.Project());
     if (!app.SetUpProject(commandLine)) {  // step 1: set-up; the failure has shown its box
         return kExitSetUpFailed;
     }
@@ -329,7 +352,9 @@ int RunGenerationSteps(CTarvikApp& app, const std::string& commandLine, const Ru
     if (!nImageSize) {
         return EndRun(false);
     }
-    run.ThinTables();
+    if (!run.ThinTables()) {
+        return EndRun(false);
+    }
 
     // What only the collection needed goes back to the system before the image buffer comes.
     app.Project().ReleaseMemory();
@@ -426,7 +451,8 @@ std::uint32_t FinishImage(std::span<std::uint8_t> image, const std::string& strR
     AddProgressLine(LocalFormat(kChecksumLine, nChecksum));
     AddProgressLine(LocalFormat(kImageKbLine, static_cast<int>(nImageSize / 1024)));
     if (nImageSize > static_cast<std::uint64_t>(nMaxResourceKB) * 1024) {
-        AddProgressLine(LocalString(kTooLargeLine));  // a warning: the image is written all the same
+        AddProgressLine(LocalString(kTooLargeLine));  // the device refuses the image: a failure of the run
+        CountUnnumberedFailure();
     }
     AddProgressLine(kHyphenLine);
     return nChecksum;

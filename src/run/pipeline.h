@@ -20,10 +20,13 @@ namespace tarvik {
 class CTarvikApp;
 
 // The process's exit codes, returned by RunGeneration to the front-end.
+// "Numbered messages" counts also the failures without a number (RunFailureCount):
+// a failure's message box and the too-large line.
 inline constexpr int kExitImageWritten = 0;         // the image was written, no numbered message
 inline constexpr int kExitSetUpFailed = 1;          // the project environment could not be resolved
 inline constexpr int kExitWrittenWithMessages = 2;  // the image was written, numbered messages were logged
-inline constexpr int kExitNoImage = 3;              // no image was written (mask compiler's abort, failed write)
+inline constexpr int kExitNoImage = 3;              // no image was written (mask compiler's abort, a failed
+                                                    // read, a locked database, failed write)
 inline constexpr int kExitStrictMessages = 4;       // --strict: numbered messages were logged, no image written
 
 // How the tool's own options shape a run.
@@ -67,7 +70,7 @@ std::vector<std::uint8_t> BuildImage(std::span<const BuildSlot> slots, std::uint
 
 // The finish of the built image: resource file path (156), length and
 // checksum, the link pass, length and checksum again, the checksum and size
-// lines and the too-large warning. Returns the checksum.
+// lines and the too-large line (a failure of the run). Returns the checksum.
 std::uint32_t FinishImage(std::span<std::uint8_t> image, const std::string& strResFile, std::uint32_t nMaxResourceKB);
 
 // --- write, notify, side outputs ---

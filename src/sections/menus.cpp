@@ -31,6 +31,7 @@ constexpr std::int32_t kLimitCode = 9999;   // our own message, no help topic
 constexpr int kTooDeep = 20003;             // "Menü '%s': Einträge tiefer als %u Ebenen werden übergangen!"
 constexpr int kTooManyChildren = 20004;     // "Menü '%s': mehr als %u Einträge in einer Liste werden übergangen!"
 constexpr int kNoPlainFileName = 20023;     // "'%s' ist kein Dateiname ohne Ordner: die Datei wird nicht gelesen!"
+constexpr int kFileTooLarge = 20030;        // "Menü '%s': die Datei hält %s Byte, eine Menüdatei höchstens %u ..."
 constexpr const char* kMenuMask = "!MENU";  // the mask name of the text cross-reference
 
 constexpr std::uint32_t kParameterFlags = 2 | 4;  // an item with a parameter
@@ -163,6 +164,13 @@ CETreeNode* CETNFactory::Create(std::string name, CETreeNode& parent, int* resul
 }
 
 bool CResMenu::Load(const std::string& file) {
+    // A file above the limit is not read at all; it is named, so that the missing menu is seen.
+    if (const auto status = FileSystem::instance().status(file); status && status->nSize > kMaxFileSize) {
+        AddMessage(LocalFormat(kFileTooLarge, PathAsOnDisk(file), std::to_string(status->nSize),
+                               static_cast<unsigned>(kMaxFileSize)),
+                   kLimitCode, {}, 0);
+        return false;
+    }
     const std::optional<std::string> text = FileSystem::instance().readFile(file);
     if (!text || text->size() > kMaxFileSize) {
         return false;
@@ -355,7 +363,11 @@ int CResMenuReader::Generate() {
         const int created = m_project.db_create_dbf(table);
         m_project.dbank_close();  // also after a failure, so that no change of the run stays open
         if (created == 0) {
-            ShowMessageBox(LocalFormat(kCannotCreateTable, table), MessageIcon::Exclamation);
+            // A database locked by another process is the run's failure of its own
+            // (the run stops without an image); any other cause is this box.
+            if (m_project.LockFailure().empty()) {
+                ShowFailureBox(LocalFormat(kCannotCreateTable, table), MessageIcon::Exclamation);
+            }
             return 0;
         }
     }

@@ -95,7 +95,8 @@ public:
 
     explicit CResMenu(CETNFactory& factory) : m_pRoot(factory.CreateRoot("Menu")), m_factory(factory) {}
 
-    // Loads the menu file: false when it is missing, too large, or its first line is not "<MENU>".
+    // Loads the menu file: false when it is missing, too large (a message of ours names
+    // the file and the limit), or its first line is not "<MENU>".
     bool Load(const std::string& file);
     // Parses the joined tag text (the lines after "<MENU>") into the tree.
     void Parse(std::string_view text);

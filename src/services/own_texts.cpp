@@ -34,6 +34,7 @@ constexpr StringEntry kOwnTexts[] = {
     {20021, "'%s' (%s)"},
     {20022, "kein Dateiname im Treiberordner: '%s'"},
     {20023, "'%s' ist kein Dateiname ohne Ordner: die Datei wird nicht gelesen!"},
+    {20030, "Menü '%s': die Datei hält %s Byte, eine Menüdatei höchstens %u Byte! Das Menü fehlt im Image."},
 };
 // clang-format on
 

@@ -15,6 +15,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <stdexcept>
@@ -412,6 +415,10 @@ public:
 
     const std::string& lastError() const override { return m_strError; }
     const std::string& ReadFailure() const override { return m_strReadFailure; }
+    const std::string& LockFailure() const override { return m_strLockFailure; }
+    void SetLockWaitNotice(std::function<void(const std::string&)> notice) override {
+        m_lockWaitNotice = std::move(notice);
+    }
     bool HasDatabase() const override { return m_db != nullptr; }
 
     // --- set-up ------------------------------------------------------------
@@ -1178,6 +1185,16 @@ private:
     }
 
     [[noreturn]] void throwDb(std::string_view what) {
+        const int code = m_db ? (sqlite3_errcode(m_db) & 0xFF) : SQLITE_OK;
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
+            // The wait for the lock ran out: another connection holds it.
+            std::string lock = fmt::format(
+                "The project database '{}' is locked by another process, which held its lock longer than the "
+                "{} ms waited for it ({})",
+                m_dbPath.string(), m_lockTimeout.count(), sqlite3_errmsg(m_db));
+            if (m_strLockFailure.empty()) m_strLockFailure = lock;
+            throw DbError(lock);
+        }
         throw DbError(fmt::format("Project database '{}': {} ({})", m_dbPath.string(), what,
                                   m_db ? sqlite3_errmsg(m_db) : "not open"));
     }
@@ -1188,13 +1205,14 @@ private:
             SQLITE_OK) {
             throwDb("cannot be opened");
         }
-        sqlite3_busy_timeout(m_db, 5000);
+        installLockWait();
         std::int64_t appId = 0, version = 0, tables = 0;
         try {
             appId = pragmaInt("PRAGMA application_id");
             version = pragmaInt("PRAGMA user_version");
             tables = pragmaInt("SELECT count(*) FROM sqlite_master");
         } catch (const DbError&) {
+            if (!m_strLockFailure.empty()) throw;  // locked, not damaged
             throw DbError(fmt::format("'{}' is damaged or is not a project database ({}).", m_dbPath.string(),
                                       sqlite3_errmsg(m_db)));
         }
@@ -1225,9 +1243,31 @@ private:
                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
             throwDb("cannot be created");
         }
-        sqlite3_busy_timeout(m_db, 5000);
+        installLockWait();
         setUpConnection();
         migrate(pragmaInt("PRAGMA user_version"));
+    }
+
+    // Waits on a lock another connection holds go through WaitForLock, up to ProjectLockTimeout().
+    void installLockWait() {
+        m_lockTimeout = ProjectLockTimeout();
+        sqlite3_busy_handler(m_db, &ProjectDb::WaitForLock, this);
+    }
+
+    // The busy handler: the notice when a wait begins, then short sleeps (1 ms,
+    // growing to 50 ms) until SQLite finds the lock free or the time is up.
+    static int WaitForLock(void* self, int count) {
+        auto& db = *static_cast<ProjectDb*>(self);
+        const auto now = std::chrono::steady_clock::now();
+        if (count == 0) {
+            db.m_lockWaitStart = now;
+            if (db.m_lockWaitNotice) db.m_lockWaitNotice(db.m_dbPath.string());
+        }
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - db.m_lockWaitStart);
+        if (waited >= db.m_lockTimeout) return 0;
+        const auto pause = std::min<std::int64_t>({count + 1, 50, (db.m_lockTimeout - waited).count()});
+        sqlite3_sleep(static_cast<int>(pause));
+        return 1;
     }
 
     void setUpConnection() {
@@ -1276,6 +1316,7 @@ private:
         m_bInTx = false;
         m_nBracket = 0;
         m_strReadFailure.clear();
+        m_strLockFailure.clear();
         closeDb();
         m_bSelected = false;
         m_masks.bValid = false;
@@ -1314,6 +1355,7 @@ private:
     // One change: atomic by itself, inside the bracket's transaction when one is open.
     template <typename F>
     int change(F&& f) {
+        if (!m_strLockFailure.empty()) return fail0(m_strLockFailure);  // no second wait on the same lock
         struct Resume {
             ProjectDb& db;
             ~Resume() { db.resumeRead(); }
@@ -2430,6 +2472,10 @@ private:
     // --- state ----------------------------------------------------------------------
     std::string m_strError;
     std::string m_strReadFailure;
+    std::string m_strLockFailure;
+    std::function<void(const std::string&)> m_lockWaitNotice;
+    std::chrono::milliseconds m_lockTimeout = kDefaultLockTimeout;
+    std::chrono::steady_clock::time_point m_lockWaitStart;
     bool m_bSelected = false;
     std::filesystem::path m_folder;
     std::filesystem::path m_dbPath;
@@ -2456,5 +2502,16 @@ private:
 }  // namespace
 
 std::unique_ptr<ProjectModel> CreateProjectModel() { return std::make_unique<ProjectDb>(); }
+
+std::chrono::milliseconds ProjectLockTimeout() {
+    constexpr std::int64_t kLongest = 3600000;  // an hour
+    const char* value = std::getenv("TARVIK_DB_LOCK_TIMEOUT_MS");
+    std::int64_t ms = 0;
+    if (value == nullptr || *value == '\0') return kDefaultLockTimeout;
+    const char* end = value + std::strlen(value);
+    const auto [ptr, ec] = std::from_chars(value, end, ms);
+    if (ec != std::errc() || ptr != end || ms < 0 || ms > kLongest) return kDefaultLockTimeout;
+    return std::chrono::milliseconds(ms);
+}
 
 }  // namespace tarvik

@@ -10,6 +10,7 @@
 #include "services/project_sink.h"
 #include "services/project_types.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -59,6 +60,16 @@ public:
     // succeeded. What a caller got before it is incomplete: a run that finds one
     // stops without writing an image.
     virtual const std::string& ReadFailure() const = 0;
+    // The first read or change since the device was selected that failed because
+    // another process held the database's lock longer than the wait for it
+    // (ProjectLockTimeout): the file, that another process holds it, and the time
+    // waited; empty when none did. After one, every later change fails at once with
+    // the same text (the database stays locked for this run); a run that finds one
+    // stops without writing an image.
+    virtual const std::string& LockFailure() const = 0;
+    // Called with the database file each time a read or change begins to wait
+    // for the lock another process holds (the run shows a progress line).
+    virtual void SetLockWaitNotice(std::function<void(const std::string& databaseFile)> notice) = 0;
     // True when the selected device has its project database (a file that is
     // neither missing nor empty). The generation compiles only such a device;
     // `tarvik-project init` makes a new one.
@@ -215,6 +226,13 @@ public:
 private:
     ProjectModel& m_model;
 };
+
+// How long a read or change waits for the lock another process holds on the
+// project database before it fails: kDefaultLockTimeout, or the milliseconds
+// of the environment variable TARVIK_DB_LOCK_TIMEOUT_MS (0 to 3600000; another
+// value is ignored), read when the database is opened.
+inline constexpr std::chrono::milliseconds kDefaultLockTimeout{5000};
+std::chrono::milliseconds ProjectLockTimeout();
 
 // The SQLite-backed project model (no device selected yet).
 std::unique_ptr<ProjectModel> CreateProjectModel();

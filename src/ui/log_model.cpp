@@ -220,4 +220,19 @@ std::size_t NumberedMessageCount() {
     return log != nullptr ? log->NumberedMessageCount() : 0;
 }
 
+void CountUnnumberedFailure() {
+    if (LogModel* log = CurrentLog()) {
+        log->CountUnnumberedFailure();
+    }
+}
+
+std::size_t UnnumberedFailureCount() {
+    const LogModel* log = CurrentLog();
+    return log != nullptr ? log->UnnumberedFailureCount() : 0;
+}
+
+std::size_t RunFailureCount() {
+    return NumberedMessageCount() + UnnumberedFailureCount();
+}
+
 }  // namespace tarvik

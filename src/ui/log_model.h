@@ -87,6 +87,10 @@ public:
     const std::vector<std::string>& SizeLines() const { return m_astrSizes; }
     // The numbered messages logged (hint lines not counted).
     std::size_t NumberedMessageCount() const { return m_nNumbered; }
+    // Failures the run reported without a number (a message box of a failure, the
+    // too-large line); for the exit code each counts as a numbered message does.
+    void CountUnnumberedFailure() { ++m_nUnnumberedFailures; }
+    std::size_t UnnumberedFailureCount() const { return m_nUnnumberedFailures; }
     // True when an entry's code lies in [low, high].
     bool HasMessageCodeIn(std::int32_t low, std::int32_t high) const;
 
@@ -120,6 +124,7 @@ private:
     std::vector<MessageLine> m_aMessages;
     std::vector<std::string> m_astrSizes;
     std::size_t m_nNumbered = 0;
+    std::size_t m_nUnnumberedFailures = 0;
     RunProgress m_progress;
     std::optional<std::size_t> m_nSelected;
     bool m_bKeyPressed = false;
@@ -164,8 +169,14 @@ void ReportStepProgress(std::size_t done, std::size_t total);
 void ReportItemProgress(std::size_t done, std::size_t total);
 // The final lines of the run (see LogModel::AddFinalLines).
 void AddFinalLines();
-// The numbered messages logged so far (0 without a log), for the run's exit code.
+// The numbered messages logged so far (0 without a log).
 std::size_t NumberedMessageCount();
+// A failure of the run reported without a number (see LogModel::CountUnnumberedFailure).
+void CountUnnumberedFailure();
+// The failures without a number so far (0 without a log).
+std::size_t UnnumberedFailureCount();
+// What the run's exit code counts: the numbered messages and the failures without a number.
+std::size_t RunFailureCount();
 
 // The line of a numbered message: "RG%04d: %s".
 std::string FormatMessageLine(std::int32_t code, std::string_view text);

@@ -1,6 +1,8 @@
 // The message box facility; see message_box.h.
 #include "ui/message_box.h"
 
+#include "ui/log_model.h"
+
 #include <fmt/format.h>
 
 #include <cstdio>
@@ -20,6 +22,11 @@ void ShowMessageBox(const std::string& text, MessageIcon icon) {
     } else {
         WriteMessageBoxToStderr(text, icon);
     }
+}
+
+void ShowFailureBox(const std::string& text, MessageIcon icon) {
+    CountUnnumberedFailure();
+    ShowMessageBox(text, icon);
 }
 
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {

@@ -18,6 +18,13 @@ using MessageBoxHandler = std::function<void(const std::string& text, MessageIco
 // Shows the box and returns when the user has closed it (at once on the console).
 void ShowMessageBox(const std::string& text, MessageIcon icon);
 
+// A box that reports a failure of the run (a keypad layout that cannot be read,
+// a menu table that cannot be created): shown as ShowMessageBox shows it, and
+// counted in the run's log, so that the run's exit code counts it as it counts a
+// numbered message. The set-up's fatal boxes and the boxes of the window's own
+// actions (help, program start) are no failures of a run and use ShowMessageBox.
+void ShowFailureBox(const std::string& text, MessageIcon icon);
+
 // Installs `handler` and returns the one it replaces (an empty handler restores standard error).
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 

@@ -17,6 +17,7 @@
 #include "support/damaged_database.h"
 #include "support/device_run.h"
 #include "support/example_project.h"
+#include "support/held_lock.h"
 #include "support/logged_messages.h"
 #include "support/project_fixture.h"
 #include "support/temp_dir.h"
@@ -55,6 +56,14 @@ constexpr std::string_view kPanelHardware = R"(<?xml version="1.0" encoding="UTF
   <Property name="NumKeys" value="4"/>
 </Hardware>
 )";
+
+// The same panel with room for 1 MB: the image of a large project is not too large for it.
+std::string RoomyPanelHardware() {
+    std::string hardware(kPanelHardware);
+    const std::string limit = R"(<MaxResourceSize kb="64"/>)";
+    hardware.replace(hardware.find(limit), limit.size(), R"(<MaxResourceSize kb="1024"/>)");
+    return hardware;
+}
 
 // CRC-16/KERMIT bit by bit, as the checksum's definition gives it: the test's own reference.
 std::uint32_t Kermit(std::span<const std::uint8_t> bytes) {
@@ -137,9 +146,9 @@ public:
     fs::path ResourceFolder() const { return m_fixture.deviceFolder() / "Resource"; }
     fs::path ImageFile() const { return ResourceFolder() / "resourc.res"; }
 
-    int Run() {
+    int Run(const RunOptions& options = {}) {
         theApp().Reset();
-        return RunGeneration("-f" + ResFile());
+        return RunGeneration("-f" + ResFile(), options);
     }
 
     LogCapture log;
@@ -450,8 +459,9 @@ TEST(PipelineTest, ADamagedProjectDatabaseStopsTheRunAndKeepsThePreviousImage) {
          "has no project database"},
     };
     const std::string json = LargeProject();
+    const std::string hardware = RoomyPanelHardware();
     for (const Case& c : cases) {
-        RunProject project(json);
+        RunProject project(json, "[Config]\nFWVersion=220\n", hardware);
         ASSERT_EQ(project.Run(), kExitImageWritten) << c.name;
         const std::string previous = test::readBytes(project.ImageFile());
         ASSERT_GT(previous.size(), 3000u * 28) << c.name;
@@ -473,6 +483,181 @@ TEST(PipelineTest, ADamagedProjectDatabaseStopsTheRunAndKeepsThePreviousImage) {
         } else {
             ASSERT_EQ(project.m_astrBoxes.size(), 1u) << c.name;
             EXPECT_NE(project.m_astrBoxes[0].find(c.strExpected), std::string::npos) << project.m_astrBoxes[0];
+        }
+    }
+}
+
+// A view of the run's lines that hands every progress line to `onLine` as it is added.
+class ProgressWatcher final : public LogView {
+public:
+    explicit ProgressWatcher(std::function<void(const std::string&)> onLine) : m_onLine(std::move(onLine)) {}
+    void ProgressLineAdded(const std::string& text) override { m_onLine(text); }
+    void SizeLineAdded(const std::string&) override {}
+    void MessageLineAdded(const MessageLine&, bool, bool) override {}
+
+private:
+    std::function<void(const std::string&)> m_onLine;
+};
+
+std::size_t LinesStartingWith(const std::vector<std::string>& lines, std::string_view start) {
+    return static_cast<std::size_t>(
+        std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(start); }));
+}
+
+// A project whose run changes the database (its built-in texts) and reads its texts.
+constexpr std::string_view kSmallProject = R"({"texts": [{"id": 1, "texts": {"1031": "Kessel", "1033": "Boiler"}}]})";
+
+// Another process holds the write lock of the project database (in a transaction
+// begun IMMEDIATE or EXCLUSIVE) through the whole run: the run says that it waits,
+// waits once, and stops without an image, naming the database and the lock.
+TEST(PipelineTest, ADatabaseLockedByAnotherProcessStopsTheRunAndKeepsThePreviousImage) {
+    const test::ScopedEnv timeout("TARVIK_DB_LOCK_TIMEOUT_MS", "200");
+    for (const char* begin : {"BEGIN IMMEDIATE", "BEGIN EXCLUSIVE"}) {
+        SCOPED_TRACE(begin);
+        RunProject project(kSmallProject);
+        ASSERT_EQ(project.Run(), kExitImageWritten);
+        const std::string previous = test::readBytes(project.ImageFile());
+
+        test::HeldWriteLock lock(project.DatabaseFile(), begin);
+        ASSERT_TRUE(lock.Held());
+        LogCapture log;
+        EXPECT_EQ(project.Run(), kExitNoImage);
+        EXPECT_TRUE(test::readBytes(project.ImageFile()) == previous) << "the previous image changed";
+
+        const auto messages = Messages(log);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].first, 9999);
+        EXPECT_EQ(messages[0].second, "The project database '" + project.DatabaseFile().string() +
+                                          "' is locked by another process, which held its lock longer than the "
+                                          "200 ms waited for it (database is locked); no image is written");
+        const auto& progress = log.ProgressLines();
+        const std::string waiting = "  ... waiting for the lock on '" + project.DatabaseFile().string() +
+                                    "': another process is changing the project database (at most 200 ms)";
+        EXPECT_EQ(std::count(progress.begin(), progress.end(), waiting), 1)
+            << "one wait, the next changes fail at once";
+        EXPECT_EQ(std::find(progress.begin(), progress.end(), "Erzeuge Image im Speicher"), progress.end());
+        EXPECT_TRUE(project.m_astrBoxes.empty());
+    }
+}
+
+// The lock is given back while the run waits for it: the run goes on and writes
+// the image it writes without any lock.
+TEST(PipelineTest, ALockReleasedDuringTheWaitLetsTheRunFinish) {
+    const test::ScopedEnv timeout("TARVIK_DB_LOCK_TIMEOUT_MS", "600000");
+    RunProject project(kSmallProject);
+    ASSERT_EQ(project.Run(), kExitImageWritten);
+    const std::string unlocked = test::readBytes(project.ImageFile());
+    fs::remove(project.ImageFile());
+
+    test::HeldWriteLock lock(project.DatabaseFile());
+    ASSERT_TRUE(lock.Held());
+    LogCapture log;
+    std::size_t nWaits = 0;
+    ProgressWatcher watcher([&](const std::string& line) {
+        if (line.starts_with("  ... waiting for the lock on '")) {
+            ++nWaits;
+            lock.Release();  // the other process commits while the run waits
+        }
+    });
+    log.SetView(&watcher);
+    EXPECT_EQ(project.Run(), kExitImageWritten);
+    log.SetView(nullptr);
+    EXPECT_EQ(nWaits, 1u);
+    EXPECT_TRUE(Messages(log).empty());
+    EXPECT_TRUE(test::readBytes(project.ImageFile()) == unlocked);
+    EXPECT_EQ(LinesStartingWith(log.ProgressLines(), "  ... waiting for the lock on '"), 1u);
+}
+
+// Failures that the run reports with a message box, with the too-large line or
+// with a message of ours count for the exit code as numbered messages do: the
+// image is written with exit code 2; with --strict no image is written (exit 4).
+TEST(PipelineTest, FailuresShownAsABoxOrALineCountAsMessagesDo) {
+    struct Case {
+        const char* name;
+        std::string deviceSet = "[Config]\nFWVersion=220\n";
+        std::string hardware{kPanelHardware};
+        std::string json = "{}";
+        std::function<void(RunProject&)> prepare;
+        std::size_t nBoxes = 0;
+    };
+    std::string tinyPanel(kPanelHardware);
+    tinyPanel.replace(tinyPanel.find(R"(kb="64")"), 7, R"(kb="1")");
+    std::string colourPanel(kPanelHardware);
+    colourPanel.replace(colourPanel.find("colorDepth=\"1\""), 14, "colorDepth=\"8\"");
+    const std::vector<Case> cases = {
+        {"a keypad layout that does not parse", "[Config]\nFWVersion=220\nType=NOVA_Q9T\n", std::string(kPanelHardware),
+         "{}",
+         [](RunProject& p) {
+             std::ofstream(p.DeviceFolder() / "keypads" / "keypad1.xml") << "<keypads><keypad><bmp name=";
+         },
+         1},
+        {"a menu table that cannot be created", "[Config]\nFWVersion=220\n", std::string(kPanelHardware), "{}",
+         [](RunProject& p) {
+             // The name of the table is taken by an index: "CREATE TABLE menus" fails.
+             ASSERT_TRUE(test::ExecuteOn(p.DatabaseFile(), "DROP TABLE menus; CREATE INDEX menus ON texts (id)"));
+         },
+         1},
+        {"an image too large for the device (3467 bytes, 1 KB)", "[Config]\nFWVersion=220\n", tinyPanel, "{}",
+         [](RunProject&) {}, 0},
+        {"a small RLE8 file that unpacks to more than the device takes (1024 x 1024 pixels, 64 KB)",
+         "[Config]\nFWVersion=220\n", colourPanel,
+         R"json({"bitmaps": [{"id": 1, "file": "big.bmp", "logicalId": 4}]})json",
+         [](RunProject& p) {
+             std::string palette(24, '\0');
+             for (int i = 0; i < 256; ++i) {
+                 palette += std::string{static_cast<char>(i), static_cast<char>(i), static_cast<char>(i), '\0'};
+             }
+             std::ofstream(p.DeviceFolder() / "Hardware" / "Palette.pal", std::ios::binary) << palette;
+             test::BmpSpec bmp;
+             bmp.width = 1024;
+             bmp.height = 1024;
+             bmp.compression = 1;
+             bmp.colours = {{0, 0, 0}, {255, 255, 255}};
+             for (std::uint32_t row = 0; row < bmp.height; ++row) {
+                 for (int run = 0; run < 4; ++run) {
+                     bmp.rle.insert(bmp.rle.end(), {255, static_cast<std::uint8_t>(row % 2)});
+                 }
+                 bmp.rle.insert(bmp.rle.end(), {4, 0, 0, 0});  // the row's last 4 pixels, end of line
+             }
+             bmp.rle.insert(bmp.rle.end(), {0, 1});  // end of bitmap
+             fs::create_directories(p.DeviceFolder() / "Bitmaps");
+             std::ofstream(p.DeviceFolder() / "Bitmaps" / "big.bmp", std::ios::binary) << test::MakeBmp(bmp);
+         },
+         0},
+        {"a menu file above 16 MiB", "[Config]\nFWVersion=220\n", std::string(kPanelHardware),
+         R"({"menus": [{"id": 1, "file": "big.mnu"}]})",
+         [](RunProject& p) {
+             const fs::path file = p.DeviceFolder() / "MENUS" / "big.mnu";
+             std::ofstream(file) << "<MENU>\n<ITEM>1<POSITION>0</POSITION></ITEM>\n";
+             fs::resize_file(file, (16u << 20) + 1);  // sparse: no 16 MiB written
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunProject project(c.json, c.deviceSet, c.hardware);
+        fs::create_directories(project.DeviceFolder() / "keypads");
+        fs::create_directories(project.DeviceFolder() / "MENUS");
+        c.prepare(project);
+        const fs::path menuFile = project.DeviceFolder() / "MENUS" / "big.mnu";
+        const std::vector<std::pair<int, std::string>> expected =
+            fs::exists(menuFile)
+                ? std::vector<std::pair<int, std::string>>{{9999, "Menü '" + menuFile.string() +
+                                                                      "': die Datei hält 16777217 Byte, "
+                                                                      "eine Menüdatei höchstens 16777216 "
+                                                                      "Byte! Das Menü fehlt im Image."}}
+                : std::vector<std::pair<int, std::string>>{};
+        for (const bool bStrict : {true, false}) {
+            SCOPED_TRACE(bStrict ? "--strict" : "without --strict");
+            LogCapture log;
+            project.m_astrBoxes.clear();
+            RunOptions options;
+            options.bStrict = bStrict;
+            EXPECT_EQ(project.Run(options), bStrict ? kExitStrictMessages : kExitWrittenWithMessages);
+            EXPECT_EQ(fs::exists(project.ImageFile()), !bStrict) << "an image only without --strict";
+            EXPECT_EQ(project.m_astrBoxes.size(), c.nBoxes);
+            EXPECT_EQ(Messages(log), expected);
+            EXPECT_EQ(log.UnnumberedFailureCount(), expected.empty() ? 1u : 0u);
         }
     }
 }
@@ -605,6 +790,7 @@ TEST(PipelineTest, TooLargeWarningAboveTheDevicesLimit) {
         const auto& lines = log.ProgressLines();
         const bool warned = std::find(lines.begin(), lines.end(), " Ressourcendatei zu groß! ") != lines.end();
         EXPECT_EQ(warned, c.bWarning) << c.nImageSize << " " << c.nMaxKB;
+        EXPECT_EQ(log.UnnumberedFailureCount(), c.bWarning ? 1u : 0u) << "the line is a failure of the run";
         EXPECT_EQ(lines.back(), kHyphens);
         EXPECT_NE(
             std::find(lines.begin(), lines.end(), fmt::format("  ... Errechnete Große = {}Kb", c.nImageSize / 1024)),

@@ -6,9 +6,14 @@
 
 #include "plant/logid_table.h"
 #include "section_fixture.h"
+#include "services/scoped_env.h"
+#include "support/held_lock.h"
 #include "ui/message_box.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 namespace tarvik {
 namespace {
@@ -226,6 +231,53 @@ TEST(MenusTest, AMenuTableThatCannotBeCreatedGivesMessageBox10214AndNoMenus) {
     EXPECT_EQ(boxes, std::vector<std::string>{"Fehler beim Erzeugen der Datenbankdatei\n'" + table + "'!"});
     EXPECT_EQ(reader.Size(), 0u);
     EXPECT_TRUE(env.log.ProgressLines().empty());
+    EXPECT_EQ(env.log.UnnumberedFailureCount(), 1u) << "the box is a failure of the run";
+}
+
+// The table cannot be made because another process holds the database's lock: no
+// box (the run stops on the lock failure of its own), and no menus.
+TEST(MenusTest, AMenuTableLockedByAnotherProcessGivesNoBox) {
+    const ScopedEnv timeout("TARVIK_DB_LOCK_TIMEOUT_MS", "50");
+    SectionEnvironment env(kOneMenu);
+    env.write("MENUS/main.mnu", "<MENU>\n<ITEM>1<POSITION>0</POSITION></ITEM>\n");
+    std::vector<std::string> boxes;
+    ScopedMessageBoxHandler handler([&](const std::string& text, MessageIcon) { boxes.push_back(text); });
+    HeldWriteLock lock(env.device() / "project.db");
+    ASSERT_TRUE(lock.Held());
+    CLogIDTableReader logIds;
+    CResMenuReader reader(logIds, kHeaderTemplate, env.model());
+    EXPECT_EQ(reader.Generate(), 0);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_FALSE(env.model().LockFailure().empty());
+    EXPECT_EQ(reader.Size(), 0u);
+    EXPECT_EQ(env.log.UnnumberedFailureCount(), 0u);
+}
+
+// A menu file above 16 MiB is not read: a message of ours names it and the limit,
+// and the menu is left out. At the limit the file is read as always.
+TEST(MenusTest, AMenuFileAboveTheLimitIsNamedAndLeftOut) {
+    const std::string menu = "<MENU>\n<ITEM>1<POSITION>0</POSITION></ITEM>\n";
+    for (const std::uintmax_t nSize :
+         {std::uintmax_t{CResMenu::kMaxFileSize} + 1, std::uintmax_t{CResMenu::kMaxFileSize}}) {
+        SCOPED_TRACE(nSize);
+        SectionEnvironment env(kOneMenu);
+        env.write("MENUS/main.mnu", menu);
+        const std::filesystem::path file = env.device() / "MENUS" / "main.mnu";
+        std::filesystem::resize_file(file, nSize);  // NUL bytes after the items, sparse
+        CLogIDTableReader logIds;
+        CResMenuReader reader(logIds, kHeaderTemplate, env.model());
+        EXPECT_EQ(reader.Generate(), 0);
+        if (nSize > CResMenu::kMaxFileSize) {
+            EXPECT_EQ(reader.Menus().size(), 0u);
+            EXPECT_EQ(env.messages(), (std::vector<std::pair<int, std::string>>{
+                                          {9999, "Menü '" + file.string() +
+                                                     "': die Datei hält 16777217 Byte, eine Menüdatei höchstens "
+                                                     "16777216 Byte! Das Menü fehlt im Image."}}));
+        } else {
+            EXPECT_EQ(reader.Menus().size(), 1u);
+            EXPECT_TRUE(env.messages().empty());
+        }
+    }
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include "services/project_catalogue.h"
 #include "services/project_json.h"
 #include "services/project_model.h"
+#include "services/scoped_env.h"
 #include "support/damaged_database.h"
+#include "support/held_lock.h"
 #include "support/project_fixture.h"
 
 #include <fmt/format.h>
@@ -632,6 +634,64 @@ TEST(ProjectDbTest, DataPointLookUpsInAReadBracketAnswerAsSingleQueries) {
         if (bracket) {
             EXPECT_EQ(m->EndRead(), 1);
         }
+    }
+}
+
+// Another connection holds the write lock: a change waits for it (the notice when
+// the wait begins) as long as TARVIK_DB_LOCK_TIMEOUT_MS says, then fails with the
+// lock failure; later changes fail at once, reads go on (write-ahead log), and a
+// lock given back during the wait lets the change through.
+TEST(ProjectDbTest, AChangeWaitsForAnotherConnectionsLockAndThenFailsAsLocked) {
+    ProjectFixture f(R"({"texts": [{"id": 1, "texts": {"1031": "eins"}}]})");
+    const test::ScopedEnv timeout("TARVIK_DB_LOCK_TIMEOUT_MS", "100");
+    const std::string locked = "The project database '" + f.databaseFile().string() +
+                               "' is locked by another process, which held its lock longer than the 100 ms waited "
+                               "for it (database is locked)";
+    for (const char* begin : {"BEGIN IMMEDIATE", "BEGIN EXCLUSIVE"}) {
+        SCOPED_TRACE(begin);
+        auto m = f.openAnother();
+        std::vector<std::string> notices;
+        m->SetLockWaitNotice([&](const std::string& file) { notices.push_back(file); });
+        const int nTexts = m->GetLangTextCount();
+        test::HeldWriteLock lock(f.databaseFile(), begin);
+        ASSERT_TRUE(lock.Held());
+        EXPECT_EQ(m->wtext_add_string2(2, u"zwei"), 0);
+        EXPECT_EQ(m->LockFailure(), locked);
+        EXPECT_EQ(m->lastError(), locked);
+        EXPECT_EQ(notices, std::vector<std::string>{f.databaseFile().string()});
+        EXPECT_EQ(m->UpdateTextDBF(std::vector<std::uint32_t>{1}), 0);  // at once: no second wait
+        EXPECT_EQ(notices.size(), 1u);
+        EXPECT_EQ(m->GetLangTextCount(), nTexts);  // the reads are not kept from the database
+        EXPECT_TRUE(m->ReadFailure().empty());
+        lock.Release();
+        EXPECT_EQ(m->wtext_add_string2(2, u"zwei"), 0) << "the lock failure stays until the device is selected again";
+        ASSERT_EQ(m->SetDevicePath(f.deviceFolder().string()), 1);
+        EXPECT_TRUE(m->LockFailure().empty());
+        EXPECT_EQ(m->wtext_add_string2(2, u"zwei"), 1) << m->lastError();
+    }
+
+    const test::ScopedEnv longWait("TARVIK_DB_LOCK_TIMEOUT_MS", "600000");
+    auto m = f.openAnother();
+    test::HeldWriteLock lock(f.databaseFile());
+    ASSERT_TRUE(lock.Held());
+    int nNotices = 0;
+    m->SetLockWaitNotice([&](const std::string&) {
+        ++nNotices;
+        lock.Release();  // given back during the wait
+    });
+    EXPECT_EQ(m->wtext_add_string2(3, u"drei"), 1) << m->lastError();
+    EXPECT_EQ(nNotices, 1);
+    EXPECT_TRUE(m->LockFailure().empty());
+}
+
+TEST(ProjectDbTest, TheLockTimeoutComesFromTheEnvironment) {
+    const std::vector<std::pair<std::optional<std::string>, long>> cases = {
+        {std::nullopt, 5000}, {"", 5000},   {"250", 250},  {"0", 0},      {"3600000", 3600000},
+        {"3600001", 5000},    {"-1", 5000}, {"12x", 5000}, {"abc", 5000}, {" 7", 5000},
+    };
+    for (const auto& [value, ms] : cases) {
+        const test::ScopedEnv env("TARVIK_DB_LOCK_TIMEOUT_MS", value);
+        EXPECT_EQ(ProjectLockTimeout().count(), ms) << value.value_or("(unset)");
     }
 }
 

@@ -1,6 +1,7 @@
 // The log model: the three lists, the message line format, the final lines of
 // a run and the auto-close rule.
 #include "ui/log_model.h"
+#include "ui/message_box.h"
 
 #include "services/localisation.h"
 
@@ -16,7 +17,26 @@ TEST(LogModel, FreeFunctionsWithoutALogDoNothing) {
     AddMessage("m", 5, "Mask", 1);
     AddFinalLines();
     PumpMessages();
+    CountUnnumberedFailure();
     EXPECT_EQ(NumberedMessageCount(), 0u);
+    EXPECT_EQ(RunFailureCount(), 0u);
+}
+
+// A failure box counts for the exit code beside the numbered messages, and adds no
+// line: the box itself has shown it. A plain box (help, program start) counts nothing.
+TEST(LogModel, FailureBoxesCountBesideTheNumberedMessages) {
+    LogCapture log;
+    std::vector<std::string> boxes;
+    ScopedMessageBoxHandler handler([&](const std::string& text, MessageIcon) { boxes.push_back(text); });
+    ShowMessageBox("Keine Hilfe", MessageIcon::None);
+    EXPECT_EQ(RunFailureCount(), 0u);
+    ShowFailureBox("Konnte die Datei k.xml nicht laden!", MessageIcon::Error);
+    AddMessage("Konnte Datei /p/r.res nicht erzeugen", 29);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Keine Hilfe", "Konnte die Datei k.xml nicht laden!"}));
+    EXPECT_EQ(log.NumberedMessageCount(), 1u);
+    EXPECT_EQ(log.UnnumberedFailureCount(), 1u);
+    EXPECT_EQ(RunFailureCount(), 2u);
+    EXPECT_EQ(log.MessageLines().size(), 1u);
 }
 
 TEST(LogModel, LinesGoToTheirListsWithTheirData) {
