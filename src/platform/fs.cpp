@@ -709,6 +709,12 @@ bool FileReplacement::prepare(std::string* error) {
         }
         m_bPrepared = m_nErr == 0;
     }
+    return endStep(error);
+}
+
+// The end of a step: on a failure the temporary file goes (unless the new file is in place already) and the
+// reason is given.
+bool FileReplacement::endStep(std::string* error) {
     if (m_nErr != 0 && !m_bDone && !m_temp.empty()) {
         ::unlink(m_temp.c_str());
         m_temp.clear();
@@ -728,14 +734,7 @@ bool FileReplacement::removePrevious(std::string* error) {
             fail(err);
         }
     }
-    if (m_nErr != 0 && !m_bDone && !m_temp.empty()) {
-        ::unlink(m_temp.c_str());
-        m_temp.clear();
-    }
-    if (m_nErr != 0 && error) {
-        *error = reason();
-    }
-    return m_nErr == 0;
+    return endStep(error);
 }
 
 bool FileReplacement::commit(std::string* error) {
@@ -761,15 +760,8 @@ bool FileReplacement::commit(std::string* error) {
                 }
             }
         }
-        if (m_nErr != 0 && !m_bDone && !m_temp.empty()) {
-            ::unlink(m_temp.c_str());
-            m_temp.clear();
-        }
     }
-    if (m_nErr != 0 && error) {
-        *error = reason();
-    }
-    return m_nErr == 0;
+    return endStep(error);
 }
 
 bool FileSystem::appendFile(const stdfs::path& path, std::string_view bytes, std::string* error) {

@@ -151,6 +151,7 @@ public:
 
 private:
     bool fail(int err);
+    bool endStep(std::string* error);
     bool refuse(std::string reason);
     bool openNamed();
     bool nameTemp();
