@@ -10,10 +10,12 @@
 
 #include <fmt/printf.h>
 
+#include <algorithm>
 #include <charconv>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <unordered_set>
 
 namespace tarvik {
 
@@ -271,18 +273,35 @@ std::string LocalSettingsFolder() {
 
 // ---- SettingsSection --------------------------------------------------------
 
-bool SettingsSection::Add(std::string key, std::string value) {
-    auto [it, added] = m_index.try_emplace(foldCase(key), m_entries.size());
-    if (!added) {
-        return false;
-    }
+void SettingsSection::Add(std::string key, std::string value) {
+    m_index.try_emplace(foldCase(key), m_entries.size());  // the first line of the key stays
     m_entries.push_back(Entry{std::move(key), std::move(value)});
-    return true;
 }
 
 const std::string* SettingsSection::Lookup(std::string_view key) const {
     auto it = m_index.find(foldCase(key));
     return it == m_index.end() ? nullptr : &m_entries[it->second].strValue;
+}
+
+const std::string* SettingsSection::MappedValue(std::string_view key) const {
+    for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
+        if (it->strKey == key) {
+            return &it->strValue;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<SettingsSection::Entry> SettingsSection::Mapping() const {
+    std::vector<Entry> out;
+    std::unordered_set<std::string_view> later;
+    for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
+        if (later.insert(it->strKey).second) {
+            out.push_back(*it);
+        }
+    }
+    std::reverse(out.begin(), out.end());
+    return out;
 }
 
 void SettingsSection::Clear() {

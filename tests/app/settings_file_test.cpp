@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace tarvik {
 namespace {
@@ -324,6 +325,7 @@ TEST(SettingsFileTest, ReadSection) {
                                 "empty=\r\n"
                                 "a=x=y\r\n"
                                 "ZETA=again\r\n"
+                                "a=later\r\n"
                                 "[Broken]\n"
                                 "k=v\n"
                                 "no equals sign\n"
@@ -331,7 +333,7 @@ TEST(SettingsFileTest, ReadSection) {
     CSettingsFile set(file.string());
     SettingsSection map;
     ASSERT_TRUE(set.ReadSection("keys", map));
-    ASSERT_EQ(map.size(), 4u);
+    ASSERT_EQ(map.size(), 6u);  // every line, a repeated key too
     EXPECT_EQ(map[0].strKey, "Zeta");
     EXPECT_EQ(map[0].strValue, "last letter");
     EXPECT_EQ(map[1].strKey, "Alpha");
@@ -340,9 +342,29 @@ TEST(SettingsFileTest, ReadSection) {
     EXPECT_EQ(map[2].strValue, "");
     EXPECT_EQ(map[3].strKey, "a");
     EXPECT_EQ(map[3].strValue, "x=y");  // split at the first "="
+    EXPECT_EQ(map[4].strKey, "ZETA");
+    EXPECT_EQ(map[4].strValue, "again");
+    EXPECT_EQ(map[5].strKey, "a");
+    EXPECT_EQ(map[5].strValue, "later");
+    // A single key's look-up: ignoring case, the first of its lines.
     ASSERT_TRUE(map.Lookup("zeta"));
-    EXPECT_EQ(*map.Lookup("zeta"), "last letter");  // the first of two
+    EXPECT_EQ(*map.Lookup("zeta"), "last letter");
+    ASSERT_TRUE(map.Lookup("A"));
+    EXPECT_EQ(*map.Lookup("A"), "x=y");
     EXPECT_FALSE(map.Lookup("missing"));
+    // The section as a map of exact keys: a later line replaces an earlier one.
+    ASSERT_TRUE(map.MappedValue("a"));
+    EXPECT_EQ(*map.MappedValue("a"), "later");
+    ASSERT_TRUE(map.MappedValue("ZETA"));
+    EXPECT_EQ(*map.MappedValue("ZETA"), "again");
+    EXPECT_FALSE(map.MappedValue("zeta"));
+    std::vector<std::pair<std::string, std::string>> mapping;
+    for (const SettingsSection::Entry& e : map.Mapping()) {
+        mapping.emplace_back(e.strKey, e.strValue);
+    }
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"Zeta", "last letter"}, {"Alpha", "\"quoted\""}, {"empty", ""}, {"ZETA", "again"}, {"a", "later"}};
+    EXPECT_EQ(mapping, expected);
 
     EXPECT_FALSE(set.ReadSection("Broken", map));
     EXPECT_TRUE(map.empty());
