@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -88,6 +89,12 @@ public:
     bool ReadSection(std::string_view section, SettingsSection& map);
 
 private:
+    // Writes the value under the file's lock. With `read` (the key's value as a
+    // read found it, nothing for a missing key), a write-back: the key is left
+    // alone when another writer has changed it since.
+    bool Write(std::string_view section, std::string_view key, std::string_view value,
+               const std::optional<std::string>* read);
+
     std::string m_strPath;
     bool m_bDefaultFile = false;
 };
