@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -639,16 +640,15 @@ INSTANTIATE_TEST_SUITE_P(Writers, ConcurrentSettingsWritesTest,
                                                                       : std::string("Threads");
                          });
 
-// Whether /proc/locks shows a writer waiting for the lock of the file.
-bool SomeoneWaitsForTheLock(const std::filesystem::path& file) {
-    struct stat st {};
-    if (::stat(file.c_str(), &st) != 0) {
-        return false;
-    }
+// Whether /proc/locks shows a thread of this process waiting for a flock (the
+// lock's line: "N: -> FLOCK ADVISORY WRITE PID DEVICE:INODE 0 EOF").
+bool AThreadWaitsForALock() {
     std::ifstream locks("/proc/locks");
-    const std::string inode = fmt::format(":{} ", st.st_ino);
     for (std::string line; std::getline(locks, line);) {
-        if (line.find("-> FLOCK") != std::string::npos && line.find(inode) != std::string::npos) {
+        std::istringstream fields(line);
+        std::string number, arrow, kind, advisory, mode, pid;
+        fields >> number >> arrow >> kind >> advisory >> mode >> pid;
+        if (arrow == "->" && kind == "FLOCK" && pid == std::to_string(::getpid())) {
             return true;
         }
     }
@@ -674,7 +674,7 @@ TEST(SettingsFileTest, AWriteBackLeavesAKeyThatAnotherWriterSetWhileItWaited) {
             result = CSettingsFile(file.string()).GetInt("Resource Offset", "Bitmap", 1000000, true);
             done = true;
         });
-        while (!done && !SomeoneWaitsForTheLock(file)) {
+        while (!done && !AThreadWaitsForALock()) {
             std::this_thread::yield();
         }
         waited = !done;
