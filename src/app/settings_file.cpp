@@ -1,19 +1,23 @@
 // Settings files with the semantics of the original platform's profile files:
 // section and key names ignore case, the first occurrence wins, values are
 // trimmed and lose one pair of enclosing quotes. Every operation reads the file
-// afresh; a write changes one line (or adds one) and replaces the file whole.
+// afresh; a write changes one line (or adds one) and replaces the file whole,
+// reading and replacing it under the file's lock.
 #include "app/settings_file.h"
 
 #include "platform/file_cache.h"
+#include "platform/file_lock.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 
 #include <fmt/printf.h>
 
+#include <algorithm>
 #include <charconv>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <unordered_set>
 
 namespace tarvik {
 
@@ -271,18 +275,35 @@ std::string LocalSettingsFolder() {
 
 // ---- SettingsSection --------------------------------------------------------
 
-bool SettingsSection::Add(std::string key, std::string value) {
-    auto [it, added] = m_index.try_emplace(foldCase(key), m_entries.size());
-    if (!added) {
-        return false;
-    }
+void SettingsSection::Add(std::string key, std::string value) {
+    m_index.try_emplace(foldCase(key), m_entries.size());  // the first line of the key stays
     m_entries.push_back(Entry{std::move(key), std::move(value)});
-    return true;
 }
 
 const std::string* SettingsSection::Lookup(std::string_view key) const {
     auto it = m_index.find(foldCase(key));
     return it == m_index.end() ? nullptr : &m_entries[it->second].strValue;
+}
+
+const std::string* SettingsSection::MappedValue(std::string_view key) const {
+    for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
+        if (it->strKey == key) {
+            return &it->strValue;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<SettingsSection::Entry> SettingsSection::Mapping() const {
+    std::vector<Entry> out;
+    std::unordered_set<std::string_view> later;
+    for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
+        if (later.insert(it->strKey).second) {
+            out.push_back(*it);
+        }
+    }
+    std::reverse(out.begin(), out.end());
+    return out;
 }
 
 void SettingsSection::Clear() {
@@ -305,8 +326,21 @@ std::shared_ptr<const IniText> ParsedFile(const std::string& path) {
     return ParsedFiles().Get(path, [](std::string_view bytes) { return IniText(bytes); });
 }
 
-// The value of a key as the platform's profile reader returns it: trimmed,
-// unquoted; nothing when the file, the section or the key is missing.
+// The value of a key in the file as the platform's profile reader returns it:
+// trimmed, unquoted; nothing when the section or the key is missing.
+std::optional<std::string> valueIn(const IniText& ini, std::string_view section, std::string_view key) {
+    auto range = ini.findSection(section);
+    if (!range) {
+        return std::nullopt;
+    }
+    auto at = ini.findKey(*range, key);
+    if (!at) {
+        return std::nullopt;
+    }
+    return ini.decode(unquote(parseLine(ini.lines()[*at].text).value));
+}
+
+// The same of the file at `path`; nothing also when the file is missing.
 std::optional<std::string> readValue(const std::string& path, std::string_view section, std::string_view key) {
     if (path.empty()) {
         return std::nullopt;
@@ -315,15 +349,7 @@ std::optional<std::string> readValue(const std::string& path, std::string_view s
     if (!ini) {
         return std::nullopt;
     }
-    auto range = ini->findSection(section);
-    if (!range) {
-        return std::nullopt;
-    }
-    auto at = ini->findKey(*range, key);
-    if (!at) {
-        return std::nullopt;
-    }
-    return ini->decode(unquote(parseLine(ini->lines()[*at].text).value));
+    return valueIn(*ini, section, key);
 }
 
 }  // namespace
@@ -349,12 +375,17 @@ std::string CSettingsFile::GetString(std::string_view section, std::string_view 
     const std::optional<std::string> value = readValue(m_strPath, section, key);
     const std::string result = cutToChars(value ? std::string_view(*value) : def, kMaxValueChars);
     if (writeBack && result == def) {
-        WriteString(section, key, def);
+        Write(section, key, def, &value);
     }
     return result;
 }
 
 bool CSettingsFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+    return Write(section, key, value, nullptr);
+}
+
+bool CSettingsFile::Write(std::string_view section, std::string_view key, std::string_view value,
+                          const std::optional<std::string>* read) {
     // Names and values that would change the shape of the file are refused.
     const std::string_view k = trim(key);
     if (m_strPath.empty() || hasLineBreak(section) || section.find(']') != std::string_view::npos ||
@@ -365,21 +396,34 @@ bool CSettingsFile::WriteString(std::string_view section, std::string_view key, 
 
     FileSystem& fs = FileSystem::instance();
     const std::shared_ptr<const IniText> parsed = ParsedFile(m_strPath);
-    if (!parsed && fs.exists(m_strPath)) {
-        return false;  // there but unreadable: never overwrite it
+    if (parsed && parsed->writable() && valueIn(*parsed, section, key) == value) {
+        return true;  // the file holds that value already: no lock, no write
     }
-    if (parsed && parsed->writable()) {
-        if (auto range = parsed->findSection(section)) {
-            if (auto at = parsed->findKey(*range, key)) {
-                if (parsed->decode(unquote(parseLine(parsed->lines()[*at].text).value)) == value) {
-                    return true;  // the file holds that value already
-                }
-            }
+    if (m_bDefaultFile) {
+        const std::string folder = std::filesystem::path(m_strPath).parent_path().string();
+        if (!fs.createDirectories(folder)) {
+            return false;
         }
     }
-    IniText ini = parsed ? *parsed : IniText(std::string_view{});
+
+    // The file is read again and replaced under its lock, so that no other
+    // writer's line is lost between the read and the replacement.
+    const std::filesystem::path target = fs.resolvePartial(m_strPath);
+    const ReplacedFileLock lock(target);
+    const std::optional<std::string> now = lock.Read();
+    if (!now) {
+        return false;  // there but unreadable (or no file that can be made): never overwrite it
+    }
+    IniText ini(*now);
     if (!ini.writable()) {
         return false;
+    }
+    const std::optional<std::string> current = valueIn(ini, section, key);
+    if (read != nullptr && current != *read) {
+        return false;  // another writer set the key since it was read: its value stays
+    }
+    if (current == value) {
+        return true;
     }
     std::vector<Line>& lines = ini.lines();
     const std::string eol = ini.eol();
@@ -387,9 +431,6 @@ bool CSettingsFile::WriteString(std::string_view section, std::string_view key, 
     if (auto range = ini.findSection(section)) {
         if (auto at = ini.findKey(*range, key)) {
             Line& line = lines[*at];
-            if (ini.decode(unquote(parseLine(line.text).value)) == value) {
-                return true;  // the file holds that value already
-            }
             // Keep the key as written and the blanks around "=".
             std::size_t valueStart = line.text.find('=') + 1;
             while (valueStart < line.text.size() && (line.text[valueStart] == ' ' || line.text[valueStart] == '\t')) {
@@ -416,14 +457,8 @@ bool CSettingsFile::WriteString(std::string_view section, std::string_view key, 
         lines.push_back(Line{ini.encode(std::string(key) + "=" + std::string(value)), eol});
     }
 
-    if (m_bDefaultFile) {
-        const std::string folder = std::filesystem::path(m_strPath).parent_path().string();
-        if (!fs.createDirectories(folder)) {
-            return false;
-        }
-    }
     const std::string written = ini.bytes();
-    if (!fs.replaceFile(m_strPath, written)) {
+    if (!fs.replaceFile(target, written)) {
         ParsedFiles().Forget(m_strPath);
         return false;
     }
@@ -435,7 +470,7 @@ std::int32_t CSettingsFile::GetInt(std::string_view section, std::string_view ke
     const std::optional<std::string> value = readValue(m_strPath, section, key);
     const std::int32_t result = value && !value->empty() ? parseDecimal(*value) : def;
     if (writeBack && result == def) {
-        WriteInt(section, key, def);
+        Write(section, key, fmt::sprintf("%d", def), &value);
     }
     return result;
 }
@@ -445,10 +480,11 @@ bool CSettingsFile::WriteInt(std::string_view section, std::string_view key, std
 }
 
 float CSettingsFile::GetFloat(std::string_view section, std::string_view key, float def, bool writeBack) {
-    const std::string text = GetString(section, key, "#", false);
+    const std::optional<std::string> value = readValue(m_strPath, section, key);
+    const std::string text = cutToChars(value ? std::string_view(*value) : "#", kMaxValueChars);
     if (text == "#") {
         if (writeBack) {
-            WriteFloat(section, key, def);
+            Write(section, key, fmt::sprintf("%f", def), &value);
         }
         return def;
     }
@@ -460,7 +496,8 @@ bool CSettingsFile::WriteFloat(std::string_view section, std::string_view key, f
 }
 
 std::uint32_t CSettingsFile::GetHex(std::string_view section, std::string_view key, std::uint32_t def, bool writeBack) {
-    const std::string text = GetString(section, key, "#", false);
+    const std::optional<std::string> value = readValue(m_strPath, section, key);
+    const std::string text = cutToChars(value ? std::string_view(*value) : "#", kMaxValueChars);
     if (text != "#" && text.size() >= 3) {
         if (!text.starts_with("0x")) {
             return def;
@@ -468,7 +505,7 @@ std::uint32_t CSettingsFile::GetHex(std::string_view section, std::string_view k
         return parseHexDigits(std::string_view(text).substr(2));
     }
     if (writeBack) {
-        WriteHex(section, key, def);
+        Write(section, key, fmt::sprintf("0x%X", def), &value);
     }
     return def;
 }

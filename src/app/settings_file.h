@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -17,8 +18,12 @@ namespace tarvik {
 void SetLocalSettingsFolder(std::string_view folder);
 std::string LocalSettingsFolder();
 
-// The key=value pairs of one section in the order of the file. Keys compare
-// ignoring case; of two equal keys the first is kept.
+// The key=value lines of one section, every one of them in the order of the
+// file: two lines with the same key are both there. A single key's look-up
+// follows the rule of a single key's read (the key ignoring case, the first of
+// its lines); the section as a map of keys (compared exactly) to values, which
+// is what a caller that fills a map line by line gets, keeps of lines with the
+// same key the last.
 class SettingsSection {
 public:
     struct Entry {
@@ -26,10 +31,15 @@ public:
         std::string strValue;
     };
 
-    // Adds the pair unless the key is there already; false when it was.
-    bool Add(std::string key, std::string value);
-    // The value of `key` (ignoring case), or nullptr.
+    // Appends the line.
+    void Add(std::string key, std::string value);
+    // The value of the first line whose key is `key` ignoring case, or nullptr.
     const std::string* Lookup(std::string_view key) const;
+    // The value of the last line whose key is exactly `key`, or nullptr.
+    const std::string* MappedValue(std::string_view key) const;
+    // The section as a map: the lines that no later line of exactly the same key
+    // replaces, in the order of the file.
+    std::vector<Entry> Mapping() const;
     void Clear();
 
     bool empty() const { return m_entries.empty(); }
@@ -40,7 +50,7 @@ public:
 
 private:
     std::vector<Entry> m_entries;
-    std::unordered_map<std::string, std::size_t> m_index;  // folded key -> entry
+    std::unordered_map<std::string, std::size_t> m_index;  // folded key -> its first line
 };
 
 class CSettingsFile {
@@ -73,11 +83,18 @@ public:
     std::uint32_t GetHex(std::string_view section, std::string_view key, std::uint32_t def, bool writeBack);
     bool WriteHex(std::string_view section, std::string_view key, std::uint32_t value);
 
-    // Every key=value line of the section, in file order. A line without "="
-    // empties the map and gives false; a missing section gives an empty map.
+    // Every key=value line of the section, in file order, lines with the same
+    // key included. A line without "=" empties the map and gives false; a
+    // missing section gives an empty map.
     bool ReadSection(std::string_view section, SettingsSection& map);
 
 private:
+    // Writes the value under the file's lock. With `read` (the key's value as a
+    // read found it, nothing for a missing key), a write-back: the key is left
+    // alone when another writer has changed it since.
+    bool Write(std::string_view section, std::string_view key, std::string_view value,
+               const std::optional<std::string>* read);
+
     std::string m_strPath;
     bool m_bDefaultFile = false;
 };

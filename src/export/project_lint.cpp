@@ -566,7 +566,7 @@ private:
         }
         SettingsSection section;
         CSettingsFile(file.string()).ReadSection("Languages/Fonts", section);
-        for (const SettingsSection::Entry& entry : section) {
+        for (const SettingsSection::Entry& entry : section.Mapping()) {  // of two lines of a language the later
             const std::string_view key = trim(entry.strKey);
             int code = 0;
             const auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), code);

@@ -106,12 +106,8 @@ bool ReadEnabledLanguages(SettingsSection& map) {
 }
 
 bool IsLanguageEnabled(const SettingsSection& languages, std::string_view language) {
-    for (const SettingsSection::Entry& e : languages) {
-        if (e.strKey == language) {
-            return e.strValue == "1";
-        }
-    }
-    return false;
+    const std::string* value = languages.MappedValue(language);  // of two lines of the language the later
+    return value != nullptr && *value == "1";
 }
 
 CResFontList::CResFontList(const std::array<std::uint8_t, 12>& hdrTemplate, CLogIDTableReader& logIds,
@@ -231,7 +227,7 @@ void CResFontList::AddDeviceFonts() {
     SettingsSection languages;
     ReadDeviceFontMapping(mapping);
     ReadEnabledLanguages(languages);
-    for (const SettingsSection::Entry& e : mapping) {  // in the file's order
+    for (const SettingsSection::Entry& e : mapping.Mapping()) {  // in the file's order, a repeated key by its last line
         const std::size_t dash = e.strKey.find('-');
         if (dash == std::string::npos || !IsLanguageEnabled(languages, e.strKey.substr(0, dash)) ||
             FindFontIdByName(toUpperText(e.strKey.substr(dash + 1))) == 0) {

@@ -52,7 +52,8 @@ public:
 // each read whole; false when the section holds a line without "=".
 bool ReadDeviceFontMapping(SettingsSection& map);
 bool ReadEnabledLanguages(SettingsSection& map);
-// Whether `language` is a key of the enabled languages (exact, case-sensitive) whose value is exactly "1".
+// Whether `language` is a key of the enabled languages (exact, case-sensitive) whose value is exactly "1"; of
+// two lines of the language the later holds.
 bool IsLanguageEnabled(const SettingsSection& languages, std::string_view language);
 
 // The font list of the run.

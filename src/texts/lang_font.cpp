@@ -57,7 +57,9 @@ int CLangFontReader::Read(const CResFontList& fonts) {
         return 0;
     }
     CLangFont entry;
-    for (const SettingsSection::Entry& line : mapping) {  // in the file's order
+    // In the file's order, a repeated key by its last line; of two keys for one
+    // language and font (the font names differing in case) the later line wins.
+    for (const SettingsSection::Entry& line : mapping.Mapping()) {
         const std::size_t dash = line.strKey.find('-');
         if (dash == std::string::npos) {
             continue;

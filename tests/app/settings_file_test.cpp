@@ -1,19 +1,30 @@
 // Settings files on real files: reads with the profile-file rules (case,
 // first occurrence, trimming, quotes, any line end), write-back of defaults,
-// writes that keep every other line, atomic replacement, the default file.
+// writes that keep every other line, atomic replacement, the default file,
+// writers of one file at the same time.
 #include "app/settings_file.h"
 
+#include "platform/file_lock.h"
+#include "platform/fs.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace tarvik {
 namespace {
@@ -324,6 +335,7 @@ TEST(SettingsFileTest, ReadSection) {
                                 "empty=\r\n"
                                 "a=x=y\r\n"
                                 "ZETA=again\r\n"
+                                "a=later\r\n"
                                 "[Broken]\n"
                                 "k=v\n"
                                 "no equals sign\n"
@@ -331,7 +343,7 @@ TEST(SettingsFileTest, ReadSection) {
     CSettingsFile set(file.string());
     SettingsSection map;
     ASSERT_TRUE(set.ReadSection("keys", map));
-    ASSERT_EQ(map.size(), 4u);
+    ASSERT_EQ(map.size(), 6u);  // every line, a repeated key too
     EXPECT_EQ(map[0].strKey, "Zeta");
     EXPECT_EQ(map[0].strValue, "last letter");
     EXPECT_EQ(map[1].strKey, "Alpha");
@@ -340,9 +352,29 @@ TEST(SettingsFileTest, ReadSection) {
     EXPECT_EQ(map[2].strValue, "");
     EXPECT_EQ(map[3].strKey, "a");
     EXPECT_EQ(map[3].strValue, "x=y");  // split at the first "="
+    EXPECT_EQ(map[4].strKey, "ZETA");
+    EXPECT_EQ(map[4].strValue, "again");
+    EXPECT_EQ(map[5].strKey, "a");
+    EXPECT_EQ(map[5].strValue, "later");
+    // A single key's look-up: ignoring case, the first of its lines.
     ASSERT_TRUE(map.Lookup("zeta"));
-    EXPECT_EQ(*map.Lookup("zeta"), "last letter");  // the first of two
+    EXPECT_EQ(*map.Lookup("zeta"), "last letter");
+    ASSERT_TRUE(map.Lookup("A"));
+    EXPECT_EQ(*map.Lookup("A"), "x=y");
     EXPECT_FALSE(map.Lookup("missing"));
+    // The section as a map of exact keys: a later line replaces an earlier one.
+    ASSERT_TRUE(map.MappedValue("a"));
+    EXPECT_EQ(*map.MappedValue("a"), "later");
+    ASSERT_TRUE(map.MappedValue("ZETA"));
+    EXPECT_EQ(*map.MappedValue("ZETA"), "again");
+    EXPECT_FALSE(map.MappedValue("zeta"));
+    std::vector<std::pair<std::string, std::string>> mapping;
+    for (const SettingsSection::Entry& e : map.Mapping()) {
+        mapping.emplace_back(e.strKey, e.strValue);
+    }
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"Zeta", "last letter"}, {"Alpha", "\"quoted\""}, {"empty", ""}, {"ZETA", "again"}, {"a", "later"}};
+    EXPECT_EQ(mapping, expected);
 
     EXPECT_FALSE(set.ReadSection("Broken", map));
     EXPECT_TRUE(map.empty());
@@ -518,6 +550,141 @@ TEST(SettingsFileTest, TheDefaultFileLiesInTheLocalSettingsFolder) {
     EXPECT_EQ(none.GetString("S", "K", "d", true), "d");
     EXPECT_FALSE(none.WriteString("S", "K", "v"));
     SetLocalSettingsFolder(saved);
+}
+
+// Writers of one fresh file at the same time, each with keys of its own, as runs
+// of the tool writing their defaults back into one settings file: every key of
+// every writer is in the file afterwards. Processes, and threads of one process
+// (each write locks through an open file description of its own).
+enum class Writers { kProcesses, kThreads };
+
+class ConcurrentSettingsWritesTest : public ::testing::TestWithParam<Writers> {};
+
+TEST_P(ConcurrentSettingsWritesTest, EveryKeyOfEveryWriterIsInTheFile) {
+    TempDir dir;
+    const std::string file = (dir / "Tarvik.SET").string();
+    constexpr int kWriters = 4;
+    constexpr int kKeys = 60;
+    const auto section = [](int k) { return fmt::format("Section{}", k % 3); };
+    const auto key = [](int w, int k) { return fmt::format("W{}K{}", w, k); };
+    // Each writer waits until every writer is ready, then writes its keys.
+    int gate[2];
+    ASSERT_EQ(::pipe(gate), 0);
+    const auto writeKeys = [&](int w) {
+        char c = 0;
+        while (::read(gate[0], &c, 1) < 0 && errno == EINTR) {
+        }
+        bool ok = true;
+        for (int k = 0; k < kKeys; ++k) {
+            CSettingsFile set(file);
+            ok = set.GetInt(section(k), key(w, k), k, true) == k && ok;  // a write-back of the default
+        }
+        return ok;
+    };
+    if (GetParam() == Writers::kProcesses) {
+        std::vector<pid_t> children;
+        for (int w = 0; w < kWriters; ++w) {
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                ::close(gate[1]);
+                ::_exit(writeKeys(w) ? 0 : 1);
+            }
+            children.push_back(pid);
+        }
+        ::close(gate[1]);  // opens the gate: the writers read its end
+        for (const pid_t pid : children) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        }
+    } else {
+        std::vector<std::thread> threads;
+        std::vector<int> ok(kWriters, 0);
+        for (int w = 0; w < kWriters; ++w) {
+            threads.emplace_back([&, w] { ok[static_cast<std::size_t>(w)] = writeKeys(w) ? 1 : 0; });
+        }
+        ::close(gate[1]);
+        for (std::thread& t : threads) {
+            t.join();
+        }
+        EXPECT_EQ(ok, std::vector<int>(kWriters, 1));
+    }
+    ::close(gate[0]);
+
+    const std::string bytes = readBytes(file);
+    std::string missing;
+    for (int w = 0; w < kWriters; ++w) {
+        for (int k = 0; k < kKeys; ++k) {
+            if (CSettingsFile(file).GetInt(section(k), key(w, k), -1, false) != k) {
+                missing += " " + key(w, k);
+            }
+        }
+    }
+    EXPECT_EQ(missing, "") << bytes;
+    // Each section once, with every key once.
+    SettingsSection lines;
+    for (int s = 0; s < 3; ++s) {
+        ASSERT_TRUE(CSettingsFile(file).ReadSection(fmt::format("Section{}", s), lines));
+        EXPECT_EQ(lines.size(), static_cast<std::size_t>(kWriters * kKeys / 3));
+        EXPECT_EQ(bytes.find(fmt::format("[Section{}]", s)), bytes.rfind(fmt::format("[Section{}]", s)));
+    }
+    // No temporary or lock file beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, ConcurrentSettingsWritesTest,
+                         ::testing::Values(Writers::kProcesses, Writers::kThreads),
+                         [](const ::testing::TestParamInfo<Writers>& info) {
+                             return info.param == Writers::kProcesses ? std::string("Processes")
+                                                                      : std::string("Threads");
+                         });
+
+// Whether /proc/locks shows a thread of this process waiting for a flock (the
+// lock's line: "N: -> FLOCK ADVISORY WRITE PID DEVICE:INODE 0 EOF").
+bool AThreadWaitsForALock() {
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream fields(line);
+        std::string number, arrow, kind, advisory, mode, pid;
+        fields >> number >> arrow >> kind >> advisory >> mode >> pid;
+        if (arrow == "->" && kind == "FLOCK" && pid == std::to_string(::getpid())) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A write-back whose read found the key missing, waiting for the lock while
+// another writer sets the key: the other writer's value stays.
+TEST(SettingsFileTest, AWriteBackLeavesAKeyThatAnotherWriterSetWhileItWaited) {
+    if (!std::filesystem::exists("/proc/locks")) {
+        GTEST_SKIP() << "no /proc/locks to see the waiting writer";
+    }
+    TempDir dir;
+    const auto file = dir.write("Device.Set", "[Resource Offset]\nText=2000000\n");
+    std::atomic<bool> done{false};
+    bool waited = false;
+    std::int32_t result = 0;
+    std::thread writeBack;
+    {
+        const ReplacedFileLock held(file);
+        ASSERT_TRUE(held.locked());
+        writeBack = std::thread([&] {
+            result = CSettingsFile(file.string()).GetInt("Resource Offset", "Bitmap", 1000000, true);
+            done = true;
+        });
+        while (!done && !AThreadWaitsForALock()) {
+            std::this_thread::yield();
+        }
+        waited = !done;
+        // The other writer, holding the lock, replaces the file.
+        EXPECT_TRUE(FileSystem::instance().replaceFile(file, "[Resource Offset]\nText=2000000\nBitmap=5\n"));
+    }
+    writeBack.join();
+    EXPECT_TRUE(waited) << "the write-back did not wait for the lock";
+    EXPECT_EQ(result, 1000000);  // what the read found
+    EXPECT_EQ(readBytes(file), "[Resource Offset]\nText=2000000\nBitmap=5\n");
 }
 
 }  // namespace

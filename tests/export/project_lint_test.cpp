@@ -206,6 +206,18 @@ TEST(ProjectLintTest, TheDeviceFontOfALanguageIsTheFontItsTextsNeed) {
     device.fixture.dir().write("Project/device/FONTS/Sans.ttf", "not looked at");
     findings = device.Lint();
     EXPECT_TRUE(findings.empty()) << Describe(findings);
+
+    // Of two lines for one language and font (the names differing in case) the later holds.
+    device.fixture.dir().write("Project/device/Device.Set",
+                               "[Config]\nFWVersion=220\n\n[Fonts]\n1033-SMALL=Sans\n1033-small=Digits\n");
+    findings = device.Lint();
+    ASSERT_EQ(findings.size(), 1u) << Describe(findings);
+    EXPECT_EQ(findings[0].strRule, "missing-glyph");
+    // A language listed twice: its later line holds.
+    device.fixture.dir().write("Project/Project.Set",
+                               "[Config]\nName=Plant\n\n[Languages/Fonts]\n1031=1\n1033=1\n1033=0\n");
+    findings = device.Lint();
+    EXPECT_TRUE(findings.empty()) << Describe(findings);
 }
 
 // Import refuses two elements of a mask with one ID; a database written by

@@ -347,6 +347,39 @@ TEST(FontSectionTest, DeviceFontsOfEnabledLanguagesAreAddedInTheFileOrder) {
     EXPECT_EQ(again.Fonts()[3].m_nId, 7000000u + 0x8001);
 }
 
+TEST(FontSectionTest, DeviceFontsOfRepeatedMappingKeysAndLanguages) {
+    const struct {
+        const char* mapping;
+        const char* languages;
+        std::vector<std::string> deviceFonts;  // added, in order
+    } cases[] = {
+        // The same key twice: the later line replaces the earlier one.
+        {"1049-ARIAL=Arial_RU\n1049-ARIAL=Arial_CZ\n", "1049=1\n", {"ARIAL_CZ"}},
+        // Font names that differ in case: two keys, each adds its device font.
+        {"1049-ARIAL=Arial_RU\n1049-arial=Arial_CZ\n", "1049=1\n", {"ARIAL_RU", "ARIAL_CZ"}},
+        // A language listed twice: its later line holds.
+        {"1049-ARIAL=Arial_RU\n", "1049=1\n1049=0\n", {}},
+        {"1049-ARIAL=Arial_RU\n", "1049=0\n1049=1\n", {"ARIAL_RU"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mapping);
+        FontProject p(R"({"fonts": [{"id": 1, "file": "Arial.fnt"}]})");
+        const std::string raster = FileBytes(WriteRasterFontFile(PatternDrawing(8, 8, 32, 127)));
+        for (const char* name : {"Arial", "Arial_CZ", "Arial_RU"}) {
+            p.Write(std::string("Fonts/") + name + ".fnt", raster);
+        }
+        p.Write("Device.Set", std::string("[Fonts]\n") + c.mapping);
+        p.WriteProjectSet(std::string("[Languages/Fonts]\n") + c.languages);
+        GeneratedFonts g(p.model());
+        EXPECT_TRUE(g.messages().empty());
+        std::vector<std::string> added;
+        for (std::size_t i = 1; i < g.fonts.Fonts().size(); ++i) {
+            added.push_back(g.fonts.Fonts()[i].m_strName);
+        }
+        EXPECT_EQ(added, c.deviceFonts);
+    }
+}
+
 TEST(FontSectionTest, FontFileNameWithAFolderIsRefused) {
     FontProject p(R"({"fonts": [{"id": 1, "file": "../Elsewhere.ttf"}]})");
     p.Write("Elsewhere.ttf", test::readBytes(kDejaVu));

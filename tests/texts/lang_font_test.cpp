@@ -74,7 +74,7 @@ TEST(LangFontTest, OneMappingForAnEnabledLanguageGivesA28ByteRecord) {
 }
 
 TEST(LangFontTest, LanguageNotEnabledGivesNoRecord) {
-    for (const char* languages : {"1031=0\n", "1033=1\n", "", "1031=01\n"}) {
+    for (const char* languages : {"1031=0\n", "1033=1\n", "", "1031=01\n", "1031=1\n1031=0\n"}) {
         SCOPED_TRACE(languages);
         LangFontRun run("1031-ARIAL=ARIAL_DE\n", languages);
         EXPECT_EQ(run.result, 1);
@@ -92,13 +92,13 @@ TEST(LangFontTest, EntriesSortedByLanguageThenFont) {
         "1031-TIMES=TIMES_DE\n"
         "1033-ARIAL=ARIAL_DE\n"
         "1031-ARIAL=ARIAL_DE\n"
-        "1031-Arial=TIMES\n"    // the same key ignoring case: the first line of the file holds
+        "1031-Arial=TIMES\n"    // the same language and font: the later line holds
         "1031ARIAL=TIMES\n"     // no "-"
         "1031-COURIER=ARIAL\n"  // a font the list does not know
         "1031-Default=Times_DE\n",
         "1033=1\n1031=1\n");
     EXPECT_TRUE(run.Messages().empty());
-    const std::vector<std::tuple<std::uint16_t, std::uint32_t, std::uint32_t>> expected = {{1031, 7000001, 7000002},
+    const std::vector<std::tuple<std::uint16_t, std::uint32_t, std::uint32_t>> expected = {{1031, 7000001, 7000003},
                                                                                            {1031, 7000003, 7000004},
                                                                                            {1031, 7999999, 7000004},
                                                                                            {1033, 7000001, 7000002},
@@ -114,6 +114,38 @@ TEST(LangFontTest, EntriesSortedByLanguageThenFont) {
     EXPECT_EQ(r.u16(12), 5u);
     EXPECT_EQ(r.u32(16 + 2 * 12), 7999999u);
     EXPECT_EQ(r.u16(16 + 3 * 12 + 4), 1033u);
+}
+
+TEST(LangFontTest, OfTwoLinesForOneLanguageAndFontTheLaterHolds) {
+    const struct {
+        const char* mapping;
+        const char* languages;
+        std::uint32_t nDeviceFont;  // of the one entry
+        std::size_t nLines;         // progress lines of device fonts
+    } cases[] = {
+        // Font names that differ in case: two keys, both lines processed, in the file's order.
+        {"1031-ARIAL=ARIAL_DE\n1031-arial=TIMES_DE\n", "1031=1\n", 7000004, 2},
+        {"1031-arial=TIMES_DE\n1031-ARIAL=ARIAL_DE\n", "1031=1\n", 7000002, 2},
+        {"1031-arial=TIMES_DE\n1031-TIMES=TIMES_DE\n1031-Arial=ARIAL_DE\n", "1031=1\n", 7000002, 3},
+        // The same key twice: the later line replaces the earlier one.
+        {"1031-ARIAL=TIMES_DE\n1031-ARIAL=ARIAL_DE\n", "1031=1\n", 7000002, 1},
+        {"1031-ARIAL=Nowhere\n1031-ARIAL=ARIAL_DE\n", "1031=1\n", 7000002, 1},  // no message for the first
+        // A language listed twice: its later line holds.
+        {"1031-ARIAL=ARIAL_DE\n", "1031=0\n1031=1\n", 7000002, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mapping);
+        LangFontRun run(c.mapping, c.languages);
+        EXPECT_TRUE(run.Messages().empty());
+        const auto it = std::find_if(run.reader.Entries().begin(), run.reader.Entries().end(),
+                                     [](const CLangFont& e) { return e.m_nFontId == 7000001; });
+        ASSERT_NE(it, run.reader.Entries().end());
+        EXPECT_EQ(it->m_wLanguageId, 1031u);
+        EXPECT_EQ(it->m_nDeviceFontId, c.nDeviceFont);
+        EXPECT_EQ(std::count_if(run.log.ProgressLines().begin(), run.log.ProgressLines().end(),
+                                [](const std::string& l) { return l.starts_with(" ...  (LangID="); }),
+                  static_cast<std::ptrdiff_t>(c.nLines));
+    }
 }
 
 TEST(LangFontTest, UnknownDeviceFontGivesMessage30AndAnEntryWithDeviceFont0) {

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -56,6 +57,21 @@ TEST(AllDevicesTest, PerDeviceFilesAndChildArguments) {
                                         "/x/run.Panel1.sarif", "-f", "/p/Panel1/resource/resourc.res"}));
 }
 
+// The key=value lines of a settings file, each after its section's name, sorted.
+std::vector<std::string> SettingsLines(const fs::path& file) {
+    std::vector<std::string> lines;
+    std::string section;
+    for (const std::string& line : test::Lines(test::readBytes(file))) {
+        if (line.starts_with("[")) {
+            section = line;
+        } else if (!line.empty()) {
+            lines.push_back(section + line);
+        }
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
 TEST(AllDevicesTest, FourDevicesGiveTheImagesOfTheirSingleRuns) {
     // The image carries the time of its generation: one fixed time for every run
     // (without it, runs a second apart give other bytes).
@@ -86,6 +102,12 @@ TEST(AllDevicesTest, FourDevicesGiveTheImagesOfTheirSingleRuns) {
         }
         ++lines[device];
     }
+    // The four runs wrote their defaults into one fresh Tarvik.SET at the same
+    // time: it holds what a single run writes, no key lost.
+    const fs::path settings = project.Dir() / "env" / "config" / "KestaSoft" / "Tarvik.SET";
+    const std::vector<std::string> parallelSettings = SettingsLines(settings);
+    EXPECT_GT(parallelSettings.size(), 100u);
+    fs::remove(settings);
     for (const std::string& name : names) {
         images[name] = test::readBytes(project.ImageFile(name));
         ASSERT_GT(images[name].size(), 615u) << name;
@@ -107,6 +129,7 @@ TEST(AllDevicesTest, FourDevicesGiveTheImagesOfTheirSingleRuns) {
         }
         EXPECT_EQ(mine, single.strOut) << name;
     }
+    EXPECT_EQ(SettingsLines(settings), parallelSettings);
 }
 
 TEST(AllDevicesTest, TheWorstExitCodeWinsAndJsonObjectsNameTheirDevice) {
