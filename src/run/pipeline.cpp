@@ -99,6 +99,40 @@ private:
     Reader& m_reader;
 };
 
+// The progress line and the size line of each section as it is written (string IDs).
+constexpr int kSystemInfoLine = 10111;         // "  ... Systeminfo"
+constexpr int kSystemInfoSize = 10150;         // "Größe Systeminfo : %ld Byte"
+constexpr int kDriversLine = 10123;            // "  ... Driver"
+constexpr int kDriversSize = 10151;            // "Größe Driver : %ld Byte"
+constexpr int kDevicesLine = 10136;            // "  ... Device"
+constexpr int kDevicesSize = 10152;            // "Größe Device : %ld Byte"
+constexpr int kDataPointsLine = 10001;         // "  ... Datenpunkte"
+constexpr int kDataPointsSize = 10153;         // "Größe Datenpunkte : %ld Byte"
+constexpr int kDefaultComponentsLine = 10015;  // "  ... Default Elemente"
+constexpr int kDefaultComponentsSize = 10154;  // "Größe Default Elemente : %ld Byte"
+constexpr int kMultilanguageLine = 10028;      // "  ... Multisprachen"
+constexpr int kMultilanguageSize = 10155;      // "Größe Multisprachen : %ld Byte"
+constexpr int kMasksLine = 10073;              // "  ... Masken"
+constexpr int kMasksSize = 10156;              // "Größe Masken : %ld Byte"
+constexpr int kRecipeDefinitionsLine = 10258;  // "  ... Rezeptdefinitionen"
+constexpr int kRecipeDefinitionsSize = 10260;  // "Größe Rezeptdefinitionen : %ld Byte"
+constexpr int kFontsLine = 10077;              // "  ... Fonts"
+constexpr int kFontsSize = 10157;              // "Größe Fonts : %ld Byte"
+constexpr int kDeviceFontsLine = 10262;        // "  ... Device Fonts"
+constexpr int kDeviceFontsSize = 10265;        // "Größe Device Fonts : %ld Byte"
+constexpr int kMenusLine = 10203;              // "  ... Menüs"
+constexpr int kMenusSize = 10206;              // "Größe Menüs : %ld Byte"
+constexpr int kAlarmDefinitionsLine = 10216;   // "  ... Alarmdefinitionen"
+constexpr int kAlarmDefinitionsSize = 10219;   // "Größe Alarmdefinitionen : %ld Byte"
+constexpr int kCalendarLine = 10082;           // "  ... Kalender"
+constexpr int kCalendarSize = 10158;           // "Größe Kalender : %ld Byte"
+constexpr int kLogicalIdsLine = 10089;         // "  ... Logische IDs"
+constexpr int kLogicalIdsSize = 10159;         // "Größe Logische IDs : %ld Byte"
+constexpr int kBitmapsLine = 10099;            // "  ... Bitmaps"
+constexpr int kBitmapsSize = 10149;            // "Größe Bitmaps : %ld Byte"
+constexpr int kPaletteLine = 10222;            // "  ... Palette"
+constexpr int kPaletteSize = 10226;            // "Größe Palette : %ld Byte"
+
 // The run's steps for the window's progress bar: the collect steps, one step per
 // section written, the finish and the write.
 constexpr std::size_t kCollectSteps = 19;
@@ -187,22 +221,22 @@ public:
     // Step 4: the sections in write order with their lines.
     std::vector<BuildSlot> WriteOrder() {
         return {
-            {&m_SystemInfo, "system info", 10111, 10150},
-            {&m_DriverSection, "drivers", 10123, 10151},
-            {&m_DeviceSection, "devices", 10136, 10152},
-            {&m_DatapointSection, "data points", 10001, 10153},
-            {&m_DefaultComponents, m_DefaultComponents.Name(), 10015, 10154},
-            {&m_Texts, "multilanguage tables", 10028, 10155},
-            {&m_Masks, m_Masks.Name(), 10073, 10156},
-            {&m_RecipeDefinitions, "recipe definitions", 10258, 10260},
-            {&m_Fonts, "fonts", 10077, 10157},
-            {&m_DeviceFonts, "device fonts", 10262, 10265},
-            {&m_Menus, "menus", 10203, 10206},
-            {&m_AlarmDefinitions, "alarm definitions", 10216, 10219},
-            {&m_Calendar, "calendar", 10082, 10158},
-            {&m_LogIds, "logical IDs", 10089, 10159},
-            {&m_Bitmaps, m_Bitmaps.Name(), 10099, 10149},
-            {&m_Palette, m_Palette.Name(), 10222, 10226},
+            {&m_SystemInfo, "system info", kSystemInfoLine, kSystemInfoSize},
+            {&m_DriverSection, "drivers", kDriversLine, kDriversSize},
+            {&m_DeviceSection, "devices", kDevicesLine, kDevicesSize},
+            {&m_DatapointSection, "data points", kDataPointsLine, kDataPointsSize},
+            {&m_DefaultComponents, m_DefaultComponents.Name(), kDefaultComponentsLine, kDefaultComponentsSize},
+            {&m_Texts, "multilanguage tables", kMultilanguageLine, kMultilanguageSize},
+            {&m_Masks, m_Masks.Name(), kMasksLine, kMasksSize},
+            {&m_RecipeDefinitions, "recipe definitions", kRecipeDefinitionsLine, kRecipeDefinitionsSize},
+            {&m_Fonts, "fonts", kFontsLine, kFontsSize},
+            {&m_DeviceFonts, "device fonts", kDeviceFontsLine, kDeviceFontsSize},
+            {&m_Menus, "menus", kMenusLine, kMenusSize},
+            {&m_AlarmDefinitions, "alarm definitions", kAlarmDefinitionsLine, kAlarmDefinitionsSize},
+            {&m_Calendar, "calendar", kCalendarLine, kCalendarSize},
+            {&m_LogIds, "logical IDs", kLogicalIdsLine, kLogicalIdsSize},
+            {&m_Bitmaps, m_Bitmaps.Name(), kBitmapsLine, kBitmapsSize},
+            {&m_Palette, m_Palette.Name(), kPaletteLine, kPaletteSize},
         };
     }
 
