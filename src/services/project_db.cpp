@@ -1282,6 +1282,11 @@ private:
                                       m_dbPath.string(), m_newDbPath.string(), std::strerror(errno)));
         }
         m_newDbPath.clear();
+        // The rename made durable as the database's commits are (synchronous = FULL).
+        if (const int dir = ::open(m_dbPath.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
         FileSystem::instance().invalidate();
         openExisting();
     }
