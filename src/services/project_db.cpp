@@ -1209,10 +1209,10 @@ private:
             // Only a database made by init or import has its tables, and those two
             // put a database in place only once it is complete: a file without the
             // schema is never taken as an empty project.
-            throw DbError(fmt::format("'{}' is damaged: {} (schema version 0). Remove it and make the device's "
-                                      "database again with 'tarvik-project import' or 'tarvik-project init'.",
-                                      m_dbPath.string(),
-                                      tables == 0 ? "it holds no tables" : "it holds none of the project's tables"));
+            throw DbError(fmt::format(
+                "'{}' is damaged: {} (schema version 0). Remove it and make the device's "
+                "database again with 'tarvik-project import' or 'tarvik-project init'.",
+                m_dbPath.string(), tables == 0 ? "it holds no tables" : "it holds none of the project's tables"));
         }
         setUpConnection();
         if (version < kSchemaVersion) migrate(version);
@@ -1262,8 +1262,10 @@ private:
     // checkpointed and closed (so no -wal or -shm file stays under the temporary
     // name), then the file renamed into place and opened there.
     void placeNew() {
-        if (m_newDbPath.empty()) return;
-        if (pragmaText("PRAGMA journal_mode = DELETE") != "delete") throwDb("cannot close its write-ahead log");
+        if (m_newDbPath.empty())
+            return;
+        if (pragmaText("PRAGMA journal_mode = DELETE") != "delete")
+            throwDb("cannot close its write-ahead log");
         closeDb();
         std::error_code ec;
         for (const char* suffix : {"-wal", "-shm", "-journal"}) {
@@ -1274,8 +1276,9 @@ private:
         }
         // A database another program put there meanwhile is kept; only an empty file is replaced.
         if (std::filesystem::exists(m_dbPath, ec) && std::filesystem::file_size(m_dbPath, ec) != 0) {
-            throw DbError(fmt::format("'{}' was made by another program meanwhile; it is kept, and this change is not in it.",
-                                      m_dbPath.string()));
+            throw DbError(
+                fmt::format("'{}' was made by another program meanwhile; it is kept, and this change is not in it.",
+                            m_dbPath.string()));
         }
         if (::rename(m_newDbPath.c_str(), m_dbPath.c_str()) != 0) {
             throw DbError(fmt::format("Project database '{}': '{}' cannot be renamed into place ({})",
@@ -1294,7 +1297,8 @@ private:
     // A new database that did not get its first change: closed and removed with
     // whatever SQLite made beside it.
     void discardNew() {
-        if (m_newDbPath.empty()) return;
+        if (m_newDbPath.empty())
+            return;
         closeDb();
         std::error_code ec;
         for (const char* suffix : {"-wal", "-shm", "-journal", ""}) {
@@ -1472,12 +1476,14 @@ private:
 
     std::string pragmaText(const char* sql) {
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(m_db, sql, -1, &st, nullptr) != SQLITE_OK) throwDb("cannot read");
+        if (sqlite3_prepare_v2(m_db, sql, -1, &st, nullptr) != SQLITE_OK)
+            throwDb("cannot read");
         const int rc = sqlite3_step(st);
         const unsigned char* text = rc == SQLITE_ROW ? sqlite3_column_text(st, 0) : nullptr;
         std::string v = text ? reinterpret_cast<const char*>(text) : "";
         sqlite3_finalize(st);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) throwDb("cannot read");
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            throwDb("cannot read");
         return v;
     }
 

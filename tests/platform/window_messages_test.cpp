@@ -249,7 +249,7 @@ TEST_F(WindowMessagesTest, ASendLeavesTheReplySocketOfAnotherProcessAlone) {
     receiver.join();
     EXPECT_EQ(result.status, SendStatus::Delivered);
     EXPECT_EQ(result.nResult, 7u);
-    EXPECT_EQ(replyTo, replyName(kTaken));  // the stale name, taken over
+    EXPECT_EQ(replyTo, replyName(kTaken));                     // the stale name, taken over
     EXPECT_FALSE(std::filesystem::exists(replyName(kTaken)));  // and removed again after the answer
 
     // The other process's sockets: the same files, still reachable, and no answer of ours in them.

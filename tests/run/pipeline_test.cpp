@@ -385,7 +385,8 @@ std::string LargeProject() {
 
 // The device's database replaced by a new SQLite file made with `sql` alone.
 void ReplaceDatabase(const RunProject& p, const std::string& sql) {
-    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(p.DatabaseFile().string() + suffix);
+    for (const char* suffix : {"", "-wal", "-shm"})
+        fs::remove(p.DatabaseFile().string() + suffix);
     std::ofstream(p.DatabaseFile(), std::ios::binary).flush();
     ASSERT_TRUE(test::ExecuteOn(p.DatabaseFile(), sql));
     ASSERT_GT(fs::file_size(p.DatabaseFile()), 0u);
@@ -427,14 +428,16 @@ TEST(PipelineTest, ADamagedProjectDatabaseStopsTheRunAndKeepsThePreviousImage) {
          "is damaged: it holds no tables (schema version 0)"},
         {"a database with some of the tables and no schema version",
          [](const RunProject& p) {
-             ReplaceDatabase(p, "PRAGMA application_id = 1414550084; "
-                                "CREATE TABLE project_info (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID");
+             ReplaceDatabase(p,
+                             "PRAGMA application_id = 1414550084; "
+                             "CREATE TABLE project_info (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID");
          },
          kExitSetUpFailed, "is damaged: it holds none of the project's tables (schema version 0)"},
         {"a database with some of the tables",
          [](const RunProject& p) {
-             ReplaceDatabase(p, "PRAGMA application_id = 1414550084; PRAGMA user_version = 1; "
-                                "CREATE TABLE project_info (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID");
+             ReplaceDatabase(p,
+                             "PRAGMA application_id = 1414550084; PRAGMA user_version = 1; "
+                             "CREATE TABLE project_info (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID");
          },
          kExitSetUpFailed, "its table 'drivers' is missing"},
     };

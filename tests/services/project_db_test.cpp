@@ -825,7 +825,8 @@ TEST(ProjectDbTest, RefusesDamagedForeignAndNewerDatabases) {
 // The names in a device folder, sorted.
 std::vector<std::string> FolderNames(const std::filesystem::path& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -847,7 +848,8 @@ TEST(ProjectDbTest, ANewDatabaseComesIntoPlaceOnlyWithItsFirstCommittedChange) {
     };
     EXPECT_EQ(m->ReplaceModelFrom(refused), 0);
     ASSERT_FALSE(during.empty());  // the file under its temporary name, with its -wal and -shm
-    for (const std::string& name : during) EXPECT_TRUE(name.starts_with("project.db.new-")) << name;
+    for (const std::string& name : during)
+        EXPECT_TRUE(name.starts_with("project.db.new-")) << name;
     EXPECT_TRUE(FolderNames(device).empty());
     EXPECT_FALSE(m->HasDatabase());
 
@@ -855,8 +857,10 @@ TEST(ProjectDbTest, ANewDatabaseComesIntoPlaceOnlyWithItsFirstCommittedChange) {
     data.texts.push_back({7, 0, false, {{1031, "Kessel"}}});
     ASSERT_NE(m->ReplaceModel(data), 0) << m->lastError();
     EXPECT_TRUE(m->HasDatabase());
-    for (const std::string& name : FolderNames(device)) EXPECT_TRUE(name.starts_with("project.db")) << name;
-    for (const std::string& name : FolderNames(device)) EXPECT_EQ(name.find(".new-"), std::string::npos) << name;
+    for (const std::string& name : FolderNames(device))
+        EXPECT_TRUE(name.starts_with("project.db")) << name;
+    for (const std::string& name : FolderNames(device))
+        EXPECT_EQ(name.find(".new-"), std::string::npos) << name;
     m->SetDevicePath((dir / "elsewhere").string());  // the connection closes
     EXPECT_EQ(FolderNames(device), std::vector<std::string>{"project.db"});
     auto reader = CreateProjectModel();
@@ -872,7 +876,8 @@ TEST(ProjectDbTest, ANewDatabaseComesIntoPlaceOnlyWithItsFirstCommittedChange) {
     ASSERT_NE(m->SetDevicePath(bracketed.string()), 0);
     ASSERT_NE(m->dbank_open(), 0);
     ASSERT_NE(m->wtext_add_string(u"Pumpe"), 0u) << m->lastError();
-    for (const std::string& name : FolderNames(bracketed)) EXPECT_TRUE(name.starts_with("project.db.new-")) << name;
+    for (const std::string& name : FolderNames(bracketed))
+        EXPECT_TRUE(name.starts_with("project.db.new-")) << name;
     ASSERT_NE(m->dbank_close(), 0) << m->lastError();
     m->SetDevicePath((dir / "elsewhere").string());
     EXPECT_EQ(FolderNames(bracketed), std::vector<std::string>{"project.db"});

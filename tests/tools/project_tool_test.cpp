@@ -312,7 +312,8 @@ TEST(ProjectToolTest, AFirstImportKilledWhileItWritesLeavesNoProjectDatabase) {
     bool written = true;
     while (!half.empty()) {
         const ssize_t n = ::write(input[1], half.data(), half.size());
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0) {
             written = false;
             break;
@@ -329,9 +330,11 @@ TEST(ProjectToolTest, AFirstImportKilledWhileItWritesLeavesNoProjectDatabase) {
 
     EXPECT_FALSE(std::filesystem::exists(device / "project.db"));
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(device)) names.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(device))
+        names.push_back(entry.path().filename());
     ASSERT_FALSE(names.empty());  // what the killed import had written, under its temporary name
-    for (const std::string& name : names) EXPECT_TRUE(name.starts_with("project.db.new-")) << name;
+    for (const std::string& name : names)
+        EXPECT_TRUE(name.starts_with("project.db.new-")) << name;
 
     // The next import makes the database; the stopped one's file is left alone.
     const Outcome again = Tool(dir, "import - '" + device.string() + "'", json);

@@ -212,7 +212,8 @@ struct ImportTraces {
     }
     // After a refused import, with the database closed.
     void Undo(const std::string& folder) const {
-        if (!bNewFolder) return;
+        if (!bNewFolder)
+            return;
         std::error_code ec;
         std::filesystem::remove(folder, ec);  // only when empty again
         FileSystem::instance().invalidate();
