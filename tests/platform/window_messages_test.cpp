@@ -213,14 +213,35 @@ int BoundSocket(const std::string& path) {
 }
 
 // Another process with the same PID (another PID namespace sharing the runtime
-// folder) is bound to the reply names the sender would take first: the sender
+// folder) is bound to the reply names the next send would take first: the sender
 // leaves those sockets alone, takes over only a stale one (a file nobody is
 // bound to), and gets its own answer there.
 TEST_F(WindowMessagesTest, ASendLeavesTheReplySocketOfAnotherProcessAlone) {
-    constexpr int kTaken = 32;  // more than the sends of this program before (its name counter)
-    std::filesystem::create_directories(WindowMessageFolder());
-    const auto replyName = [](int n) {
-        return (WindowMessageFolder() / ("reply." + std::to_string(::getpid()) + "." + std::to_string(n))).native();
+    WindowMessageListener listener(WindowTitled("ZOVA32"));
+    ASSERT_TRUE(listener.IsListening()) << listener.Error();
+    // One send and its answer: the reply name it used gives the name the next send takes first.
+    const auto sendAndAnswer = [&listener](std::string& replyTo) {
+        std::thread receiver([&listener, &replyTo] {
+            const auto received = listener.Receive(5s);
+            if (received) {
+                replyTo = received->strReplyTo;
+                listener.Reply(*received, 7);
+            }
+        });
+        const SendResult result = SendWindowMessage(WindowTitled("ZOVA32"), {0xBD0, 0, 0, "/p/r.res"}, 5s);
+        receiver.join();
+        return result;
+    };
+    std::string firstReply;
+    ASSERT_EQ(sendAndAnswer(firstReply).status, SendStatus::Delivered);
+    const std::string prefix = "reply." + std::to_string(::getpid()) + ".";
+    const std::string firstName = std::filesystem::path(firstReply).filename();
+    ASSERT_TRUE(firstName.starts_with(prefix)) << firstReply;
+    const int next = std::stoi(firstName.substr(prefix.size())) + 1;
+
+    constexpr int kTaken = 32;
+    const auto replyName = [&](int n) {
+        return (WindowMessageFolder() / (prefix + std::to_string(next + n))).native();
     };
     std::vector<int> others;
     std::vector<ino_t> inodes;
@@ -235,18 +256,8 @@ TEST_F(WindowMessagesTest, ASendLeavesTheReplySocketOfAnotherProcessAlone) {
     ASSERT_GE(stale, 0);
     ::close(stale);
 
-    WindowMessageListener listener(WindowTitled("ZOVA32"));
-    ASSERT_TRUE(listener.IsListening()) << listener.Error();
     std::string replyTo;
-    std::thread receiver([&listener, &replyTo] {
-        const auto received = listener.Receive(5s);
-        if (received) {
-            replyTo = received->strReplyTo;
-            listener.Reply(*received, 7);
-        }
-    });
-    const SendResult result = SendWindowMessage(WindowTitled("ZOVA32"), {0xBD0, 0, 0, "/p/r.res"}, 5s);
-    receiver.join();
+    const SendResult result = sendAndAnswer(replyTo);
     EXPECT_EQ(result.status, SendStatus::Delivered);
     EXPECT_EQ(result.nResult, 7u);
     EXPECT_EQ(replyTo, replyName(kTaken));                     // the stale name, taken over
