@@ -19,11 +19,15 @@ function(tarvik_library name folder)
 endfunction()
 
 # tarvik_test(NAME FOLDER DEPS ...): one GoogleTest program of every .cpp file
-# in FOLDER, its tests registered with CTest. Nothing when the folder is empty.
+# in FOLDER, its tests registered with CTest. Nothing when the folder is empty
+# or when TARVIK_TEST_PROGRAMS is set and does not name it.
 function(tarvik_test name folder)
   cmake_parse_arguments(ARG "" "" "DEPS;ENV" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${folder}/*.cpp")
   if(NOT sources)
+    return()
+  endif()
+  if(TARVIK_TEST_PROGRAMS AND NOT name IN_LIST TARVIK_TEST_PROGRAMS)
     return()
   endif()
   add_executable(${name} ${sources})

@@ -148,6 +148,25 @@ SendStatus SendDatagram(int fd, const std::string& path, std::string_view bytes)
     return SendStatus::Failed;
 }
 
+// How many names a sender tries for its reply socket before it gives up.
+constexpr int kReplyNameAttempts = 128;
+
+// True when `path` is a socket nobody is bound to: a connect to it is refused.
+bool RefusesConnections(const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    socklen_t length = 0;
+    if (fd < 0 || !MakeAddress(path, addr, length)) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return false;
+    }
+    const bool refused = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), length) != 0 && errno == ECONNREFUSED;
+    ::close(fd);
+    return refused;
+}
+
 bool WaitReadable(int fd, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
@@ -248,9 +267,23 @@ SendResult SendWindowMessage(const WindowAddress& window, const WindowMessage& m
         return {SendStatus::NoSuchWindow, 0};
     }
     Socket socket;
-    const std::string replyPath = (folder / fmt::format("reply.{}.{}", ::getpid(), s_counter++)).native();
-    ::unlink(replyPath.c_str());
-    if (socket.fd() < 0 || !EnsureFolder(folder) || !socket.Bind(replyPath)) {
+    if (socket.fd() < 0 || !EnsureFolder(folder)) {
+        return {SendStatus::Failed, 0};
+    }
+    // The reply socket: the first name of this process's counter that is free. A
+    // socket file that refuses a connection is stale and is taken over; one that
+    // another process is bound to (the same PID in another PID namespace sharing
+    // this folder) is left alone, and the next name is tried.
+    bool bound = false;
+    for (int attempt = 0; !bound && attempt < kReplyNameAttempts; ++attempt) {
+        const std::string replyPath = (folder / fmt::format("reply.{}.{}", ::getpid(), s_counter++)).native();
+        bound = socket.Bind(replyPath);
+        if (!bound && errno == EADDRINUSE && RefusesConnections(replyPath)) {
+            ::unlink(replyPath.c_str());
+            bound = socket.Bind(replyPath);
+        }
+    }
+    if (!bound) {
         return {SendStatus::Failed, 0};
     }
     const SendStatus sent = SendDatagram(socket.fd(), target.native(), EncodeWindowMessage(message));

@@ -13,7 +13,12 @@
 #include <fmt/printf.h>
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
@@ -702,10 +707,12 @@ public:
         m_bInTx = false;
         try {
             exec("COMMIT");
+            placeNew();
             resumeRead();
             return 1;
         } catch (const DbError& e) {
             rollbackQuietly();
+            discardNew();
             resumeRead();
             return fail0(e.what());
         }
@@ -1225,6 +1232,15 @@ private:
                 "The project database '{}' has schema version {}; this program reads versions up to {}.",
                 m_dbPath.string(), version, kSchemaVersion));
         }
+        if (version == 0) {
+            // Only a database made by init or import has its tables, and those two
+            // put a database in place only once it is complete: a file without the
+            // schema is never taken as an empty project.
+            throw DbError(fmt::format(
+                "'{}' is damaged: {} (schema version 0). Remove it and make the device's "
+                "database again with 'tarvik-project import' or 'tarvik-project init'.",
+                m_dbPath.string(), tables == 0 ? "it holds no tables" : "it holds none of the project's tables"));
+        }
         setUpConnection();
         if (version < kSchemaVersion) migrate(version);
         for (const char* table : kRequiredTables) {
@@ -1237,15 +1253,86 @@ private:
         }
     }
 
+    // A new database is made under a temporary name beside the real one
+    // (project.db.new-PID-N, made exclusively) and put in place by placeNew()
+    // once its first change is committed: a stopped import leaves no project.db.
     void create() {
         FileSystem::instance().invalidate();
-        if (sqlite3_open_v2(m_dbPath.c_str(), &m_db,
-                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-            throwDb("cannot be created");
+        static std::atomic<unsigned> s_nMade{0};
+        for (int attempt = 0; m_newDbPath.empty(); ++attempt) {
+            std::filesystem::path candidate = m_dbPath;
+            candidate += fmt::format(".new-{}-{}", ::getpid(), s_nMade++);
+            const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (fd >= 0) {
+                ::close(fd);
+                m_newDbPath = candidate;
+            } else if (errno != EEXIST || attempt >= 100) {
+                throw DbError(fmt::format("Project database '{}': cannot be created ('{}': {})", m_dbPath.string(),
+                                          candidate.string(), std::strerror(errno)));
+            }
         }
-        installLockWait();
-        setUpConnection();
-        migrate(pragmaInt("PRAGMA user_version"));
+        try {
+            if (sqlite3_open_v2(m_newDbPath.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+                SQLITE_OK) {
+                throwDb("cannot be created");
+            }
+            installLockWait();
+            setUpConnection();
+            migrate(pragmaInt("PRAGMA user_version"));
+        } catch (...) {
+            discardNew();
+            throw;
+        }
+    }
+
+    // After the commit of a new database's first change: its write-ahead log
+    // checkpointed and closed (so no -wal or -shm file stays under the temporary
+    // name), then the file renamed into place and opened there.
+    void placeNew() {
+        if (m_newDbPath.empty())
+            return;
+        if (pragmaText("PRAGMA journal_mode = DELETE") != "delete")
+            throwDb("cannot close its write-ahead log");
+        closeDb();
+        std::error_code ec;
+        for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+            if (std::filesystem::exists(m_newDbPath.string() + suffix, ec)) {
+                throw DbError(fmt::format("Project database '{}': '{}{}' is still there after the database was closed",
+                                          m_dbPath.string(), m_newDbPath.string(), suffix));
+            }
+        }
+        // A database another program put there meanwhile is kept; only an empty file is replaced.
+        if (std::filesystem::exists(m_dbPath, ec) && std::filesystem::file_size(m_dbPath, ec) != 0) {
+            throw DbError(
+                fmt::format("'{}' was made by another program meanwhile; it is kept, and this change is not in it.",
+                            m_dbPath.string()));
+        }
+        if (::rename(m_newDbPath.c_str(), m_dbPath.c_str()) != 0) {
+            throw DbError(fmt::format("Project database '{}': '{}' cannot be renamed into place ({})",
+                                      m_dbPath.string(), m_newDbPath.string(), std::strerror(errno)));
+        }
+        m_newDbPath.clear();
+        // The rename made durable as the database's commits are (synchronous = FULL).
+        if (const int dir = ::open(m_dbPath.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+        FileSystem::instance().invalidate();
+        openExisting();
+    }
+
+    // A new database that did not get its first change: closed and removed with
+    // whatever SQLite made beside it.
+    void discardNew() {
+        if (m_newDbPath.empty())
+            return;
+        closeDb();
+        std::error_code ec;
+        for (const char* suffix : {"-wal", "-shm", "-journal", ""}) {
+            std::filesystem::remove(m_newDbPath.string() + suffix, ec);
+        }
+        m_newDbPath.clear();
+        FileSystem::instance().invalidate();
     }
 
     // Waits on a lock another connection holds go through WaitForLock, up to ProjectLockTimeout().
@@ -1309,6 +1396,7 @@ private:
         if (m_bInTx) {
             try {
                 exec("COMMIT");  // an unclosed bracket: what it changed is kept
+                placeNew();
             } catch (const DbError&) {
                 rollbackQuietly();
             }
@@ -1317,6 +1405,7 @@ private:
         m_nBracket = 0;
         m_strReadFailure.clear();
         m_strLockFailure.clear();
+        discardNew();
         closeDb();
         m_bSelected = false;
         m_masks.bValid = false;
@@ -1380,7 +1469,10 @@ private:
             } catch (...) {
                 exec("ROLLBACK TO change");
                 exec("RELEASE change");
-                if (own) rollbackQuietly();
+                if (own) {
+                    rollbackQuietly();
+                    discardNew();
+                }
                 ++m_nChanges;
                 throw;
             }
@@ -1389,18 +1481,26 @@ private:
             if (own) {
                 if (ok) {
                     exec("COMMIT");
+                    placeNew();
                 } else {
                     exec("ROLLBACK");
+                    discardNew();
                 }
             }
             ++m_nChanges;
             if (!ok && m_strError.empty()) m_strError = "The change was refused.";
             return ok ? 1 : 0;
         } catch (const DbError& e) {
-            if (m_nBracket == 0) rollbackQuietly();
+            if (m_nBracket == 0) {
+                rollbackQuietly();
+                discardNew();
+            }
             return fail0(e.what());
         } catch (const LeBoundsError& e) {
-            if (m_nBracket == 0) rollbackQuietly();
+            if (m_nBracket == 0) {
+                rollbackQuietly();
+                discardNew();
+            }
             return fail0(e.what());
         }
     }
@@ -1422,6 +1522,19 @@ private:
         const std::int64_t v = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
         sqlite3_finalize(st);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) throwDb("cannot read");
+        return v;
+    }
+
+    std::string pragmaText(const char* sql) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql, -1, &st, nullptr) != SQLITE_OK)
+            throwDb("cannot read");
+        const int rc = sqlite3_step(st);
+        const unsigned char* text = rc == SQLITE_ROW ? sqlite3_column_text(st, 0) : nullptr;
+        std::string v = text ? reinterpret_cast<const char*>(text) : "";
+        sqlite3_finalize(st);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            throwDb("cannot read");
         return v;
     }
 
@@ -2479,6 +2592,7 @@ private:
     bool m_bSelected = false;
     std::filesystem::path m_folder;
     std::filesystem::path m_dbPath;
+    std::filesystem::path m_newDbPath;  // a new database under its temporary name, until placeNew()
     sqlite3* m_db = nullptr;
     std::unordered_map<std::string, sqlite3_stmt*> m_stmts;
     int m_nBracket = 0;

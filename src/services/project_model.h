@@ -79,9 +79,10 @@ public:
     // Selects the device (its folder); all later calls refer to it. 1 when the
     // device's project can be used (also when it has no database yet, or an
     // empty file: the model is then empty and the database is created on the
-    // first change), 0 for a missing folder, a file that is not a project
-    // database of ours, one of a newer schema version, or one that lacks a
-    // table of its schema (lastError() says which).
+    // first change, under a temporary name until that change is committed),
+    // 0 for a missing folder, a file that is not a project database of ours,
+    // one of a newer schema version, one without the schema (version 0), or
+    // one that lacks a table of its schema (lastError() says which).
     virtual int SetDevicePath(std::string_view deviceFolder) = 0;
 
     virtual int GetMaskCount() = 0;

@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace tarvik {
 namespace {
@@ -208,6 +211,89 @@ TEST_F(WindowMessagesTest, SecondListenerOnALiveNameFails) {
     EXPECT_FALSE(second.Error().empty());
     EXPECT_TRUE(first.IsListening());
     EXPECT_TRUE(WindowExists(WindowOfClass("Pindrax")));
+}
+
+// A datagram socket of the test bound at `path`; -1 when the bind fails.
+int BoundSocket(const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Another process with the same PID (another PID namespace sharing the runtime
+// folder) is bound to the reply names the next send would take first: the sender
+// leaves those sockets alone, takes over only a stale one (a file nobody is
+// bound to), and gets its own answer there.
+TEST_F(WindowMessagesTest, ASendLeavesTheReplySocketOfAnotherProcessAlone) {
+    WindowMessageListener listener(WindowTitled("ZOVA32"));
+    ASSERT_TRUE(listener.IsListening()) << listener.Error();
+    // One send and its answer: the reply name it used gives the name the next send takes first.
+    const auto sendAndAnswer = [&listener](std::string& replyTo) {
+        std::thread receiver([&listener, &replyTo] {
+            const auto received = listener.Receive(5s);
+            if (received) {
+                replyTo = received->strReplyTo;
+                listener.Reply(*received, 7);
+            }
+        });
+        const SendResult result = SendWindowMessage(WindowTitled("ZOVA32"), {0xBD0, 0, 0, "/p/r.res"}, 5s);
+        receiver.join();
+        return result;
+    };
+    std::string firstReply;
+    ASSERT_EQ(sendAndAnswer(firstReply).status, SendStatus::Delivered);
+    const std::string prefix = "reply." + std::to_string(::getpid()) + ".";
+    const std::string firstName = std::filesystem::path(firstReply).filename();
+    ASSERT_TRUE(firstName.starts_with(prefix)) << firstReply;
+    const int next = std::stoi(firstName.substr(prefix.size())) + 1;
+
+    constexpr int kTaken = 32;
+    const auto replyName = [&](int n) {
+        return (WindowMessageFolder() / (prefix + std::to_string(next + n))).native();
+    };
+    std::vector<int> others;
+    std::vector<ino_t> inodes;
+    for (int n = 0; n < kTaken; ++n) {
+        others.push_back(BoundSocket(replyName(n)));
+        ASSERT_GE(others.back(), 0) << replyName(n);
+        struct stat st {};
+        ASSERT_EQ(::stat(replyName(n).c_str(), &st), 0);
+        inodes.push_back(st.st_ino);
+    }
+    const int stale = BoundSocket(replyName(kTaken));  // bound, then closed: nobody listens there
+    ASSERT_GE(stale, 0);
+    ::close(stale);
+
+    std::string replyTo;
+    const SendResult result = sendAndAnswer(replyTo);
+    EXPECT_EQ(result.status, SendStatus::Delivered);
+    EXPECT_EQ(result.nResult, 7u);
+    EXPECT_EQ(replyTo, replyName(kTaken));                     // the stale name, taken over
+    EXPECT_FALSE(std::filesystem::exists(replyName(kTaken)));  // and removed again after the answer
+
+    // The other process's sockets: the same files, still reachable, and no answer of ours in them.
+    for (int n = 0; n < kTaken; ++n) {
+        struct stat st {};
+        ASSERT_EQ(::stat(replyName(n).c_str(), &st), 0) << replyName(n);
+        EXPECT_EQ(st.st_ino, inodes[n]) << replyName(n);
+        char byte = 0;
+        EXPECT_LT(::recv(others[n], &byte, 1, MSG_DONTWAIT), 0) << replyName(n);
+        const int probe = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, replyName(n).c_str(), sizeof addr.sun_path - 1);
+        EXPECT_EQ(::sendto(probe, "x", 1, 0, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 1) << replyName(n);
+        ::close(probe);
+        EXPECT_EQ(::recv(others[n], &byte, 1, MSG_DONTWAIT), 1) << replyName(n);
+        ::close(others[n]);
+        ::unlink(replyName(n).c_str());
+    }
 }
 
 }  // namespace

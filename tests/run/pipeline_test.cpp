@@ -430,6 +430,15 @@ std::string LargeProject() {
     return json + "]}";
 }
 
+// The device's database replaced by a new SQLite file made with `sql` alone.
+void ReplaceDatabase(const RunProject& p, const std::string& sql) {
+    for (const char* suffix : {"", "-wal", "-shm"})
+        fs::remove(p.DatabaseFile().string() + suffix);
+    std::ofstream(p.DatabaseFile(), std::ios::binary).flush();
+    ASSERT_TRUE(test::ExecuteOn(p.DatabaseFile(), sql));
+    ASSERT_GT(fs::file_size(p.DatabaseFile()), 0u);
+}
+
 TEST(PipelineTest, ADamagedProjectDatabaseStopsTheRunAndKeepsThePreviousImage) {
     struct Case {
         const char* name;
@@ -457,6 +466,27 @@ TEST(PipelineTest, ADamagedProjectDatabaseStopsTheRunAndKeepsThePreviousImage) {
          "has no project database"},
         {"the database emptied", [](const RunProject& p) { fs::resize_file(p.DatabaseFile(), 0); }, kExitSetUpFailed,
          "has no project database"},
+        // SQLite files without the schema, as a stopped first import left them: never an empty project.
+        {"a database holding only the application ID",
+         [](const RunProject& p) { ReplaceDatabase(p, "PRAGMA application_id = 1414550084"); }, kExitSetUpFailed,
+         "is damaged: it holds no tables (schema version 0)"},
+        {"a database without any table",
+         [](const RunProject& p) { ReplaceDatabase(p, "CREATE TABLE t (x); DROP TABLE t"); }, kExitSetUpFailed,
+         "is damaged: it holds no tables (schema version 0)"},
+        {"a database with some of the tables and no schema version",
+         [](const RunProject& p) {
+             ReplaceDatabase(p,
+                             "PRAGMA application_id = 1414550084; "
+                             "CREATE TABLE project_info (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID");
+         },
+         kExitSetUpFailed, "is damaged: it holds none of the project's tables (schema version 0)"},
+        {"a database with some of the tables",
+         [](const RunProject& p) {
+             ReplaceDatabase(p,
+                             "PRAGMA application_id = 1414550084; PRAGMA user_version = 1; "
+                             "CREATE TABLE project_info (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID");
+         },
+         kExitSetUpFailed, "its table 'drivers' is missing"},
     };
     const std::string json = LargeProject();
     const std::string hardware = RoomyPanelHardware();

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -852,10 +854,95 @@ TEST(ProjectDbTest, RefusesDamagedForeignAndNewerDatabases) {
     EXPECT_NE(m->lastError().find("schema version 99"), std::string::npos) << m->lastError();
     EXPECT_EQ(test::readBytes(dir / "newer" / "Project.DB").size() > 0, true);  // left as it was
 
-    make("fresh", "PRAGMA user_version = 0;");  // an empty SQLite file: initialised as ours
-    EXPECT_NE(m->SetDevicePath((dir / "fresh").string()), 0) << m->lastError();
-    EXPECT_NE(m->wtext_add_string(u"x"), 0u);
-    EXPECT_TRUE(m->Check().empty());
+    // A SQLite file without the schema (what a stopped first import used to
+    // leave) is refused, never initialised as an empty project, and left as it was.
+    const struct {
+        const char* folder;
+        const char* sql;
+        const char* expected;
+    } unfinished[] = {
+        {"fresh", "PRAGMA user_version = 0;", "is damaged: it holds no tables (schema version 0)"},
+        {"app-id-only", "PRAGMA application_id = 1414550084;", "is damaged: it holds no tables (schema version 0)"},
+        {"some-tables", "PRAGMA application_id = 1414550084; CREATE TABLE project_info (key TEXT PRIMARY KEY, value)",
+         "is damaged: it holds none of the project's tables (schema version 0)"},
+    };
+    for (const auto& c : unfinished) {
+        make(c.folder, c.sql);
+        const std::filesystem::path file = dir / c.folder / "Project.DB";
+        const std::string before = test::readBytes(file);
+        ASSERT_FALSE(before.empty()) << c.folder;
+        EXPECT_EQ(m->SetDevicePath((dir / c.folder).string()), 0) << c.folder;
+        EXPECT_EQ(m->lastError(), "'" + file.string() + "' " + c.expected +
+                                      ". Remove it and make the device's database again with 'tarvik-project import' "
+                                      "or 'tarvik-project init'.");
+        EXPECT_FALSE(m->HasDatabase()) << c.folder;
+        EXPECT_EQ(m->wtext_add_string(u"x"), 0u) << c.folder;  // no device selected: nothing is made
+        EXPECT_TRUE(test::readBytes(file) == before) << c.folder;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / c.folder), {}), 1) << c.folder;
+    }
+}
+
+// The names in a device folder, sorted.
+std::vector<std::string> FolderNames(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A new database is made under a temporary name beside project.db and renamed
+// into place only once its first change is committed, with its write-ahead log
+// closed first; a first change that fails leaves nothing at all.
+TEST(ProjectDbTest, ANewDatabaseComesIntoPlaceOnlyWithItsFirstCommittedChange) {
+    test::TempDir dir;
+    const std::filesystem::path device = dir / "dev";
+    std::filesystem::create_directories(device);
+    auto m = CreateProjectModel();
+    ASSERT_NE(m->SetDevicePath(device.string()), 0) << m->lastError();
+
+    std::vector<std::string> during;
+    const auto refused = [&](ProjectRecordSink&) {
+        during = FolderNames(device);
+        return false;
+    };
+    EXPECT_EQ(m->ReplaceModelFrom(refused), 0);
+    ASSERT_FALSE(during.empty());  // the file under its temporary name, with its -wal and -shm
+    for (const std::string& name : during)
+        EXPECT_TRUE(name.starts_with("project.db.new-")) << name;
+    EXPECT_TRUE(FolderNames(device).empty());
+    EXPECT_FALSE(m->HasDatabase());
+
+    ProjectData data;
+    data.texts.push_back({7, 0, false, {{1031, "Kessel"}}});
+    ASSERT_NE(m->ReplaceModel(data), 0) << m->lastError();
+    EXPECT_TRUE(m->HasDatabase());
+    for (const std::string& name : FolderNames(device))
+        EXPECT_TRUE(name.starts_with("project.db")) << name;
+    for (const std::string& name : FolderNames(device))
+        EXPECT_EQ(name.find(".new-"), std::string::npos) << name;
+    m->SetDevicePath((dir / "elsewhere").string());  // the connection closes
+    EXPECT_EQ(FolderNames(device), std::vector<std::string>{"project.db"});
+    auto reader = CreateProjectModel();
+    ASSERT_NE(reader->SetDevicePath(device.string()), 0) << reader->lastError();
+    const auto back = reader->ReadModel();
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->texts.size(), 1u);
+    EXPECT_EQ(back->texts[0].nId, 7u);
+
+    // In a bracket the database comes into place when the bracket's transaction is committed.
+    const std::filesystem::path bracketed = dir / "bracketed";
+    std::filesystem::create_directories(bracketed);
+    ASSERT_NE(m->SetDevicePath(bracketed.string()), 0);
+    ASSERT_NE(m->dbank_open(), 0);
+    ASSERT_NE(m->wtext_add_string(u"Pumpe"), 0u) << m->lastError();
+    for (const std::string& name : FolderNames(bracketed))
+        EXPECT_TRUE(name.starts_with("project.db.new-")) << name;
+    ASSERT_NE(m->dbank_close(), 0) << m->lastError();
+    m->SetDevicePath((dir / "elsewhere").string());
+    EXPECT_EQ(FolderNames(bracketed), std::vector<std::string>{"project.db"});
+    ASSERT_NE(reader->SetDevicePath(bracketed.string()), 0) << reader->lastError();
+    EXPECT_EQ(reader->GetLangTextCount(), 1);
 }
 
 TEST(ProjectDbTest, AReadOfADamagedPageFailsAndNeverReadsAsTheEnd) {

@@ -8,10 +8,13 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -341,7 +344,8 @@ TEST(ProjectToolTest, AFaultInTheMiddleOfABigFileLeavesTheOldDatabase) {
         {syntax.substr(0, syntax.find("\"texts\"") + 2000), ""},
     };
     for (const auto& c : cases) {
-        for (const std::string& target : {device, (dir / "new").string()}) {
+        std::filesystem::create_directories(dir / "bare");  // a device folder without a database
+        for (const std::string& target : {device, (dir / "new").string(), (dir / "bare").string()}) {
             const Outcome o = Tool(dir, "import - '" + target + "'", c.json);
             EXPECT_EQ(o.nExit, 1);
             if (!c.strErr.empty()) {
@@ -353,12 +357,79 @@ TEST(ProjectToolTest, AFaultInTheMiddleOfABigFileLeavesTheOldDatabase) {
         }
         EXPECT_EQ(Tool(dir, "export '" + device + "' -").strOut, before);
         EXPECT_FALSE(std::filesystem::exists(dir / "new"));
+        EXPECT_TRUE(std::filesystem::is_empty(dir / "bare"));  // no project.db and no temporary file
     }
     // A database that was an empty file is one again.
     dir.write("empty/project.db", "");
     EXPECT_EQ(Tool(dir, "import - '" + (dir / "empty").string() + "'", cases[0].json).nExit, 1);
     EXPECT_EQ(std::filesystem::file_size(dir / "empty" / "project.db"), 0u);
     EXPECT_EQ(std::filesystem::directory_iterator(dir / "empty")->path().filename(), "project.db");
+}
+
+// A first import killed while it writes leaves no project.db, so nothing can
+// take the device for an empty project: the database is made under a
+// temporary name and renamed into place only when the import is complete.
+// The child is killed once it has read half of its input from a pipe, i.e.
+// in the middle of the import's transaction.
+TEST(ProjectToolTest, AFirstImportKilledWhileItWritesLeavesNoProjectDatabase) {
+    test::TempDir dir;
+    const std::filesystem::path device = dir / "dev";
+    std::filesystem::create_directories(device);
+    const std::string json = LargeProjectJson(20000);
+    const std::string tool = std::string(TARVIK_BINARY_DIR) + "/tools/tarvik-project/tarvik-project";
+    int input[2];
+    ASSERT_EQ(::pipe(input), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::dup2(input[0], STDIN_FILENO);
+        ::close(input[0]);
+        ::close(input[1]);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDOUT_FILENO);
+        ::dup2(null, STDERR_FILENO);
+        ::execl(tool.c_str(), tool.c_str(), "import", "-", device.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(input[0]);
+    // The write returns once the child has read all but what the pipe holds (64 KiB).
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    std::string_view half(json.data(), json.size() / 2);
+    ASSERT_GT(half.size(), 500000u);
+    bool written = true;
+    while (!half.empty()) {
+        const ssize_t n = ::write(input[1], half.data(), half.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            written = false;
+            break;
+        }
+        half.remove_prefix(static_cast<std::size_t>(n));
+    }
+    std::signal(SIGPIPE, previous);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(input[1]);
+    ASSERT_TRUE(written) << "the import ended before it had read half of its input";
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    EXPECT_FALSE(std::filesystem::exists(device / "project.db"));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(device))
+        names.push_back(entry.path().filename());
+    ASSERT_FALSE(names.empty());  // what the killed import had written, under its temporary name
+    for (const std::string& name : names)
+        EXPECT_TRUE(name.starts_with("project.db.new-")) << name;
+
+    // The next import makes the database; the stopped one's file is left alone.
+    const Outcome again = Tool(dir, "import - '" + device.string() + "'", json);
+    ASSERT_EQ(again.nExit, 0) << again.strErr;
+    std::string error;
+    const auto data = ProjectFromJson(json, &error);
+    ASSERT_TRUE(data) << error;
+    EXPECT_EQ(Tool(dir, "export '" + device.string() + "' -").strOut, ProjectToJson(*data, JsonDefaults::Omit));
 }
 
 // The unique keys that the import asks of the database's tables give the same

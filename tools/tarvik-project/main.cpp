@@ -202,36 +202,25 @@ int init(const std::string& folder) {
     return 0;
 }
 
-// What a refused import must take away again: the device folder it made, or
-// the database file it made (or filled, when it was an empty file).
+// What a refused import must take away again: the device folder it made. The
+// database needs nothing: a refused import into a database rolls its
+// transaction back, and a first import builds the database under a temporary
+// name that goes into place only once the import is complete (or goes again).
 struct ImportTraces {
     bool bNewFolder = false;
-    std::optional<std::uint64_t> databaseSize;  // nothing: no database file before
 
     static ImportTraces Before(const std::string& folder) {
         ImportTraces t;
-        FileSystem& fs = FileSystem::instance();
-        t.bNewFolder = !fs.isDirectory(folder);
-        const auto status = fs.status(std::filesystem::path(folder) / kProjectDatabaseFile);
-        if (status) t.databaseSize = status->nSize;
+        t.bNewFolder = !FileSystem::instance().isDirectory(folder);
         return t;
     }
     // After a refused import, with the database closed.
     void Undo(const std::string& folder) const {
-        if (databaseSize && *databaseSize > 0) return;  // a database before: its transaction was rolled back
-        FileSystem& fs = FileSystem::instance();
-        fs.invalidate();
-        const std::filesystem::path database =
-            fs.resolvePartial(std::filesystem::path(folder) / kProjectDatabaseFile);
+        if (!bNewFolder)
+            return;
         std::error_code ec;
-        for (const char* suffix : {"-wal", "-shm"}) std::filesystem::remove(database.string() + suffix, ec);
-        if (databaseSize) {
-            std::filesystem::resize_file(database, 0, ec);
-        } else {
-            std::filesystem::remove(database, ec);
-        }
-        if (bNewFolder) std::filesystem::remove(folder, ec);  // only when empty again
-        fs.invalidate();
+        std::filesystem::remove(folder, ec);  // only when empty again
+        FileSystem::instance().invalidate();
     }
 };
 
