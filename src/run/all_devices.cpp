@@ -1,6 +1,7 @@
 // Every device of a project in child processes; see all_devices.h.
 #include "run/all_devices.h"
 
+#include "platform/std_streams.h"
 #include "platform/text.h"
 
 #include <fmt/format.h>
@@ -79,7 +80,7 @@ public:
             text = fmt::format("[{}] {}", device, line);
         }
         text += '\n';
-        std::fwrite(text.data(), 1, text.size(), stream);
+        WriteTo(stream, text);
         std::fflush(stream);
     }
 
@@ -247,7 +248,7 @@ std::vector<std::string> DeviceRunArguments(const AllDevicesRun& run, const fs::
 int RunAllDevices(const fs::path& projectFolder, const AllDevicesRun& run) {
     const std::vector<fs::path> devices = DeviceFolders(projectFolder);
     if (devices.empty()) {
-        fmt::print(run.pErr, "tarvik: '{}' holds no device folder (a folder with a Device.Set)\n",
+        PrintTo(run.pErr, "tarvik: '{}' holds no device folder (a folder with a Device.Set)\n",
                    projectFolder.string());
         return 1;
     }

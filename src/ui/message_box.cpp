@@ -1,6 +1,8 @@
 // The message box facility; see message_box.h.
 #include "ui/message_box.h"
 
+#include "platform/std_streams.h"
+
 #include <fmt/format.h>
 
 #include <cstdio>
@@ -29,7 +31,7 @@ MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
 }
 
 void WriteMessageBoxToStderr(const std::string& text, MessageIcon /*icon*/) {
-    fmt::print(stderr, "tarvik: {}\n", text);
+    PrintTo(stderr, "tarvik: {}\n", text);
     std::fflush(stderr);
 }
 

@@ -18,6 +18,7 @@
 #include "image/res_debug.h"
 #include "masks/mask_decoder.h"
 #include "platform/fs.h"
+#include "platform/std_streams.h"
 #include "services/project_model.h"
 
 #include <fmt/format.h>
@@ -232,9 +233,8 @@ int Render(const std::string& strFolder, const std::string& strFile) {
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The inspection the arguments ask for; main adds the care for the standard streams.
+int Main(int argc, char** argv) {
     if (argc == 2 && (std::string_view(argv[1]) == "-h" || std::string_view(argv[1]) == "--help")) {
         std::cout << kUsage;
         return 0;
@@ -325,4 +325,12 @@ int main(int argc, char** argv) {
     }
     std::cout.flush();
     return inspection.valid() && bExtracted ? 0 : 1;
+}
+
+}  // namespace
+
+// Standard output and error that cannot be written never abort the program
+// (platform/std_streams.h); output lost on standard output gives exit code 1.
+int main(int argc, char** argv) {
+    return tarvik::RunProgramMain("tarvik-dump", [argc, argv] { return Main(argc, argv); });
 }

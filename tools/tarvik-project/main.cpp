@@ -8,6 +8,7 @@
 #include "export/project_lint.h"
 #include "export/xliff.h"
 #include "platform/fs.h"
+#include "platform/std_streams.h"
 #include "services/project_json.h"
 #include "services/project_model.h"
 
@@ -173,7 +174,7 @@ bool parentExists(const std::string& folder) {
 }
 
 int refuse(std::string_view message) {
-    fmt::print(stderr, "tarvik-project: {}\n", message);
+    PrintTo(stderr, "tarvik-project: {}\n", message);
     return 1;
 }
 
@@ -263,7 +264,7 @@ int import(const std::string& jsonFile, const std::string& folder) {
     if (!input->failure().empty())
         return refuse(input->failure());
     if (!read) {
-        fmt::print(stderr, "{}\n", error);  // "FILE:LINE:COLUMN: error: ..." or "FILE: error: $.path: ..."
+        PrintTo(stderr, "{}\n", error);  // "FILE:LINE:COLUMN: error: ..." or "FILE: error: $.path: ..."
         return 1;
     }
     return refuse(databaseError);
@@ -331,9 +332,9 @@ int check(const std::string& folder) {
         return 1;
     const std::vector<std::string> faults = model->Check();
     for (const std::string& f : faults)
-        fmt::print(stderr, "{}\n", f);
+        PrintTo(stderr, "{}\n", f);
     if (faults.empty())
-        fmt::print("{}: the project database is sound\n", folder);
+        PrintTo(stdout, "{}: the project database is sound\n", folder);
     return faults.empty() ? 0 : 1;
 }
 
@@ -353,23 +354,23 @@ int lint(const std::vector<std::string>& args) {
             if (a == "--sarif") {
                 sarifFile = value;
             } else if (FindLintRule(value) == nullptr) {
-                fmt::print(stderr, "tarvik-project: lint: unknown rule '{}'\n", value);
+                PrintTo(stderr, "tarvik-project: lint: unknown rule '{}'\n", value);
                 return kLintUsage;
             } else {
                 options.disabled.insert(value);
             }
         } else if (!a.empty() && a[0] == '-') {
-            fmt::print(stderr, "tarvik-project: lint: unknown or incomplete option '{}'\n{}", a, kUsage);
+            PrintTo(stderr, "tarvik-project: lint: unknown or incomplete option '{}'\n{}", a, kUsage);
             return kLintUsage;
         } else if (folder.empty()) {
             folder = a;
         } else {
-            fmt::print(stderr, "tarvik-project: lint takes one device folder\n{}", kUsage);
+            PrintTo(stderr, "tarvik-project: lint takes one device folder\n{}", kUsage);
             return kLintUsage;
         }
     }
     if (folder.empty()) {
-        fmt::print(stderr, "tarvik-project: lint needs a device folder\n{}", kUsage);
+        PrintTo(stderr, "tarvik-project: lint needs a device folder\n{}", kUsage);
         return kLintUsage;
     }
     auto model = open(folder);
@@ -387,10 +388,10 @@ int lint(const std::vector<std::string>& args) {
     options.deviceFolder = folder;
     const std::vector<LintFinding> findings = LintProject(*data, options);
     if (asJson) {
-        fmt::print("{}\n", LintJson(findings).dump(2));
+        PrintTo(stdout, "{}\n", LintJson(findings).dump(2));
     } else {
         for (const LintFinding& f : findings)
-            fmt::print("{}: {}: {} [{}]\n", f.Place(), LintLevelName(f.level), f.strMessage, f.strRule);
+            PrintTo(stdout, "{}: {}: {} [{}]\n", f.Place(), LintLevelName(f.level), f.strMessage, f.strRule);
     }
     if (!sarifFile.empty()) {
         const auto database = FileSystem::instance().resolve(std::filesystem::path(folder) / kProjectDatabaseFile);
@@ -411,7 +412,7 @@ int texts(const std::vector<std::string>& args) {
     const bool exporting = args.size() == 5 && args[0] == "export";
     const bool importing = args.size() == 4 && args[0] == "import";
     if ((!exporting && !importing) || args[1] != "--xliff") {
-        fmt::print(stderr, "tarvik-project: wrong use of 'texts'\n{}", kUsage);
+        PrintTo(stderr, "tarvik-project: wrong use of 'texts'\n{}", kUsage);
         return 2;
     }
     const std::string& file = args[2];
@@ -420,7 +421,7 @@ int texts(const std::vector<std::string>& args) {
     if (exporting) {
         language = LanguageCodeOf(args[4]);
         if (!language) {
-            fmt::print(stderr,
+            PrintTo(stderr,
                        "tarvik-project: unknown language '{}' (a language code such as 1033 or a tag such as en-US)\n",
                        args[4]);
             return 2;
@@ -460,25 +461,24 @@ int texts(const std::vector<std::string>& args) {
     if (!model->ReplaceModel(*data))
         return refuse(model->lastError());
     for (const std::uint32_t id : imported->longTexts) {
-        fmt::print(
+        PrintTo(
             stderr,
             "tarvik-project: warning: text {} in language {} is longer than the 255 UTF-16 units the panel keeps\n", id,
             imported->nLanguage);
     }
-    fmt::print("{} text(s) of language {} changed\n", imported->nChanged, imported->nLanguage);
+    PrintTo(stdout, "{} text(s) of language {} changed\n", imported->nChanged, imported->nLanguage);
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The command and its arguments; main adds the care for the standard streams.
+int Main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         std::fputs(kUsage, stdout);
         return 0;
     }
     if (args.size() == 1 && (args[0] == "--version" || args[0] == "-V")) {
-        fmt::print("tarvik-project {}\n", TARVIK_VERSION);
+        PrintTo(stdout, "tarvik-project {}\n", TARVIK_VERSION);
         return 0;
     }
     struct Command {
@@ -497,11 +497,11 @@ int main(int argc, char** argv) {
                 command = &c;
         }
         if (command == nullptr) {
-            fmt::print(stderr, "tarvik-project: unknown command '{}'\n{}", args[0], kUsage);
+            PrintTo(stderr, "tarvik-project: unknown command '{}'\n{}", args[0], kUsage);
             return 2;
         }
         if (args.size() != command->nArgs + 1) {
-            fmt::print(stderr, "tarvik-project: '{}' takes {} argument(s)\n{}", args[0], command->nArgs, kUsage);
+            PrintTo(stderr, "tarvik-project: '{}' takes {} argument(s)\n{}", args[0], command->nArgs, kUsage);
             return 2;
         }
         if (args[0] == "init")
@@ -514,4 +514,12 @@ int main(int argc, char** argv) {
     }
     std::fputs(kUsage, stderr);
     return 2;
+}
+
+}  // namespace
+
+// Standard output and error that cannot be written never abort the program
+// (platform/std_streams.h); output lost on standard output gives exit code 1.
+int main(int argc, char** argv) {
+    return tarvik::RunProgramMain("tarvik-project", [argc, argv] { return Main(argc, argv); });
 }
