@@ -52,8 +52,9 @@ ProgramOutcome RunProgram(const std::filesystem::path& program, const std::vecto
                 ::close(fd);
                 return;
             }
-            const int opened = target == StreamTarget::DevFull ? ::open("/dev/full", O_WRONLY)
-                                                               : ::open(file, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int opened = target == StreamTarget::DevFull     ? ::open("/dev/full", O_WRONLY)
+                               : target == StreamTarget::Discarded ? ::open("/dev/null", O_WRONLY)
+                                                                   : ::open(file, O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (opened >= 0 && opened != fd) {
                 ::dup2(opened, fd);
                 ::close(opened);

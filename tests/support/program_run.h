@@ -19,9 +19,10 @@ struct ProgramOutcome {
 };
 
 // Where a standard stream of the program goes: a file in `scratch` whose bytes
-// come back, /dev/full (every write fails with "No space left on device"), or
-// nowhere (the descriptor closed, as the shell's `2>&-`).
-enum class StreamTarget { Captured, DevFull, Closed };
+// come back, /dev/full (every write fails with "No space left on device"),
+// /dev/null (written and dropped, beyond any file-size limit), or nowhere (the
+// descriptor closed, as the shell's `2>&-`).
+enum class StreamTarget { Captured, DevFull, Discarded, Closed };
 
 struct ProgramStreams {
     StreamTarget eOut = StreamTarget::Captured;

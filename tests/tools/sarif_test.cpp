@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 namespace tarvik {
@@ -133,6 +135,24 @@ TEST(SarifTest, TheMessagesOfARunOfTheExample) {
     const json empty = json::parse(test::readBytes(sarif), nullptr, false);
     EXPECT_TRUE(SarifErrors(empty).empty());
     EXPECT_TRUE(empty["runs"][0]["results"].empty());
+}
+
+// A log that cannot be written is a failed side output, as a size report is:
+// the clean run ends with exit code 2; a run with messages keeps its code.
+TEST(SarifTest, ALogThatCannotBeWrittenFailsACleanRun) {
+    const test::ExampleProject project;
+    const fs::path sarif = project.Dir() / "missing" / "run.sarif";
+    const test::ProcessResult clean = project.Compile("Panel1", {"--console", "--sarif", sarif.string()});
+    EXPECT_EQ(clean.nExit, 2);
+    EXPECT_EQ(clean.strErr, "tarvik: the SARIF log '" + sarif.string() + "' cannot be written: " +
+                                std::strerror(ENOENT) + "\n");
+    EXPECT_FALSE(fs::exists(sarif));
+    EXPECT_TRUE(fs::exists(project.ImageFile("Panel1")));
+
+    const fs::path budget = project.Dir().write("budget.txt", "image <= 100\n");
+    const test::ProcessResult strict =
+        project.Compile("Panel1", {"--console", "--strict", "--sarif", sarif.string(), "--budget", budget.string()});
+    EXPECT_EQ(strict.nExit, 4);
 }
 
 }  // namespace
