@@ -204,7 +204,10 @@ TEST_F(StandardStreamsTest, NoProgramAbortsAndEachGivesItsDocumentedExitCode) {
         EXPECT_EQ(run.nExitCode, c.nExit) << run.strErr;
         if (c.eOut != Captured && c.eErr == Captured) {
             const std::vector<std::string> lines = test::Lines(run.strErr);
-            ASSERT_FALSE(lines.empty());
+            if (lines.empty()) {
+                ADD_FAILURE() << "nothing on standard error";
+                continue;
+            }
             EXPECT_TRUE(lines.back().starts_with(Tool(c.strProgram) + ": cannot write standard output"))
                 << lines.back();
             if (c.eOut == Closed) {
