@@ -248,8 +248,7 @@ std::vector<std::string> DeviceRunArguments(const AllDevicesRun& run, const fs::
 int RunAllDevices(const fs::path& projectFolder, const AllDevicesRun& run) {
     const std::vector<fs::path> devices = DeviceFolders(projectFolder);
     if (devices.empty()) {
-        PrintTo(run.pErr, "tarvik: '{}' holds no device folder (a folder with a Device.Set)\n",
-                   projectFolder.string());
+        PrintTo(run.pErr, "tarvik: '{}' holds no device folder (a folder with a Device.Set)\n", projectFolder.string());
         return 1;
     }
     // A reader that went away must not end the program in the middle of a line.

@@ -144,8 +144,8 @@ TEST(SarifTest, ALogThatCannotBeWrittenFailsACleanRun) {
     const fs::path sarif = project.Dir() / "missing" / "run.sarif";
     const test::ProcessResult clean = project.Compile("Panel1", {"--console", "--sarif", sarif.string()});
     EXPECT_EQ(clean.nExit, 2);
-    EXPECT_EQ(clean.strErr, "tarvik: the SARIF log '" + sarif.string() + "' cannot be written: " +
-                                std::strerror(ENOENT) + "\n");
+    EXPECT_EQ(clean.strErr,
+              "tarvik: the SARIF log '" + sarif.string() + "' cannot be written: " + std::strerror(ENOENT) + "\n");
     EXPECT_FALSE(fs::exists(sarif));
     EXPECT_TRUE(fs::exists(project.ImageFile("Panel1")));
 

@@ -461,10 +461,9 @@ int texts(const std::vector<std::string>& args) {
     if (!model->ReplaceModel(*data))
         return refuse(model->lastError());
     for (const std::uint32_t id : imported->longTexts) {
-        PrintTo(
-            stderr,
-            "tarvik-project: warning: text {} in language {} is longer than the 255 UTF-16 units the panel keeps\n", id,
-            imported->nLanguage);
+        PrintTo(stderr,
+                "tarvik-project: warning: text {} in language {} is longer than the 255 UTF-16 units the panel keeps\n",
+                id, imported->nLanguage);
     }
     PrintTo(stdout, "{} text(s) of language {} changed\n", imported->nChanged, imported->nLanguage);
     return 0;

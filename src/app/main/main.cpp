@@ -47,8 +47,9 @@ int Main(int argc, char** argv) {
         if (wrong.starts_with("--")) {
             tarvik::PrintTo(stderr, "tarvik: unknown option '{}'\n\n{}", wrong, tarvik::ToolUsage());
         } else {
-            tarvik::PrintTo(stderr, "tarvik: '{}': write the path after the switch without '=' (-fPATH or -f PATH)\n\n{}",
-                       wrong, tarvik::ToolUsage());
+            tarvik::PrintTo(stderr,
+                            "tarvik: '{}': write the path after the switch without '=' (-fPATH or -f PATH)\n\n{}",
+                            wrong, tarvik::ToolUsage());
         }
         return 1;
     }
@@ -63,7 +64,7 @@ int Main(int argc, char** argv) {
     if (!options.strAllProject.empty()) {
         if (!options.strCommandLine.empty()) {
             tarvik::PrintTo(stderr, "tarvik: --all compiles the devices of a project; give no -f with it\n\n{}",
-                       tarvik::ToolUsage());
+                            tarvik::ToolUsage());
             return 1;
         }
         return tarvik::RunAllDevices(options.strAllProject, AllDevicesRunOf(options, argc > 0 ? argv[0] : "tarvik"));
