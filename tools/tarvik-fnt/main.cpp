@@ -53,6 +53,12 @@ int Main(int argc, char** argv) {
     if (FT_Init_FreeType(&lib) != 0 || FT_New_Face(lib, argv[1], 0, &face) != 0 ||
         FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixels)) != 0) {
         std::cerr << "tarvik-fnt: cannot open '" << argv[1] << "' as a scalable font\n";
+        if (face != nullptr) {
+            FT_Done_Face(face);
+        }
+        if (lib != nullptr) {
+            FT_Done_FreeType(lib);
+        }
         return 1;
     }
     const int ascent = static_cast<int>(face->size->metrics.ascender >> 6);
