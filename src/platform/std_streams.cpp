@@ -58,6 +58,15 @@ bool WriteTo(std::FILE* stream, std::string_view text) noexcept {
     return written;
 }
 
+bool FlushTo(std::FILE* stream) noexcept {
+    errno = 0;
+    const bool flushed = std::fflush(stream) == 0;
+    if (!flushed && stream == stdout && g_nStdoutErrno == 0) {
+        g_nStdoutErrno = errno != 0 ? errno : EIO;
+    }
+    return flushed;
+}
+
 int FinishStandardOutput(std::string_view program, int exitCode) noexcept {
     errno = 0;
     const bool flushed = std::fflush(stdout) == 0;  // first: the flush of std::cout would flush it too

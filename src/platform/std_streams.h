@@ -25,6 +25,9 @@ void GuardStandardStreams();
 // was written. A failure on standard output is remembered for the end.
 bool WriteTo(std::FILE* stream, std::string_view text) noexcept;
 
+// Flushes `stream`; false when that fails. A failure on standard output is remembered for the end.
+bool FlushTo(std::FILE* stream) noexcept;
+
 // The formatted text to `stream` through WriteTo: the formatting library's own
 // print throws when the stream fails, this never does for the stream.
 template <typename... T>

@@ -81,7 +81,7 @@ public:
         }
         text += '\n';
         WriteTo(stream, text);
-        std::fflush(stream);
+        FlushTo(stream);
     }
 
 private:

@@ -61,11 +61,11 @@ void ConsoleView::WriteNow(std::FILE* stream, const std::string& line) {
         Flush();
     }
     Write(stream, line);
-    std::fflush(stream);
+    FlushTo(stream);
 }
 
 void ConsoleView::Flush() {
-    std::fflush(m_pOut);
+    FlushTo(m_pOut);
 }
 
 void ConsoleView::ProgressLineAdded(const std::string& text) {

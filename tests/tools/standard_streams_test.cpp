@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -208,11 +210,8 @@ TEST_F(StandardStreamsTest, NoProgramAbortsAndEachGivesItsDocumentedExitCode) {
                 ADD_FAILURE() << "nothing on standard error";
                 continue;
             }
-            EXPECT_TRUE(lines.back().starts_with(Tool(c.strProgram) + ": cannot write standard output"))
-                << lines.back();
-            if (c.eOut == Closed) {
-                EXPECT_EQ(lines.back(), Tool(c.strProgram) + ": cannot write standard output: Bad file descriptor");
-            }
+            EXPECT_EQ(lines.back(), Tool(c.strProgram) + ": cannot write standard output: " +
+                                        std::strerror(c.eOut == Closed ? EBADF : ENOSPC));
         }
     }
 }

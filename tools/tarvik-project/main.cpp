@@ -446,7 +446,7 @@ int texts(const std::vector<std::string>& args) {
         }
         const std::string xliff = ExportXliff(*data, *language);
         if (file == "-") {
-            std::fwrite(xliff.data(), 1, xliff.size(), stdout);
+            WriteTo(stdout, xliff);
             return 0;
         }
         std::string error;
@@ -473,7 +473,7 @@ int texts(const std::vector<std::string>& args) {
 int Main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-        std::fputs(kUsage, stdout);
+        WriteTo(stdout, kUsage);
         return 0;
     }
     if (args.size() == 1 && (args[0] == "--version" || args[0] == "-V")) {
