@@ -150,11 +150,10 @@ bool CTarvikApp::SetUpProject(const std::string& commandLine) {
     const std::shared_ptr<const DeviceConfig> config =
         GetDeviceConfig(m_strHardwarePath, m_dConfigVersion, &configError);
     if (!config) {
-        std::string text = LocalFormat(kHardwareNotFound, PathAsOnDisk(m_strHardwarePath));
-        if (!configError.empty()) {
-            text += "\n" + configError;
-        }
-        return Fail(text);
+        // A file that is there but cannot be used is not "not found": the device
+        // configuration's own message names the file, the line, the position and the fault.
+        return Fail(configError.empty() ? LocalFormat(kHardwareNotFound, PathAsOnDisk(m_strHardwarePath))
+                                        : configError);
     }
     m_nMaxResourceKB = config->MaxResourceKB();
 

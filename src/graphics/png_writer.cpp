@@ -1,23 +1,28 @@
 // PNG files through libpng's simple write path with error handling by longjmp.
 #include "graphics/png_writer.h"
 
+#include <fmt/format.h>
 #include <png.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
-#include <memory>
+#include <cstring>
+#include <system_error>
 
 namespace tarvik {
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
+// libpng's faults end the write without a line of libpng's own: the caller names the reason.
+[[noreturn]] void PngFault(png_structp png, png_const_charp /*message*/) {
+    png_longjmp(png, 1);
+}
+void PngWarning(png_structp /*png*/, png_const_charp /*message*/) {}
 
 // Writes through libpng; no object with a destructor lives in this frame between setjmp and longjmp.
 bool WritePngTo(std::FILE* out, const PngPicture& p, const png_color* palette, int nPalette) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFault, PngWarning);
     if (png == nullptr) {
         return false;
     }
@@ -47,7 +52,7 @@ bool WritePngTo(std::FILE* out, const PngPicture& p, const png_color* palette, i
 }  // namespace
 
 bool WritePng(const std::filesystem::path& file, const PngPicture& p, std::string* error) {
-    const auto fail = [&](const char* why) {
+    const auto fail = [&](std::string_view why) {
         if (error != nullptr) {
             *error = why;
         }
@@ -65,17 +70,36 @@ bool WritePng(const std::filesystem::path& file, const PngPicture& p, std::strin
     for (const RgbColour& c : p.aPalette) {
         palette.push_back(png_color{c.red, c.green, c.blue});
     }
-    std::unique_ptr<std::FILE, FileCloser> out(std::fopen(file.c_str(), "wb"));
-    if (!out) {
-        return fail("the file cannot be created");
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    if (out == nullptr) {
+        return fail(fmt::format("the file cannot be created: {}", std::strerror(errno)));
     }
-    if (!WritePngTo(out.get(), p, palette.data(), static_cast<int>(palette.size()))) {
+    // Every step's result counts, the close included (where a full disk or a
+    // file-size limit may show first); a file not completely written is removed.
+    errno = 0;
+    const bool encoded = WritePngTo(out, p, palette.data(), static_cast<int>(palette.size()));
+    int err = errno;
+    bool written = encoded && std::fflush(out) == 0;
+    if (!written && err == 0) {
+        err = errno;
+    }
+    const bool streamFailed = std::ferror(out) != 0;
+    written = written && !streamFailed;
+    errno = 0;
+    if (std::fclose(out) != 0 && written) {
+        written = false;
+        err = errno;
+    }
+    if (written) {
+        return true;
+    }
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+    if (!encoded && !streamFailed) {
         return fail("libpng refused the picture");
     }
-    if (std::fflush(out.get()) != 0) {
-        return fail("the file cannot be written");
-    }
-    return true;
+    return fail(err != 0 ? fmt::format("the file cannot be written: {}", std::strerror(err))
+                         : std::string("the file cannot be written"));
 }
 
 }  // namespace tarvik

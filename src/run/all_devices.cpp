@@ -1,6 +1,7 @@
 // Every device of a project in child processes; see all_devices.h.
 #include "run/all_devices.h"
 
+#include "platform/std_streams.h"
 #include "platform/text.h"
 
 #include <fmt/format.h>
@@ -79,8 +80,8 @@ public:
             text = fmt::format("[{}] {}", device, line);
         }
         text += '\n';
-        std::fwrite(text.data(), 1, text.size(), stream);
-        std::fflush(stream);
+        WriteTo(stream, text);
+        FlushTo(stream);
     }
 
 private:
@@ -247,8 +248,7 @@ std::vector<std::string> DeviceRunArguments(const AllDevicesRun& run, const fs::
 int RunAllDevices(const fs::path& projectFolder, const AllDevicesRun& run) {
     const std::vector<fs::path> devices = DeviceFolders(projectFolder);
     if (devices.empty()) {
-        fmt::print(run.pErr, "tarvik: '{}' holds no device folder (a folder with a Device.Set)\n",
-                   projectFolder.string());
+        PrintTo(run.pErr, "tarvik: '{}' holds no device folder (a folder with a Device.Set)\n", projectFolder.string());
         return 1;
     }
     // A reader that went away must not end the program in the middle of a line.

@@ -427,7 +427,11 @@ int RunGenerationSteps(CTarvikApp& app, const std::string& commandLine, const Ru
 int RunGeneration(const std::string& commandLine, const RunOptions& options) {
     CTarvikApp& app = theApp();
     const int nExit = RunGenerationSteps(app, commandLine, options);
-    WriteSarifLog(app, options, nExit);
+    // A log that cannot be written is a failed side output, as a size report is: a
+    // run that was clean ends with exit code 2; a worse code stays.
+    if (!WriteSarifLog(app, options, nExit) && nExit == kExitImageWritten) {
+        return kExitWrittenWithMessages;
+    }
     return nExit;
 }
 

@@ -4,6 +4,7 @@
 #include "app/tarvik_app.h"
 #include "image/container.h"
 #include "platform/fs.h"
+#include "platform/std_streams.h"
 #include "run/size_report.h"
 #include "services/localisation.h"
 #include "services/project_model.h"
@@ -225,9 +226,9 @@ json SarifLog(const SarifRun& run) {
                                        {"results", std::move(results)}}})}};
 }
 
-void WriteSarifLog(const CTarvikApp& app, const RunOptions& options, int nExitCode) {
+bool WriteSarifLog(const CTarvikApp& app, const RunOptions& options, int nExitCode) {
     if (options.strSarif.empty()) {
-        return;
+        return true;
     }
     SarifRun run;
     run.strToolVersion = options.strToolVersion;
@@ -246,9 +247,10 @@ void WriteSarifLog(const CTarvikApp& app, const RunOptions& options, int nExitCo
     std::string reason;
     if (!FileSystem::instance().replaceFile(options.strSarif, text, &reason)) {
         // The run's log is closed by now: a line of ours on standard error.
-        std::fprintf(stderr, "tarvik: the SARIF log '%s' cannot be written: %s\n", options.strSarif.c_str(),
-                     reason.c_str());
+        PrintTo(stderr, "tarvik: the SARIF log '{}' cannot be written: {}\n", options.strSarif, reason);
+        return false;
     }
+    return true;
 }
 
 }  // namespace tarvik

@@ -42,7 +42,7 @@ struct SarifRun {
 nlohmann::ordered_json SarifLog(const SarifRun& run);
 
 // Writes the log of the run's numbered messages to options.strSarif (nothing
-// without it); a line on standard error when it cannot be written.
-void WriteSarifLog(const CTarvikApp& app, const RunOptions& options, int nExitCode);
+// without it); false, after a line on standard error, when it cannot be written.
+bool WriteSarifLog(const CTarvikApp& app, const RunOptions& options, int nExitCode);
 
 }  // namespace tarvik

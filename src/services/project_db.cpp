@@ -8,6 +8,7 @@
 #include "platform/text.h"
 #include "services/project_catalogue.h"
 #include "services/project_json.h"
+#include "services/sqlite_cause.h"
 
 #include <fmt/format.h>
 #include <fmt/printf.h>
@@ -1202,8 +1203,7 @@ private:
             if (m_strLockFailure.empty()) m_strLockFailure = lock;
             throw DbError(lock);
         }
-        throw DbError(fmt::format("Project database '{}': {} ({})", m_dbPath.string(), what,
-                                  m_db ? sqlite3_errmsg(m_db) : "not open"));
+        throw DbError(fmt::format("Project database '{}': {} ({})", m_dbPath.string(), what, SqliteFailureCause(m_db)));
     }
 
     // --- connection -----------------------------------------------------------
@@ -1220,6 +1220,11 @@ private:
             tables = pragmaInt("SELECT count(*) FROM sqlite_master");
         } catch (const DbError&) {
             if (!m_strLockFailure.empty()) throw;  // locked, not damaged
+            // Only a file SQLite finds damaged is called so; a full disk, a file-size limit or an
+            // I/O error is named as what it is, and the database is not blamed.
+            if (!IsDamage(sqlite3_extended_errcode(m_db))) {
+                throwDb("cannot be opened");
+            }
             throw DbError(fmt::format("'{}' is damaged or is not a project database ({}).", m_dbPath.string(),
                                       sqlite3_errmsg(m_db)));
         }
@@ -1511,7 +1516,9 @@ private:
         if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &msg) != SQLITE_OK) {
             const std::string text = msg ? msg : "error";
             sqlite3_free(msg);
-            throwDb(text);
+            // SQLite's text of a full disk or an I/O error is only its code's name; the cause says more.
+            const int primary = sqlite3_extended_errcode(m_db) & 0xFF;
+            throwDb(primary == SQLITE_IOERR || primary == SQLITE_FULL ? std::string("cannot write") : text);
         }
     }
 

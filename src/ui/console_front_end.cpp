@@ -1,6 +1,7 @@
 // The console front-end; see console_front_end.h.
 #include "ui/console_front_end.h"
 
+#include "platform/std_streams.h"
 #include "ui/help.h"
 
 #include <nlohmann/json.hpp>
@@ -52,7 +53,7 @@ void ConsoleView::Write(std::FILE* stream, const std::string& line) {
     // One write of the line with its line feed (standard error has no buffer).
     m_strLine.assign(line);
     m_strLine += '\n';
-    std::fwrite(m_strLine.data(), 1, m_strLine.size(), stream);
+    WriteTo(stream, m_strLine);  // output lost on standard output is reported at the end of main
 }
 
 void ConsoleView::WriteNow(std::FILE* stream, const std::string& line) {
@@ -60,11 +61,11 @@ void ConsoleView::WriteNow(std::FILE* stream, const std::string& line) {
         Flush();
     }
     Write(stream, line);
-    std::fflush(stream);
+    FlushTo(stream);
 }
 
 void ConsoleView::Flush() {
-    std::fflush(m_pOut);
+    FlushTo(m_pOut);
 }
 
 void ConsoleView::ProgressLineAdded(const std::string& text) {

@@ -2,6 +2,7 @@
 #include "ui/message_box.h"
 
 #include "ui/log_model.h"
+#include "platform/std_streams.h"
 
 #include <fmt/format.h>
 
@@ -36,7 +37,7 @@ MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
 }
 
 void WriteMessageBoxToStderr(const std::string& text, MessageIcon /*icon*/) {
-    fmt::print(stderr, "tarvik: {}\n", text);
+    PrintTo(stderr, "tarvik: {}\n", text);
     std::fflush(stderr);
 }
 

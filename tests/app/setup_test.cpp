@@ -347,7 +347,6 @@ TEST(SetUpProject, EveryFatalMessageShowsItsTextAndStopsTheSetUp) {
     };
     // The messages name each file as it is on disk, though the set-up lower-cases the device folder.
     const auto shownDevice = [](const StartupProject& p) { return p.DeviceFolder().string(); };
-    const auto lowerDevice = [](const StartupProject& p) { return toLowerText(p.DeviceFolder().string()); };
     const auto standard = [](const StartupProject& p) { return p.CommandLine(); };
     const Case cases[] = {
         {"A: no switch", [](const StartupProject&) {},
@@ -378,15 +377,12 @@ TEST(SetUpProject, EveryFatalMessageShowsItsTextAndStopsTheSetUp) {
              return fmt::sprintf("Die Datei '%s/Hardware\\Hardware.XML(.DAT)' \nwurde nicht gefunden !",
                                  shownDevice(p));
          }},
+        // A file that is there is not "not found": the parse error with its line and position.
         {"C: malformed Hardware.xml",
          [](const StartupProject& p) { p.Hardware("<Hardware schema=\"1\">\n  <Display\n"); }, standard,
-         [lowerDevice, shownDevice](const StartupProject& p) {
-             std::string error;
-             EXPECT_EQ(GetDeviceConfig(lowerDevice(p) + "/Hardware", 1.54, &error), nullptr);
-             EXPECT_NE(error.find("Hardware.xml: line "), std::string::npos) << error;
-             return fmt::sprintf("Die Datei '%s/Hardware\\Hardware.XML(.DAT)' \nwurde nicht gefunden !",
-                                 shownDevice(p)) +
-                    "\n" + error;
+         [](const StartupProject& p) {
+             return (p.DeviceFolder() / "Hardware" / "Hardware.xml").string() +
+                    ": line 2, position 11: Error parsing start element tag";
          }},
         {"D: a file where the resource folder belongs",
          [](const StartupProject& p) {

@@ -153,11 +153,7 @@ TEST_F(ProgramTest, EveryFatalMessageGoesToStandardErrorWithExitCodeOne) {
         {"C, malformed",
          [](const Setting& s) { s.project.Hardware("<Hardware schema=\"1\"><Display graphic=\"yes\">"); }, standard,
          [](const Setting& s) {
-             std::string error;
-             EXPECT_EQ(GetDeviceConfig(s.LowerDevice() + "/Hardware", 1.54, &error), nullptr);
-             EXPECT_FALSE(error.empty());
-             return "Die Datei '" + s.ShownDevice() + "/Hardware\\Hardware.XML(.DAT)' \nwurde nicht gefunden !\n" +
-                    error;
+             return s.ShownDevice() + "/Hardware/Hardware.xml: line 1, position 44: Start-end tags mismatch";
          }},
         {"D",
          [](const Setting& s) {

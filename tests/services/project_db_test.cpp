@@ -5,6 +5,7 @@
 #include "services/project_json.h"
 #include "services/project_model.h"
 #include "services/scoped_env.h"
+#include "services/sqlite_cause.h"
 #include "support/damaged_database.h"
 #include "support/held_lock.h"
 #include "support/project_fixture.h"
@@ -16,6 +17,13 @@
 
 #include <algorithm>
 #include <filesystem>
+
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
 #include <string>
 #include <vector>
 
@@ -943,6 +951,69 @@ TEST(ProjectDbTest, ANewDatabaseComesIntoPlaceOnlyWithItsFirstCommittedChange) {
     EXPECT_EQ(FolderNames(bracketed), std::vector<std::string>{"project.db"});
     ASSERT_NE(reader->SetDevicePath(bracketed.string()), 0) << reader->lastError();
     EXPECT_EQ(reader->GetLangTextCount(), 1);
+}
+
+// The cause of a failure named from SQLite's extended result code and the system's error.
+TEST(ProjectDbTest, AFailureNamesItsCause) {
+    struct Case {
+        int nCode;
+        int nErrno;
+        const char* pszMessage;
+        std::string strCause;
+    };
+    const Case cases[] = {
+        {SQLITE_FULL, 0, "database or disk is full", "disk full"},
+        {SQLITE_IOERR_WRITE, ENOSPC, "disk I/O error", "disk full"},
+        {SQLITE_IOERR_SHMSIZE, ENOSPC, "disk I/O error", "disk full"},
+        {SQLITE_IOERR_WRITE, EFBIG, "disk I/O error",
+         "file too large: the file-size limit of the process (RLIMIT_FSIZE) was reached"},
+        {SQLITE_IOERR_WRITE, EDQUOT, "disk I/O error", "disk quota exceeded"},
+        {SQLITE_IOERR_READ, EIO, "disk I/O error",
+         std::string("I/O error while reading the file: ") + std::strerror(EIO)},
+        {SQLITE_IOERR_FSYNC, 0, "disk I/O error", "I/O error while syncing the file to disk"},
+        {SQLITE_IOERR, 0, "disk I/O error", "I/O error"},
+        {SQLITE_CORRUPT, 0, "database disk image is malformed", "database disk image is malformed"},
+        {SQLITE_NOTADB, 0, "file is not a database", "file is not a database"},
+        {SQLITE_CONSTRAINT_UNIQUE, 0, "UNIQUE constraint failed: texts.id", "UNIQUE constraint failed: texts.id"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszMessage);
+        EXPECT_EQ(SqliteFailureCause(c.nCode, c.nErrno, c.pszMessage), c.strCause);
+    }
+    EXPECT_TRUE(IsDamage(SQLITE_CORRUPT));
+    EXPECT_TRUE(IsDamage(SQLITE_NOTADB));
+    EXPECT_FALSE(IsDamage(SQLITE_IOERR_SHMSIZE));
+    EXPECT_FALSE(IsDamage(SQLITE_FULL));
+}
+
+// A sound database that cannot be opened because no file may grow (a file-size
+// limit, as a full disk) is not called damaged: the message names the cause.
+TEST(ProjectDbTest, ASoundDatabaseUnderAFileSizeLimitIsNotCalledDamaged) {
+    test::TempDir dir;
+    std::filesystem::create_directories(dir / "dev");
+    {
+        auto m = CreateProjectModel();
+        ASSERT_NE(m->SetDevicePath((dir / "dev").string()), 0);
+        ASSERT_NE(m->db_create_dbf((dir / "dev" / "MENU").string()), 0);
+    }
+    ASSERT_TRUE(std::filesystem::exists(dir / "dev" / "project.db"));
+    ASSERT_FALSE(std::filesystem::exists(dir / "dev" / "project.db-shm"));
+    auto m = CreateProjectModel();
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit none = old;
+    none.rlim_cur = 0;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
+    const int opened = m->SetDevicePath((dir / "dev").string());
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(m->lastError(), "Project database '" + (dir / "dev" / "project.db").string() +
+                                  "': cannot be opened (file too large: the file-size limit of the process "
+                                  "(RLIMIT_FSIZE) was reached)");
+    const int again = m->SetDevicePath((dir / "dev").string());  // without the limit, the same file opens
+    EXPECT_NE(again, 0) << m->lastError();
 }
 
 TEST(ProjectDbTest, AReadOfADamagedPageFailsAndNeverReadsAsTheEnd) {

@@ -4,8 +4,11 @@
 #include "support/temp_dir.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 extern char** environ;
 
@@ -13,7 +16,7 @@ namespace tarvik::test {
 
 ProgramOutcome RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
                           const std::map<std::string, std::optional<std::string>>& env,
-                          const std::filesystem::path& scratch) {
+                          const std::filesystem::path& scratch, const ProgramStreams& streams) {
     std::vector<std::string> environment;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
@@ -43,20 +46,47 @@ ProgramOutcome RunProgram(const std::filesystem::path& program, const std::vecto
     const std::string errFile = (scratch / "stderr.txt").string();
     const pid_t pid = ::fork();
     if (pid == 0) {
-        const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
+        // Only calls that are safe between fork and exec.
+        const auto direct = [](StreamTarget target, const char* file, int fd) {
+            if (target == StreamTarget::Closed) {
+                ::close(fd);
+                return;
+            }
+            const int opened = target == StreamTarget::DevFull     ? ::open("/dev/full", O_WRONLY)
+                               : target == StreamTarget::Discarded ? ::open("/dev/null", O_WRONLY)
+                                                                   : ::open(file, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (opened >= 0 && opened != fd) {
+                ::dup2(opened, fd);
+                ::close(opened);
+            }
+        };
+        direct(streams.eOut, outFile.c_str(), 1);
+        direct(streams.eErr, errFile.c_str(), 2);
+        if (streams.nFileSizeLimit) {
+            ::signal(SIGXFSZ, SIG_IGN);  // ignored signals stay ignored across exec
+            struct rlimit limit {};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = static_cast<rlim_t>(*streams.nFileSizeLimit);
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
     ProgramOutcome outcome;
     int status = 0;
-    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-        outcome.nExitCode = WEXITSTATUS(status);
+    if (pid > 0 && ::waitpid(pid, &status, 0) == pid) {
+        if (WIFEXITED(status)) {
+            outcome.nExitCode = WEXITSTATUS(status);
+        } else if (WIFSIGNALED(status)) {
+            outcome.nSignal = WTERMSIG(status);
+        }
     }
-    outcome.strOut = readBytes(outFile);
-    outcome.strErr = readBytes(errFile);
+    if (streams.eOut == StreamTarget::Captured) {
+        outcome.strOut = readBytes(outFile);
+    }
+    if (streams.eErr == StreamTarget::Captured) {
+        outcome.strErr = readBytes(errFile);
+    }
     return outcome;
 }
 

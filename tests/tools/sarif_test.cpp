@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -179,6 +181,24 @@ TEST(SarifTest, TheLogFollowsALinkAndGoesIntoAFifo) {
         EXPECT_TRUE(SarifErrors(log).empty());
         EXPECT_EQ(log["runs"][0]["invocations"][0]["exitCode"], 0);
     }
+}
+
+// A log that cannot be written is a failed side output, as a size report is:
+// the clean run ends with exit code 2; a run with messages keeps its code.
+TEST(SarifTest, ALogThatCannotBeWrittenFailsACleanRun) {
+    const test::ExampleProject project;
+    const fs::path sarif = project.Dir() / "missing" / "run.sarif";
+    const test::ProcessResult clean = project.Compile("Panel1", {"--console", "--sarif", sarif.string()});
+    EXPECT_EQ(clean.nExit, 2);
+    EXPECT_EQ(clean.strErr,
+              "tarvik: the SARIF log '" + sarif.string() + "' cannot be written: " + std::strerror(ENOENT) + "\n");
+    EXPECT_FALSE(fs::exists(sarif));
+    EXPECT_TRUE(fs::exists(project.ImageFile("Panel1")));
+
+    const fs::path budget = project.Dir().write("budget.txt", "image <= 100\n");
+    const test::ProcessResult strict =
+        project.Compile("Panel1", {"--console", "--strict", "--sarif", sarif.string(), "--budget", budget.string()});
+    EXPECT_EQ(strict.nExit, 4);
 }
 
 }  // namespace

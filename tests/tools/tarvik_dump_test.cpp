@@ -3,6 +3,7 @@
 // never in a crash.
 #include "image/container.h"
 #include "image/image_fixture.h"
+#include "support/program_run.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <random>
 
@@ -257,6 +260,63 @@ TEST_F(TarvikDumpTest, BitmapAndPaletteRecordsAndTheirExtraction) {
 
     const ToolRun missing = RunTool(m_dir, {file, "--extract"});
     EXPECT_EQ(missing.nExit, 2);
+}
+
+// An image with one embedded 8-bit bitmap of 64 x 64 pixels that do not
+// compress: its PNG holds more than 4096 bytes.
+Bytes LargeBitmapImage() {
+    constexpr std::uint16_t kSide = 64;
+    Bytes embedded(6 + static_cast<std::size_t>(kSide) * kSide, 0);
+    LeWriter e(embedded);
+    e.u16(0, kSide);
+    e.u16(2, kSide);
+    e.u8(4, 8);
+    e.u8(5, 0);  // embedded
+    std::mt19937 random(7);
+    for (std::size_t i = 6; i < embedded.size(); ++i) {
+        embedded[i] = static_cast<std::uint8_t>(random());
+    }
+    Bytes palette(768, 0);
+    return test::BuildImage(
+        {test::SystemInfoRecord(), {1000001, RES_TYPE_BITMAP, embedded}, {13000000, RES_TYPE_PALETTE, palette}});
+}
+
+// A picture that could not be written completely (a full disk, a file-size
+// limit) is removed, named with the system's reason, and fails the run.
+TEST_F(TarvikDumpTest, APictureNotCompletelyWrittenIsRemovedAndFailsTheRun) {
+    struct Case {
+        const char* pszName;
+        bool bFullDevice;  // the picture's path a link to /dev/full; else a file-size limit of 1024 bytes
+        int nErrno;
+    };
+    const Case cases[] = {{"file-size limit", false, EFBIG}, {"/dev/full", true, ENOSPC}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        if (c.bFullDevice && !std::filesystem::exists("/dev/full")) {
+            continue;
+        }
+        const test::TempDir dir;
+        const std::string file = Write(dir, "resourc.res", LargeBitmapImage());
+        const std::filesystem::path folder = dir / "pictures";
+        const std::filesystem::path picture = folder / "1000001.png";
+        std::filesystem::create_directories(folder);
+        if (c.bFullDevice) {
+            std::filesystem::create_symlink("/dev/full", picture);
+        }
+        test::ProgramStreams streams;
+        streams.eOut = test::StreamTarget::Discarded;  // the listing is larger than the limit
+        if (!c.bFullDevice) {
+            streams.nFileSizeLimit = 1024;
+        }
+        const test::ProgramOutcome run =
+            test::RunProgram(kTool, {file, "--extract", folder.string()}, {}, dir.path(), streams);
+        EXPECT_EQ(run.nSignal, 0);
+        EXPECT_EQ(run.nExitCode, 1) << run.strErr;
+        EXPECT_EQ(run.strErr, "tarvik-dump: bitmap 1000001: " + picture.string() +
+                                  ": the file cannot be written: " + std::strerror(c.nErrno) + "\n");
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(picture)));
+        EXPECT_TRUE(std::filesystem::exists("/dev/full") || !c.bFullDevice);
+    }
 }
 
 }  // namespace

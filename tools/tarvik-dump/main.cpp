@@ -18,6 +18,7 @@
 #include "image/res_debug.h"
 #include "masks/mask_decoder.h"
 #include "platform/fs.h"
+#include "platform/std_streams.h"
 #include "services/project_model.h"
 
 #include <fmt/format.h>
@@ -27,7 +28,6 @@
 #include <filesystem>
 #include <memory>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -102,8 +102,9 @@ constexpr Extractor kExtractors[] = {
     {"fonts", ExtractFonts},
 };
 
-// Runs every extractor; false when a folder or a picture could not be written.
-bool Extract(std::span<const std::uint8_t> image, const std::filesystem::path& folder, std::ostream& out) {
+// Runs every extractor, each file written named on `out` (nullptr: on none); false when a
+// folder or a picture could not be written.
+bool Extract(std::span<const std::uint8_t> image, const std::filesystem::path& folder, std::FILE* out) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (!std::filesystem::is_directory(folder)) {
@@ -114,7 +115,9 @@ bool Extract(std::span<const std::uint8_t> image, const std::filesystem::path& f
     for (const Extractor& e : kExtractors) {
         const tarvik::ExtractResult result = e.extract(image, folder);
         for (const std::filesystem::path& file : result.files) {
-            out << "extracted " << e.pszWhat << ": " << file.string() << '\n';
+            if (out != nullptr) {
+                tarvik::PrintTo(out, "extracted {}: {}\n", e.pszWhat, file.string());
+            }
         }
         for (const std::string& problem : result.astrProblems) {
             std::cerr << "tarvik-dump: " << problem << '\n';
@@ -154,8 +157,8 @@ void PrintMasks(const tarvik::ImageInspection& inspection, std::span<const std::
     const std::unique_ptr<tarvik::ProjectModel> project = ImageProject(strFile);
     const std::uint32_t offset = tarvik::MaskOffsetOf(inspection);
     for (const tarvik::MaskSummary& m : tarvik::SummarizeMasks(inspection, file)) {
-        std::cout << fmt::format("{:>10}  {:<30}  {:>5} elements  {:>6} bytes\n", m.nResId,
-                                 MaskName(project.get(), m.nResId, offset), m.nElements, m.nBytes);
+        tarvik::PrintTo(stdout, "{:>10}  {:<30}  {:>5} elements  {:>6} bytes\n", m.nResId,
+                        MaskName(project.get(), m.nResId, offset), m.nElements, m.nBytes);
     }
 }
 
@@ -195,13 +198,12 @@ int Diff(const std::string& strOld, const std::string& strNew, bool bJson) {
     const tarvik::ImageInspection newImage = tarvik::InspectImage(Bytes(*newBytes), tarvik::DumpDecoders());
     const tarvik::ImageDiff diff = tarvik::DiffImages(oldImage, Bytes(*oldBytes), newImage, Bytes(*newBytes));
     if (bJson) {
-        std::cout << tarvik::DiffJson(diff, strOld, strNew)
-                         .dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
-                  << '\n';
+        tarvik::WriteTo(stdout, tarvik::DiffJson(diff, strOld, strNew)
+                                        .dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +
+                                    '\n');
     } else {
-        std::cout << tarvik::FormatDiffText(diff, strOld, strNew);
+        tarvik::WriteTo(stdout, tarvik::FormatDiffText(diff, strOld, strNew));
     }
-    std::cout.flush();
     return diff.same() ? 0 : 1;
 }
 
@@ -232,15 +234,14 @@ int Render(const std::string& strFolder, const std::string& strFile) {
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The inspection the arguments ask for; main adds the care for the standard streams.
+int Main(int argc, char** argv) {
     if (argc == 2 && (std::string_view(argv[1]) == "-h" || std::string_view(argv[1]) == "--help")) {
-        std::cout << kUsage;
+        tarvik::WriteTo(stdout, kUsage);
         return 0;
     }
     if (argc == 2 && (std::string_view(argv[1]) == "-V" || std::string_view(argv[1]) == "--version")) {
-        std::cout << "tarvik-dump " << TARVIK_VERSION << '\n';
+        tarvik::PrintTo(stdout, "tarvik-dump {}\n", TARVIK_VERSION);
         return 0;
     }
     if (argc >= 2 && std::string_view(argv[1]) == "--render") {
@@ -270,7 +271,7 @@ int main(int argc, char** argv) {
         } else if (a == "--json") {
             bJson = true;
         } else if (a == "--help") {
-            std::cout << kUsage;
+            tarvik::WriteTo(stdout, kUsage);
             return 0;
         } else if (a == "--hex") {
             format.bHex = true;
@@ -311,18 +312,24 @@ int main(int argc, char** argv) {
     if (bMasks) {
         PrintMasks(inspection, file, strFile);
     } else if (bJson) {
-        std::cout << tarvik::InspectionJson(inspection, strFile, format)
-                         .dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
-                  << '\n';
+        tarvik::WriteTo(stdout, tarvik::InspectionJson(inspection, strFile, format)
+                                        .dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +
+                                    '\n');
     } else {
-        std::cout << tarvik::FormatInspectionText(inspection, strFile, format);
+        tarvik::WriteTo(stdout, tarvik::FormatInspectionText(inspection, strFile, format));
     }
     bool bExtracted = true;
     if (!strExtract.empty()) {
         // With --json, standard output holds the JSON object alone.
-        std::ostringstream quiet;
-        bExtracted = Extract(file, strExtract, bJson ? static_cast<std::ostream&>(quiet) : std::cout);
+        bExtracted = Extract(file, strExtract, bJson ? nullptr : stdout);
     }
-    std::cout.flush();
     return inspection.valid() && bExtracted ? 0 : 1;
+}
+
+}  // namespace
+
+// Standard output and error that cannot be written never abort the program
+// (platform/std_streams.h); output lost on standard output gives exit code 1.
+int main(int argc, char** argv) {
+    return tarvik::RunProgramMain("tarvik-dump", [argc, argv] { return Main(argc, argv); });
 }

@@ -5,6 +5,7 @@
 // the example project's raster fonts are made.
 #include "graphics/font_file.h"
 #include "platform/fs.h"
+#include "platform/std_streams.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -37,9 +38,8 @@ bool Number(std::string_view text, int low, int high, int& out) {
     return ec == std::errc() && end == text.data() + text.size() && out >= low && out <= high;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The font drawn and written; main adds the care for the standard streams.
+int Main(int argc, char** argv) {
     int pixels = 0;
     int first = 32;
     int last = 126;
@@ -53,6 +53,12 @@ int main(int argc, char** argv) {
     if (FT_Init_FreeType(&lib) != 0 || FT_New_Face(lib, argv[1], 0, &face) != 0 ||
         FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixels)) != 0) {
         std::cerr << "tarvik-fnt: cannot open '" << argv[1] << "' as a scalable font\n";
+        if (face != nullptr) {
+            FT_Done_Face(face);
+        }
+        if (lib != nullptr) {
+            FT_Done_FreeType(lib);
+        }
         return 1;
     }
     const int ascent = static_cast<int>(face->size->metrics.ascender >> 6);
@@ -100,4 +106,12 @@ int main(int argc, char** argv) {
     }
     std::cout << argv[3] << ": " << width << "x" << height << ", characters " << first << ".." << last << '\n';
     return 0;
+}
+
+}  // namespace
+
+// Standard output and error that cannot be written never abort the program
+// (platform/std_streams.h); output lost on standard output gives exit code 1.
+int main(int argc, char** argv) {
+    return tarvik::RunProgramMain("tarvik-fnt", [argc, argv] { return Main(argc, argv); });
 }

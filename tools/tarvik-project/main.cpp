@@ -10,6 +10,7 @@
 #include "export/xliff.h"
 #include "platform/fs.h"
 #include "services/download_list.h"
+#include "platform/std_streams.h"
 #include "services/project_json.h"
 #include "services/project_model.h"
 
@@ -177,7 +178,7 @@ bool parentExists(const std::string& folder) {
 }
 
 int refuse(std::string_view message) {
-    fmt::print(stderr, "tarvik-project: {}\n", message);
+    PrintTo(stderr, "tarvik-project: {}\n", message);
     return 1;
 }
 
@@ -256,7 +257,7 @@ int import(const std::string& jsonFile, const std::string& folder) {
     if (!input->failure().empty())
         return refuse(input->failure());
     if (!read) {
-        fmt::print(stderr, "{}\n", error);  // "FILE:LINE:COLUMN: error: ..." or "FILE: error: $.path: ..."
+        PrintTo(stderr, "{}\n", error);  // "FILE:LINE:COLUMN: error: ..." or "FILE: error: $.path: ..."
         return 1;
     }
     return refuse(databaseError);
@@ -328,10 +329,10 @@ bool repairDownloadList(const std::string& folder) {
     const std::string found = fmt::format("{}: named the checksum {:010} for '{}', whose checksum is {:010}",
                                           PathAsOnDisk(list), repair->nListed, repair->strImage, repair->nImage);
     if (!repair->strError.empty()) {
-        fmt::print(stderr, "{}: cannot be repaired: {}\n", found, repair->strError);
+        PrintTo(stderr, "{}: cannot be repaired: {}\n", found, repair->strError);
         return false;
     }
-    fmt::print("{}: repaired\n", found);
+    PrintTo(stdout, "{}: repaired\n", found);
     return true;
 }
 
@@ -342,9 +343,9 @@ int check(const std::string& folder) {
         return 1;
     const std::vector<std::string> faults = model->Check();
     for (const std::string& f : faults)
-        fmt::print(stderr, "{}\n", f);
+        PrintTo(stderr, "{}\n", f);
     if (faults.empty())
-        fmt::print("{}: the project database is sound\n", folder);
+        PrintTo(stdout, "{}: the project database is sound\n", folder);
     return faults.empty() && listSound ? 0 : 1;
 }
 
@@ -364,23 +365,23 @@ int lint(const std::vector<std::string>& args) {
             if (a == "--sarif") {
                 sarifFile = value;
             } else if (FindLintRule(value) == nullptr) {
-                fmt::print(stderr, "tarvik-project: lint: unknown rule '{}'\n", value);
+                PrintTo(stderr, "tarvik-project: lint: unknown rule '{}'\n", value);
                 return kLintUsage;
             } else {
                 options.disabled.insert(value);
             }
         } else if (!a.empty() && a[0] == '-') {
-            fmt::print(stderr, "tarvik-project: lint: unknown or incomplete option '{}'\n{}", a, kUsage);
+            PrintTo(stderr, "tarvik-project: lint: unknown or incomplete option '{}'\n{}", a, kUsage);
             return kLintUsage;
         } else if (folder.empty()) {
             folder = a;
         } else {
-            fmt::print(stderr, "tarvik-project: lint takes one device folder\n{}", kUsage);
+            PrintTo(stderr, "tarvik-project: lint takes one device folder\n{}", kUsage);
             return kLintUsage;
         }
     }
     if (folder.empty()) {
-        fmt::print(stderr, "tarvik-project: lint needs a device folder\n{}", kUsage);
+        PrintTo(stderr, "tarvik-project: lint needs a device folder\n{}", kUsage);
         return kLintUsage;
     }
     auto model = open(folder);
@@ -398,10 +399,10 @@ int lint(const std::vector<std::string>& args) {
     options.deviceFolder = folder;
     const std::vector<LintFinding> findings = LintProject(*data, options);
     if (asJson) {
-        fmt::print("{}\n", LintJson(findings).dump(2));
+        PrintTo(stdout, "{}\n", LintJson(findings).dump(2));
     } else {
         for (const LintFinding& f : findings)
-            fmt::print("{}: {}: {} [{}]\n", f.Place(), LintLevelName(f.level), f.strMessage, f.strRule);
+            PrintTo(stdout, "{}: {}: {} [{}]\n", f.Place(), LintLevelName(f.level), f.strMessage, f.strRule);
     }
     if (!sarifFile.empty()) {
         const auto database = FileSystem::instance().resolve(std::filesystem::path(folder) / kProjectDatabaseFile);
@@ -422,7 +423,7 @@ int texts(const std::vector<std::string>& args) {
     const bool exporting = args.size() == 5 && args[0] == "export";
     const bool importing = args.size() == 4 && args[0] == "import";
     if ((!exporting && !importing) || args[1] != "--xliff") {
-        fmt::print(stderr, "tarvik-project: wrong use of 'texts'\n{}", kUsage);
+        PrintTo(stderr, "tarvik-project: wrong use of 'texts'\n{}", kUsage);
         return 2;
     }
     const std::string& file = args[2];
@@ -431,7 +432,7 @@ int texts(const std::vector<std::string>& args) {
     if (exporting) {
         language = LanguageCodeOf(args[4]);
         if (!language) {
-            fmt::print(stderr,
+            PrintTo(stderr,
                        "tarvik-project: unknown language '{}' (a language code such as 1033 or a tag such as en-US)\n",
                        args[4]);
             return 2;
@@ -456,7 +457,7 @@ int texts(const std::vector<std::string>& args) {
         }
         const std::string xliff = ExportXliff(*data, *language);
         if (file == "-") {
-            std::fwrite(xliff.data(), 1, xliff.size(), stdout);
+            WriteTo(stdout, xliff);
             return 0;
         }
         std::string error;
@@ -471,25 +472,23 @@ int texts(const std::vector<std::string>& args) {
     if (!model->ReplaceModel(*data))
         return refuse(model->lastError());
     for (const std::uint32_t id : imported->longTexts) {
-        fmt::print(
-            stderr,
-            "tarvik-project: warning: text {} in language {} is longer than the 255 UTF-16 units the panel keeps\n", id,
-            imported->nLanguage);
+        PrintTo(stderr,
+                "tarvik-project: warning: text {} in language {} is longer than the 255 UTF-16 units the panel keeps\n",
+                id, imported->nLanguage);
     }
-    fmt::print("{} text(s) of language {} changed\n", imported->nChanged, imported->nLanguage);
+    PrintTo(stdout, "{} text(s) of language {} changed\n", imported->nChanged, imported->nLanguage);
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The command and its arguments; main adds the care for the standard streams.
+int Main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-        std::fputs(kUsage, stdout);
+        WriteTo(stdout, kUsage);
         return 0;
     }
     if (args.size() == 1 && (args[0] == "--version" || args[0] == "-V")) {
-        fmt::print("tarvik-project {}\n", TARVIK_VERSION);
+        PrintTo(stdout, "tarvik-project {}\n", TARVIK_VERSION);
         return 0;
     }
     struct Command {
@@ -508,11 +507,11 @@ int main(int argc, char** argv) {
                 command = &c;
         }
         if (command == nullptr) {
-            fmt::print(stderr, "tarvik-project: unknown command '{}'\n{}", args[0], kUsage);
+            PrintTo(stderr, "tarvik-project: unknown command '{}'\n{}", args[0], kUsage);
             return 2;
         }
         if (args.size() != command->nArgs + 1) {
-            fmt::print(stderr, "tarvik-project: '{}' takes {} argument(s)\n{}", args[0], command->nArgs, kUsage);
+            PrintTo(stderr, "tarvik-project: '{}' takes {} argument(s)\n{}", args[0], command->nArgs, kUsage);
             return 2;
         }
         if (args[0] == "init")
@@ -525,4 +524,12 @@ int main(int argc, char** argv) {
     }
     std::fputs(kUsage, stderr);
     return 2;
+}
+
+}  // namespace
+
+// Standard output and error that cannot be written never abort the program
+// (platform/std_streams.h); output lost on standard output gives exit code 1.
+int main(int argc, char** argv) {
+    return tarvik::RunProgramMain("tarvik-project", [argc, argv] { return Main(argc, argv); });
 }

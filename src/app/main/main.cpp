@@ -4,6 +4,7 @@
 #include "app/options.h"
 #include "app/tarvik_app.h"
 #include "image/res_debug.h"
+#include "platform/std_streams.h"
 #include "run/all_devices.h"
 #include "run/pipeline.h"
 #include "ui/log_model.h"
@@ -38,38 +39,38 @@ tarvik::AllDevicesRun AllDevicesRunOf(const tarvik::ToolOptions& options, const 
     return run;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The program's options and its run; main adds the care for the standard streams.
+int Main(int argc, char** argv) {
     const tarvik::ToolOptions options = tarvik::ParseToolOptions(argc, argv);
     if (!options.astrUnknown.empty()) {
         const std::string& wrong = options.astrUnknown.front();
         if (wrong.starts_with("--")) {
-            fmt::print(stderr, "tarvik: unknown option '{}'\n\n{}", wrong, tarvik::ToolUsage());
+            tarvik::PrintTo(stderr, "tarvik: unknown option '{}'\n\n{}", wrong, tarvik::ToolUsage());
         } else {
-            fmt::print(stderr, "tarvik: '{}': write the path after the switch without '=' (-fPATH or -f PATH)\n\n{}",
-                       wrong, tarvik::ToolUsage());
+            tarvik::PrintTo(stderr,
+                            "tarvik: '{}': write the path after the switch without '=' (-fPATH or -f PATH)\n\n{}",
+                            wrong, tarvik::ToolUsage());
         }
         return 1;
     }
     if (options.bVersion) {
-        fmt::print("tarvik {}\n", TARVIK_VERSION);
+        tarvik::PrintTo(stdout, "tarvik {}\n", TARVIK_VERSION);
         return 0;
     }
     if (options.bHelp) {
-        fmt::print("{}", tarvik::ToolUsage());  // asked for: standard output
+        tarvik::PrintTo(stdout, "{}", tarvik::ToolUsage());  // asked for: standard output
         return 0;
     }
     if (!options.strAllProject.empty()) {
         if (!options.strCommandLine.empty()) {
-            fmt::print(stderr, "tarvik: --all compiles the devices of a project; give no -f with it\n\n{}",
-                       tarvik::ToolUsage());
+            tarvik::PrintTo(stderr, "tarvik: --all compiles the devices of a project; give no -f with it\n\n{}",
+                            tarvik::ToolUsage());
             return 1;
         }
         return tarvik::RunAllDevices(options.strAllProject, AllDevicesRunOf(options, argc > 0 ? argv[0] : "tarvik"));
     }
     if (options.strCommandLine.empty()) {
-        fmt::print(stderr, "{}", tarvik::ToolUsage());  // a wrong call: standard error
+        tarvik::PrintTo(stderr, "{}", tarvik::ToolUsage());  // a wrong call: standard error
         return 1;
     }
     // The image reader's diagnostics of the run's own checks and link pass, in
@@ -86,4 +87,12 @@ int main(int argc, char** argv) {
     runOptions.strToolVersion = TARVIK_VERSION;
     return tarvik::RunFrontEnd(
         options, settings, [&commandLine, &runOptions] { return Generation(commandLine, runOptions); }, argc, argv);
+}
+
+}  // namespace
+
+// Standard output and error that cannot be written never abort the program
+// (platform/std_streams.h); output lost on standard output gives exit code 1.
+int main(int argc, char** argv) {
+    return tarvik::RunProgramMain("tarvik", [argc, argv] { return Main(argc, argv); });
 }
