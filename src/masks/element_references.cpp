@@ -216,6 +216,34 @@ constexpr std::uint32_t kTypeCount = kElementListBox + 1;
 
 }  // namespace
 
+namespace {
+
+// The catalogue field of each row, found once (nullptr for "kind" and for a row without a field).
+const CatalogueField* CatalogueFieldOf(const ElementReference& r) {
+    static const auto fields = [] {
+        std::array<const CatalogueField*, std::size(kRows)> a{};
+        for (std::size_t k = 0; k < std::size(kRows); ++k) {
+            a[k] = kRows[k].pszField != nullptr ? FindField(kRows[k].nType, kRows[k].pszField) : nullptr;
+        }
+        return a;
+    }();
+    return fields[static_cast<std::size_t>(&r - kRows)];
+}
+
+}  // namespace
+
+std::int64_t ElementView::FieldOf(const ElementReference& r, std::size_t index) const {
+    return Field(r.pszField, index);
+}
+
+std::int64_t StructureView::FieldOf(const ElementReference& r, std::size_t index) const {
+    const CatalogueField* f = CatalogueFieldOf(r);
+    if (f == nullptr || index >= f->nCount) {
+        return Field(r.pszField, index);
+    }
+    return ReadFieldValue(m_s, *f, index);
+}
+
 std::int64_t StructureView::Field(std::string_view name, std::size_t index) const {
     if (name == "kind") {
         return m_s.kind();

@@ -24,6 +24,8 @@ inline constexpr int kFwListFilters = 230;        // the list's filter data poin
 // The linter's firmware: every rule that some firmware has applies.
 inline constexpr int kEveryFirmware = INT_MAX;
 
+struct ElementReference;
+
 // What a rule reads of an element: its kind (the common field at 0x44) and its named
 // fields, from the structure (the compiler) or from the project row (the linter).
 class ElementView {
@@ -33,6 +35,8 @@ public:
     // The value of a catalogue field of the element's type ("kind": the common field);
     // entry `index` of an array.
     virtual std::int64_t Field(std::string_view name, std::size_t index = 0) const = 0;
+    // Entry `index` of the row's own field.
+    virtual std::int64_t FieldOf(const ElementReference& r, std::size_t index) const;
 
 protected:
     ~ElementView() = default;
@@ -46,6 +50,7 @@ public:
     std::uint32_t Type() const override { return m_s.elementType(); }
     std::uint32_t Kind() const override { return m_s.kind(); }
     std::int64_t Field(std::string_view name, std::size_t index = 0) const override;
+    std::int64_t FieldOf(const ElementReference& r, std::size_t index) const override;
     std::string_view UnknownField() const { return m_unknown; }
 
 private:
@@ -126,7 +131,7 @@ bool ForEachReference(const ElementView& e, int firmware, Visit&& visit) {
         const std::size_t nOwn = bHolds ? EntriesOf(r, e) : 0;
         const std::size_t nNext = bNextHolds ? EntriesOf(*next, e) : 0;
         const auto check = [&](const ElementReference& row, std::size_t i) {
-            const std::int64_t v = e.Field(row.pszField, i);
+            const std::int64_t v = e.FieldOf(row, i);
             if (v != 0 || row.bZeroCounts) {
                 visit(row, i, static_cast<std::uint32_t>(v));
             }
