@@ -4,6 +4,7 @@
 // reference that points nowhere. Both walk the rows in the compiler's order.
 #pragma once
 
+#include "app/firmware.h"
 #include "services/project_catalogue.h"
 #include "services/project_records.h"
 #include "services/project_types.h"
@@ -16,11 +17,6 @@
 
 namespace tarvik {
 
-// Firmware versions (× 100) from which element features exist.
-inline constexpr int kFwElementDataPoints = 154;  // visibility and operability data points, format checks
-inline constexpr int kFwListBox = 154;            // the list box element
-inline constexpr int kFwGraph = 210;              // the data logger's graph display
-inline constexpr int kFwListFilters = 230;        // the list's filter data points
 // The linter's firmware: every rule that some firmware has applies.
 inline constexpr int kEveryFirmware = INT_MAX;
 
@@ -82,12 +78,12 @@ struct ElementReference {
     std::uint32_t nType;
     const char* pszField;  // catalogue field of the type; "kind": the common field
     RefKind kind;
-    bool bZeroCounts;            // a zero names an object too (checked and reported)
-    ElementCondition applies;    // nullptr: always
-    int nFromFirmware = 0;       // the row holds from this firmware on
-    int nBeforeFirmware = 0;     // ... and below this one (0: no upper end)
-    int nMessage = 0;            // the compiler's message (string ID); 0: the linter's rule only
-    std::uint8_t nEntries = 1;   // entries of an array field
+    bool bZeroCounts;                // a zero names an object too (checked and reported)
+    ElementCondition applies;        // nullptr: always
+    int nFromFirmware = 0;           // the row holds from this firmware on
+    int nBeforeFirmware = 0;         // ... and below this one (0: no upper end)
+    int nMessage = 0;                // the compiler's message (string ID); 0: the linter's rule only
+    std::uint8_t nEntries = 1;       // entries of an array field
     const char* pszCount = nullptr;  // for an array: the field counting the entries in use
     bool bInTurnWithNext = false;    // entries checked in turn with the next row's, entry by entry
 };

@@ -378,40 +378,39 @@ bool CMaskReader::CheckElement(const MaskStructure& s, const std::string& maskNa
 bool CMaskReader::CheckReferences(const MaskStructure& s, const std::string& maskName) {
     KnownIds& c = *m_pKnown;
     const StructureView view(s);
-    return ForEachReference(view, theApp().m_nFWVersion,
-                            [&](const ElementReference& r, std::size_t, std::uint32_t id) {
-                                const int message = r.nMessage;
-                                switch (r.kind) {
-                                    case RefKind::DataPoint:
-                                        c.DataPoint(id, message);
-                                        break;
-                                    case RefKind::Font:
-                                        c.Font(id, message);
-                                        break;
-                                    case RefKind::Bitmap:
-                                        c.Bitmap(id, message);
-                                        break;
-                                    case RefKind::Text:
-                                        c.Text(id, message);
-                                        break;
-                                    case RefKind::Mask:
-                                        c.Mask(id, message);
-                                        break;
-                                    case RefKind::FormatText:
-                                        c.Format(static_cast<std::uint32_t>(view.Field("dataPoint")), id, message);
-                                        break;
-                                    case RefKind::EepromAddress:
-                                        CheckEeprom(s, maskName, s.elementType() == kElementSoftKey);
-                                        break;
-                                    case RefKind::Refusal:
-                                        if (message != 0) {
-                                            c.Report(message);
-                                        }
-                                        break;
-                                    case RefKind::Menu:
-                                        break;  // the linter's rule only
-                                }
-                            });
+    return ForEachReference(view, theApp().m_nFWVersion, [&](const ElementReference& r, std::size_t, std::uint32_t id) {
+        const int message = r.nMessage;
+        switch (r.kind) {
+            case RefKind::DataPoint:
+                c.DataPoint(id, message);
+                break;
+            case RefKind::Font:
+                c.Font(id, message);
+                break;
+            case RefKind::Bitmap:
+                c.Bitmap(id, message);
+                break;
+            case RefKind::Text:
+                c.Text(id, message);
+                break;
+            case RefKind::Mask:
+                c.Mask(id, message);
+                break;
+            case RefKind::FormatText:
+                c.Format(static_cast<std::uint32_t>(view.Field("dataPoint")), id, message);
+                break;
+            case RefKind::EepromAddress:
+                CheckEeprom(s, maskName, s.elementType() == kElementSoftKey);
+                break;
+            case RefKind::Refusal:
+                if (message != 0) {
+                    c.Report(message);
+                }
+                break;
+            case RefKind::Menu:
+                break;  // the linter's rule only
+        }
+    });
 }
 
 // Input fields and soft keys that keep their value in the EEPROM must not share an address.

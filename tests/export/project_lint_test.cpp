@@ -256,18 +256,18 @@ TEST(ProjectLintTest, TheCompilerAndTheLinterFollowTheSameReferences) {
                 continue;
             }
             const std::string what = m[2];
-            const std::string noun = what.find("Folgemaske") != std::string::npos  ? "mask"
-                                     : what.find("Font") != std::string::npos      ? "font"
-                                     : what.find("Bitmap") != std::string::npos    ? "bitmap"
+            const std::string noun = what.find("Folgemaske") != std::string::npos   ? "mask"
+                                     : what.find("Font") != std::string::npos       ? "font"
+                                     : what.find("Bitmap") != std::string::npos     ? "bitmap"
                                      : what.find("Datenpunkt") != std::string::npos ? "data point"
-                                                                                     : "text";
+                                                                                    : "text";
             compiled[m[1]].push_back(noun);
         }
     }
     EXPECT_EQ(compiled, linted);
     // Every reference above counted (the list box's entries in turn: text, bitmap, text).
-    EXPECT_EQ(compiled["T16"], (std::vector<std::string>{"font", "data point", "data point", "data point",
-                                                         "data point", "text", "bitmap", "text"}));
+    EXPECT_EQ(compiled["T16"], (std::vector<std::string>{"font", "data point", "data point", "data point", "data point",
+                                                         "text", "bitmap", "text"}));
     EXPECT_EQ(compiled["T0"],
               (std::vector<std::string>{"font", "data point", "data point", "data point", "bitmap", "text"}));
     std::size_t count = 0;

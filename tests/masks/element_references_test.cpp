@@ -88,9 +88,10 @@ struct Visited {
 std::vector<Visited> Walk(const ProjectMaskElement& e, int firmware, bool* kept = nullptr) {
     std::vector<Visited> visited;
     const RowView view(e);
-    const bool bKept = ForEachReference(view, firmware, [&](const ElementReference& r, std::size_t i, std::uint32_t id) {
-        visited.push_back({r.pszField ? r.pszField : "", i, id});
-    });
+    const bool bKept =
+        ForEachReference(view, firmware, [&](const ElementReference& r, std::size_t i, std::uint32_t id) {
+            visited.push_back({r.pszField ? r.pszField : "", i, id});
+        });
     if (kept != nullptr) {
         *kept = bKept;
     }
@@ -109,11 +110,10 @@ TEST(ElementReferencesTest, TheWalkFollowsRowsEntriesAndFirmware) {
     box.fields["entryTexts"][21] = 8;
     box.fields["entryBitmaps"][0] = 9;
     bool kept = false;
-    EXPECT_EQ(Walk(box, 220, &kept), (std::vector<Visited>{{"font", 0, 3},
-                                                           {"kind", 0, 5},
-                                                           {"entryTexts", 0, 7},
-                                                           {"entryBitmaps", 0, 9},
-                                                           {"entryTexts", 21, 8}}));
+    EXPECT_EQ(
+        Walk(box, 220, &kept),
+        (std::vector<Visited>{
+            {"font", 0, 3}, {"kind", 0, 5}, {"entryTexts", 0, 7}, {"entryBitmaps", 0, 9}, {"entryTexts", 21, 8}}));
     EXPECT_TRUE(kept);
     EXPECT_EQ(Walk(box, kFwListBox - 1, &kept), (std::vector<Visited>{{"", 0, 0}}));
     EXPECT_FALSE(kept);
