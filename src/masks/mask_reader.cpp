@@ -4,6 +4,7 @@
 #include "masks/mask_reader.h"
 
 #include "app/tarvik_app.h"
+#include "image/container.h"
 #include "masks/element_factory.h"
 #include "masks/element_references.h"
 #include "masks/msk_background.h"
@@ -27,7 +28,6 @@ constexpr std::int32_t kElementCode = 1999;
 constexpr std::int32_t kInternalErrorCode = 9999;
 constexpr std::int32_t kEepromEditCode = 26;
 constexpr std::int32_t kEepromSoftKeyCode = 27;
-constexpr std::uint8_t kMaskResourceType = 8;
 constexpr std::uint32_t kMaxMaskRecord = 65535;
 
 constexpr int kGeneratedMasks = 10115;      // "Generierte Masken :"
@@ -274,7 +274,7 @@ bool CMaskReader::CompileBackground(MaskStructure& s, const std::string& ownName
     }
     const std::uint32_t maskId = s.projectId();
     const std::uint32_t nResId = maskId + app.Offset(ResKind::Mask);
-    const bool bRegistered = m_LogIds.Add(kMaskResourceType, maskId, s.logicalId()) != 0;
+    const bool bRegistered = m_LogIds.Add(RES_TYPE_MASK, maskId, s.logicalId()) != 0;
 
     std::unique_ptr<CMSKBackground> background;
     if (bRegistered) {

@@ -35,6 +35,7 @@
 // (CMaskReader::CheckElement): a class only fills its record.
 #pragma once
 
+#include "image/container.h"
 #include "platform/le.h"
 #include "services/project_records.h"
 
@@ -203,7 +204,7 @@ private:
 // The mask record header: the 12-byte common record header (type code 8).
 class CMSKHead final : public CMSKBase {
 public:
-    static constexpr std::uint16_t kTypeCode = 8;
+    static constexpr std::uint16_t kTypeCode = RES_TYPE_MASK;
     static constexpr std::uint32_t kSize = 12;
     CMSKHead() : CMSKBase(0) {}
     std::size_t Write(LeWriter& w, std::size_t nAt) override;
