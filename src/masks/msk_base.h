@@ -36,6 +36,7 @@
 #pragma once
 
 #include "image/container.h"
+#include "masks/record_types.h"
 #include "platform/le.h"
 #include "services/project_records.h"
 
@@ -47,26 +48,6 @@
 #include <vector>
 
 namespace tarvik {
-
-// Record types (nTyp) of the element records.
-inline constexpr std::uint8_t kTypBackground = 1;
-inline constexpr std::uint8_t kTypBitmap = 2;
-inline constexpr std::uint8_t kTypLabel = 3;
-inline constexpr std::uint8_t kTypEdit = 4;
-inline constexpr std::uint8_t kTypColorautomation = 5;
-inline constexpr std::uint8_t kTypStaticlabel = 6;
-inline constexpr std::uint8_t kTypProgressbar = 7;
-inline constexpr std::uint8_t kTypButton = 8;
-inline constexpr std::uint8_t kTypSoftButton = 9;
-inline constexpr std::uint8_t kTypDataLogger = 10;
-inline constexpr std::uint8_t kTypComboBox = 11;
-inline constexpr std::uint8_t kTypTouchKey = 12;
-inline constexpr std::uint8_t kTypList = 13;
-inline constexpr std::uint8_t kTypRectangle = 14;
-inline constexpr std::uint8_t kTypLine = 15;
-inline constexpr std::uint8_t kTypListBox = 16;
-inline constexpr std::uint8_t kTypHighest = 16;
-inline constexpr std::uint8_t kTypUnfilled = 255;  // nTyp of an object before (or after a failed) fill
 
 inline constexpr std::size_t kElementHeaderSize = 16;
 inline constexpr std::size_t kLevelCount = 5;
