@@ -49,9 +49,9 @@ json& Element(json& project, int index) {
 }
 
 struct Device {
-    explicit Device(const json& project) : fixture(project.dump()) {
+    explicit Device(const json& project, int firmware = 220) : fixture(project.dump()) {
         fixture.dir().write("Project/Project.Set", "[Config]\nName=Plant\n\n[Languages/Fonts]\n1031=1\n1033=1\n");
-        fixture.dir().write("Project/device/Device.Set", "[Config]\nFWVersion=220\n");
+        fixture.dir().write("Project/device/Device.Set", "[Config]\nFWVersion=" + std::to_string(firmware) + "\n");
         fixture.dir().write("Project/device/Hardware/Hardware.xml",
                             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Hardware schema=\"1\" type=\"T\">\n"
                             "  <MaxResourceSize kb=\"512\"/>\n"
@@ -221,14 +221,8 @@ TEST(ProjectLintTest, TheCompilerAndTheLinterFollowTheSameReferences) {
           "operableDataPoint": 971, "entryTexts": [972, 973, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0],
           "entryBitmaps": [974, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]}}]}
     ]})json";
-    test::ProjectFixture fixture(kBroken);
-    fixture.dir().write("Project/Project.Set", "[Config]\nName=Plant\n");
-    fixture.dir().write("Project/device/Device.Set", "[Config]\nFWVersion=230\n");
-    fixture.dir().write("Project/device/Hardware/Hardware.xml",
-                        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Hardware schema=\"1\" type=\"T\">\n"
-                        "  <MaxResourceSize kb=\"512\"/>\n"
-                        "  <Display graphic=\"yes\" width=\"320\" height=\"240\" colorDepth=\"16\"/>\n"
-                        "</Hardware>\n");
+    Device device(json::parse(kBroken), 230);  // the list's filter data points from 2.30
+    test::ProjectFixture& fixture = device.fixture;
 
     // What each message or finding names, mask by mask.
     // The linter first: the compile removes the key the device lacks from the project.
