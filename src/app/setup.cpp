@@ -4,6 +4,7 @@
 // test that asks the device configuration afresh. Every set-up failure is a
 // message box and a false result.
 #include "app/command_line.h"
+#include "app/firmware.h"
 #include "app/settings_file.h"
 #include "app/tarvik_app.h"
 #include "platform/fs.h"
@@ -191,8 +192,8 @@ bool CTarvikApp::SetUpProject(const std::string& commandLine) {
     }
 
     // The firmware version of the target, never below 1.51.
-    const std::int32_t firmware = deviceSet.GetInt("Config", "FWVersion", 151, false);
-    m_nFWVersion = static_cast<std::int16_t>(std::clamp<std::int32_t>(firmware, 151, INT16_MAX));
+    const std::int32_t firmware = deviceSet.GetInt("Config", "FWVersion", kFwLowest, false);
+    m_nFWVersion = static_cast<std::int16_t>(std::clamp<std::int32_t>(firmware, kFwLowest, INT16_MAX));
 
     m_bCapability1 = config->Capability1();
     m_bCapability2 = config->Capability2();

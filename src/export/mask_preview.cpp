@@ -4,6 +4,7 @@
 #include "graphics/bitmap_section.h"
 #include "graphics/font_section.h"
 #include "graphics/png_writer.h"
+#include "masks/record_types.h"
 #include "platform/fs.h"
 #include "platform/le.h"
 #include "platform/text.h"
@@ -21,24 +22,6 @@ namespace tarvik {
 namespace {
 
 using json = nlohmann::ordered_json;
-
-// The element record types the preview draws (the record's nTyp).
-enum : std::int64_t {
-    kTypBackground = 1,
-    kTypBitmap = 2,
-    kTypLabel = 3,
-    kTypEdit = 4,
-    kTypStaticLabel = 6,
-    kTypBarGraph = 7,
-    kTypSoftKey = 9,
-    kTypDataLogger = 10,
-    kTypComboBox = 11,
-    kTypTouchKey = 12,
-    kTypList = 13,
-    kTypRectangle = 14,
-    kTypLine = 15,
-    kTypListBox = 16,
-};
 
 constexpr std::size_t kBitmapPixels = 18;  // of a bitmap record: the pixel data
 constexpr std::size_t kFontGlyphs = 20;    // of a raster font record: the glyphs
@@ -502,13 +485,13 @@ void MaskPreviewer::DrawElement(PreviewCanvas& canvas, const Fields& e, std::uin
                      Colour(e, "nFGColor", kBlack));
             break;
         }
-        case kTypStaticLabel:
+        case kTypStaticlabel:
             if (w > 0 && h > 0)
                 canvas.Fill(x, y, w, h, Colour(e, "nBGColor", kWhite));
             DrawText(canvas, x, y, Text(id("nTextID"), language), id("nFontVectorID"), language,
                      Colour(e, "nFGColor", kBlack));
             break;
-        case kTypBarGraph: {
+        case kTypProgressbar: {
             canvas.Fill(x, y, w, h, Colour(e, "nBGColor", kWhite));
             const RgbColour bar =
                 n("nCount") > 0 ? Colour(e, "nRangeColor[0]", kWhite) : Colour(e, "nFGScaleColor", kBlack);
@@ -521,16 +504,16 @@ void MaskPreviewer::DrawElement(PreviewCanvas& canvas, const Fields& e, std::uin
             canvas.Frame(x, y, w, h, Colour(e, "nFGScaleColor", kBlack));
             break;
         }
-        case kTypSoftKey:
+        case kTypSoftButton:
         case kTypTouchKey: {
             canvas.Fill(x, y, w, h, Colour(e, "nBGColor", kWhite));
             canvas.Frame(x, y, w, h, Colour(e, "nFGColor", kBlack));
-            const std::uint32_t shown = n("nTyp") == kTypSoftKey ? id("nTextID1") : id("nBitmapTextIDs[0]");
-            const std::uint32_t bitmap = n("nTyp") == kTypSoftKey ? id("nBitmapIDs[0]") : shown;
+            const std::uint32_t shown = n("nTyp") == kTypSoftButton ? id("nTextID1") : id("nBitmapTextIDs[0]");
+            const std::uint32_t bitmap = n("nTyp") == kTypSoftButton ? id("nBitmapIDs[0]") : shown;
             if (m_bitmaps.count(bitmap) != 0) {
                 DrawBitmap(canvas, x + 1, y + 1, bitmap);
             } else if (shown != 0) {
-                const std::uint32_t font = n("nTyp") == kTypSoftKey ? id("nFontVectorID") : id("nFontID");
+                const std::uint32_t font = n("nTyp") == kTypSoftButton ? id("nFontVectorID") : id("nFontID");
                 DrawText(canvas, x + 2, y + std::max<std::int64_t>((h - FontHeight(font, language)) / 2, 0),
                          Text(shown, language), font, language, Colour(e, "nFGColor", kBlack));
             }

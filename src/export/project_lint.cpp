@@ -5,6 +5,7 @@
 #include "graphics/font_file.h"
 #include "graphics/font_section.h"
 #include "masks/default_reader.h"
+#include "masks/element_references.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "services/device_config.h"
@@ -52,12 +53,12 @@ constexpr std::uint32_t kDefaultFontId = CResFontList::kDefaultFontNumber;  // t
 enum class Ref { DataPoint, Font, Bitmap, Text, Mask, Menu };
 
 // What each kind of reference names, and the rule of a reference that points nowhere.
-struct RefKind {
+struct RefRule {
     Ref ref;
     const char* pszRule;
     const char* pszNoun;
 };
-constexpr RefKind kRefKinds[] = {
+constexpr RefRule kRefRules[] = {
     {Ref::DataPoint, "unknown-data-point", "data point"},
     {Ref::Font, "unknown-font", "font"},
     {Ref::Bitmap, "unknown-bitmap", "bitmap"},
@@ -65,8 +66,8 @@ constexpr RefKind kRefKinds[] = {
     {Ref::Mask, "unknown-mask", "mask"},
     {Ref::Menu, "unknown-menu", "menu"},
 };
-const RefKind& KindOf(Ref ref) {
-    return *std::find_if(std::begin(kRefKinds), std::end(kRefKinds), [ref](const RefKind& k) { return k.ref == ref; });
+const RefRule& KindOf(Ref ref) {
+    return *std::find_if(std::begin(kRefRules), std::end(kRefRules), [ref](const RefRule& k) { return k.ref == ref; });
 }
 const char* RuleOf(Ref ref) {
     return KindOf(ref).pszRule;
@@ -74,167 +75,35 @@ const char* RuleOf(Ref ref) {
 const char* NounOf(Ref ref) {
     return KindOf(ref).pszNoun;
 }
+// What a row of the reference table names, for the rules here; nothing for the rows that
+// are no reference (the EEPROM check, a refusal). A format text is a text.
+std::optional<Ref> LintRef(RefKind kind) {
+    switch (kind) {
+        case RefKind::DataPoint:
+            return Ref::DataPoint;
+        case RefKind::Font:
+            return Ref::Font;
+        case RefKind::Bitmap:
+            return Ref::Bitmap;
+        case RefKind::Text:
+        case RefKind::FormatText:
+            return Ref::Text;
+        case RefKind::Mask:
+            return Ref::Mask;
+        case RefKind::Menu:
+            return Ref::Menu;
+        case RefKind::EepromAddress:
+        case RefKind::Refusal:
+            break;
+    }
+    return std::nullopt;
+}
 
 // A named field's value (its entry `index` for an array); 0 when the element leaves it out.
 std::int64_t Field(const ProjectMaskElement& e, std::string_view name, std::size_t index = 0) {
     const auto it = e.fields.find(std::string(name));
     return it == e.fields.end() || index >= it->second.size() ? 0 : it->second[index];
 }
-
-std::uint32_t Kind(const ProjectMaskElement& e) {
-    return e.nKind;
-}
-bool KindIn(const ProjectMaskElement& e, std::initializer_list<std::uint32_t> kinds) {
-    return std::find(kinds.begin(), kinds.end(), e.nKind) != kinds.end();
-}
-// A key's or touch key's function that works on a data point.
-bool DataPointFunction(std::uint32_t function, std::int64_t code) {
-    return (function == 10 && (code == 35 || code == 36 || code == 43)) || function == 12;
-}
-
-using Condition = bool (*)(const ProjectMaskElement&);
-
-// One reference of an element type: the field ("kind" for the common field at
-// 0x44), what it names, whether a zero counts as a reference (as the mask
-// compiler checks it), when it applies, and for an array how many entries.
-struct ReferenceField {
-    std::uint32_t nType;
-    const char* pszField;
-    Ref ref;
-    bool bRequired;
-    Condition applies;
-    std::size_t nEntries = 1;
-};
-
-bool Always(const ProjectMaskElement&) {
-    return true;
-}
-
-// The references the mask compiler follows, by element type, in its order.
-const ReferenceField kReferences[] = {
-    {0, "bitmap", Ref::Bitmap, true, [](const ProjectMaskElement& e) { return Kind(e) == 0; }},
-    {0, "caption", Ref::Text, false, Always},
-    {0, "titleFont", Ref::Font, false, [](const ProjectMaskElement& e) { return Field(e, "caption") != 0; }},
-    {0, "menu", Ref::Menu, false, Always},
-    {0, "offsetDataPoint", Ref::DataPoint, false, Always},
-    {0, "moduleDataPoint", Ref::DataPoint, false, Always},
-    {0, "operableDataPoint", Ref::DataPoint, false, Always},
-    {1, "dataPoint", Ref::DataPoint, true, [](const ProjectMaskElement& e) { return Field(e, "rangeSwitch") != 0; }},
-    {1, "visibilityDataPoint", Ref::DataPoint, false, Always},
-    {1, "xDataPoint", Ref::DataPoint, true, [](const ProjectMaskElement& e) { return Field(e, "option2000") != 0; }},
-    {1, "yDataPoint", Ref::DataPoint, true, [](const ProjectMaskElement& e) { return Field(e, "option4000") != 0; }},
-    {1, "kind", Ref::Bitmap, true, Always},
-    {1, "rangeBitmaps", Ref::Bitmap, true, [](const ProjectMaskElement& e) { return Field(e, "rangeSwitch") != 0; },
-     10},
-    {2, "font", Ref::Font, true, Always},
-    {2, "dataPoint", Ref::DataPoint, true, [](const ProjectMaskElement& e) { return Kind(e) != 4; }},
-    {2, "exceptionDataPoints", Ref::DataPoint, false, Always, 5},
-    {2, "errorText", Ref::Text, true,
-     [](const ProjectMaskElement& e) {
-         return KindIn(e, {0, 1, 2}) && Field(e, "errorTextSwitch") != 0;
-     }},
-    {2, "text1", Ref::Text, true,
-     [](const ProjectMaskElement& e) {
-         return KindIn(e, {2, 4});
-     }},
-    {2, "text2", Ref::Text, true, [](const ProjectMaskElement& e) { return Kind(e) == 2; }},
-    {2, "visibilityDataPoint", Ref::DataPoint, false, Always},
-    {2, "formatText", Ref::Text, false,
-     [](const ProjectMaskElement& e) {
-         return KindIn(e, {0, 1}) && Field(e, "dataPoint") != 0;
-     }},
-    {3, "font", Ref::Font, true, [](const ProjectMaskElement& e) { return (Kind(e) & 0xff) != 1; }},
-    {3, "dataPoint", Ref::DataPoint, true, Always},
-    {3, "operableDataPoint", Ref::DataPoint, false, Always},
-    {3, "visibilityDataPoint", Ref::DataPoint, false,
-     [](const ProjectMaskElement& e) { return (Kind(e) & 0xff) == 0; }},
-    {3, "formatText", Ref::Text, false,
-     [](const ProjectMaskElement& e) { return (Kind(e) & 0xff) == 0 && Field(e, "dataPoint") != 0; }},
-    {4, "followUpMask", Ref::Mask, true,
-     [](const ProjectMaskElement& e) {
-         return KindIn(e, {1, 2});
-     }},
-    {4, "dataPoint", Ref::DataPoint, false, Always},
-    {4, "functionDataPoint", Ref::DataPoint, false,
-     [](const ProjectMaskElement& e) { return DataPointFunction(Kind(e), Field(e, "functionCode")); }},
-    {5, "font", Ref::Font, true, [](const ProjectMaskElement& e) { return Field(e, "fontSwitch") != 0; }},
-    {5, "dataPoint", Ref::DataPoint, true, Always},
-    {5, "visibilityDataPoint", Ref::DataPoint, false, Always},
-    {9, "font", Ref::Font, true, [](const ProjectMaskElement& e) { return Kind(e) == 1; }},
-    {9, "dataPoint", Ref::DataPoint, true, Always},
-    {9, "visibilityDataPoint", Ref::DataPoint, false,
-     [](const ProjectMaskElement& e) {
-         return KindIn(e, {0, 1, 4});
-     }},
-    {9, "operableDataPoint", Ref::DataPoint, false, Always},
-    {9, "bitmap1", Ref::Bitmap, true,
-     [](const ProjectMaskElement& e) {
-         return KindIn(e, {0, 4});
-     }},
-    {9, "bitmap2", Ref::Bitmap, true,
-     [](const ProjectMaskElement& e) {
-         return KindIn(e, {0, 4});
-     }},
-    {9, "text1", Ref::Text, true, [](const ProjectMaskElement& e) { return Kind(e) == 1; }},
-    {9, "text2", Ref::Text, true, [](const ProjectMaskElement& e) { return Kind(e) == 1; }},
-    {10, "ordFont", Ref::Font, true,
-     [](const ProjectMaskElement& e) { return Field(e, "scaleSwitch") != 0 && Field(e, "ordFontSwitch") != 0; }},
-    {10, "abzFont", Ref::Font, true,
-     [](const ProjectMaskElement& e) { return Field(e, "scaleSwitch") != 0 && Field(e, "abzFontSwitch") != 0; }},
-    {10, "kind", Ref::DataPoint, true, Always},
-    {10, "yDataPoint", Ref::DataPoint, true, [](const ProjectMaskElement& e) { return Field(e, "displayKind") == 1; }},
-    {10, "startDataPoint", Ref::DataPoint, true,
-     [](const ProjectMaskElement& e) { return Field(e, "displayKind") == 1; }},
-    {10, "endDataPoint", Ref::DataPoint, true,
-     [](const ProjectMaskElement& e) { return Field(e, "displayKind") == 1; }},
-    {10, "trigger1DataPoint", Ref::DataPoint, false,
-     [](const ProjectMaskElement& e) { return Field(e, "displayKind") == 1; }},
-    {10, "trigger2DataPoint", Ref::DataPoint, false,
-     [](const ProjectMaskElement& e) { return Field(e, "displayKind") == 1; }},
-    {10, "visibilityDataPoint", Ref::DataPoint, false, Always},
-    {11, "font", Ref::Font, true, Always},
-    {11, "kind", Ref::DataPoint, true, Always},
-    {11, "textDataPoint", Ref::DataPoint, false,
-     [](const ProjectMaskElement& e) { return Field(e, "textsFromDataPoint") == 1; }},
-    {11, "visibilityDataPoint", Ref::DataPoint, false, Always},
-    {11, "operableDataPoint", Ref::DataPoint, false,
-     [](const ProjectMaskElement& e) { return Field(e, "option10000") != 0; }},
-    {11, "entryTexts", Ref::Text, false, Always, 20},
-    {12, "font", Ref::Font, true, [](const ProjectMaskElement& e) { return Kind(e) == 1; }},
-    {12, "text1", Ref::Text, true, [](const ProjectMaskElement& e) { return Kind(e) == 1; }},
-    {12, "bitmap1", Ref::Bitmap, true,
-     [](const ProjectMaskElement& e) {
-         return KindIn(e, {0, 4});
-     }},
-    {12, "followUpMask", Ref::Mask, true,
-     [](const ProjectMaskElement& e) { return Field(e, "function") == 1 || Field(e, "function") == 2; }},
-    {12, "dataPoint", Ref::DataPoint, false,
-     [](const ProjectMaskElement& e) {
-         return DataPointFunction(static_cast<std::uint32_t>(Field(e, "function")), Field(e, "functionCode"));
-     }},
-    {12, "visibilityDataPoint", Ref::DataPoint, false,
-     [](const ProjectMaskElement& e) {
-         return KindIn(e, {0, 1, 4});
-     }},
-    {12, "operableDataPoint", Ref::DataPoint, false, Always},
-    {13, "font", Ref::Font, true, Always},
-    {13, "visibilityDataPoint", Ref::DataPoint, false, Always},
-    {13, "operableDataPoint", Ref::DataPoint, false, Always},
-    {13, "dateFormat", Ref::Text, false, [](const ProjectMaskElement& e) { return (Field(e, "columnSet") & 1) != 0; }},
-    {13, "timeFormat", Ref::Text, false, [](const ProjectMaskElement& e) { return (Field(e, "columnSet") & 2) != 0; }},
-    {13, "filterStateDataPoint", Ref::DataPoint, false, Always},
-    {13, "filterClassDataPoint", Ref::DataPoint, false, Always},
-    {14, "visibilityDataPoint", Ref::DataPoint, false, Always},
-    {15, "visibilityDataPoint", Ref::DataPoint, false, Always},
-    {16, "font", Ref::Font, true, Always},
-    {16, "kind", Ref::DataPoint, true, Always},
-    {16, "textDataPoint", Ref::DataPoint, false,
-     [](const ProjectMaskElement& e) { return Field(e, "textsFromDataPoint") == 1; }},
-    {16, "visibilityDataPoint", Ref::DataPoint, false, Always},
-    {16, "operableDataPoint", Ref::DataPoint, false, Always},
-    {16, "entryTexts", Ref::Text, false, Always, 30},
-    {16, "entryBitmaps", Ref::Bitmap, false, Always, 30},
-};
 
 // The text fields an element shows in its own font (the font field beside them).
 struct ShownText {
@@ -249,22 +118,6 @@ const ShownText kShownTexts[] = {
     {11, "entryTexts", "font", 20}, {12, "text1", "font"}, {13, "columnTexts", "font", 10},
     {16, "entryTexts", "font", 30},
 };
-
-// The value of a reference entry, or nothing when it names nothing.
-std::optional<std::uint32_t> ReferenceValue(const ProjectMaskElement& e, const ReferenceField& r, std::size_t index) {
-    const std::int64_t v = std::string_view(r.pszField) == "kind" ? Kind(e) : Field(e, r.pszField, index);
-    if (v == 0 && !r.bRequired) {
-        return std::nullopt;
-    }
-    return static_cast<std::uint32_t>(v);
-}
-
-std::size_t EntriesOf(const ProjectMaskElement& e, const ReferenceField& r) {
-    if (r.nEntries > 1 && r.nType == 1) {  // the first `rangeCount` range bitmaps
-        return static_cast<std::size_t>(std::clamp<std::int64_t>(Field(e, "rangeCount"), 0, 10));
-    }
-    return r.nEntries;
-}
 
 // The size an element covers on the display; nothing when its records give none.
 std::optional<std::pair<std::int64_t, std::int64_t>> ElementSize(const ProjectMaskElement& e) {
@@ -368,24 +221,21 @@ private:
         return it != m_known.end() && it->second.count(id) != 0;
     }
 
+    // The rows of the reference table that the compiler follows, in its order, whatever the firmware.
     void CheckReferences(const ProjectMaskElement& e) {
-        for (const ReferenceField& r : kReferences) {
-            if (r.nType != e.nType || !r.applies(e)) {
-                continue;
+        const RowView view(e);
+        ForEachReference(view, kEveryFirmware, [&](const ElementReference& r, std::size_t i, std::uint32_t id) {
+            const std::optional<Ref> ref = LintRef(r.kind);
+            if (!ref) {
+                return;
             }
-            for (std::size_t i = 0; i < EntriesOf(e, r); ++i) {
-                const std::optional<std::uint32_t> id = ReferenceValue(e, r, i);
-                if (!id) {
-                    continue;
-                }
-                m_used[r.ref].insert(*id);
-                if (!Known(r.ref, *id)) {
-                    const std::string field = r.nEntries > 1 ? fmt::format("{}[{}]", r.pszField, i) : r.pszField;
-                    Add(RuleOf(r.ref), &e,
-                        fmt::format("{} names {} {}, which the project does not have", field, NounOf(r.ref), *id));
-                }
+            m_used[*ref].insert(id);
+            if (!Known(*ref, id)) {
+                const std::string field = r.nEntries > 1 ? fmt::format("{}[{}]", r.pszField, i) : r.pszField;
+                Add(RuleOf(*ref), &e,
+                    fmt::format("{} names {} {}, which the project does not have", field, NounOf(*ref), id));
             }
-        }
+        });
         if (e.nField == 0 && e.nType == 0 && Field(e, "baseMask") > 0) {
             const auto base = static_cast<std::uint32_t>(Field(e, "baseMask"));
             if (!Known(Ref::Mask, base)) {

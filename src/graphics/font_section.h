@@ -7,6 +7,7 @@
 #include "app/settings_file.h"
 #include "graphics/font_file.h"
 #include "graphics/font_name_map.h"
+#include "image/container.h"
 #include "image/section.h"
 
 #include <array>
@@ -59,7 +60,7 @@ bool IsLanguageEnabled(const SettingsSection& languages, std::string_view langua
 // The font list of the run.
 class CResFontList : public CSectionGenerator {
 public:
-    static constexpr std::uint16_t kTypeCode = 4;
+    static constexpr std::uint16_t kTypeCode = RES_TYPE_FONT;
     static constexpr std::uint32_t kDefaultFontNumber = 999999;  // added to the font ID offset
 
     CResFontList(const std::array<std::uint8_t, 12>& hdrTemplate, CLogIDTableReader& logIds, ProjectModel& project);

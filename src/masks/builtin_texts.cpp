@@ -4,6 +4,7 @@
 // project's text table before the texts are generated and the masks compiled.
 #include "masks/mask_reader.h"
 
+#include "app/firmware.h"
 #include "app/tarvik_app.h"
 #include "masks/default_reader.h"
 #include "platform/text.h"
@@ -58,7 +59,7 @@ void CMaskReader::AddBuiltinTexts() {
     }
     project.wtext_add_string2(kPasswordCaptionId, bGerman ? u"Kennwort" : u"Password");
     project.wtext_add_string2(kEscCaptionId, u"Esc");
-    if (app.m_nFWVersion >= 154) {
+    if (app.m_nFWVersion >= kFwBuiltinFormats) {
         project.default_dateformats_add();
         project.default_timeformats_add();
     }

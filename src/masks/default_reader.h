@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/settings_file.h"
+#include "image/container.h"
 #include "image/section.h"
 #include "masks/msk_base.h"
 
@@ -23,7 +24,7 @@ inline constexpr std::string_view kDefaultComponentsMask = "!DEFAULT_COMPONENTS"
 class CMSKDefaultReader final : public CSectionGenerator {
 public:
     static constexpr std::uint32_t kSectionSize = 2476;
-    static constexpr std::uint16_t kTypeCode = 8;
+    static constexpr std::uint16_t kTypeCode = RES_TYPE_MASK;
     // The record types in the order of the section.
     static constexpr std::array<std::uint8_t, 16> kWriteOrder = {1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 16, 8, 14, 15};
 

@@ -4,7 +4,9 @@
 #include "masks/mask_reader.h"
 
 #include "app/tarvik_app.h"
+#include "image/container.h"
 #include "masks/element_factory.h"
+#include "masks/element_references.h"
 #include "masks/msk_background.h"
 #include "plant/logid_table.h"
 #include "services/localisation.h"
@@ -26,7 +28,6 @@ constexpr std::int32_t kElementCode = 1999;
 constexpr std::int32_t kInternalErrorCode = 9999;
 constexpr std::int32_t kEepromEditCode = 26;
 constexpr std::int32_t kEepromSoftKeyCode = 27;
-constexpr std::uint8_t kMaskResourceType = 8;
 constexpr std::uint32_t kMaxMaskRecord = 65535;
 
 constexpr int kGeneratedMasks = 10115;      // "Generierte Masken :"
@@ -37,7 +38,6 @@ constexpr int kEepromEdit1 = 10079;         // "Die EEprom Adresse 0x%s für ein
 constexpr int kEepromEdit2 = 10085;         // "'%s' wurde schon einmal für den Datenpunkt ID:'%s' vergeben !"
 constexpr int kEepromSoftKey1 = 10093;      // "Die EEprom Adresse 0x%s für ein Tasterelement in der Maske"
 constexpr int kEepromSoftKey2 = 10103;      // "'%s' wurde schon einmal für den Datenpunkt '%s' vergeben !"
-constexpr int kGraphBeforeFw210 = 10292;    // "... Element Graph erst ab FW 2.10 verfügbar!"
 // Our own texts.
 constexpr int kNoBackground = 20012;  // "Maske '%s': kein Hintergrund, die Elemente der Maske werden nicht übersetzt!"
 constexpr int kUnsupportedBackground =
@@ -47,77 +47,11 @@ constexpr int kKeyNotOnDevice = 20015;  // "  ... Maske '%s', Element %d: Taste 
 constexpr int kMaskRecordTooLarge =
     20016;  // "Maske '%s': der Maskenrecord wäre %u Byte groß, mehr als 65535 Byte; ..."
 
-// Background.
-constexpr int kBgFont = 10190;
-constexpr int kBgOffsetDataPoint = 10192;
-constexpr int kBgModuleDataPoint = 10193;
-constexpr int kBgBitmap = 10170;
-constexpr int kBgText = 10173;
-// Bitmap.
-constexpr int kBmpDataPoint = 10179;
-constexpr int kBmpBitmap = 10181;
-constexpr int kBmpRangeBitmap = 10183;
-// Display field.
-constexpr int kLabelFont = 10176;
-constexpr int kLabelDataPoint = 10178;
-constexpr int kLabelExceptionDataPoint = 10180;
-constexpr int kLabelText = 10182;
-constexpr int kLabelFormat = 10271;
-// Input field.
-constexpr int kEditFont = 10184;
-constexpr int kEditDataPoint = 10186;
-constexpr int kEditFormat = 10273;
-// Key and soft key.
-constexpr int kKeyFollowUpMask = 10189;
-constexpr int kKeyDataPoint = 10167;
-constexpr int kSoftKeyFont = 10191;
-constexpr int kSoftKeyBitmap = 10169;
-constexpr int kSoftKeyText = 10172;
-// Bar graph.
-constexpr int kBarFont = 10175;
-constexpr int kBarDataPoint = 10177;
-// Data logger.
-constexpr int kLoggerFont = 10185;
-constexpr int kLoggerDataPoint = 10188;
-constexpr int kLoggerXArray = 10221;
-constexpr int kLoggerYArray = 10225;
-constexpr int kLoggerIndexStart = 10229;
-constexpr int kLoggerIndexEnd = 10233;
-constexpr int kLoggerTrigger1 = 10237;
-constexpr int kLoggerTrigger2 = 10241;
-// Combo box.
-constexpr int kComboFont = 10165;
-constexpr int kComboDataPoint = 10166;
-constexpr int kComboText = 10168;
-// Touch key.
-constexpr int kTouchFont = 10197;
-constexpr int kTouchText = 10201;
-constexpr int kTouchBitmap = 10205;
-constexpr int kTouchFollowUpMask = 10208;
-constexpr int kTouchDataPoint = 10210;
-// List.
-constexpr int kListFont = 10211;
-constexpr int kListDataPoint = 10252;
-constexpr int kListDateFormat = 10255;
-constexpr int kListTimeFormat = 10257;
-// Rectangle, line, list box.
-constexpr int kRectangleDataPoint = 10268;
-constexpr int kLineDataPoint = 10270;
-constexpr int kListBoxFont = 10259;
-constexpr int kListBoxDataPoint = 10261;
-constexpr int kListBoxText = 10263;
-constexpr int kListBoxBitmap = 10266;
-
 constexpr std::size_t kBackgroundContentBegin = 0x44;
 constexpr std::size_t kBackgroundContentSize = 84;
-constexpr std::size_t kBitmapRanges = 10;
 
 std::string DataPointKey(std::uint32_t nResId) {
     return fmt::sprintf("%ld", static_cast<long>(nResId));
-}
-
-bool IsFunctionWithDataPoint(std::uint32_t function, std::uint8_t code) {
-    return (function == 10 && (code == 35 || code == 36 || code == 43)) || function == 12;
 }
 
 }  // namespace
@@ -340,7 +274,7 @@ bool CMaskReader::CompileBackground(MaskStructure& s, const std::string& ownName
     }
     const std::uint32_t maskId = s.projectId();
     const std::uint32_t nResId = maskId + app.Offset(ResKind::Mask);
-    const bool bRegistered = m_LogIds.Add(kMaskResourceType, maskId, s.logicalId()) != 0;
+    const bool bRegistered = m_LogIds.Add(RES_TYPE_MASK, maskId, s.logicalId()) != 0;
 
     std::unique_ptr<CMSKBackground> background;
     if (bRegistered) {
@@ -359,28 +293,9 @@ bool CMaskReader::CompileBackground(MaskStructure& s, const std::string& ownName
         background = std::make_unique<CMSKBackground>();
     }
 
-    KnownIds& c = *m_pKnown;
-    c.strMask = ownName;
-    c.nElementId = maskId;
-    const std::uint32_t caption = s.u32(0x58);
-    if (caption != 0) {
-        c.Font(s.u32(0x70), kBgFont);
-    }
-    if (s.u32(0x78) != 0) {
-        c.DataPoint(s.u32(0x78), kBgOffsetDataPoint);
-    }
-    if (s.u32(0x7c) != 0) {
-        c.DataPoint(s.u32(0x7c), kBgModuleDataPoint);
-    }
-    if (app.m_nFWVersion >= 154 && s.u32(0x84) != 0) {
-        c.DataPoint(s.u32(0x84), kBgOffsetDataPoint);
-    }
-    if (s.kind() == 0) {
-        c.Bitmap(s.u32(0x50), kBgBitmap);
-    }
-    if (caption != 0) {
-        c.Text(caption, kBgText);
-    }
+    m_pKnown->strMask = ownName;
+    m_pKnown->nElementId = maskId;
+    CheckReferences(s, ownName);
 
     if (!background) {
         return false;
@@ -442,287 +357,60 @@ void CMaskReader::Append(std::unique_ptr<CMSKBase> element, const MaskStructure&
 }
 
 bool CMaskReader::CheckElement(const MaskStructure& s, const std::string& maskName) {
-    CTarvikApp& app = theApp();
-    KnownIds& c = *m_pKnown;
-    c.strMask = maskName;
-    c.nElementId = s.projectId();
-    const int fw = app.m_nFWVersion;
-    const std::uint32_t kind = s.kind();
-
-    switch (s.elementType()) {
-        case 1: {  // bitmap
-            const bool bRanges = s.u16(0x48) != 0;
-            if (bRanges) {
-                c.DataPoint(s.u32(0x4c), kBmpDataPoint);
-            }
-            if (fw >= 154 && s.u32(0xec) != 0) {
-                c.DataPoint(s.u32(0xec), kBmpDataPoint);
-            }
-            if (s.u16(0xd2) != 0) {
-                c.DataPoint(s.u32(0xd8), kBmpDataPoint);
-            }
-            if (s.u16(0xd4) != 0) {
-                c.DataPoint(s.u32(0xdc), kBmpDataPoint);
-            }
-            c.Bitmap(s.u32(0x44), kBmpBitmap);
-            if (bRanges) {
-                // The count names entries of the ten-entry array; a larger count would read other fields.
-                const std::size_t count = std::min<std::size_t>(s.u16(0x54), kBitmapRanges);
-                for (std::size_t q = 0; q < count; ++q) {
-                    c.Bitmap(s.u32(0xa8 + 4 * q), kBmpRangeBitmap);
-                }
-            }
-            return true;
-        }
-        case 2: {  // display field
-            c.Font(s.u32(0x78), kLabelFont);
-            if (kind != 4) {
-                c.DataPoint(s.u32(0x54), kLabelDataPoint);
-            }
-            for (std::size_t at = 0x7c; at <= 0x8c; at += 4) {
-                if (s.u32(at) != 0) {
-                    c.DataPoint(s.u32(at), kLabelExceptionDataPoint);
-                }
-            }
-            if (kind <= 2 && s.u16(0xbc) != 0) {
-                c.Text(s.u32(0xb8), kLabelText);
-            }
-            if (kind == 4) {
-                c.Text(s.u32(0x58), kLabelText);
-            }
-            if (kind == 2) {
-                c.Text(s.u32(0x58), kLabelText);
-                c.Text(s.u32(0x5c), kLabelText);
-            }
-            if (fw >= 154) {
-                if (s.u32(0xd4) != 0) {
-                    c.DataPoint(s.u32(0xd4), kLabelDataPoint);
-                }
-                if (kind <= 1 && s.u32(0x54) != 0 && s.u32(0xe0) != 0) {
-                    c.Format(s.u32(0x54), s.u32(0xe0), kLabelFormat);
-                }
-            }
-            return true;
-        }
-        case 3: {  // input field
-            const std::uint8_t kindLow = static_cast<std::uint8_t>(kind & 0xFF);
-            if (kindLow != 1) {
-                c.Font(s.u32(0x84), kEditFont);
-            }
-            c.DataPoint(s.u32(0x48), kEditDataPoint);
-            if (fw >= 154 && s.u32(0xb0) != 0) {
-                c.DataPoint(s.u32(0xb0), kEditDataPoint);
-            }
-            if (kindLow == 0 && s.u32(0xa4) != 0) {
-                c.DataPoint(s.u32(0xa4), kEditDataPoint);
-            }
-            if (kindLow == 0 && s.u32(0x48) != 0 && s.u32(0xbc) != 0) {
-                c.Format(s.u32(0x48), s.u32(0xbc), kEditFormat);
-            }
-            CheckEeprom(s, maskName, false);
-            return true;
-        }
-        case 4: {  // key
-            if (kind == 1 || kind == 2) {
-                c.Mask(s.u32(0x50), kKeyFollowUpMask);
-            }
-            if (fw >= 154 && s.u32(0x60) != 0) {
-                c.DataPoint(s.u32(0x60), kKeyDataPoint);
-            }
-            if (IsFunctionWithDataPoint(kind, s.u8(0x4c)) && s.u32(0x70) != 0) {
-                c.DataPoint(s.u32(0x70), kKeyDataPoint);
-            }
-            const std::uint16_t keyCode = s.u16(0x4a);
-            if (!app.IsKeyAvailable(keyCode)) {
-                m_astrDeletions.push_back(MskFldKey(maskName, s.fieldNumber()));
-                AddProgressLine(LocalFormat(kKeyNotOnDevice, maskName, static_cast<int>(s.fieldNumber()), keyCode));
-                return false;
-            }
-            return true;
-        }
-        case 5:  // bar graph
-            if (s.u16(0x5c) != 0) {
-                c.Font(s.u32(0x84), kBarFont);
-            }
-            c.DataPoint(s.u32(0x48), kBarDataPoint);
-            if (fw >= 154 && s.u32(0xfc) != 0) {
-                c.DataPoint(s.u32(0xfc), kBarDataPoint);
-            }
-            return true;
-        case 7:  // colour automation
-            return true;
-        case 9:  // soft key
-            if (kind == 1) {
-                c.Font(s.u32(0x90), kSoftKeyFont);
-            }
-            c.DataPoint(s.u32(0x48), kKeyDataPoint);
-            if (fw >= 154) {
-                if ((kind == 0 || kind == 1 || kind == 4) && s.u32(0xa0) != 0) {
-                    c.DataPoint(s.u32(0xa0), kKeyDataPoint);
-                }
-                if (s.u32(0xac) != 0) {
-                    c.DataPoint(s.u32(0xac), kKeyDataPoint);
-                }
-            }
-            CheckEeprom(s, maskName, true);
-            if (kind == 0 || kind == 4) {
-                c.Bitmap(s.u32(0x68), kSoftKeyBitmap);
-                c.Bitmap(s.u32(0x6c), kSoftKeyBitmap);
-            }
-            if (kind == 1) {
-                c.Text(s.u32(0x70), kSoftKeyText);
-                c.Text(s.u32(0x74), kSoftKeyText);
-            }
-            return true;
-        case 10: {  // data logger
-            if (s.u16(0x50) != 0) {
-                if (s.u16(0x7a) != 0) {
-                    c.Font(s.u32(0x70), kLoggerFont);
-                }
-                if (s.u16(0x7c) != 0) {
-                    c.Font(s.u32(0x74), kLoggerFont);
-                }
-            }
-            const std::uint32_t display = s.u32(0x8c);
-            if (display == 1) {
-                c.DataPoint(s.u32(0x44), kLoggerXArray);
-                c.DataPoint(s.u32(0x94), kLoggerYArray);
-                c.DataPoint(s.u32(0x98), kLoggerIndexStart);
-                c.DataPoint(s.u32(0x9c), kLoggerIndexEnd);
-                if (s.u32(0xb4) != 0) {
-                    c.DataPoint(s.u32(0xb4), kLoggerTrigger1);
-                }
-                if (s.u32(0xb8) != 0) {
-                    c.DataPoint(s.u32(0xb8), kLoggerTrigger2);
-                }
-            } else if (display == 2 && fw < 210) {
-                c.Report(kGraphBeforeFw210);
-                return false;
-            } else {
-                c.DataPoint(s.u32(0x44), kLoggerDataPoint);
-            }
-            if (fw >= 154 && s.u32(0x110) != 0) {
-                c.DataPoint(s.u32(0x110), kLoggerDataPoint);
-            }
-            return true;
-        }
-        case 11:  // combo box
-            c.Font(s.u32(0x5c), kComboFont);
-            c.DataPoint(s.u32(0x44), kComboDataPoint);
-            if (s.u16(0xe8) == 1 && s.u32(0xec) != 0) {
-                c.DataPoint(s.u32(0xec), kComboDataPoint);
-            }
-            if (fw >= 154) {
-                if (s.u32(0xf8) != 0) {
-                    c.DataPoint(s.u32(0xf8), kComboDataPoint);
-                }
-                if (s.u16(0xf4) != 0 && s.u32(0x104) != 0) {
-                    c.DataPoint(s.u32(0x104), kComboDataPoint);
-                }
-            }
-            for (std::size_t q = 0; q < 20; ++q) {
-                if (s.u32(0x90 + 4 * q) != 0) {
-                    c.Text(s.u32(0x90 + 4 * q), kComboText);
-                }
-            }
-            return true;
-        case 12: {  // touch key
-            if (kind == 1) {
-                c.Font(s.u32(0x6c), kTouchFont);
-                c.Text(s.u32(0x60), kTouchText);
-            }
-            if (kind == 0 || kind == 4) {
-                c.Bitmap(s.u32(0x58), kTouchBitmap);
-            }
-            const std::uint32_t function = s.u32(0x74);
-            if (function == 1 || function == 2) {
-                c.Mask(s.u32(0x7c), kTouchFollowUpMask);
-            }
-            if (IsFunctionWithDataPoint(function, s.u8(0x78)) && s.u32(0x80) != 0) {
-                c.DataPoint(s.u32(0x80), kTouchDataPoint);
-            }
-            if (fw >= 154) {
-                if ((kind == 0 || kind == 4 || kind == 1) && s.u32(0x94) != 0) {
-                    c.DataPoint(s.u32(0x94), kTouchDataPoint);
-                }
-                if (s.u32(0xa0) != 0) {
-                    c.DataPoint(s.u32(0xa0), kTouchDataPoint);
-                }
-            }
-            return true;
-        }
-        case 13: {  // list
-            c.Font(s.u32(0x58), kListFont);
-            if (fw >= 154) {
-                if (s.u32(0xa8) != 0) {
-                    c.DataPoint(s.u32(0xa8), kListDataPoint);
-                }
-                if (s.u32(0xb4) != 0) {
-                    c.DataPoint(s.u32(0xb4), kListDataPoint);
-                }
-                const std::uint32_t columns = s.u32(0x9c);
-                if ((columns & 0x1) != 0 && s.u32(0xc4) != 0) {
-                    c.Text(s.u32(0xc4), kListDateFormat);
-                }
-                if ((columns & 0x2) != 0 && s.u32(0xc8) != 0) {
-                    c.Text(s.u32(0xc8), kListTimeFormat);
-                }
-            }
-            if (fw >= 230) {
-                if (s.u32(0xe0) != 0) {
-                    c.DataPoint(s.u32(0xe0), kListDataPoint);
-                }
-                if (s.u32(0xe4) != 0) {
-                    c.DataPoint(s.u32(0xe4), kListDataPoint);
-                }
-            }
-            return true;
-        }
-        case 14:  // rectangle
-            if (fw >= 154 && s.u32(0x8c) != 0) {
-                c.DataPoint(s.u32(0x8c), kRectangleDataPoint);
-            }
-            return true;
-        case 15:  // line
-            if (fw >= 154 && s.u32(0x78) != 0) {
-                c.DataPoint(s.u32(0x78), kLineDataPoint);
-            }
-            return true;
-        case 16:  // list box
-            if (fw < 154) {
-                return false;  // dropped without a message
-            }
-            c.Font(s.u32(0x5c), kListBoxFont);
-            c.DataPoint(s.u32(0x44), kListBoxDataPoint);
-            if (s.u16(0x19a) == 1 && s.u32(0x19c) != 0) {
-                c.DataPoint(s.u32(0x19c), kListBoxDataPoint);
-            }
-            if (s.u32(0x1a8) != 0) {
-                c.DataPoint(s.u32(0x1a8), kListBoxDataPoint);
-            }
-            if (s.u32(0x1b4) != 0) {
-                c.DataPoint(s.u32(0x1b4), kListBoxDataPoint);
-            }
-            for (std::size_t q = 0; q < 20; ++q) {
-                if (s.u32(0xa4 + 4 * q) != 0) {
-                    c.Text(s.u32(0xa4 + 4 * q), kListBoxText);
-                }
-                if (s.u32(0x11c + 4 * q) != 0) {
-                    c.Bitmap(s.u32(0x11c + 4 * q), kListBoxBitmap);
-                }
-            }
-            for (std::size_t q = 0; q < 10; ++q) {
-                if (s.u32(0xf4 + 4 * q) != 0) {
-                    c.Text(s.u32(0xf4 + 4 * q), kListBoxText);
-                }
-                if (s.u32(0x16c + 4 * q) != 0) {
-                    c.Bitmap(s.u32(0x16c + 4 * q), kListBoxBitmap);
-                }
-            }
-            return true;
-        default:
-            return true;
+    m_pKnown->strMask = maskName;
+    m_pKnown->nElementId = s.projectId();
+    if (!CheckReferences(s, maskName)) {
+        return false;
     }
+    if (s.elementType() == kElementKey) {
+        const std::uint16_t keyCode = s.u16(0x4a);
+        if (!theApp().IsKeyAvailable(keyCode)) {
+            m_astrDeletions.push_back(MskFldKey(maskName, s.fieldNumber()));
+            AddProgressLine(LocalFormat(kKeyNotOnDevice, maskName, static_cast<int>(s.fieldNumber()), keyCode));
+            return false;
+        }
+    }
+    return true;
+}
+
+// The references of the element's type, row by row (the rows of the linter's only are
+// passed over); false when a row refuses the element.
+bool CMaskReader::CheckReferences(const MaskStructure& s, const std::string& maskName) {
+    KnownIds& c = *m_pKnown;
+    const StructureView view(s);
+    return ForEachReference(view, theApp().m_nFWVersion, [&](const ElementReference& r, std::size_t, std::uint32_t id) {
+        const int message = r.nMessage;
+        switch (r.kind) {
+            case RefKind::DataPoint:
+                c.DataPoint(id, message);
+                break;
+            case RefKind::Font:
+                c.Font(id, message);
+                break;
+            case RefKind::Bitmap:
+                c.Bitmap(id, message);
+                break;
+            case RefKind::Text:
+                c.Text(id, message);
+                break;
+            case RefKind::Mask:
+                c.Mask(id, message);
+                break;
+            case RefKind::FormatText:
+                c.Format(static_cast<std::uint32_t>(view.Field("dataPoint")), id, message);
+                break;
+            case RefKind::EepromAddress:
+                CheckEeprom(s, maskName, s.elementType() == kElementSoftKey);
+                break;
+            case RefKind::Refusal:
+                if (message != 0) {
+                    c.Report(message);
+                }
+                break;
+            case RefKind::Menu:
+                break;  // the linter's rule only
+        }
+    });
 }
 
 // Input fields and soft keys that keep their value in the EEPROM must not share an address.

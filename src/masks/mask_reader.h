@@ -60,6 +60,8 @@ private:
     bool CompileBackground(MaskStructure& s, const std::string& ownName);
     // The reference checks of an element; false when the element is dropped.
     bool CheckElement(const MaskStructure& s, const std::string& maskName);
+    // The rows of the reference table for the element's type; false when one refuses it.
+    bool CheckReferences(const MaskStructure& s, const std::string& maskName);
     void CheckEeprom(const MaskStructure& s, const std::string& maskName, bool bSoftKey);
     void Append(std::unique_ptr<CMSKBase> element, const MaskStructure& s, const std::string& maskName);
     void CloseMask();

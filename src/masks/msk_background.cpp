@@ -2,6 +2,7 @@
 // and the desktop size write-back.
 #include "masks/msk_background.h"
 
+#include "app/firmware.h"
 #include "app/tarvik_app.h"
 #include "services/project_model.h"
 
@@ -73,7 +74,7 @@ int CMSKBackground::Fill(const MaskStructure& structure) {
     w.u32(52, DataPoint(s.u32(0x78)));                       // offset data point
     w.u32(56, DataPoint(s.u32(0x7c)));                       // module data point
     w.u32(60, Menu(s.u32(0x80)));                            // menu
-    if (Firmware() >= 154) {
+    if (Firmware() >= kFwElementDataPoints) {
         w.u32(64, DataPoint(s.u32(0x84)));  // nBedienbarDataPointID
     }
     if (s.u16(0x8a) != 0) {

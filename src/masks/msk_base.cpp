@@ -2,6 +2,7 @@
 // the reference helpers, the mask record header and the end element.
 #include "masks/msk_base.h"
 
+#include "app/firmware.h"
 #include "app/tarvik_app.h"
 #include "app/xref.h"
 
@@ -48,10 +49,10 @@ LevelSizes DeviceLevelSizes(std::uint8_t nTyp) {
     }
     LevelSizes l = kLevelSizes[nTyp];
     const int fw = theApp().m_nFWVersion;
-    if (nTyp == kTypTouchKey && fw < 154) {
+    if (nTyp == kTypTouchKey && fw < kFwTouchKeyLevel4) {
         l[4] = 0;
     }
-    if (nTyp == kTypList && fw < 230) {
+    if (nTyp == kTypList && fw < kFwListFilters) {
         l[3] = 0;
     }
     return l;

@@ -35,6 +35,8 @@
 // (CMaskReader::CheckElement): a class only fills its record.
 #pragma once
 
+#include "image/container.h"
+#include "masks/record_types.h"
 #include "platform/le.h"
 #include "services/project_records.h"
 
@@ -46,26 +48,6 @@
 #include <vector>
 
 namespace tarvik {
-
-// Record types (nTyp) of the element records.
-inline constexpr std::uint8_t kTypBackground = 1;
-inline constexpr std::uint8_t kTypBitmap = 2;
-inline constexpr std::uint8_t kTypLabel = 3;
-inline constexpr std::uint8_t kTypEdit = 4;
-inline constexpr std::uint8_t kTypColorautomation = 5;
-inline constexpr std::uint8_t kTypStaticlabel = 6;
-inline constexpr std::uint8_t kTypProgressbar = 7;
-inline constexpr std::uint8_t kTypButton = 8;
-inline constexpr std::uint8_t kTypSoftButton = 9;
-inline constexpr std::uint8_t kTypDataLogger = 10;
-inline constexpr std::uint8_t kTypComboBox = 11;
-inline constexpr std::uint8_t kTypTouchKey = 12;
-inline constexpr std::uint8_t kTypList = 13;
-inline constexpr std::uint8_t kTypRectangle = 14;
-inline constexpr std::uint8_t kTypLine = 15;
-inline constexpr std::uint8_t kTypListBox = 16;
-inline constexpr std::uint8_t kTypHighest = 16;
-inline constexpr std::uint8_t kTypUnfilled = 255;  // nTyp of an object before (or after a failed) fill
 
 inline constexpr std::size_t kElementHeaderSize = 16;
 inline constexpr std::size_t kLevelCount = 5;
@@ -203,7 +185,7 @@ private:
 // The mask record header: the 12-byte common record header (type code 8).
 class CMSKHead final : public CMSKBase {
 public:
-    static constexpr std::uint16_t kTypeCode = 8;
+    static constexpr std::uint16_t kTypeCode = RES_TYPE_MASK;
     static constexpr std::uint32_t kSize = 12;
     CMSKHead() : CMSKBase(0) {}
     std::size_t Write(LeWriter& w, std::size_t nAt) override;

@@ -5,6 +5,8 @@
 
 #include "masks/msk_fields.h"
 
+#include "app/firmware.h"
+
 #include <algorithm>
 
 namespace tarvik {
@@ -22,7 +24,7 @@ constexpr std::size_t kRanges = 10;  // range entries of a bitmap, colour automa
 
 int CMSKBitmap::Fill(const MaskStructure& s) {
     const bool bRange = s.u16(0x48) != 0;
-    const bool fw154 = Firmware() >= 154;
+    const bool fw154 = Firmware() >= kFwElementDataPoints;
     const bool bPoll = bRange || s.u32(0xd8) != 0 || s.u32(0xdc) != 0 || s.u32(0xec) != 0 || s.u16(0xea) != 0;
     // The first n range bitmaps are used (n = the count at 0x54, at most the ten entries there are).
     const std::size_t nUsed = bRange ? std::min<std::size_t>(s.u16(0x54), kRanges) : 0;
@@ -123,7 +125,7 @@ int CMSKColorautomation::Fill(const MaskStructure& s) {
 
 int CMSKProgressbar::Fill(const MaskStructure& s) {
     const std::uint8_t kindLow = static_cast<std::uint8_t>(s.kind() & 0xFF);
-    const bool fw154 = Firmware() >= 154;
+    const bool fw154 = Firmware() >= kFwElementDataPoints;
     if (s.u16(0x5c) != 0) {
         RecordFont(s, s.u32(0x84));  // the scale font
     }
@@ -201,8 +203,8 @@ int CMSKProgressbar::Fill(const MaskStructure& s) {
 
 int CMSKDataLogger::Fill(const MaskStructure& s) {
     const std::uint32_t kind = s.u32(0x8c);  // display kind: 0, 1 (X/Y arrays), 2 (graph)
-    const bool fw154 = Firmware() >= 154;
-    const bool fw210 = Firmware() >= 210;
+    const bool fw154 = Firmware() >= kFwElementDataPoints;
+    const bool fw210 = Firmware() >= kFwGraph;
     const bool bScale = s.u16(0x50) != 0;
     const bool bOrdFont = bScale && s.u16(0x7a) != 0;
     const bool bAbzFont =
@@ -306,7 +308,7 @@ int CMSKDataLogger::Fill(const MaskStructure& s) {
 }
 
 int CMSKRectangle::Fill(const MaskStructure& s) {
-    const bool fw154 = Firmware() >= 154;
+    const bool fw154 = Firmware() >= kFwElementDataPoints;
 
     LeWriter w = Record();
     w.u16(16, s.u16(0x34));          // nX
@@ -341,7 +343,7 @@ int CMSKRectangle::Fill(const MaskStructure& s) {
 }
 
 int CMSKLine::Fill(const MaskStructure& s) {
-    const bool fw154 = Firmware() >= 154;
+    const bool fw154 = Firmware() >= kFwElementDataPoints;
 
     LeWriter w = Record();
     w.u16(16, s.u16(0x34));          // nX

@@ -5,6 +5,7 @@
 
 #include "masks/msk_fields.h"
 
+#include "app/firmware.h"
 #include "app/xref.h"
 
 namespace tarvik {
@@ -75,7 +76,7 @@ std::uint32_t FontReferenceAlways(const MaskStructure& s, std::uint32_t id) {
 
 int CMSKButton::Fill(const MaskStructure& s) {
     const std::uint32_t function = s.kind();
-    const bool fw154 = Firmware() >= 154;
+    const bool fw154 = Firmware() >= kFwElementDataPoints;
     const std::uint32_t dataPoint = s.u32(0x60);
     const std::uint32_t functionDataPoint = s.u32(0x70);
 
@@ -126,7 +127,7 @@ int CMSKButton::Fill(const MaskStructure& s) {
 
 int CMSKSoftButton::Fill(const MaskStructure& s) {
     const std::uint32_t kind = s.kind();
-    const bool fw154 = Firmware() >= 154;
+    const bool fw154 = Firmware() >= kFwElementDataPoints;
     const bool bBitmaps = kind == 0 || kind == 4;
     const bool bTexts = kind == 1;
     const bool bFont = kind == 1 || kind > 4;
@@ -297,8 +298,8 @@ int CMSKTouchKey::Fill(const MaskStructure& s) {
         {function == 1, 0x1000000},
         {function == 2, 0x2000000},
         {function == 3, 0x4000000},
-        {function == 4 && Firmware() >= 160, 0x4000},
-        {function == 4 && Firmware() < 160, 0x100000},
+        {function == 4 && Firmware() >= kFwTouchKeyFunction4, 0x4000},
+        {function == 4 && Firmware() < kFwTouchKeyFunction4, 0x100000},
         {function == kFunctionDataPoint, 0x8000000},
         {operable != 0 && s.u16(0xa6) != 0, 0x80000},
         {operable != 0 && s.u16(0xa4) == 1, 0x10},
@@ -311,7 +312,7 @@ int CMSKTouchKey::Fill(const MaskStructure& s) {
 }
 
 int CMSKComboBox::Fill(const MaskStructure& s) {
-    const bool fw154 = Firmware() >= 154;
+    const bool fw154 = Firmware() >= kFwElementDataPoints;
     const bool bTextsFromDataPoint = s.u16(0xe8) == 1;
     const bool bOperable = s.u16(0xf4) == 0;
 
@@ -378,8 +379,8 @@ int CMSKComboBox::Fill(const MaskStructure& s) {
 
 int CMSKList::Fill(const MaskStructure& s) {
     const std::uint32_t kind = s.kind();
-    const bool fw154 = Firmware() >= 154;
-    const bool fw230 = Firmware() >= 230;
+    const bool fw154 = Firmware() >= kFwElementDataPoints;
+    const bool fw230 = Firmware() >= kFwListFilters;
     const std::uint32_t columns = s.u32(0x9c);
     auto columnText = [&](std::uint32_t entry) -> std::uint32_t {
         if (entry == 0) {

@@ -3,6 +3,7 @@
 #include "masks/msk_label.h"
 #include "masks/msk_fields.h"
 
+#include "app/firmware.h"
 #include "app/tarvik_app.h"
 #include "platform/text.h"
 #include "services/localisation.h"
@@ -48,7 +49,7 @@ void FiveEntries(LeWriter& w, std::size_t to, const MaskStructure& s, std::size_
 }  // namespace
 
 std::uint32_t FormatTextId(std::uint32_t dataPointId, std::uint32_t formatId) {
-    if (theApp().m_nFWVersion < 154 || static_cast<std::int32_t>(dataPointId) <= 0) {
+    if (theApp().m_nFWVersion < kFwFormatTexts || static_cast<std::int32_t>(dataPointId) <= 0) {
         return 0;
     }
     const std::uint16_t type = theApp().Project().GetDataPointType(dataPointId);
@@ -67,7 +68,7 @@ int CMSKLabel::Fill(const MaskStructure& s) {
     if (kind == 4) {
         AddMessage(LocalString(kLabelAsStaticLabel), kLabelAsStaticLabelCode, {}, 0);
     }
-    const bool fw154 = Firmware() >= 154;
+    const bool fw154 = Firmware() >= kFwElementDataPoints;
 
     LeWriter w = Record();
     w.u16(16, s.u16(0x34));  // nX
@@ -140,7 +141,7 @@ int CMSKLabel::Fill(const MaskStructure& s) {
 }
 
 int CMSKStaticlabel::Fill(const MaskStructure& s) {
-    const bool fw154 = Firmware() >= 154;
+    const bool fw154 = Firmware() >= kFwElementDataPoints;
     bool bPolled = s.u32(0xd4) != 0;
     for (std::size_t q = 0; q < 5; ++q) {
         bPolled = bPolled || s.u32(0x7c + 4 * q) != 0;
@@ -189,7 +190,7 @@ int CMSKStaticlabel::Fill(const MaskStructure& s) {
 
 int CMSKEdit::Fill(const MaskStructure& s) {
     const std::uint8_t kindLow = static_cast<std::uint8_t>(s.kind() & 0xFF);
-    const bool fw154 = Firmware() >= 154;
+    const bool fw154 = Firmware() >= kFwElementDataPoints;
     const bool bEeprom = s.u16(0x5a) != 0;
     const std::uint32_t dataPoint = s.u32(0x48);
 
@@ -215,7 +216,7 @@ int CMSKEdit::Fill(const MaskStructure& s) {
     w.u32(56, Colour(s.u32(0x70)));                                        // nBGColor
     w.u32(60, Colour(s.u32(0x7c)));                                        // nUnitColor
     w.u8(64, s.u8(0x54));                                                  // nPasswordLevel
-    if (Firmware() >= 210) {
+    if (Firmware() >= kFwInputParameter) {
         w.u16(66, s.u16(0xc4));  // parameter
     }
     w.u32(68, Colour(s.u32(0x74)));  // nFocusFGColor

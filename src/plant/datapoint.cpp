@@ -25,7 +25,11 @@ namespace tarvik {
 
 namespace {
 
-constexpr std::uint8_t kLogIdKindDataPoint = 3;
+constexpr int kGeneratedDataPoints = 10055;  // "Generierte Datenpunkte :"
+constexpr int kInvalidDataPoint = 10146;     // "ungültiger Datenpunkt '%s' !"
+constexpr std::int32_t kInvalidDataPointCode = 2;
+
+constexpr std::uint8_t kLogIdKindDataPoint = RES_TYPE_DATAPOINT_TABLE;
 
 // The data point entry (28 bytes) and, with the flag, its attribute part (40 bytes).
 void WriteEntry(LeWriter& w, std::size_t o, const CDatapoint& dp) {
@@ -182,7 +186,7 @@ void GroupReadBlocks(std::vector<CDatapoint>& points, const std::vector<std::siz
 }
 
 int CDatapointReader::Generate(const CDeviceReader& devices, const DataPointSource& source) {
-    AddProgressLine(LocalString(10055));
+    AddProgressLine(LocalString(kGeneratedDataPoints));
     CDriverBinder binder(CDriverBinder::DriverFolderFromSettings());
     binder.SetPanelNode([] { return ReadSettingString(theApp().m_strDeviceSet, "Connection", "Node", ""); });
 
@@ -207,7 +211,7 @@ int CDatapointReader::Generate(const CDeviceReader& devices, const DataPointSour
         DataPointInfoBytes info{};
         LeWriter(std::span<std::uint8_t>(info)).u32(0, kDataPointInfoSize);
         if (!source.getInfo || !source.getInfo(f.strName, info)) {
-            AddMessage(LocalFormat(10146, f.strName), 2);
+            AddMessage(LocalFormat(kInvalidDataPoint, f.strName), kInvalidDataPointCode);
             m_SelfDefined.Clear();
             return 0;
         }

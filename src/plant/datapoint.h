@@ -4,6 +4,7 @@
 // and registers the logical IDs.
 #pragma once
 
+#include "image/container.h"
 #include "plant/datapoint_entry.h"
 #include "plant/driver_binder.h"
 #include "plant/selfdefined.h"
@@ -74,8 +75,8 @@ void GroupReadBlocks(std::vector<CDatapoint>& points, const std::vector<std::siz
 
 class CDatapointReader {
 public:
-    static constexpr std::uint16_t kTypeCode = 3;
-    static constexpr std::uint16_t kBlockTypeCode = 19;
+    static constexpr std::uint16_t kTypeCode = RES_TYPE_DATAPOINT_TABLE;
+    static constexpr std::uint16_t kBlockTypeCode = RES_TYPE_DATAPOINT_EXTENSION_TABLE;
     static constexpr std::uint32_t kExtensionLength = 24;
 
     CDatapointReader(const std::array<std::uint8_t, 12>& hdrTemplate, CLogIDTableReader* logIds)

@@ -4,11 +4,11 @@
 
 #include "app/fixed_field.h"
 #include "app/tarvik_app.h"
+#include "plant/plant_record.h"
+#include "plant/plant_settings.h"
 #include "platform/fs.h"
 #include "platform/le.h"
 #include "platform/text.h"
-#include "plant/plant_record.h"
-#include "plant/plant_settings.h"
 #include "services/localisation.h"
 #include "services/project_model.h"
 #include "services/registry.h"
@@ -23,6 +23,8 @@
 namespace tarvik {
 
 namespace {
+
+constexpr int kGeneratedDevices = 10048;  // "Generierte Devices :"
 
 constexpr int kMaxModules = 35;
 
@@ -95,13 +97,12 @@ std::string SymbolFileProjectId(std::string_view path) {
 }
 
 // The payload of a device record (the record's own offsets; the header is 0-11).
-void FillDevicePayload(LeWriter& w, std::uint32_t driverResourceId, const DeviceFields& d,
-                       std::string_view textBytes) {
-    w.u32(12 - 12, driverResourceId);       // 12 resource ID of the device's driver
+void FillDevicePayload(LeWriter& w, std::uint32_t driverResourceId, const DeviceFields& d, std::string_view textBytes) {
+    w.u32(12 - 12, driverResourceId);                 // 12 resource ID of the device's driver
     CopyFixedField(w, 16 - 12, d.strType, 10, true);  // 16 device type text
     CopyFixedField(w, 26 - 12, d.strNode, 12, true);  // 26 node address text
-    w.bytes(38 - 12, textBytes);            // 38 processed parameter text
-    w.fill(38 - 12 + textBytes.size(), 3, 0);  // its terminating zero and two zero bytes
+    w.bytes(38 - 12, textBytes);                      // 38 processed parameter text
+    w.fill(38 - 12 + textBytes.size(), 3, 0);         // its terminating zero and two zero bytes
 }
 
 }  // namespace
@@ -163,7 +164,7 @@ int CDeviceReader::Generate(ProjectModel& project) {
 }
 
 void CDeviceReader::Begin() {
-    AddProgressLine(LocalString(10048));
+    AddProgressLine(LocalString(kGeneratedDevices));
     m_aDevices.clear();
 }
 

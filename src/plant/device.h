@@ -3,6 +3,8 @@
 // module bytes, symbol file project ID); the device list serves the data points.
 #pragma once
 
+#include "image/container.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -57,7 +59,7 @@ std::string ProcessDeviceParameters(std::string_view node, std::string_view rawP
 
 class CDeviceReader {
 public:
-    static constexpr std::uint16_t kTypeCode = 2;
+    static constexpr std::uint16_t kTypeCode = RES_TYPE_DEVICE;
 
     explicit CDeviceReader(const std::array<std::uint8_t, 12>& hdrTemplate) : m_HdrTemplate(hdrTemplate) {}
 

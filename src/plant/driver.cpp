@@ -3,9 +3,9 @@
 
 #include "app/fixed_field.h"
 #include "app/tarvik_app.h"
+#include "plant/plant_record.h"
 #include "platform/le.h"
 #include "platform/text.h"
-#include "plant/plant_record.h"
 #include "services/localisation.h"
 #include "services/project_model.h"
 #include "ui/log_model.h"
@@ -15,6 +15,8 @@
 namespace tarvik {
 
 namespace {
+
+constexpr int kGeneratedDrivers = 10060;  // "Generierte Driver :"
 
 // The 280-byte payload of a driver record.
 void FillDriverPayload(LeWriter& w, const DriverFields& d) {
@@ -36,7 +38,7 @@ int CDriverReader::Generate(ProjectModel& project) {
 }
 
 void CDriverReader::Begin() {
-    AddProgressLine(LocalString(10060));
+    AddProgressLine(LocalString(kGeneratedDrivers));
     m_aDrivers.clear();
 }
 

@@ -2,6 +2,8 @@
 // the order the project delivers them; devices refer to a driver by its resource ID.
 #pragma once
 
+#include "image/container.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -34,7 +36,7 @@ public:
 
 class CDriverReader {
 public:
-    static constexpr std::uint16_t kTypeCode = 1;
+    static constexpr std::uint16_t kTypeCode = RES_TYPE_DRIVER;
 
     explicit CDriverReader(const std::array<std::uint8_t, 12>& hdrTemplate) : m_HdrTemplate(hdrTemplate) {}
 

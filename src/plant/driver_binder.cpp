@@ -15,6 +15,21 @@ namespace tarvik {
 
 namespace {
 
+constexpr int kInstallPathInvalid = 10071;   // "HKEY_CURRENT_USER\\SOFTWARE\\KestaSoft\\Path ungültig !"
+constexpr int kDllNotLoaded = 10011;         // "Die DLL '%s' konnte nicht geladen werden !"
+constexpr int kFunctionUnknown = 10025;      // "Die Funktion %s ist in der DLL %s unbekannt !"
+constexpr int kInvalidDataPoint = 10146;     // "ungültiger Datenpunkt '%s' !"
+constexpr int kDataPointInfoFailed = 10037;  // "Datenpunkt %s kann nicht bearbeitet werden (PDInfo)!"
+constexpr int kConvertFailed = 10047;        // "Datenpunkt %s kann nicht bearbeitet werden (Convert)!"
+constexpr std::int32_t kInstallPathInvalidCode = 1;
+constexpr std::int32_t kDllNotLoadedCode = 3;
+constexpr std::int32_t kNoDataPointInfoCode = 4;  // the entry point a data point needs is missing
+constexpr std::int32_t kNoConvertFunctionIdsCode = 5;
+constexpr std::int32_t kNoConvertFunctionsCode = 6;
+constexpr std::int32_t kInvalidDataPointCode = 2;
+constexpr std::int32_t kDataPointInfoFailedCode = 7;
+constexpr std::int32_t kConvertFailedCode = 8;
+
 constexpr std::uint32_t kUnitTextSize = TARVIK_DRIVER_UNIT_TEXT_SIZE;
 constexpr int kTriedLine = 20019;    // "  ... Versucht: %s"
 constexpr int kFileMissing = 20020;  // "'%s' (nicht vorhanden)"
@@ -47,7 +62,7 @@ CDriverBinder::CDriverBinder(std::optional<std::string> driverFolder) {
     if (driverFolder) {
         m_strDriverFolder = *driverFolder;
     } else {
-        AddMessage(LocalString(10071), 1);
+        AddMessage(LocalString(kInstallPathInvalid), kInstallPathInvalidCode);
     }
 }
 
@@ -119,7 +134,7 @@ bool CDriverBinder::Bind(std::string_view dllName, std::string_view extension) {
 
 bool CDriverBinder::BindModule(void* module, std::string_view dllName) {
     if (module == nullptr) {
-        AddMessage(LocalFormat(10011, std::string(dllName)), 3);
+        AddMessage(LocalFormat(kDllNotLoaded, std::string(dllName)), kDllNotLoadedCode);
         // Once per plug-in: which files were tried, and what the loader said.
         if (!m_astrTried.empty() && m_explained.insert(BaseName(dllName)).second) {
             std::string tried;
@@ -147,15 +162,17 @@ bool CDriverBinder::BindModule(void* module, std::string_view dllName) {
     m_pGetConvertFunctions = m.pGetConvertFunctions;
     const std::string dll(dllName);
     if (m_pDataPointInfo == nullptr && m_pDataPointInfoEx == nullptr) {
-        AddMessage(LocalFormat(10025, std::string("Device_DataPointInfo"), dll), 4);
+        AddMessage(LocalFormat(kFunctionUnknown, std::string("Device_DataPointInfo"), dll), kNoDataPointInfoCode);
         return false;
     }
     if (m_pGetConvertFunctionIDs == nullptr) {
-        AddMessage(LocalFormat(10025, std::string("Device_GetConvertFunctionIDs"), dll), 5);
+        AddMessage(LocalFormat(kFunctionUnknown, std::string("Device_GetConvertFunctionIDs"), dll),
+                   kNoConvertFunctionIdsCode);
         return false;
     }
     if (m_pGetConvertFunctions == nullptr) {
-        AddMessage(LocalFormat(10025, std::string("Device_GetConvertFunctions"), dll), 6);
+        AddMessage(LocalFormat(kFunctionUnknown, std::string("Device_GetConvertFunctions"), dll),
+                   kNoConvertFunctionsCode);
         return false;
     }
     return true;
@@ -171,7 +188,7 @@ bool CDriverBinder::DriverStep(const std::string& name, int deviceNumber, Datapo
     DataPointInfoBytes info{};
     LeWriter(std::span<std::uint8_t>(info.data(), info.size())).u32(0, kDataPointInfoSize);
     if (!m_infoSource || !m_infoSource(name, info)) {
-        AddMessage(LocalFormat(10146, name), 2);
+        AddMessage(LocalFormat(kInvalidDataPoint, name), kInvalidDataPointCode);
         return false;
     }
     return DriverStep(name, info, entry, attributes, block);
@@ -182,9 +199,8 @@ bool CDriverBinder::DriverStep(const std::string& name, const DataPointInfoBytes
     return DriverStep(name, info, ReadDataPointInfoFields(info), entry, attributes, block);
 }
 
-bool CDriverBinder::DriverStep(const std::string& name, const DataPointInfoBytes& info,
-                               const DataPointInfoFields& f, DatapointEntry& entry, DatapointAttributes& attributes,
-                               DriverBlockParams& block) {
+bool CDriverBinder::DriverStep(const std::string& name, const DataPointInfoBytes& info, const DataPointInfoFields& f,
+                               DatapointEntry& entry, DatapointAttributes& attributes, DriverBlockParams& block) {
     if ((m_pDataPointInfoEx == nullptr && m_pDataPointInfo == nullptr) || m_pGetConvertFunctionIDs == nullptr) {
         return false;  // nothing bound: the caller skips the data point after Bind's message
     }
@@ -226,7 +242,7 @@ bool CDriverBinder::DriverStep(const std::string& name, const DataPointInfoBytes
         di.TargetType <= 0xFFFFu &&
         (m_pDataPointInfoEx == nullptr || (di.LastIndex >= di.FirstIndex && di.LastIndex - di.FirstIndex < 0xFFFFu));
     if (ok == 0 || !fits) {
-        AddMessage(LocalFormat(10037, name), 7);
+        AddMessage(LocalFormat(kDataPointInfoFailed, name), kDataPointInfoFailedCode);
         return false;
     }
 
@@ -250,7 +266,7 @@ bool CDriverBinder::DriverStep(const std::string& name, const DataPointInfoBytes
 
     // 6.
     if (convertOk == 0) {
-        AddMessage(LocalFormat(10047, name), 8);
+        AddMessage(LocalFormat(kConvertFailed, name), kConvertFailedCode);
         return false;
     }
 

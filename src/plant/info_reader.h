@@ -3,6 +3,7 @@
 // resource, the default masks and a compact description of the target device.
 #pragma once
 
+#include "image/container.h"
 #include "image/section.h"
 
 #include <array>
@@ -16,7 +17,7 @@ class DeviceConfig;
 
 class CInfoReader : public CSectionGenerator {
 public:
-    static constexpr std::uint16_t kTypeCode = 9;
+    static constexpr std::uint16_t kTypeCode = RES_TYPE_SYSTEM_INFO;
     static constexpr std::size_t kRecordLength = 600;
     static constexpr const char* kManufacturer = "Morvin Anlagensteuerungen GmbH";
 

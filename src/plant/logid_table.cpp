@@ -14,6 +14,9 @@ namespace tarvik {
 
 namespace {
 
+constexpr int kLogicalIdUnset = 10064;  // "Die logische ID von %s %lu ist unbestimmt!"
+constexpr int kLogicalIdTwice = 10067;  // "Die logische ID %u von %s %lu ist mehrmals vergeben!"
+
 // An undetermined logical ID: reported, never stored.
 constexpr std::uint16_t kUndeterminedLogID = 0xFFFF;
 
@@ -30,11 +33,11 @@ std::string LogIDKindName(std::uint8_t kind) {
         int nStringId;
     };
     static constexpr KindName names[] = {
-        {3, 10132},  // data points: "Datenpunkt"
-        {4, 10145},  // fonts: "Font"
-        {6, 10024},  // texts: "Text"
-        {7, 10070},  // bitmaps: "Bitmap"
-        {8, 10010},  // masks: "Maske"
+        {RES_TYPE_DATAPOINT_TABLE, 10132},  // data points: "Datenpunkt"
+        {RES_TYPE_FONT, 10145},             // fonts: "Font"
+        {RES_TYPE_TEXT_TABLE, 10024},       // texts: "Text"
+        {RES_TYPE_BITMAP, 10070},           // bitmaps: "Bitmap"
+        {RES_TYPE_MASK, 10010},             // masks: "Maske"
     };
     for (const KindName& n : names) {
         if (n.nKind == kind) {
@@ -50,7 +53,7 @@ int CLogIDTableReader::Add(std::uint8_t kind, std::uint32_t projectNumber, std::
     }
     if (logId == kUndeterminedLogID) {
         // "Die logische ID von %s %lu ist unbestimmt!"
-        Report(LocalFormat(10064, LogIDKindName(kind), static_cast<unsigned long>(projectNumber)), 30);
+        Report(LocalFormat(kLogicalIdUnset, LogIDKindName(kind), static_cast<unsigned long>(projectNumber)), 30);
         return 1;
     }
     auto table =
@@ -62,7 +65,7 @@ int CLogIDTableReader::Add(std::uint8_t kind, std::uint32_t projectNumber, std::
     }
     if (table->HasLogID(logId)) {
         // "Die logische ID %u von %s %lu ist mehrmals vergeben!"
-        Report(LocalFormat(10067, static_cast<unsigned>(logId), LogIDKindName(kind),
+        Report(LocalFormat(kLogicalIdTwice, static_cast<unsigned>(logId), LogIDKindName(kind),
                            static_cast<unsigned long>(projectNumber)),
                31);
         return 0;

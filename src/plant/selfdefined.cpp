@@ -3,9 +3,9 @@
 #include "plant/selfdefined.h"
 
 #include "app/tarvik_app.h"
-#include "platform/text.h"
 #include "plant/device.h"
 #include "plant/plant_settings.h"
+#include "platform/text.h"
 #include "services/device_config.h"
 #include "services/localisation.h"
 #include "services/registry.h"
@@ -20,6 +20,14 @@
 namespace tarvik {
 
 namespace {
+
+constexpr int kDataPointOutOfRange = 10075;  // "Datenpunkt liegt außerhalb des gültigen Bereichs!"
+constexpr int kMemoryOverlap = 10284;        // "Speicherüberschneidung! Datenpunkt: "
+constexpr int kSelfDefinedDeleted = 10286;   // "Der selbstdefinierte Datenpunkt '%s'('%s') wurde gelöscht!"
+constexpr int kSelfDefinedChanged = 10285;   // "Der selbstdefinierte Datenpunkt '%s'('%s') wurde verändert!"
+constexpr std::int32_t kMemoryOverlapCode = 40;
+constexpr std::int32_t kSelfDefinedDeletedCode = 38;
+constexpr std::int32_t kSelfDefinedChangedCode = 39;
 
 constexpr std::string_view kGlobalSection = "Globale Selbstdefinierte Datenpunkte";
 constexpr std::string_view kLocalSection = "Selbstdefinierte Datenpunkte";
@@ -75,8 +83,8 @@ SelfDefinedDefinition ParseSelfDefined(std::string_view line) {
     if (segmentForm) {
         const std::int64_t segment = number(2);
         const std::int64_t offset = number(3);
-        d.nByteAddress = static_cast<int>(std::clamp<std::int64_t>(((segment - CSelfDefinedDatapoints::kBaseSegment) * 256 + offset) * 4,
-                                                                   INT32_MIN, INT32_MAX));
+        d.nByteAddress = static_cast<int>(std::clamp<std::int64_t>(
+            ((segment - CSelfDefinedDatapoints::kBaseSegment) * 256 + offset) * 4, INT32_MIN, INT32_MAX));
         next = 4;
     } else {
         d.nByteAddress = number(2);
@@ -111,8 +119,8 @@ std::optional<std::int64_t> SelfDefinedAreaBytesOfDevice() {
 }
 
 void CSelfDefinedDatapoints::SetAreaBytes(std::optional<std::int64_t> areaBytes) {
-    m_nAreaWords = areaBytes ? static_cast<int>(std::clamp<std::int64_t>(*areaBytes / 4, 0, kMaxAreaWords))
-                             : kDefaultAreaWords;
+    m_nAreaWords =
+        areaBytes ? static_cast<int>(std::clamp<std::int64_t>(*areaBytes / 4, 0, kMaxAreaWords)) : kDefaultAreaWords;
 }
 
 bool CSelfDefinedDatapoints::MarkMemory(const SelfDefinedDefinition& d) {
@@ -122,7 +130,7 @@ bool CSelfDefinedDatapoints::MarkMemory(const SelfDefinedDefinition& d) {
     const std::int64_t start = d.nByteAddress / 4;  // toward zero
     const std::int64_t area = m_nAreaWords;
     auto outOfRange = [] {
-        ShowMessageBox(LocalString(10075), MessageIcon::Exclamation);
+        ShowMessageBox(LocalString(kDataPointOutOfRange), MessageIcon::Exclamation);
         return false;
     };
     if (start < 0 || start >= area) {
@@ -150,7 +158,7 @@ bool CSelfDefinedDatapoints::MarkMemory(const SelfDefinedDefinition& d) {
 void CSelfDefinedDatapoints::Add(std::map<std::string, std::string>& table, std::string_view line) {
     const SelfDefinedDefinition d = ParseSelfDefined(line);
     if (!MarkMemory(d)) {
-        AddMessage(LocalString(10284) + d.strName, 40);
+        AddMessage(LocalString(kMemoryOverlap) + d.strName, kMemoryOverlapCode);
     }
     table[d.strName] = NormalizedSelfDefined(d);
 }
@@ -201,9 +209,9 @@ void CSelfDefinedDatapoints::CheckReference(std::int16_t deviceNumber, std::stri
     const SelfDefinedDefinition d = ParseSelfDefined(definition);
     const auto it = table->second.find(d.strName);
     if (it == table->second.end()) {
-        AddMessage(LocalFormat(10286, std::string(dataPointName), d.strName), 38);
+        AddMessage(LocalFormat(kSelfDefinedDeleted, std::string(dataPointName), d.strName), kSelfDefinedDeletedCode);
     } else if (!equalsIgnoreCase(it->second, NormalizedSelfDefined(d))) {
-        AddMessage(LocalFormat(10285, std::string(dataPointName), d.strName), 39);
+        AddMessage(LocalFormat(kSelfDefinedChanged, std::string(dataPointName), d.strName), kSelfDefinedChangedCode);
     }
 }
 

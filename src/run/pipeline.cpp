@@ -4,6 +4,7 @@
 #include "run/pipeline.h"
 
 #include "app/command_line.h"
+#include "app/firmware.h"
 #include "app/fixed_field.h"
 #include "app/settings_file.h"
 #include "app/tarvik_app.h"
@@ -193,7 +194,7 @@ public:
             return false;
         }
         CollectStepsDone(11);
-        if (m_app.m_nFWVersion >= 154) {
+        if (m_app.m_nFWVersion >= kFwRecipes) {
             m_RecipeDefinitions.Generate();  // 12: recipe and data logger definitions
         }
         if (!ProjectReadable()) {  // before the first change of the project tables

@@ -1,6 +1,7 @@
 // The alarm definitions: the entry layouts, the reading of Alarm.adf, Size and Write.
 #include "sections/alarm_definitions.h"
 
+#include "app/firmware.h"
 #include "app/tarvik_app.h"
 #include "app/xref.h"
 #include "plant/plant_record.h"
@@ -112,7 +113,7 @@ int CResAlarmDefReader::Generate() {
 
 int CResAlarmDefReader::ReadDefinitions(std::string_view text) {
     m_aEntries.clear();
-    m_bLongEntries = theApp().m_nFWVersion >= 210;
+    m_bLongEntries = theApp().m_nFWVersion >= kFwLongAlarmEntries;
     bool bInvalid = false;
     bool bTooMany = false;
     for (const std::string_view line : TextLines(text)) {

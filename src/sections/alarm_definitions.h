@@ -4,6 +4,7 @@
 // IDs of data points and texts into image IDs and writes the record.
 #pragma once
 
+#include "image/container.h"
 #include "image/section.h"
 
 #include <array>
@@ -50,7 +51,7 @@ struct RES_EVENT_ENTRY {
 
 class CResAlarmDefReader : public CSectionGenerator {
 public:
-    static constexpr std::uint16_t kTypeCode = 14;
+    static constexpr std::uint16_t kTypeCode = RES_TYPE_ALARM_DEFINITIONS;
     static constexpr std::uint32_t kEntrySize = 40;     // RES_EVENT_ENTRY, firmware 2.10 and later
     static constexpr std::uint32_t kOldEntrySize = 20;  // RES_EVENT_ENTRY_OLD
     static constexpr std::size_t kMaxEntries = 0xFFFF;  // the count is 16 bits

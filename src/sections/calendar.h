@@ -3,6 +3,7 @@
 // actions use, renumbered in order of first use.
 #pragma once
 
+#include "image/container.h"
 #include "image/section.h"
 
 #include <array>
@@ -57,7 +58,7 @@ public:
 
 class CResDiaryReader : public CSectionGenerator {
 public:
-    static constexpr std::uint16_t kTypeCode = 10;
+    static constexpr std::uint16_t kTypeCode = RES_TYPE_CALENDAR;
     static constexpr std::size_t kNameBufferSize = 260;
 
     CResDiaryReader(const std::array<std::uint8_t, 12>& hdrTemplate, ProjectModel& project)

@@ -4,6 +4,7 @@
 // are reached by offsets.
 #pragma once
 
+#include "image/container.h"
 #include "image/section.h"
 
 #include <array>
@@ -128,7 +129,7 @@ private:
 
 class CResMenuReader : public CSectionGenerator {
 public:
-    static constexpr std::uint16_t kTypeCode = 12;
+    static constexpr std::uint16_t kTypeCode = RES_TYPE_MENU;
 
     CResMenuReader(CLogIDTableReader& logIds, const std::array<std::uint8_t, 12>& hdrTemplate, ProjectModel& project)
         : m_logIds(logIds), m_HdrTemplate(hdrTemplate), m_project(project) {}

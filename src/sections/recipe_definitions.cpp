@@ -2,6 +2,7 @@
 // definition files against the project's data points, Size and Write.
 #include "sections/recipe_definitions.h"
 
+#include "app/firmware.h"
 #include "app/tarvik_app.h"
 #include "image/container.h"
 #include "plant/plant_settings.h"
@@ -87,7 +88,7 @@ int CRecipeDefinitionsReader::Generate() {
         const std::string title = fileTextToUtf8(file.stem().string());
         ReadDefinitionFile(context, file.string(), title, title, kRecipeTexts);
     }
-    if (app.m_nFWVersion >= 210) {
+    if (app.m_nFWVersion >= kFwDataLoggerList) {
         const std::filesystem::path logger = device / "datenlogger" / "datenlogger.log";
         if (const std::optional<std::filesystem::path> found = fs.resolve(logger)) {
             const std::string title = fileTextToUtf8(found->stem().string());

@@ -5,6 +5,7 @@
 // its data points and their quoted names.
 #pragma once
 
+#include "image/container.h"
 #include "image/section.h"
 
 #include <cstdint>
@@ -38,7 +39,7 @@ struct DefinitionTexts {
 class CRecipeDefinitionsReader : public CSectionGenerator {
 public:
     static constexpr std::uint32_t kResourceId = 15000000;
-    static constexpr std::uint16_t kTypeCode = 16;
+    static constexpr std::uint16_t kTypeCode = RES_TYPE_RECIPE_DEFINITIONS;
     static constexpr std::size_t kBlockHeaderSize = 40;
     static constexpr std::size_t kMaxDataPoints = 0xFFFF;  // the count is 16 bits
     static const DefinitionTexts kRecipeTexts;

@@ -542,23 +542,23 @@ constexpr CatalogueField kListBox[] = {
 };
 
 const ElementTypeInfo kTypes[] = {
-    {0, "background", kBackground},
-    {1, "bitmap", kBitmap},
-    {2, "displayField", kDisplayField},
-    {3, "inputField", kInputField},
-    {4, "key", kKey},
-    {5, "barGraph", kBarGraph},
-    {6, "ignored", {}},
-    {7, "colourAutomation", kColourAutomation},
-    {8, "unsupported", {}},
-    {9, "softKey", kSoftKey},
-    {10, "dataLogger", kDataLogger},
-    {11, "comboBox", kComboBox},
-    {12, "touchKey", kTouchKey},
-    {13, "list", kList},
-    {14, "rectangle", kRectangle},
-    {15, "line", kLine},
-    {16, "listBox", kListBox},
+    {kElementBackground, "background", kBackground},
+    {kElementBitmap, "bitmap", kBitmap},
+    {kElementDisplayField, "displayField", kDisplayField},
+    {kElementInputField, "inputField", kInputField},
+    {kElementKey, "key", kKey},
+    {kElementBarGraph, "barGraph", kBarGraph},
+    {kElementIgnored, "ignored", {}},
+    {kElementColourAutomation, "colourAutomation", kColourAutomation},
+    {kElementUnsupported, "unsupported", {}},
+    {kElementSoftKey, "softKey", kSoftKey},
+    {kElementDataLogger, "dataLogger", kDataLogger},
+    {kElementComboBox, "comboBox", kComboBox},
+    {kElementTouchKey, "touchKey", kTouchKey},
+    {kElementList, "list", kList},
+    {kElementRectangle, "rectangle", kRectangle},
+    {kElementLine, "line", kLine},
+    {kElementListBox, "listBox", kListBox},
 };
 
 // Per type: field name -> field, for the fast path.
@@ -924,6 +924,10 @@ const CatalogueField* FindField(std::uint32_t typeCode, std::string_view name) {
     const auto& index = FieldIndex(typeCode);
     const auto it = index.find(name);
     return it == index.end() ? nullptr : it->second;
+}
+
+std::int64_t ReadFieldValue(const MaskStructure& s, const CatalogueField& f, std::size_t index) {
+    return ReadValue(s.reader(), f.nOffset + index * FieldWidth(f.kind), f.kind);
 }
 
 bool CheckCatalogue(std::string* error) {

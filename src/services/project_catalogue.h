@@ -17,6 +17,25 @@
 
 namespace tarvik {
 
+// The element types of the mask element structure (its field "type" at 0x30).
+inline constexpr std::uint32_t kElementBackground = 0;
+inline constexpr std::uint32_t kElementBitmap = 1;
+inline constexpr std::uint32_t kElementDisplayField = 2;
+inline constexpr std::uint32_t kElementInputField = 3;
+inline constexpr std::uint32_t kElementKey = 4;
+inline constexpr std::uint32_t kElementBarGraph = 5;
+inline constexpr std::uint32_t kElementIgnored = 6;
+inline constexpr std::uint32_t kElementColourAutomation = 7;
+inline constexpr std::uint32_t kElementUnsupported = 8;
+inline constexpr std::uint32_t kElementSoftKey = 9;
+inline constexpr std::uint32_t kElementDataLogger = 10;
+inline constexpr std::uint32_t kElementComboBox = 11;
+inline constexpr std::uint32_t kElementTouchKey = 12;
+inline constexpr std::uint32_t kElementList = 13;
+inline constexpr std::uint32_t kElementRectangle = 14;
+inline constexpr std::uint32_t kElementLine = 15;
+inline constexpr std::uint32_t kElementListBox = 16;
+
 // F32: a float, held as its 32-bit pattern (the JSON format shows the number).
 // Text: a zero-terminated single-byte text of `nCount` bytes in the active code
 // page, held as one code point a value (the JSON format shows a string).
@@ -50,6 +69,8 @@ std::span<const ElementTypeInfo> ElementTypes();
 const ElementTypeInfo* FindElementType(std::uint32_t code);
 const ElementTypeInfo* FindElementType(std::string_view name);
 const CatalogueField* FindField(std::uint32_t typeCode, std::string_view name);
+// Entry `index` of a field of the structure, as the field's kind reads it.
+std::int64_t ReadFieldValue(const MaskStructure& s, const CatalogueField& f, std::size_t index = 0);
 // True when every field of every type lies inside the structure and no two
 // fields (common ones included) of a type overlap; the first fault in `error`.
 bool CheckCatalogue(std::string* error);

@@ -3,6 +3,7 @@
 // instead of a project font when it shows an enabled language.
 #pragma once
 
+#include "image/container.h"
 #include "image/section.h"
 
 #include <cstdint>
@@ -24,7 +25,7 @@ public:
 class CLangFontReader : public CSectionGenerator {
 public:
     static constexpr std::uint32_t kRecordId = 14000000;
-    static constexpr std::uint16_t kTypeCode = 15;
+    static constexpr std::uint16_t kTypeCode = RES_TYPE_DEVICE_FONTS;
     static constexpr std::uint32_t kEntrySize = 12;
     static constexpr std::uint32_t kHeaderSize = 16;  // record header, count, 0
 

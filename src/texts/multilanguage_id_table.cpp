@@ -17,7 +17,16 @@ namespace tarvik {
 
 namespace {
 
-constexpr std::uint8_t kTextKind = 6;  // logical ID kind and record type of texts
+constexpr int kGeneratedMultilanguage = 10139;  // "Generierte Multisprachen :"
+constexpr int kNoMultilanguageTexts = 10004;    // "  ... es wurden keine mehrsprachigen Texte verwendet !"
+constexpr int kOk = 10092;                      // "  ... OK"
+constexpr int kTextHasUnicode = 10287;          // "Der Text ID Eintrag '%d' enthält Unicode-Zeichnen!"
+constexpr int kIdTwiceInDefaultLanguage =
+    10018;  // "Der ID Eintrag '%d' ist in der default Sprache mehrfach vorhanden !"
+constexpr std::int32_t kTextHasUnicodeCode = 37;
+constexpr std::int32_t kIdTwiceInDefaultLanguageCode = 15;
+
+constexpr std::uint8_t kTextKind = RES_TYPE_TEXT_TABLE;  // logical ID kind and record type of texts
 constexpr std::uint32_t kNoText = 0xFFFFFFFF;
 
 // Our own messages for counts the record cannot hold (general code, no help topic).
@@ -106,11 +115,11 @@ int CMultilanguageidtableReader::Run(const TextSource& defaultTexts, const TextS
     m_Header = ReadResHeader(LeReader(std::span<const std::uint8_t>(m_abTemplate)), 0);
     m_Header.nResID = m_nResourceId;
     m_Header.nTyp = RES_TYPE_MULTILANGUAGE_ID_TABLE;
-    AddProgressLine(LocalString(10139));
+    AddProgressLine(LocalString(kGeneratedMultilanguage));
 
     const LangText* text = defaultTexts(true);
     if (text == nullptr) {
-        AddProgressLine(LocalString(10004));
+        AddProgressLine(LocalString(kNoMultilanguageTexts));
         return 0;
     }
 
@@ -145,7 +154,7 @@ int CMultilanguageidtableReader::Run(const TextSource& defaultTexts, const TextS
     m_aTables.back()->ReleaseSpare();
     std::sort(m_aIds.begin(), m_aIds.end());
     ApplyLimits();
-    AddProgressLine(LocalString(10092));
+    AddProgressLine(LocalString(kOk));
     return 1;
 }
 
@@ -179,11 +188,12 @@ void CMultilanguageidtableReader::AddDefaultText(const LangText& text) {
     const std::uint32_t id = text.nTextId + m_nTextOffset;
     PrepareText(text.strText, m_strPrepared);
     if (!m_bUnicodeResource && HasCharAboveLatin1(m_strPrepared)) {
-        AddMessage(LocalFormat(10287, static_cast<std::int32_t>(id)), 37, "", 0);
+        AddMessage(LocalFormat(kTextHasUnicode, static_cast<std::int32_t>(id)), kTextHasUnicodeCode, "", 0);
     }
     AddToTable(*m_aTables.front(), id);
     if (EnterId(id)) {
-        AddMessage(LocalFormat(10018, static_cast<std::int32_t>(id)), 15, "", 0);
+        AddMessage(LocalFormat(kIdTwiceInDefaultLanguage, static_cast<std::int32_t>(id)), kIdTwiceInDefaultLanguageCode,
+                   "", 0);
     }
     // A refusal (logical ID given twice) is reported by the table; the text stays.
     m_LogIds.Add(kTextKind, text.nTextId, text.nLogicalId);

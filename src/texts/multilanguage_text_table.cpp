@@ -14,6 +14,12 @@ namespace tarvik {
 
 namespace {
 
+constexpr int kTextTableCreated = 10042;  // "  ... Texttabelle Sprache '(%d) %s' erzeugt"
+constexpr int kReservedId = 10086;        // "Der Text '%s' wurde einer reservierten ID zugewiesen !"
+constexpr int kIdTaken = 10094;           // "Die ID '%d' wurde schon an den Text '%s' vergeben !"
+constexpr std::int32_t kReservedIdCode = 19;
+constexpr std::int32_t kIdTakenCode = 20;
+
 struct SubLanguageName {
     std::uint16_t nSub;
     int nStringId;
@@ -96,7 +102,7 @@ void CMultilanguagetexttableBase::SetLanguageCode(std::uint16_t languageCode) {
     m_nSubLanguage = languageCode >> 10;
     if (m_strName == kNeutralName) {
         m_strName = cutToChars(LanguageName(languageCode), kNameChars);
-        AddProgressLine(LocalFormat(10042, static_cast<std::int32_t>(m_nResourceId), m_strName));
+        AddProgressLine(LocalFormat(kTextTableCreated, static_cast<std::int32_t>(m_nResourceId), m_strName));
     }
 }
 
@@ -115,14 +121,15 @@ std::uint32_t CMultilanguagetexttableBase::FinishText(std::uint32_t id, std::siz
         const std::string utf8 = EncodedToUtf8(std::span<const std::uint8_t>(m_abBlock).subspan(start));
         m_abBlock.resize(start);
         if (id == 0) {
-            AddMessage(LocalFormat(10086, utf8), 19, "", 0);
+            AddMessage(LocalFormat(kReservedId, utf8), kReservedIdCode, "", 0);
         } else {
             m_strName = cutToChars(utf8, kNameChars);
         }
         return m_nNextOffset;
     }
     if (const auto known = Find(id)) {
-        AddMessage(LocalFormat(10094, static_cast<std::int32_t>(id), EncodedToUtf8(EncodedText(*known))), 20, "", 0);
+        AddMessage(LocalFormat(kIdTaken, static_cast<std::int32_t>(id), EncodedToUtf8(EncodedText(*known))),
+                   kIdTakenCode, "", 0);
     }
     const std::uint32_t offset = m_nNextOffset;
     m_abBlock.resize(m_abBlock.size() + m_nUnitSize, 0);  // terminator

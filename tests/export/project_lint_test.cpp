@@ -5,7 +5,9 @@
 #include "export/project_lint.h"
 #include "graphics/font_file.h"
 #include "services/project_json.h"
+#include "support/captured_log.h"
 #include "support/damaged_database.h"
+#include "support/device_run.h"
 #include "support/project_fixture.h"
 #include "support/sarif_schema.h"
 
@@ -13,6 +15,8 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <map>
+#include <regex>
 #include <string>
 
 namespace tarvik {
@@ -46,9 +50,9 @@ json& Element(json& project, int index) {
 }
 
 struct Device {
-    explicit Device(const json& project) : fixture(project.dump()) {
+    explicit Device(const json& project, int firmware = 220) : fixture(project.dump()) {
         fixture.dir().write("Project/Project.Set", "[Config]\nName=Plant\n\n[Languages/Fonts]\n1031=1\n1033=1\n");
-        fixture.dir().write("Project/device/Device.Set", "[Config]\nFWVersion=220\n");
+        fixture.dir().write("Project/device/Device.Set", "[Config]\nFWVersion=" + std::to_string(firmware) + "\n");
         fixture.dir().write("Project/device/Hardware/Hardware.xml",
                             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Hardware schema=\"1\" type=\"T\">\n"
                             "  <MaxResourceSize kb=\"512\"/>\n"
@@ -172,6 +176,100 @@ TEST(ProjectLintTest, EachRuleFindsItsFaultAtItsPlace) {
             EXPECT_NE(f.strRule, c.pszRule);
         }
     }
+}
+
+// One mask per element type, each element with every reference it can make broken (the
+// switches on, the IDs unknown): the compiler's messages and the linter's findings name
+// the same kinds of object in the same order, mask by mask, since both read one table.
+TEST(ProjectLintTest, TheCompilerAndTheLinterFollowTheSameReferences) {
+    const char* kBroken = R"json({"masks": [
+      {"name": "T0", "id": 1, "kind": 0, "fields": {"bitmap": 901, "caption": 902, "titleFont": 903,
+        "offsetDataPoint": 904, "moduleDataPoint": 905, "operableDataPoint": 906}},
+      {"name": "T1", "id": 2, "kind": 3, "elements": [{"field": 1, "id": 21, "type": "bitmap", "kind": 907,
+        "fields": {"rangeSwitch": 1, "dataPoint": 908, "visibilityDataPoint": 909, "option2000": 1,
+          "xDataPoint": 910, "option4000": 1, "yDataPoint": 911, "rangeCount": 2, "rangeBitmaps": [912, 913, 0, 0, 0, 0, 0, 0, 0, 0]}}]},
+      {"name": "T2", "id": 3, "kind": 3, "elements": [{"field": 1, "id": 31, "type": "displayField", "kind": 2,
+        "fields": {"font": 914, "dataPoint": 915, "exceptionDataPoints": [916, 0, 0, 0, 917],
+          "errorTextSwitch": 1, "errorText": 918, "text1": 919, "text2": 920, "visibilityDataPoint": 921}}]},
+      {"name": "T3", "id": 4, "kind": 3, "elements": [{"field": 1, "id": 41, "type": "inputField", "kind": 0,
+        "fields": {"font": 922, "dataPoint": 923, "operableDataPoint": 924, "visibilityDataPoint": 925}}]},
+      {"name": "T4", "id": 5, "kind": 3, "elements": [{"field": 1, "id": 51, "type": "key", "kind": 1,
+        "fields": {"followUpMask": 926, "dataPoint": 927}}]},
+      {"name": "T5", "id": 6, "kind": 3, "elements": [{"field": 1, "id": 61, "type": "barGraph",
+        "fields": {"fontSwitch": 1, "font": 928, "dataPoint": 929, "visibilityDataPoint": 930}}]},
+      {"name": "T9", "id": 7, "kind": 3, "elements": [{"field": 1, "id": 71, "type": "softKey", "kind": 1,
+        "fields": {"font": 931, "dataPoint": 932, "visibilityDataPoint": 933, "operableDataPoint": 934,
+          "text1": 935, "text2": 936}}]},
+      {"name": "T10", "id": 8, "kind": 3, "elements": [{"field": 1, "id": 81, "type": "dataLogger", "kind": 937,
+        "fields": {"displayKind": 1, "scaleSwitch": 1, "ordFontSwitch": 1, "ordFont": 938, "abzFontSwitch": 1,
+          "abzFont": 939, "yDataPoint": 940, "startDataPoint": 941, "endDataPoint": 942,
+          "trigger1DataPoint": 943, "trigger2DataPoint": 944, "visibilityDataPoint": 945}}]},
+      {"name": "T11", "id": 9, "kind": 3, "elements": [{"field": 1, "id": 91, "type": "comboBox", "kind": 946,
+        "fields": {"font": 947, "textsFromDataPoint": 1, "textDataPoint": 948, "visibilityDataPoint": 949,
+          "option10000": 1, "operableDataPoint": 950, "entryTexts": [951, 0, 952, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]}}]},
+      {"name": "T12", "id": 10, "kind": 3, "elements": [{"field": 1, "id": 101, "type": "touchKey", "kind": 1,
+        "fields": {"font": 953, "text1": 954, "function": 12, "dataPoint": 955, "visibilityDataPoint": 956,
+          "operableDataPoint": 957}}]},
+      {"name": "T13", "id": 11, "kind": 3, "elements": [{"field": 1, "id": 111, "type": "list",
+        "fields": {"font": 958, "visibilityDataPoint": 959, "operableDataPoint": 960, "columnSet": 3,
+          "dateFormat": 961, "timeFormat": 962, "filterStateDataPoint": 963, "filterClassDataPoint": 964}}]},
+      {"name": "T14", "id": 12, "kind": 3, "elements": [{"field": 1, "id": 121, "type": "rectangle",
+        "kind": 655370, "fields": {"visibilityDataPoint": 965}}]},
+      {"name": "T15", "id": 13, "kind": 3, "elements": [{"field": 1, "id": 131, "type": "line",
+        "kind": 655370, "fields": {"visibilityDataPoint": 966}}]},
+      {"name": "T16", "id": 14, "kind": 3, "elements": [{"field": 1, "id": 141, "type": "listBox", "kind": 967,
+        "fields": {"font": 968, "textsFromDataPoint": 1, "textDataPoint": 969, "visibilityDataPoint": 970,
+          "operableDataPoint": 971, "entryTexts": [972, 973, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0],
+          "entryBitmaps": [974, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]}}]}
+    ]})json";
+    Device device(json::parse(kBroken), 230);  // the list's filter data points from 2.30
+    test::ProjectFixture& fixture = device.fixture;
+
+    // What each message or finding names, mask by mask.
+    // The linter first: the compile removes the key the device lacks from the project.
+    const auto data = fixture.model().ReadModel();
+    ASSERT_TRUE(data);
+    std::map<std::string, std::vector<std::string>> linted;
+    for (const LintFinding& f : LintProject(*data, {fixture.deviceFolder(), {}, {}})) {
+        if (f.strRule.starts_with("unknown-")) {
+            linted[f.strMask].push_back(f.strRule.substr(8));  // the noun after "unknown-"
+        }
+    }
+    for (auto& [mask, nouns] : linted) {
+        for (std::string& noun : nouns) {
+            std::replace(noun.begin(), noun.end(), '-', ' ');
+        }
+    }
+    std::map<std::string, std::vector<std::string>> compiled;
+    {
+        test::CapturedLog log;
+        test::RunDeviceFolder(fixture.deviceFolder());
+        const std::regex reference("Maske '([^']+)', [^:]*: (.*)");
+        for (const auto& [code, text] : log.Messages()) {
+            std::smatch m;
+            if (code != 1999 || !std::regex_match(text, m, reference)) {
+                continue;
+            }
+            const std::string what = m[2];
+            const std::string noun = what.find("Folgemaske") != std::string::npos   ? "mask"
+                                     : what.find("Font") != std::string::npos       ? "font"
+                                     : what.find("Bitmap") != std::string::npos     ? "bitmap"
+                                     : what.find("Datenpunkt") != std::string::npos ? "data point"
+                                                                                    : "text";
+            compiled[m[1]].push_back(noun);
+        }
+    }
+    EXPECT_EQ(compiled, linted);
+    // Every reference above counted (the list box's entries in turn: text, bitmap, text).
+    EXPECT_EQ(compiled["T16"], (std::vector<std::string>{"font", "data point", "data point", "data point", "data point",
+                                                         "text", "bitmap", "text"}));
+    EXPECT_EQ(compiled["T0"],
+              (std::vector<std::string>{"font", "data point", "data point", "data point", "bitmap", "text"}));
+    std::size_t count = 0;
+    for (const auto& [mask, nouns] : compiled) {
+        count += nouns.size();
+    }
+    EXPECT_EQ(count, 74u);
 }
 
 TEST(ProjectLintTest, AMissingGlyphNamesTheCharacters) {

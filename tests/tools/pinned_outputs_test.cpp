@@ -83,9 +83,9 @@ public:
     void CompileAndCollect(const std::string& device) {
         const ProcessResult run =
             Shell(ShellQuoted(kTarvik) + " --console -f " + ShellQuoted(device + "/resource/resourc.res"));
-        m_outputs.push_back({"console.txt", Normalised("exit code " + std::to_string(run.nExit) +
-                                                       "\n--- standard output\n" + run.strOut +
-                                                       "--- standard error\n" + run.strErr)});
+        m_outputs.push_back(
+            {"console.txt", Normalised("exit code " + std::to_string(run.nExit) + "\n--- standard output\n" +
+                                       run.strOut + "--- standard error\n" + run.strErr)});
         const fs::path folder = m_dir / device;
         Collect("resourc.res", folder / "Resource" / "resourc.res", false);
         Collect("download.txt", folder / "Resource" / "download.txt", true);
@@ -131,8 +131,8 @@ public:
                 while (at < pinned.size() && at < o.strBytes.size() && pinned[at] == o.strBytes[at]) {
                     ++at;
                 }
-                ADD_FAILURE() << name << "/resourc.res: " << o.strBytes.size() << " bytes, pinned "
-                              << pinned.size() << "; first difference at offset " << at;
+                ADD_FAILURE() << name << "/resourc.res: " << o.strBytes.size() << " bytes, pinned " << pinned.size()
+                              << "; first difference at offset " << at;
             } else {
                 ADD_FAILURE() << name << "/" << o.strName << ": " << FirstDifference(pinned, o.strBytes);
             }
@@ -220,8 +220,7 @@ TEST(PinnedOutputsTest, GeneratedProjectWithMasks) {
     size.nCalendars = 2;
     size.nFonts = 1;
     size.nMasks = 4;
-    bench::CreateLargeProject(run.Dir().path(), kExample.parent_path() / "hardware" / "KP-700T" / "Hardware.xml",
-                              size);
+    bench::CreateLargeProject(run.Dir().path(), kExample.parent_path() / "hardware" / "KP-700T" / "Hardware.xml", size);
     run.CompileAndCollect("Large/Panel1");
     run.ExpectPinned("generated");
 }
