@@ -2,7 +2,9 @@
 // catalogue field (element_catalogue.h), and RecordOut, the record written by record
 // field (element_records.h). A writer gets nothing else of either, so every byte it
 // reads or writes is a declared field; given an AccessLog, both note each access
-// (the writers' test proves with it that each lies inside a declared field).
+// (the writers' test proves with it that each lies inside a declared field). The
+// accessors are inlined: with the field a constant, a read or write is one load or
+// store and the test of the log.
 #pragma once
 
 #include "masks/element_records.h"
@@ -37,7 +39,7 @@ public:
 
     // The value of a field (of an array's entry: f[q]) as its kind holds it; the signed
     // kinds sign-extended to 32 bits, a float as its bit pattern, a text's first character.
-    std::uint32_t operator[](StructField f) const {
+    [[gnu::always_inline]] std::uint32_t operator[](StructField f) const {
         const std::size_t width = f.EntryWidth();
         Note(f.nOffset, width);
         switch (f.kind) {
@@ -77,7 +79,7 @@ public:
     ElementIn Over(const MaskStructure& s) const { return ElementIn(s, m_log); }
 
 private:
-    void Note(std::size_t offset, std::size_t size) const {
+    [[gnu::always_inline]] void Note(std::size_t offset, std::size_t size) const {
         if (m_log != nullptr) {
             m_log->reads.push_back({static_cast<std::uint16_t>(offset), static_cast<std::uint16_t>(size)});
         }
@@ -109,7 +111,7 @@ public:
 
     // Writes `v` into a field (an array's entry: f[q]) at the field's width: the low
     // byte, the low 16 bits or all 32 bits.
-    void put(RecordSlot f, std::uint32_t v) {
+    [[gnu::always_inline]] void put(RecordSlot f, std::uint32_t v) {
         const std::size_t size = f.EntrySize();
         Note(f.nOffset, size);
         switch (f.width) {
@@ -152,7 +154,7 @@ public:
     RecordOut Over(std::span<std::uint8_t> record) const { return RecordOut(record, m_log); }
 
 private:
-    void Note(std::size_t offset, std::size_t size) {
+    [[gnu::always_inline]] void Note(std::size_t offset, std::size_t size) {
         if (m_log != nullptr) {
             m_log->writes.push_back({static_cast<std::uint16_t>(offset), static_cast<std::uint16_t>(size)});
         }

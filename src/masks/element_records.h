@@ -588,5 +588,32 @@ consteval bool KeysUnique() {
 }
 static_assert(KeysUnique(), "a record field's key repeats within its record");
 
+// No two fields of a record (its header included) share a byte.
+consteval bool FieldsApart() {
+    auto size = [](const ElementField& f) {
+        return f.width == W::Text ? f.nCount : RecordEntrySize(f.width, f.nCount) * f.nCount;
+    };
+    auto apart = [&](const ElementField& a, const ElementField& b) {
+        return a.nOffset + size(a) <= b.nOffset || b.nOffset + size(b) <= a.nOffset;
+    };
+    for (std::size_t t = 0; t < kTypeRecords.size(); ++t) {
+        const std::span<const ElementField> table = kTypeRecords[t];
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            for (std::size_t j = i + 1; j < table.size(); ++j) {
+                if (!apart(table[i], table[j])) {
+                    return false;
+                }
+            }
+            for (const ElementField& h : kElementHeader) {
+                if (!apart(table[i], h)) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+static_assert(FieldsApart(), "two fields of a record overlap");
+
 }  // namespace records
 }  // namespace tarvik
