@@ -15,12 +15,6 @@ using msk::IsTrueType;
 using msk::PlusOffsetAlways;
 using msk::StyleBits;
 
-namespace {
-
-constexpr std::size_t kRanges = 10;  // range entries of a bitmap, colour automation and bar graph
-
-}  // namespace
-
 int CMSKBitmap::FillRecord(const ElementIn& s, RecordOut& w) {
     constexpr catalogue::FieldsOf<kElementBitmap> F;
     constexpr records::RecordOf<kTypBitmap> R;
@@ -28,8 +22,8 @@ int CMSKBitmap::FillRecord(const ElementIn& s, RecordOut& w) {
     const bool fw154 = Firmware() >= kFwElementDataPoints;
     const bool bPoll = bRange || s[F("xDataPoint")] != 0 || s[F("yDataPoint")] != 0 ||
                        s[F("visibilityDataPoint")] != 0 || s[F("visibilityPasswordLevel")] != 0;
-    // The first n range bitmaps are used (n = the count at 0x54, at most the ten entries there are).
-    const std::size_t nUsed = bRange ? std::min<std::size_t>(s[F("rangeCount")], kRanges) : 0;
+    // The first n range bitmaps are used (n = the range count, at most the ten entries there are).
+    const std::size_t nUsed = bRange ? std::min<std::size_t>(s[F("rangeCount")], F("rangeBitmaps").nCount) : 0;
     auto rangeBitmap = [&](std::size_t q) {
         const std::uint32_t id = s[F("rangeBitmaps")[q]];
         return q < nUsed ? BitmapAlways(id) : PlusOffsetAlways(ResKind::Bitmap, id);
@@ -53,22 +47,22 @@ int CMSKBitmap::FillRecord(const ElementIn& s, RecordOut& w) {
     }
     if (bRange) {
         for (std::size_t q = 0; q < R("fFrom").nCount; ++q) {
-            w.put(R("fFrom")[q], s[F("rangeFrom")[q]]);  // fFrom[0..2]
+            w.put(R("fFrom")[q], s[F("rangeFrom")[q]]);
         }
         for (std::size_t q = 0; q < R("fTo").nCount; ++q) {
-            w.put(R("fTo")[q], s[F("rangeTo")[q]]);  // fTo[0..2]
+            w.put(R("fTo")[q], s[F("rangeTo")[q]]);
         }
         for (std::size_t q = 0; q < R("nBitmapIDs").nCount; ++q) {
-            w.put(R("nBitmapIDs")[q], rangeBitmap(q));  // nBitmapIDs[0..2]
+            w.put(R("nBitmapIDs")[q], rangeBitmap(q));
         }
-        for (std::size_t q = 3; q < kRanges; ++q) {
-            w.put(R("fFrom (Level2)")[q - 3], s[F("rangeFrom")[q]]);  // fFrom[0..6] of Level2: ranges 3-9
+        for (std::size_t q = 0; q < R("fFrom (Level2)").nCount; ++q) {
+            w.put(R("fFrom (Level2)")[q], s[F("rangeFrom")[q + 3]]);  // ranges 3-9
         }
-        for (std::size_t q = 3; q < kRanges; ++q) {
-            w.put(R("fTo (Level2)")[q - 3], s[F("rangeTo")[q]]);  // fTo[0..6] of Level2
+        for (std::size_t q = 0; q < R("fTo (Level2)").nCount; ++q) {
+            w.put(R("fTo (Level2)")[q], s[F("rangeTo")[q + 3]]);  // ranges 3-9
         }
-        for (std::size_t q = 3; q < kRanges; ++q) {
-            w.put(R("nBitmapIDs (Level2)")[q - 3], rangeBitmap(q));  // nBitmapIDs[0..6] of Level2
+        for (std::size_t q = 0; q < R("nBitmapIDs (Level2)").nCount; ++q) {
+            w.put(R("nBitmapIDs (Level2)")[q], rangeBitmap(q + 3));  // ranges 3-9
         }
     }
     w.put(R("nDataPointXID"), DataPoint(s[F("xDataPoint")]));
@@ -102,13 +96,13 @@ int CMSKColorautomation::FillRecord(const ElementIn& s, RecordOut& w) {
         w.put(R("parameter 34"), s[F("parameter")]);
     }
     for (std::size_t q = 0; q < R("fFrom").nCount; ++q) {
-        w.put(R("fFrom")[q], s[F("from")[q]]);  // fFrom[0..9]
+        w.put(R("fFrom")[q], s[F("from")[q]]);
     }
     for (std::size_t q = 0; q < R("fTo").nCount; ++q) {
-        w.put(R("fTo")[q], s[F("to")[q]]);  // fTo[0..9]
+        w.put(R("fTo")[q], s[F("to")[q]]);
     }
     for (std::size_t q = 0; q < R("nColors").nCount; ++q) {
-        w.put(R("nColors")[q], Colour(s[F("colors")[q]]));  // nColors[0..9]
+        w.put(R("nColors")[q], Colour(s[F("colors")[q]]));
     }
 
     ApplyFlags({
@@ -141,16 +135,16 @@ int CMSKProgressbar::FillRecord(const ElementIn& s, RecordOut& w) {
     w.put(R("fTicks"), s[F("ticksStep")]);
     w.put(R("nCount"), s[F("rangeCount")]);
     for (std::size_t q = 0; q < R("fTo ranges").nCount; ++q) {
-        w.put(R("fTo ranges")[q], s[F("rangeTo")[q]]);  // fTo[0..2]
+        w.put(R("fTo ranges")[q], s[F("rangeTo")[q]]);
     }
     for (std::size_t q = 0; q < R("nRangeColor").nCount; ++q) {
-        w.put(R("nRangeColor")[q], Colour(s[F("rangeColors")[q]]));  // nRangeColor[0..2]
+        w.put(R("nRangeColor")[q], Colour(s[F("rangeColors")[q]]));
     }
-    for (std::size_t q = 3; q < kRanges; ++q) {
-        w.put(R("fTo (Level3)")[q - 3], s[F("rangeTo")[q]]);  // fTo[3..9]
+    for (std::size_t q = 0; q < R("fTo (Level3)").nCount; ++q) {
+        w.put(R("fTo (Level3)")[q], s[F("rangeTo")[q + 3]]);
     }
-    for (std::size_t q = 3; q < kRanges; ++q) {
-        w.put(R("nRangeColor (Level3)")[q - 3], Colour(s[F("rangeColors")[q]]));  // nRangeColor[3..9]
+    for (std::size_t q = 0; q < R("nRangeColor (Level3)").nCount; ++q) {
+        w.put(R("nRangeColor (Level3)")[q], Colour(s[F("rangeColors")[q + 3]]));
     }
     w.put(R("nFGScaleColor"), Colour(s[F("scaleFgColor")]));
     w.put(R("nBGScaleColor"), Colour(s[F("scaleBgColor")]));
@@ -249,26 +243,26 @@ int CMSKDataLogger::FillRecord(const ElementIn& s, RecordOut& w) {
     w.put(R("switches of the second font"),
           StyleBits(s[F("abzFontStyle0")] == 1, s[F("abzFontStyle1")] == 1));  // switches
     // The graph fields; below firmware 2.10 their fixed values.
-    w.put(R("graph value 120"), fw210 ? s[F("graphValue126")] : 0);                            // graph value
-    w.put(R("graph value 122"), fw210 ? s[F("graphValue128")] : 1);                            // graph value
-    w.put(R("graph data point 124"), fw210 ? DataPointAlways(s[F("graphDataPoint12c")]) : 0);  // graph data point
-    w.put(R("graph value 128"), fw210 ? s[F("graphValue130")] : 100);                          // graph value
-    w.put(R("graph value 132"), fw210 ? s[F("graphValue134")] : 60);                           // graph value
+    w.put(R("graph value 120"), fw210 ? s[F("graphValue126")] : 0);
+    w.put(R("graph value 122"), fw210 ? s[F("graphValue128")] : 1);
+    w.put(R("graph data point 124"), fw210 ? DataPointAlways(s[F("graphDataPoint12c")]) : 0);
+    w.put(R("graph value 128"), fw210 ? s[F("graphValue130")] : 100);
+    w.put(R("graph value 132"), fw210 ? s[F("graphValue134")] : 60);
     w.put(R("nGraphicColor1"), fw210 ? Colour(s[F("graphColor1")]) : 0);
     w.put(R("nGraphicColor2"), fw210 ? Colour(s[F("graphColor2")]) : 0);
-    w.put(R("graph data point 144"), fw210 ? DataPointAlways(s[F("graphDataPoint140")]) : 0);  // graph data point
-    w.put(R("graph value 148"), fw210 ? s[F("graphValue144")] : 0);                            // graph value (f32; 0.0)
-    w.put(R("graph value 152"), fw210 ? s[F("graphValue148")] : 0);                            // graph value (f32; 0.0)
+    w.put(R("graph data point 144"), fw210 ? DataPointAlways(s[F("graphDataPoint140")]) : 0);
+    w.put(R("graph value 148"), fw210 ? s[F("graphValue144")] : 0);  // f32; 0.0
+    w.put(R("graph value 152"), fw210 ? s[F("graphValue148")] : 0);  // f32; 0.0
     for (std::size_t q = 0; q < R("graph values 156").nCount; ++q) {
-        w.put(R("graph values 156")[q], fw210 ? s[F("graphValues14c")[q]] : 0);  // graph values
+        w.put(R("graph values 156")[q], fw210 ? s[F("graphValues14c")[q]] : 0);
     }
     w.put(R("graph data point 166"),
           fw210 ? DataPointAlways(s[F("graphDataPoint158")]) : 0);  // graph data point (on a 2-byte boundary)
     w.put(R("graph data point 170"),
-          fw210 ? DataPointAlways(s[F("graphDataPoint15c")]) : 0);   // graph data point (on a 2-byte boundary)
-    w.put(R("graph value 174"), fw210 ? s[F("graphValue160")] : 1);  // graph value
-    w.put(R("graph data point 176"), fw210 ? DataPointAlways(s[F("graphDataPoint164")]) : 0);  // graph data point
-    w.put(R("graph data point 180"), fw210 ? DataPointAlways(s[F("graphDataPoint168")]) : 0);  // graph data point
+          fw210 ? DataPointAlways(s[F("graphDataPoint15c")]) : 0);  // graph data point (on a 2-byte boundary)
+    w.put(R("graph value 174"), fw210 ? s[F("graphValue160")] : 1);
+    w.put(R("graph data point 176"), fw210 ? DataPointAlways(s[F("graphDataPoint164")]) : 0);
+    w.put(R("graph data point 180"), fw210 ? DataPointAlways(s[F("graphDataPoint168")]) : 0);
 
     const std::uint32_t selector = s[F("selector")];
     const std::uint8_t byte78 = s[F("selector78")];

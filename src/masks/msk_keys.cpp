@@ -467,13 +467,13 @@ int CMSKListBox::FillRecord(const ElementIn& s, RecordOut& w) {
     w.put(R("nBGColor"), Colour(s[F("bgColor")]));
     w.put(R("nIDFont"), FontReferenceAlways(s, s[F("font")]));
     for (std::size_t q = 0; q < R("entry values").nCount; ++q) {
-        w.put(R("entry values")[q], s[F("entryValues")[q]]);  // entry values 0-19
+        w.put(R("entry values")[q], s[F("entryValues")[q]]);
     }
     for (std::size_t q = 0; q < R("entry texts").nCount; ++q) {
-        w.put(R("entry texts")[q], EntryText(s, s[F("entryTexts")[q]], bTextsFromDataPoint));  // entry texts 0-19
+        w.put(R("entry texts")[q], EntryText(s, s[F("entryTexts")[q]], bTextsFromDataPoint));
     }
     for (std::size_t q = 0; q < R("entry bitmaps").nCount; ++q) {
-        w.put(R("entry bitmaps")[q], EntryBitmap(s[F("entryBitmaps")[q]]));  // entry bitmaps 0-19
+        w.put(R("entry bitmaps")[q], EntryBitmap(s[F("entryBitmaps")[q]]));
     }
     w.put(R("text data point"), DataPoint(s[F("textDataPoint")]));
     w.put(R("parameter 292"), s[F("parameter1a0")]);
