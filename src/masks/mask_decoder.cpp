@@ -75,43 +75,9 @@ int LevelCount(std::uint32_t flags) {
     return n;
 }
 
-// A default record holds all five levels whatever its level bits say.
-void DecodeElement(RecordFields& f, std::size_t at, std::size_t size, const std::string& n, bool bDefault) {
-    const std::string element = n.substr(0, n.size() - 1);  // without the dot
-    const std::uint8_t typ = static_cast<std::uint8_t>(f.u8(at, n + "nTyp"));
-    f.u8(at + 1, n + "nUserType");
-    f.u32(at + 4, n + "resource ID");
-    const std::uint32_t flags = f.hex32(at + 8, n + "nFlags");
-    f.u32(at + 12, n + "size");
-    if (typ == 0 || typ > kTypHighest) {
-        f.problem(fmt::format("{}: unknown element type {}", element, typ));
-        return;
-    }
-    const int levels = LevelCount(flags);
-    f.note(fmt::format("Level0-{}", levels));
-    const LevelSizes& sizes = kLevelSizes[typ];
-    std::size_t expected = kElementHeaderSize;
-    const int present = typ == kTypButton && (flags & 0x1) != 0 ? 0 : levels;
-    for (int l = 0; l <= present; ++l) {
-        expected += sizes[l];
-    }
-    if (typ == kTypButton || typ == kTypTouchKey || typ == kTypList) {
-        expected = std::min(expected, size);  // firmware limits and the key's own rule
-    }
-    if (bDefault) {
-        expected = FullRecordSize(typ);
-    }
-    if (expected != size) {
-        f.problem(fmt::format("{}: {} levels beyond Level0 make {} bytes, the record gives {}", element, levels,
-                              expected, size));
-    }
-    const std::span<const ElementField> table = ElementFieldTable(typ);
-    if (table.empty()) {
-        if (size > kElementHeaderSize) {
-            f.bytes(at + kElementHeaderSize, size - kElementHeaderSize, n + "levels");
-        }
-        return;
-    }
+// The fields of `table` that lie inside the `size` bytes of the element at `at`, by name.
+void DecodeFields(RecordFields& f, std::size_t at, std::size_t size, std::span<const ElementField> table,
+                  const std::string& n) {
     for (const ElementField& e : table) {
         const std::size_t count = e.width == W::Text ? 1 : e.nCount;
         for (std::size_t q = 0; q < count; ++q) {
@@ -145,6 +111,44 @@ void DecodeElement(RecordFields& f, std::size_t at, std::size_t size, const std:
             }
         }
     }
+}
+
+// A default record holds all five levels whatever its level bits say.
+void DecodeElement(RecordFields& f, std::size_t at, std::size_t size, const std::string& n, bool bDefault) {
+    const std::string element = n.substr(0, n.size() - 1);  // without the dot
+    DecodeFields(f, at, kElementHeaderSize, records::kElementHeader, n);
+    const std::uint8_t typ = f.reader().u8(at + records::ElementHeader("nTyp").nOffset);
+    const std::uint32_t flags = f.reader().u32(at + records::ElementHeader("nFlags").nOffset);
+    if (typ == 0 || typ > kTypHighest) {
+        f.problem(fmt::format("{}: unknown element type {}", element, typ));
+        return;
+    }
+    const int levels = LevelCount(flags);
+    f.note(fmt::format("Level0-{}", levels));
+    const LevelSizes& sizes = kLevelSizes[typ];
+    std::size_t expected = kElementHeaderSize;
+    const int present = typ == kTypButton && (flags & 0x1) != 0 ? 0 : levels;
+    for (int l = 0; l <= present; ++l) {
+        expected += sizes[l];
+    }
+    if (typ == kTypButton || typ == kTypTouchKey || typ == kTypList) {
+        expected = std::min(expected, size);  // firmware limits and the key's own rule
+    }
+    if (bDefault) {
+        expected = FullRecordSize(typ);
+    }
+    if (expected != size) {
+        f.problem(fmt::format("{}: {} levels beyond Level0 make {} bytes, the record gives {}", element, levels,
+                              expected, size));
+    }
+    const std::span<const ElementField> table = ElementFieldTable(typ);
+    if (table.empty()) {
+        if (size > kElementHeaderSize) {
+            f.bytes(at + kElementHeaderSize, size - kElementHeaderSize, n + "levels");
+        }
+        return;
+    }
+    DecodeFields(f, at, size, table, n);
 }
 
 bool IsDefaultComponents(const LeReader& r, const std::vector<ElementSpan>& spans) {
