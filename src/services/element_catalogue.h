@@ -646,6 +646,33 @@ consteval StructField Find(std::uint32_t type, std::string_view name) {
     return {};
 }
 
+// No two fields of a type (the common ones included) share a byte, and no name repeats.
+consteval bool FieldsApart() {
+    auto apart = [](const CatalogueField& a, const CatalogueField& b) {
+        return a.nOffset + FieldEntryWidth(a.kind) * a.nCount <= b.nOffset ||
+               b.nOffset + FieldEntryWidth(b.kind) * b.nCount <= a.nOffset;
+    };
+    auto same = [](const CatalogueField& a, const CatalogueField& b) {
+        return std::string_view(a.pszName) == std::string_view(b.pszName);
+    };
+    for (const std::span<const CatalogueField> table : kTypeFields) {
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            for (std::size_t j = i + 1; j < table.size(); ++j) {
+                if (!apart(table[i], table[j]) || same(table[i], table[j])) {
+                    return false;
+                }
+            }
+            for (const CatalogueField& c : kCommon) {
+                if (!apart(table[i], c) || same(table[i], c)) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+static_assert(FieldsApart(), "two fields of an element type overlap or share a name");
+
 // The look-up of one element type: `constexpr catalogue::FieldsOf<kElementLine> F;` then F("x2").
 template <std::uint32_t Type>
 struct FieldsOf {
