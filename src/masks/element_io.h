@@ -3,8 +3,9 @@
 // field (element_records.h). A writer gets nothing else of either, so every byte it
 // reads or writes is a declared field; given an AccessLog, both note each access
 // (the writers' test proves with it that each lies inside a declared field). The
-// accessors are inlined: with the field a constant, a read or write is one load or
-// store and the test of the log.
+// accessors are inlined: with the field a constant, a read or write is the bytes'
+// loads or stores, the bounds test and the test of the log; a field beyond the
+// buffer takes the checked reader's or writer's way, which reports it.
 #pragma once
 
 #include "masks/element_records.h"
@@ -42,31 +43,40 @@ public:
     [[gnu::always_inline]] std::uint32_t operator[](StructField f) const {
         const std::size_t width = f.EntryWidth();
         Note(f.nOffset, width);
+        if (f.nOffset + width > MaskStructure::kSize) {
+            return Outside(f);
+        }
+        const std::uint8_t* p = m_s->bytes.data() + f.nOffset;
         switch (f.kind) {
             case FieldKind::U8:
             case FieldKind::Text:
-                return m_s->u8(f.nOffset);
+                return p[0];
             case FieldKind::I8:
-                return static_cast<std::uint32_t>(
-                    static_cast<std::int32_t>(static_cast<std::int8_t>(m_s->u8(f.nOffset))));
+                return static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int8_t>(p[0])));
             case FieldKind::U16:
-                return m_s->u16(f.nOffset);
+                return static_cast<std::uint32_t>(p[0] | (p[1] << 8));
             case FieldKind::I16:
-                return static_cast<std::uint32_t>(static_cast<std::int32_t>(m_s->i16(f.nOffset)));
+                return static_cast<std::uint32_t>(
+                    static_cast<std::int32_t>(static_cast<std::int16_t>(p[0] | (p[1] << 8))));
             case FieldKind::U32:
             case FieldKind::I32:
             case FieldKind::F32:
-                return m_s->u32(f.nOffset);
+                return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+                       (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
         }
         return 0;
     }
 
     // The common fields.
-    std::uint32_t kind() const { return (*this)[catalogue::Find(0, "kind")]; }
-    std::uint32_t elementType() const { return (*this)[catalogue::Find(0, "type")]; }
-    std::uint32_t projectId() const { return (*this)[catalogue::Find(0, "id")]; }
-    std::uint8_t userType() const { return static_cast<std::uint8_t>((*this)[catalogue::Find(0, "userType")]); }
-    std::int16_t fieldNumber() const { return static_cast<std::int16_t>((*this)[catalogue::Find(0, "field")]); }
+    [[gnu::always_inline]] std::uint32_t kind() const { return (*this)[catalogue::Find(0, "kind")]; }
+    [[gnu::always_inline]] std::uint32_t elementType() const { return (*this)[catalogue::Find(0, "type")]; }
+    [[gnu::always_inline]] std::uint32_t projectId() const { return (*this)[catalogue::Find(0, "id")]; }
+    [[gnu::always_inline]] std::uint8_t userType() const {
+        return static_cast<std::uint8_t>((*this)[catalogue::Find(0, "userType")]);
+    }
+    [[gnu::always_inline]] std::int16_t fieldNumber() const {
+        return static_cast<std::int16_t>((*this)[catalogue::Find(0, "field")]);
+    }
     std::string maskName() const {
         constexpr StructField name = catalogue::Find(0, "maskName");
         Note(name.nOffset, name.Size());
@@ -79,6 +89,13 @@ public:
     ElementIn Over(const MaskStructure& s) const { return ElementIn(s, m_log); }
 
 private:
+    // A field beyond the structure (a fault of ours): the structure's reader reports it.
+    [[gnu::cold]] [[gnu::noinline]] std::uint32_t Outside(StructField f) const {
+        return f.EntryWidth() == 1   ? m_s->u8(f.nOffset)
+               : f.EntryWidth() == 2 ? m_s->u16(f.nOffset)
+                                     : m_s->u32(f.nOffset);
+    }
+
     [[gnu::always_inline]] void Note(std::size_t offset, std::size_t size) const {
         if (m_log != nullptr) {
             m_log->reads.push_back({static_cast<std::uint16_t>(offset), static_cast<std::uint16_t>(size)});
@@ -107,26 +124,26 @@ inline void SetField(MaskStructure& s, StructField f, std::uint32_t v) {
 // The record through its record fields.
 class RecordOut {
 public:
-    RecordOut(std::span<std::uint8_t> record, AccessLog* log = nullptr) : m_w(record), m_log(log) {}
+    RecordOut(std::span<std::uint8_t> record, AccessLog* log = nullptr) : m_buf(record), m_w(record), m_log(log) {}
 
     // Writes `v` into a field (an array's entry: f[q]) at the field's width: the low
     // byte, the low 16 bits or all 32 bits.
     [[gnu::always_inline]] void put(RecordSlot f, std::uint32_t v) {
         const std::size_t size = f.EntrySize();
         Note(f.nOffset, size);
-        switch (f.width) {
-            case ElementFieldWidth::U8:
-                m_w.u8(f.nOffset, static_cast<std::uint8_t>(v));
-                break;
-            case ElementFieldWidth::U16:
-                m_w.u16(f.nOffset, static_cast<std::uint16_t>(v));
-                break;
-            case ElementFieldWidth::Text:
-                m_w.u8(f.nOffset, static_cast<std::uint8_t>(v));  // the first character
-                break;
-            default:
-                m_w.u32(f.nOffset, v);
-                break;
+        const std::size_t n = f.width == ElementFieldWidth::U8 || f.width == ElementFieldWidth::Text ? 1 : size;
+        if (f.nOffset + n > m_buf.size()) {
+            Outside(f.nOffset, n, v);
+            return;
+        }
+        std::uint8_t* p = m_buf.data() + f.nOffset;
+        p[0] = static_cast<std::uint8_t>(v);
+        if (n >= 2) {
+            p[1] = static_cast<std::uint8_t>(v >> 8);
+        }
+        if (n == 4) {
+            p[2] = static_cast<std::uint8_t>(v >> 16);
+            p[3] = static_cast<std::uint8_t>(v >> 24);
         }
     }
 
@@ -154,12 +171,24 @@ public:
     RecordOut Over(std::span<std::uint8_t> record) const { return RecordOut(record, m_log); }
 
 private:
+    // A field beyond the record (a fault of ours): the record's writer reports it.
+    [[gnu::cold]] [[gnu::noinline]] void Outside(std::size_t offset, std::size_t size, std::uint32_t v) {
+        if (size == 1) {
+            m_w.u8(offset, static_cast<std::uint8_t>(v));
+        } else if (size == 2) {
+            m_w.u16(offset, static_cast<std::uint16_t>(v));
+        } else {
+            m_w.u32(offset, v);
+        }
+    }
+
     [[gnu::always_inline]] void Note(std::size_t offset, std::size_t size) {
         if (m_log != nullptr) {
             m_log->writes.push_back({static_cast<std::uint16_t>(offset), static_cast<std::uint16_t>(size)});
         }
     }
 
+    std::span<std::uint8_t> m_buf;
     LeWriter m_w;
     AccessLog* m_log;
 };

@@ -30,7 +30,7 @@ struct ElementField {
 };
 
 // The bytes one entry of a record field takes (a text: its whole size).
-constexpr std::size_t RecordEntrySize(ElementFieldWidth width, std::size_t count) {
+[[gnu::always_inline]] constexpr std::size_t RecordEntrySize(ElementFieldWidth width, std::size_t count) {
     switch (width) {
         case ElementFieldWidth::U8:
             return 1;
@@ -50,9 +50,11 @@ struct RecordSlot {
     ElementFieldWidth width;
     std::uint8_t nCount = 1;
 
-    constexpr std::size_t EntrySize() const { return RecordEntrySize(width, nCount); }
-    constexpr std::size_t Size() const { return width == ElementFieldWidth::Text ? nCount : EntrySize() * nCount; }
-    constexpr RecordSlot operator[](std::size_t q) const {
+    [[gnu::always_inline]] constexpr std::size_t EntrySize() const { return RecordEntrySize(width, nCount); }
+    [[gnu::always_inline]] constexpr std::size_t Size() const {
+        return width == ElementFieldWidth::Text ? nCount : EntrySize() * nCount;
+    }
+    [[gnu::always_inline]] constexpr RecordSlot operator[](std::size_t q) const {
         if (width == ElementFieldWidth::Text) {
             return {static_cast<std::uint16_t>(nOffset + q), ElementFieldWidth::U8, 1};
         }

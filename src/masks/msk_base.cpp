@@ -261,18 +261,6 @@ void CMSKBase::ApplyFlags(std::initializer_list<FlagRow> rows) {
     SetFlags(bits);
 }
 
-void CMSKBase::WriteVisibility(const ElementIn& s, RecordOut& w, const VisibilityFields& v, bool bOn, bool bParameter) {
-    if (bOn) {
-        w.put(v.rDataPoint, DataPoint(s[v.dataPoint]));
-    }
-    if (bParameter && s[v.parameterSwitch] != 0) {
-        w.put(v.rParameter, s[v.parameter]);
-    }
-    if (bOn) {
-        w.put(v.rPasswordLevel, s[v.passwordLevel]);
-    }
-}
-
 std::uint32_t CMSKBase::DataPoint(std::uint32_t id) {
     return PlusOffset(ResKind::DataPoint, id);
 }

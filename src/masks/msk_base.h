@@ -157,7 +157,18 @@ protected:
     // The visibility fields: the data point and the password level written when
     // `bOn` (the firmware gate of the type), the parameter when its switch is set
     // and `bParameter`.
-    void WriteVisibility(const ElementIn& s, RecordOut& w, const VisibilityFields& v, bool bOn, bool bParameter = true);
+    [[gnu::always_inline]] void WriteVisibility(const ElementIn& s, RecordOut& w, const VisibilityFields& v, bool bOn,
+                                                bool bParameter = true) {
+        if (bOn) {
+            w.put(v.rDataPoint, DataPoint(s[v.dataPoint]));
+        }
+        if (bParameter && s[v.parameterSwitch] != 0) {
+            w.put(v.rParameter, s[v.parameter]);
+        }
+        if (bOn) {
+            w.put(v.rPasswordLevel, s[v.passwordLevel]);
+        }
+    }
 
     // Project ID + offset of its kind when not 0, else 0; the Always forms add the offset to 0 too.
     static std::uint32_t DataPoint(std::uint32_t id);

@@ -39,7 +39,8 @@ std::string DataPointText(std::uint32_t nResId, std::uint32_t subKind) {
 
 // The entries of an array of the structure, each through `convert`, into the entries of a record array.
 template <class Convert>
-void Entries(RecordOut& w, RecordSlot to, const ElementIn& s, StructField from, Convert convert) {
+[[gnu::always_inline]] inline void Entries(RecordOut& w, RecordSlot to, const ElementIn& s, StructField from,
+                                           Convert convert) {
     for (std::size_t q = 0; q < to.nCount; ++q) {
         w.put(to[q], convert(s[from[q]]));
     }

@@ -45,7 +45,7 @@ struct CatalogueField {
 };
 
 // The bytes one entry of a field of `kind` takes (a text: one a character).
-constexpr std::size_t FieldEntryWidth(FieldKind kind) {
+[[gnu::always_inline]] constexpr std::size_t FieldEntryWidth(FieldKind kind) {
     switch (kind) {
         case FieldKind::U8:
         case FieldKind::I8:
@@ -69,9 +69,9 @@ struct StructField {
     FieldKind kind;
     std::uint8_t nCount = 1;
 
-    constexpr std::size_t EntryWidth() const { return FieldEntryWidth(kind); }
-    constexpr std::size_t Size() const { return EntryWidth() * nCount; }
-    constexpr StructField operator[](std::size_t q) const {
+    [[gnu::always_inline]] constexpr std::size_t EntryWidth() const { return FieldEntryWidth(kind); }
+    [[gnu::always_inline]] constexpr std::size_t Size() const { return EntryWidth() * nCount; }
+    [[gnu::always_inline]] constexpr StructField operator[](std::size_t q) const {
         return {static_cast<std::uint16_t>(nOffset + q * EntryWidth()), kind, 1};
     }
 };
