@@ -68,17 +68,17 @@ public:
     }
 
     // The common fields.
-    [[gnu::always_inline]] std::uint32_t kind() const { return (*this)[catalogue::Find(0, "kind")]; }
-    [[gnu::always_inline]] std::uint32_t elementType() const { return (*this)[catalogue::Find(0, "type")]; }
-    [[gnu::always_inline]] std::uint32_t projectId() const { return (*this)[catalogue::Find(0, "id")]; }
+    [[gnu::always_inline]] std::uint32_t kind() const { return (*this)[catalogue::Common("kind")]; }
+    [[gnu::always_inline]] std::uint32_t elementType() const { return (*this)[catalogue::Common("type")]; }
+    [[gnu::always_inline]] std::uint32_t projectId() const { return (*this)[catalogue::Common("id")]; }
     [[gnu::always_inline]] std::uint8_t userType() const {
-        return static_cast<std::uint8_t>((*this)[catalogue::Find(0, "userType")]);
+        return static_cast<std::uint8_t>((*this)[catalogue::Common("userType")]);
     }
     [[gnu::always_inline]] std::int16_t fieldNumber() const {
-        return static_cast<std::int16_t>((*this)[catalogue::Find(0, "field")]);
+        return static_cast<std::int16_t>((*this)[catalogue::Common("field")]);
     }
     std::string maskName() const {
-        constexpr StructField name = catalogue::Find(0, "maskName");
+        constexpr StructField name = catalogue::Common("maskName");
         Note(name.nOffset, name.Size());
         return m_s->maskName();
     }

@@ -628,6 +628,17 @@ inline constexpr std::array<std::span<const CatalogueField>, kElementListBox + 1
 // expression, so the call does not compile.
 void UnknownFieldName();
 
+// A common field of every element type.
+consteval StructField Common(std::string_view name) {
+    for (const CatalogueField& f : kCommon) {
+        if (name == f.pszName) {
+            return {f.nOffset, f.kind, f.nCount};
+        }
+    }
+    UnknownFieldName();
+    return {};
+}
+
 // The field `name` of element type `type`: its own fields, then the common ones.
 consteval StructField Find(std::uint32_t type, std::string_view name) {
     if (type < kTypeFields.size()) {
