@@ -1,7 +1,10 @@
 // The keys of the default records in Tarvik.SET: for every record type its
 // sections (RES_MSK_<word>-Header, -Level0 ... -Level4), each key with the
-// record offset and width of its field, its built-in default and its form.
+// record field it fills (its offset and width from the record's declaration),
+// its built-in default and its form.
 #pragma once
+
+#include "masks/element_records.h"
 
 #include <cstdint>
 #include <span>
@@ -17,15 +20,41 @@ inline constexpr std::uint8_t kKeyHex = 1;
 inline constexpr std::uint8_t kKeyColour = 2;
 inline constexpr std::uint8_t kKeyFloat = 4;
 
+constexpr KeyWidth KeyWidthOf(ElementFieldWidth width) {
+    switch (width) {
+        case ElementFieldWidth::U8:
+            return KeyWidth::U8;
+        case ElementFieldWidth::U16:
+            return KeyWidth::U16;
+        case ElementFieldWidth::F32:
+            return KeyWidth::F32;
+        default:
+            return KeyWidth::U32;
+    }
+}
+
 struct DefaultKey {
+    // The key of record field `field`: an array field gives one key an entry, an
+    // entry of it (field[q]) one key.
+    constexpr DefaultKey(const char* section, const char* key, RecordSlot field, double def,
+                         std::uint8_t form = kKeyDecimal, std::uint8_t first = 0)
+        : pszSection(section),
+          pszKey(key),
+          nOffset(field.nOffset),
+          width(KeyWidthOf(field.width)),
+          dDefault(def),
+          nForm(form),
+          nCount(field.nCount > 1 ? field.nCount : 0),
+          nFirst(first) {}
+
     const char* pszSection;  // "Header", "Level0" ... "Level4", or a whole section name ("RES_MSK_...")
     const char* pszKey;      // for arrays the base name: "fFrom" gives "fFrom[0]" ...
     std::uint16_t nOffset;   // record offset of the (first) field
     KeyWidth width;
     double dDefault;
-    std::uint8_t nForm = kKeyDecimal;
-    std::uint8_t nCount = 0;  // 0: a plain key; else that many array keys, back to back
-    std::uint8_t nFirst = 0;  // index of the first array key
+    std::uint8_t nForm;
+    std::uint8_t nCount;  // 0: a plain key; else that many array keys, back to back
+    std::uint8_t nFirst;  // index of the first array key
 };
 
 struct DefaultRecordKeys {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "image/dump.h"
+#include "masks/element_records.h"
 
 #include <cstdint>
 #include <span>
@@ -12,18 +13,8 @@
 
 namespace tarvik {
 
-enum class ElementFieldWidth : std::uint8_t { U8, U16, U32, I32, F32, Text, Hex32 };
-
-// One field of an element record: record offset, width, name (the record tables' names).
-struct ElementField {
-    std::uint16_t nOffset;
-    ElementFieldWidth width;
-    const char* pszName;
-    std::uint8_t nCount = 1;  // array entries back to back; the text field's size for Text
-};
-
-// The decoder's field table of a record type (empty for a type without one:
-// its levels are shown as bytes). A new element class adds its table in mask_decoder.cpp.
+// The decoder's field table of a record type: the record's declaration in
+// element_records.h (empty for a type without one: its levels are shown as bytes).
 std::span<const ElementField> ElementFieldTable(std::uint8_t nTyp);
 
 void DecodeMaskRecord(RecordFields& f);

@@ -10,22 +10,25 @@ namespace tarvik {
 
 namespace {
 
-// The display size for the desktop mask; true when the structure changed.
-bool TakeDisplaySize(MaskStructure& s) {
+constexpr catalogue::FieldsOf<kElementBackground> F;
+constexpr records::RecordOf<kTypBackground> R;
+
+// The display size for the desktop mask, set in `sized` (read through `s`); true when it changed.
+bool TakeDisplaySize(const ElementIn& s, MaskStructure& sized) {
     const CTarvikApp& app = theApp();
     const std::uint32_t w = app.m_nDisplayWidth;
     const std::uint32_t h = app.m_nDisplayHeight;
-    const bool bWidth = w != 0 && w != s.u16(0x48);
-    const bool bHeight = h != 0 && h != s.u16(0x4a);
+    const bool bWidth = w != 0 && w != s[F("width")];
+    const bool bHeight = h != 0 && h != s[F("height")];
     if (!bWidth && !bHeight) {
         return false;
     }
     if (w != 0) {
-        s.setU16(0x48, static_cast<std::uint16_t>(w));  // width
+        SetField(sized, F("width"), w);
     }
     if (h != 0) {
-        s.setU16(0x4a, static_cast<std::uint16_t>(h));  // height
-        s.setU16(0x4c, static_cast<std::uint16_t>(h));  // whole height
+        SetField(sized, F("height"), h);
+        SetField(sized, F("wholeHeight"), h);
     }
     return true;
 }
@@ -42,48 +45,48 @@ void WriteBackRow(const MaskStructure& s) {
 
 }  // namespace
 
-int CMSKBackground::Fill(const MaskStructure& structure) {
+int CMSKBackground::FillRecord(const ElementIn& structure, RecordOut& w) {
     const std::uint32_t kind = structure.kind();
     if (kind > 5) {
         return 0;
     }
-    MaskStructure s = structure;
+    MaskStructure sized = structure.Copy();
+    const ElementIn s = structure.Over(sized);
     const bool bDesktop = s.maskName() == kDefaultDesktopMask;
-    if (bDesktop && TakeDisplaySize(s)) {
-        WriteBackRow(s);
+    if (bDesktop && TakeDisplaySize(s, sized)) {
+        WriteBackRow(sized);
     }
-    const bool bCaption = s.u32(0x58) != 0 && !bDesktop;
-    if (bCaption || s.u32(0x80) != 0) {
-        RecordFont(s, s.u32(0x70));  // the title font
+    const bool bCaption = s[F("caption")] != 0 && !bDesktop;
+    if (bCaption || s[F("menu")] != 0) {
+        RecordFont(s, s[F("titleFont")]);  // the title font
     }
     const bool bBitmapKind = kind == 0 || kind == 2 || kind == 3;
 
-    LeWriter w = Record();
-    w.u16(16, s.u16(0x34));                                  // nX
-    w.u16(18, s.u16(0x36));                                  // nY
-    w.u16(20, s.u16(0x48));                                  // nWidth
-    w.u16(22, s.u16(0x4a));                                  // nHeight
-    w.u32(24, bCaption ? Text(s, s.u32(0x58)) : 0);          // nCaptionID
-    w.u16(28, s.u16(0x4c));                                  // nWholeHeigth
-    w.u8(30, s.u8(0x4e));                                    // nPasswordLevel
-    w.u32(32, Colour(s.u32(0x54)));                          // nBGColor
-    w.u32(36, Colour(s.u32(0x68)));                          // nTitleFGColor
-    w.u32(40, Colour(s.u32(0x6c)));                          // nTitleBGColor
-    w.u32(44, FontId(s.u32(0x70)));                          // nFontVectorID
-    w.u32(48, bBitmapKind ? BitmapAlways(s.u32(0x50)) : 0);  // nBitmapID
-    w.u32(52, DataPoint(s.u32(0x78)));                       // offset data point
-    w.u32(56, DataPoint(s.u32(0x7c)));                       // module data point
-    w.u32(60, Menu(s.u32(0x80)));                            // menu
+    w.put(R("nX"), s[F("x")]);
+    w.put(R("nY"), s[F("y")]);
+    w.put(R("nWidth"), s[F("width")]);
+    w.put(R("nHeight"), s[F("height")]);
+    w.put(R("nCaptionID"), bCaption ? Text(s, s[F("caption")]) : 0);
+    w.put(R("nWholeHeigth"), s[F("wholeHeight")]);
+    w.put(R("nPasswordLevel"), s[F("passwordLevel")]);
+    w.put(R("nBGColor"), Colour(s[F("bgColor")]));
+    w.put(R("nTitleFGColor"), Colour(s[F("titleFgColor")]));
+    w.put(R("nTitleBGColor"), Colour(s[F("titleBgColor")]));
+    w.put(R("nFontVectorID"), FontId(s[F("titleFont")]));
+    w.put(R("nBitmapID"), bBitmapKind ? BitmapAlways(s[F("bitmap")]) : 0);
+    w.put(R("offset data point"), DataPoint(s[F("offsetDataPoint")]));
+    w.put(R("module data point"), DataPoint(s[F("moduleDataPoint")]));
+    w.put(R("menu"), Menu(s[F("menu")]));
     if (Firmware() >= kFwElementDataPoints) {
-        w.u32(64, DataPoint(s.u32(0x84)));  // nBedienbarDataPointID
+        w.put(R("nBedienbarDataPointID"), DataPoint(s[F("operableDataPoint")]));
     }
-    if (s.u16(0x8a) != 0) {
-        w.u16(68, s.u16(0x8c));  // parameter
+    if (s[F("parameterSwitch")] != 0) {
+        w.put(R("parameter"), s[F("parameter")]);
     }
-    if (theApp().Project().IsTrueTypeFont(s.u32(0x70)) != 0) {
-        w.u8(70, s.u8(0x8e));  // TrueType parameter
+    if (theApp().Project().IsTrueTypeFont(s[F("titleFont")]) != 0) {
+        w.put(R("TrueType parameter"), s[F("trueTypeParameter")]);
     }
-    w.u8(71, static_cast<std::uint8_t>((s.u16(0x90) == 1 ? 0x1 : 0) | (s.u16(0x92) == 1 ? 0x2 : 0)));  // switches
+    w.put(R("switches"), (s[F("recordSwitch0")] == 1 ? 0x1 : 0) | (s[F("recordSwitch1")] == 1 ? 0x2 : 0));
 
     ApplyFlags({
         {kind == 0, 0x1000},
@@ -91,15 +94,15 @@ int CMSKBackground::Fill(const MaskStructure& structure) {
         {kind == 2, 0x3000},
         {kind == 4, 0x100},
         {kind == 5, 0x100 | 0x8000000},
-        {s.u16(0x5c) != 0, 0x10},
-        {s.u16(0x5e) != 0, 0x20},
-        {s.u16(0x60) != 0, 0x40},
-        {true, SelectorFlags(s.u32(0x74))},  // 0x200000 / 0x400000 / 0x100000
-        {s.u16(0x62) != 0, 0x4000},
-        {s.u16(0x64) != 0, 0x8000},
-        {s.u32(0x78) != 0 || s.u32(0x7c) != 0, 0x1000000},
-        {s.u16(0x8a) != 0, 0x2000000},
-        {s.u16(0x88) == 1, 0x4000000},
+        {s[F("option10")] != 0, 0x10},
+        {s[F("option20")] != 0, 0x20},
+        {s[F("option40")] != 0, 0x40},
+        {true, SelectorFlags(s[F("selector")])},  // 0x200000 / 0x400000 / 0x100000
+        {s[F("option4000")] != 0, 0x4000},
+        {s[F("option8000")] != 0, 0x8000},
+        {s[F("offsetDataPoint")] != 0 || s[F("moduleDataPoint")] != 0, 0x1000000},
+        {s[F("parameterSwitch")] != 0, 0x2000000},
+        {s[F("option4000000")] == 1, 0x4000000},
     });
     return CommonFill(s);
 }

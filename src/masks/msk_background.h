@@ -14,7 +14,9 @@ public:
     CMSKBackground() : CMSKBase(kTypBackground) {}
     // A background kind above 5 gives 0 before anything is filled. The mask
     // "!DEFAULT_DESKTOP" takes the display size and writes it back into its row.
-    int Fill(const MaskStructure& s) override;
+
+protected:
+    int FillRecord(const ElementIn& s, RecordOut& w) override;
 };
 
 }  // namespace tarvik

@@ -18,6 +18,16 @@ constexpr std::uint32_t kLevelBitsMask = 0xF0000000;
 constexpr int kLevelBitsShift = 28;
 constexpr std::uint32_t kButtonNoLevelsBit = 0x1;
 
+// The fields of the element header and the mask record header.
+constexpr RecordSlot kTypField = records::ElementHeader("nTyp");
+constexpr RecordSlot kUserTypeField = records::ElementHeader("nUserType");
+constexpr RecordSlot kResIdField = records::ElementHeader("resource ID");
+constexpr RecordSlot kFlagsField = records::ElementHeader("nFlags");
+constexpr RecordSlot kSizeField = records::ElementHeader("size");
+constexpr RecordSlot kMaskResIdField = records::MaskHeader("mask resource ID");
+constexpr RecordSlot kTypeCodeField = records::MaskHeader("type code");
+constexpr RecordSlot kLengthField = records::MaskHeader("record length");
+
 std::array<std::vector<std::uint8_t>, kTypHighest + 1>& DefaultTable() {
     static std::array<std::vector<std::uint8_t>, kTypHighest + 1> table = [] {
         std::array<std::vector<std::uint8_t>, kTypHighest + 1> t;
@@ -105,19 +115,24 @@ CMSKBase::CMSKBase(std::uint8_t nTyp) : m_nClassTyp(nTyp), m_anLevelSize(DeviceL
     // The buffer holds every level at its full size, so that a fill may write the fields of a level the
     // firmware leaves out; those bytes are neither compared nor written.
     m_abRecord.assign(FullRecordSize(nTyp), 0);
-    m_abRecord[0] = kTypUnfilled;
+    RecordOut(m_abRecord).put(kTypField, kTypUnfilled);
+}
+
+int CMSKBase::Fill(const MaskStructure& s, AccessLog* log) {
+    RecordOut w(m_abRecord, log);
+    return FillRecord(ElementIn(s, log), w);
 }
 
 std::uint32_t CMSKBase::Flags() const {
-    return LeReader(std::span<const std::uint8_t>(m_abRecord)).u32(8);
+    return LeReader(std::span<const std::uint8_t>(m_abRecord)).u32(kFlagsField.nOffset);
 }
 
 void CMSKBase::SetFlags(std::uint32_t nBits) {
-    Record().u32(8, Flags() | nBits);
+    RecordOut(m_abRecord).put(kFlagsField, Flags() | nBits);
 }
 
 void CMSKBase::ClearFlags(std::uint32_t nBits) {
-    Record().u32(8, Flags() & ~nBits);
+    RecordOut(m_abRecord).put(kFlagsField, Flags() & ~nBits);
 }
 
 int CMSKBase::GetLevelCount() const {
@@ -132,7 +147,7 @@ int CMSKBase::GetLevelCount() const {
 void CMSKBase::SetLevelCount(int n) {
     n = std::clamp(n, 0, 4);
     const std::uint32_t bits = ((1u << n) - 1u) << kLevelBitsShift;
-    Record().u32(8, (Flags() & ~kLevelBitsMask) | bits);
+    RecordOut(m_abRecord).put(kFlagsField, (Flags() & ~kLevelBitsMask) | bits);
 }
 
 std::size_t CMSKBase::LevelOffset(int n) const {
@@ -181,13 +196,13 @@ std::uint32_t CMSKBase::GetSize() {
     const int n = ComputeLevelCount();
     SetLevelCount(n);
     const std::uint32_t size = static_cast<std::uint32_t>(LevelOffset(n + 1));
-    Record().u32(12, (size + 3u) & ~3u);
+    RecordOut(m_abRecord).put(kSizeField, (size + 3u) & ~3u);
     return size;
 }
 
 std::size_t CMSKBase::Write(LeWriter& w, std::size_t nAt) {
     const std::uint32_t size = GetSize();
-    Record().u32(4, m_nResId);
+    RecordOut(m_abRecord).put(kResIdField, m_nResId);
     w.bytes(nAt, std::span<const std::uint8_t>(m_abRecord.data(), size));
     return nAt + size;
 }
@@ -195,7 +210,7 @@ std::size_t CMSKBase::Write(LeWriter& w, std::size_t nAt) {
 std::array<std::uint8_t, kElementHeaderSize> CMSKBase::CopyHeader() const {
     std::array<std::uint8_t, kElementHeaderSize> h{};
     std::copy_n(m_abRecord.begin(), kElementHeaderSize, h.begin());
-    LeWriter(std::span<std::uint8_t>(h)).u32(4, m_nResId);
+    RecordOut(h).put(kResIdField, m_nResId);
     return h;
 }
 
@@ -209,11 +224,11 @@ void CMSKBase::CopyIntoDefault(std::span<std::uint8_t> defaultRecord) {
                   defaultRecord.begin() + kElementHeaderSize);
     }
     if (defaultRecord.size() >= kElementHeaderSize) {
-        LeWriter(defaultRecord).u32(12, FullRecordSize(m_nClassTyp));
+        RecordOut(defaultRecord).put(kSizeField, FullRecordSize(m_nClassTyp));
     }
 }
 
-const std::string& CMSKBase::MaskName(const MaskStructure& s) {
+const std::string& CMSKBase::MaskName(const ElementIn& s) {
     if (!m_bNameRead) {
         m_strName = s.maskName();
         m_bNameRead = true;
@@ -221,7 +236,7 @@ const std::string& CMSKBase::MaskName(const MaskStructure& s) {
     return m_strName;
 }
 
-int CMSKBase::CommonFill(const MaskStructure& s) {
+int CMSKBase::CommonFill(const ElementIn& s) {
     MaskName(s);
     m_nResId = s.projectId() + theApp().Offset(ResKind::Mask);
     const std::uint32_t type = s.elementType();
@@ -229,10 +244,10 @@ int CMSKBase::CommonFill(const MaskStructure& s) {
         return 0;
     }
     if (type != 8) {
-        m_abRecord[0] = RecordTypeOf(type, s.kind());
+        RecordOut(m_abRecord).put(kTypField, RecordTypeOf(type, s.kind()));
     }
     GetSize();  // the level count and the size field
-    m_abRecord[1] = s.userType();
+    RecordOut(m_abRecord).put(kUserTypeField, s.userType());
     return 1;
 }
 
@@ -262,29 +277,29 @@ std::uint32_t CMSKBase::FontId(std::uint32_t id) {
     return PlusOffset(ResKind::Font, id);
 }
 
-void CMSKBase::RecordText(const MaskStructure& s, std::uint32_t id) {
+void CMSKBase::RecordText(const ElementIn& s, std::uint32_t id) {
     if (id != 0) {
         RecordTextUse(MaskName(s), s.fieldNumber(), id);
     }
 }
 
-void CMSKBase::RecordFont(const MaskStructure& s, std::uint32_t id) {
+void CMSKBase::RecordFont(const ElementIn& s, std::uint32_t id) {
     if (id != 0) {
         RecordFontUse(MaskName(s), s.fieldNumber(), id);
     }
 }
 
-std::uint32_t CMSKBase::Text(const MaskStructure& s, std::uint32_t id) {
+std::uint32_t CMSKBase::Text(const ElementIn& s, std::uint32_t id) {
     RecordText(s, id);
     return TextId(id);
 }
 
-std::uint32_t CMSKBase::TextAlways(const MaskStructure& s, std::uint32_t id) {
+std::uint32_t CMSKBase::TextAlways(const ElementIn& s, std::uint32_t id) {
     RecordText(s, id);
     return id + theApp().Offset(ResKind::Text);
 }
 
-std::uint32_t CMSKBase::Font(const MaskStructure& s, std::uint32_t id) {
+std::uint32_t CMSKBase::Font(const ElementIn& s, std::uint32_t id) {
     RecordFont(s, id);
     return FontId(id);
 }
@@ -317,19 +332,19 @@ int CMSKBase::Firmware() {
 
 // --- CMSKHead ------------------------------------------------------------
 
-int CMSKHead::Fill(const MaskStructure& s) {
+int CMSKHead::FillRecord(const ElementIn& s, RecordOut& record) {
     m_abHeader = theApp().m_HdrTemplate;
-    LeWriter w{std::span<std::uint8_t>(m_abHeader)};
+    RecordOut w = record.Over(m_abHeader);
     SetID(s.projectId() + theApp().Offset(ResKind::Mask));
-    w.u32(0, GetID());    // resource ID
-    w.u16(4, kTypeCode);  // type code
+    w.put(kMaskResIdField, GetID());
+    w.put(kTypeCodeField, kTypeCode);
     return 1;
 }
 
 std::size_t CMSKHead::Write(LeWriter& w, std::size_t nAt) {
-    LeWriter h{std::span<std::uint8_t>(m_abHeader)};
-    h.u32(0, GetID());
-    h.u32(8, m_nLength);  // record length
+    RecordOut h(m_abHeader);
+    h.put(kMaskResIdField, GetID());
+    h.put(kLengthField, m_nLength);
     w.bytes(nAt, std::span<const std::uint8_t>(m_abHeader));
     return nAt + kSize;
 }

@@ -8,34 +8,39 @@
 //   class CMSKRectangle final : public CMSKBase {
 //   public:
 //       CMSKRectangle() : CMSKBase(kTypRectangle) {}   // level sizes from kLevelSizes
-//       int Fill(const MaskStructure& s) override;
+//   protected:
+//       int FillRecord(const ElementIn& s, RecordOut& w) override;
 //   };
 //
-//   int CMSKRectangle::Fill(const MaskStructure& s) {
-//       LeWriter w = Record();                          // record offsets: header 0-15, Level0 at 16
-//       w.u16(16, s.u16(0x34));                         // nX
-//       w.u32(24, Colour(s.u32(0x48)));                 // nColor
-//       w.u32(44, DataPoint(s.u32(0x8c)));              // nSichtbarDataPointID, + offset when not 0
+//   int CMSKRectangle::FillRecord(const ElementIn& s, RecordOut& w) {
+//       constexpr catalogue::FieldsOf<kElementRectangle> F;  // the structure's fields (element_catalogue.h)
+//       constexpr records::RecordOf<kTypRectangle> R;         // the record's fields (element_records.h)
+//       w.put(R("nX"), s[F("x")]);                             // in record order, one line a field
+//       w.put(R("nColor"), Colour(s[F("color")]));
+//       WriteVisibility(s, w, Visibility(F, R), Firmware() >= kFwElementDataPoints);
 //       ApplyFlags({
-//           {s.u16(0x92) != 0, 0x100},                  // one row per nFlags row, in table order
+//           {s[F("visibilityParameterSwitch")] != 0, 0x1000},  // one row per nFlags row, in table order
 //       });
-//       return CommonFill(s);                           // always the last step
+//       return CommonFill(s);                                  // always the last step
 //   }
 //
 // with the class in its own header (msk_rectangle.h), then one case in
-// element_factory.cpp (CreateElement) and, for the inspector, one field table
-// in mask_decoder.cpp. The helpers below add the ID offsets ("project ID +
-// offset, written only when not 0"; the ...Always forms add it always), record
-// text and font uses for the cross-reference files, mark used bitmaps and menus,
-// and convert colours for the device; Firmware() serves the firmware gates and
-// theApp() the rest of the project environment. Every field is written through
-// Record() (the buffer holds every level at full size); the level count, and
-// with it the record size, is computed from the bytes against DefaultRecord().
-// The reference checks of every element type are the compiler's
-// (CMaskReader::CheckElement): a class only fills its record.
+// element_factory.cpp (CreateElement) and the record's field table in
+// element_records.h (which the inspector prints). Offsets and widths come from
+// the two declarations: a name either lacks does not compile, and a value is
+// written at the width of its record field. The helpers below add the ID offsets
+// ("project ID + offset, written only when not 0"; the ...Always forms add it
+// always), record text and font uses for the cross-reference files, mark used
+// bitmaps and menus, and convert colours for the device; Firmware() serves the
+// firmware gates and theApp() the rest of the project environment. The record
+// buffer holds every level at full size; the level count, and with it the record
+// size, is computed from the bytes against DefaultRecord(). The reference checks
+// of every element type are the compiler's (CMaskReader::CheckElement): a class
+// only fills its record.
 #pragma once
 
 #include "image/container.h"
+#include "masks/element_io.h"
 #include "masks/record_types.h"
 #include "platform/le.h"
 #include "services/project_records.h"
@@ -117,7 +122,9 @@ public:
     virtual std::uint32_t GetSize();
     // Fills levels, nFlags and header from the structure; 1, or 0 for a
     // structure the record cannot represent (such an object is never written).
-    virtual int Fill(const MaskStructure& s) = 0;
+    int Fill(const MaskStructure& s) { return Fill(s, nullptr); }
+    // The same, with every read of the structure and every write of the record noted in `log`.
+    int Fill(const MaskStructure& s, AccessLog* log);
 
     void SetID(std::uint32_t nResId) { m_nResId = nResId; }
     std::uint32_t GetID() const { return m_nResId; }
@@ -141,11 +148,27 @@ public:
     void CopyIntoDefault(std::span<std::uint8_t> defaultRecord);
 
 protected:
-    // Level data follow the header: offsets are record offsets (Level0 at 16).
-    LeWriter Record() { return LeWriter(std::span<std::uint8_t>(m_abRecord)); }
-    // The last step of every Fill: name, resource ID, nTyp, size, nUserType.
-    int CommonFill(const MaskStructure& s);
+    // The element's writer: reads the structure only through `s` and writes the
+    // record (header and levels, Level0 at record offset 16) only through `w`.
+    virtual int FillRecord(const ElementIn& s, RecordOut& w) = 0;
+    // The last step of every writer: name, resource ID, nTyp, size, nUserType.
+    int CommonFill(const ElementIn& s);
     void ApplyFlags(std::initializer_list<FlagRow> rows);
+    // The visibility fields: the data point and the password level written when
+    // `bOn` (the firmware gate of the type), the parameter when its switch is set
+    // and `bParameter`.
+    [[gnu::always_inline]] void WriteVisibility(const ElementIn& s, RecordOut& w, const VisibilityFields& v, bool bOn,
+                                                bool bParameter = true) {
+        if (bOn) {
+            w.put(v.rDataPoint, DataPoint(s[v.dataPoint]));
+        }
+        if (bParameter && s[v.parameterSwitch] != 0) {
+            w.put(v.rParameter, s[v.parameter]);
+        }
+        if (bOn) {
+            w.put(v.rPasswordLevel, s[v.passwordLevel]);
+        }
+    }
 
     // Project ID + offset of its kind when not 0, else 0; the Always forms add the offset to 0 too.
     static std::uint32_t DataPoint(std::uint32_t id);
@@ -155,13 +178,13 @@ protected:
     static std::uint32_t FontId(std::uint32_t id);  // without a font reference
     // A text or font reference: + offset when not 0, and the use recorded for the
     // cross-reference files (mask name and field number of `s`).
-    std::uint32_t Text(const MaskStructure& s, std::uint32_t id);
-    std::uint32_t TextAlways(const MaskStructure& s, std::uint32_t id);
-    std::uint32_t Font(const MaskStructure& s, std::uint32_t id);
-    void RecordFont(const MaskStructure& s, std::uint32_t id);
-    void RecordText(const MaskStructure& s, std::uint32_t id);
+    std::uint32_t Text(const ElementIn& s, std::uint32_t id);
+    std::uint32_t TextAlways(const ElementIn& s, std::uint32_t id);
+    std::uint32_t Font(const ElementIn& s, std::uint32_t id);
+    void RecordFont(const ElementIn& s, std::uint32_t id);
+    void RecordText(const ElementIn& s, std::uint32_t id);
     // The name of the element's mask (`s` is the structure it is filled from), read once.
-    const std::string& MaskName(const MaskStructure& s);
+    const std::string& MaskName(const ElementIn& s);
     // Bitmap used / menu used: + offset when not 0, the project ID marked used.
     static std::uint32_t Bitmap(std::uint32_t id);
     static std::uint32_t BitmapAlways(std::uint32_t id);
@@ -170,6 +193,8 @@ protected:
     static int Firmware();
 
 private:
+    // The whole buffer: header and levels (the header fields of the common fill).
+    LeWriter Record() { return LeWriter(std::span<std::uint8_t>(m_abRecord)); }
     int ComputeLevelCount() const;
     bool LevelDiffers(int n, std::span<const std::uint8_t> def) const;
     std::size_t LevelOffset(int n) const;
@@ -190,10 +215,12 @@ public:
     CMSKHead() : CMSKBase(0) {}
     std::size_t Write(LeWriter& w, std::size_t nAt) override;
     std::uint32_t GetSize() override { return kSize; }
-    // The header template, resource ID = mask ID + mask ID offset, type code 8.
-    int Fill(const MaskStructure& s) override;
     void SetLength(std::uint32_t nLength) { m_nLength = nLength; }
     std::uint32_t Length() const { return m_nLength; }
+
+protected:
+    // The header template, resource ID = mask ID + mask ID offset, type code 8.
+    int FillRecord(const ElementIn& s, RecordOut& w) override;
 
 private:
     std::array<std::uint8_t, 12> m_abHeader{};
@@ -206,7 +233,9 @@ public:
     CMSKLastElement() : CMSKBase(0) {}
     std::size_t Write(LeWriter& w, std::size_t nAt) override;
     std::uint32_t GetSize() override { return kElementHeaderSize; }
-    int Fill(const MaskStructure&) override { return 1; }
+
+protected:
+    int FillRecord(const ElementIn&, RecordOut&) override { return 1; }
 };
 
 }  // namespace tarvik

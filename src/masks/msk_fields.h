@@ -1,10 +1,9 @@
 // Small conversions that the graphic, value, key and list records share: the
 // two font style bits, 16-bit entries sign-extended, IDs with the offset of
-// their kind added always, fixed texts copied from the element structure.
+// their kind added always.
 #pragma once
 
 #include "app/tarvik_app.h"
-#include "platform/le.h"
 #include "services/project_model.h"
 #include "services/project_records.h"
 
@@ -30,17 +29,6 @@ inline std::uint32_t PlusOffsetAlways(ResKind kind, std::uint32_t id) {
 
 inline bool IsTrueType(std::uint32_t fontId) {
     return theApp().Project().IsTrueTypeFont(fontId) != 0;
-}
-
-// A zero-terminated text of the structure at `from`, at most `maxChars` bytes
-// up to its first zero, copied as it stands into a record field of `size`
-// bytes that is zero-filled behind it.
-inline void CopyText(LeWriter& w, std::size_t to, std::size_t size, const MaskStructure& s, std::size_t from,
-                     std::size_t maxChars) {
-    w.fill(to, size, 0);
-    for (std::size_t i = 0; i < maxChars && from + i < MaskStructure::kSize && s.u8(from + i) != 0; ++i) {
-        w.u8(to + i, s.u8(from + i));
-    }
 }
 
 }  // namespace tarvik::msk

@@ -10,37 +10,49 @@ namespace tarvik {
 class CMSKBitmap final : public CMSKBase {
 public:
     CMSKBitmap() : CMSKBase(kTypBitmap) {}
-    int Fill(const MaskStructure& s) override;
+
+protected:
+    int FillRecord(const ElementIn& s, RecordOut& w) override;
 };
 
 class CMSKColorautomation final : public CMSKBase {
 public:
     CMSKColorautomation() : CMSKBase(kTypColorautomation) {}
-    int Fill(const MaskStructure& s) override;
+
+protected:
+    int FillRecord(const ElementIn& s, RecordOut& w) override;
 };
 
 class CMSKProgressbar final : public CMSKBase {
 public:
     CMSKProgressbar() : CMSKBase(kTypProgressbar) {}
-    int Fill(const MaskStructure& s) override;
+
+protected:
+    int FillRecord(const ElementIn& s, RecordOut& w) override;
 };
 
 class CMSKDataLogger final : public CMSKBase {
 public:
     CMSKDataLogger() : CMSKBase(kTypDataLogger) {}
-    int Fill(const MaskStructure& s) override;
+
+protected:
+    int FillRecord(const ElementIn& s, RecordOut& w) override;
 };
 
 class CMSKRectangle final : public CMSKBase {
 public:
     CMSKRectangle() : CMSKBase(kTypRectangle) {}
-    int Fill(const MaskStructure& s) override;
+
+protected:
+    int FillRecord(const ElementIn& s, RecordOut& w) override;
 };
 
 class CMSKLine final : public CMSKBase {
 public:
     CMSKLine() : CMSKBase(kTypLine) {}
-    int Fill(const MaskStructure& s) override;
+
+protected:
+    int FillRecord(const ElementIn& s, RecordOut& w) override;
 };
 
 }  // namespace tarvik

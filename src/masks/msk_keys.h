@@ -10,37 +10,49 @@ namespace tarvik {
 class CMSKButton final : public CMSKBase {
 public:
     CMSKButton() : CMSKBase(kTypButton) {}
-    int Fill(const MaskStructure& s) override;
+
+protected:
+    int FillRecord(const ElementIn& s, RecordOut& w) override;
 };
 
 class CMSKSoftButton final : public CMSKBase {
 public:
     CMSKSoftButton() : CMSKBase(kTypSoftButton) {}
-    int Fill(const MaskStructure& s) override;
+
+protected:
+    int FillRecord(const ElementIn& s, RecordOut& w) override;
 };
 
 class CMSKTouchKey final : public CMSKBase {
 public:
     CMSKTouchKey() : CMSKBase(kTypTouchKey) {}
-    int Fill(const MaskStructure& s) override;
+
+protected:
+    int FillRecord(const ElementIn& s, RecordOut& w) override;
 };
 
 class CMSKComboBox final : public CMSKBase {
 public:
     CMSKComboBox() : CMSKBase(kTypComboBox) {}
-    int Fill(const MaskStructure& s) override;
+
+protected:
+    int FillRecord(const ElementIn& s, RecordOut& w) override;
 };
 
 class CMSKList final : public CMSKBase {
 public:
     CMSKList() : CMSKBase(kTypList) {}
-    int Fill(const MaskStructure& s) override;
+
+protected:
+    int FillRecord(const ElementIn& s, RecordOut& w) override;
 };
 
 class CMSKListBox final : public CMSKBase {
 public:
     CMSKListBox() : CMSKBase(kTypListBox) {}
-    int Fill(const MaskStructure& s) override;
+
+protected:
+    int FillRecord(const ElementIn& s, RecordOut& w) override;
 };
 
 }  // namespace tarvik

@@ -9,19 +9,25 @@ namespace tarvik {
 class CMSKLabel final : public CMSKBase {
 public:
     CMSKLabel() : CMSKBase(kTypLabel) {}
-    int Fill(const MaskStructure& s) override;
+
+protected:
+    int FillRecord(const ElementIn& s, RecordOut& w) override;
 };
 
 class CMSKStaticlabel final : public CMSKBase {
 public:
     CMSKStaticlabel() : CMSKBase(kTypStaticlabel) {}
-    int Fill(const MaskStructure& s) override;
+
+protected:
+    int FillRecord(const ElementIn& s, RecordOut& w) override;
 };
 
 class CMSKEdit final : public CMSKBase {
 public:
     CMSKEdit() : CMSKBase(kTypEdit) {}
-    int Fill(const MaskStructure& s) override;
+
+protected:
+    int FillRecord(const ElementIn& s, RecordOut& w) override;
 };
 
 // The format text field of a display or input field: the project ID as it

@@ -1,9 +1,11 @@
 // The element field catalogue of the mask field table: per element type, the
 // named fields of the 472-byte mask element structure (name <-> offset <->
 // width). One table drives packing, unpacking, the JSON project format, the
-// checks and the documentation; adding a field is one line in the .cpp.
+// checks, the documentation and the record writers; the tables themselves are in
+// element_catalogue.h, where adding a field is one line.
 #pragma once
 
+#include "services/element_catalogue.h"
 #include "services/project_records.h"
 #include "services/project_types.h"
 
@@ -16,37 +18,6 @@
 #include <vector>
 
 namespace tarvik {
-
-// The element types of the mask element structure (its field "type" at 0x30).
-inline constexpr std::uint32_t kElementBackground = 0;
-inline constexpr std::uint32_t kElementBitmap = 1;
-inline constexpr std::uint32_t kElementDisplayField = 2;
-inline constexpr std::uint32_t kElementInputField = 3;
-inline constexpr std::uint32_t kElementKey = 4;
-inline constexpr std::uint32_t kElementBarGraph = 5;
-inline constexpr std::uint32_t kElementIgnored = 6;
-inline constexpr std::uint32_t kElementColourAutomation = 7;
-inline constexpr std::uint32_t kElementUnsupported = 8;
-inline constexpr std::uint32_t kElementSoftKey = 9;
-inline constexpr std::uint32_t kElementDataLogger = 10;
-inline constexpr std::uint32_t kElementComboBox = 11;
-inline constexpr std::uint32_t kElementTouchKey = 12;
-inline constexpr std::uint32_t kElementList = 13;
-inline constexpr std::uint32_t kElementRectangle = 14;
-inline constexpr std::uint32_t kElementLine = 15;
-inline constexpr std::uint32_t kElementListBox = 16;
-
-// F32: a float, held as its 32-bit pattern (the JSON format shows the number).
-// Text: a zero-terminated single-byte text of `nCount` bytes in the active code
-// page, held as one code point a value (the JSON format shows a string).
-enum class FieldKind : std::uint8_t { U8, I8, U16, I16, U32, I32, F32, Text };
-
-struct CatalogueField {
-    const char* pszName;
-    std::uint16_t nOffset;
-    FieldKind kind;
-    std::uint8_t nCount = 1;  // entries of an array, back to back
-};
 
 struct ElementTypeInfo {
     std::uint32_t nCode;

@@ -1,5 +1,5 @@
 // The level rules of the element framework, with an element class that fills
-// its levels straight from a table (as any element class does through Record()):
+// its levels straight from a table of (offset, width, value), written through its RecordOut:
 // the key's own rule (20, 32, 48, 104 bytes), the thermometer code, and the
 // firmware limits of the touch key and the list.
 #include "mask_project.h"
@@ -15,10 +15,14 @@ namespace {
 class TableElement final : public CMSKBase {
 public:
     TableElement(std::uint8_t nTyp, std::vector<FieldValue> fields) : CMSKBase(nTyp), m_fields(std::move(fields)) {}
-    int Fill(const MaskStructure& s) override {
-        LeWriter w = Record();
+
+protected:
+    int FillRecord(const ElementIn& s, RecordOut& w) override {
         for (const FieldValue& f : m_fields) {
-            PutField(w, f);
+            const ElementFieldWidth width = f.nWidth == 1   ? ElementFieldWidth::U8
+                                            : f.nWidth == 2 ? ElementFieldWidth::U16
+                                                            : ElementFieldWidth::U32;
+            w.put(RecordSlot{static_cast<std::uint16_t>(f.nOffset), width}, f.nValue);
         }
         return CommonFill(s);
     }
