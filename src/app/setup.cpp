@@ -88,6 +88,9 @@ const DisplayDescription* DeviceOrRemoteDisplay(const DeviceConfig& config, CSet
 
 }  // namespace
 
+// One function on purpose: the set-up is one fixed sequence of steps, each of which may end the run with its
+// fatal message, and the order of the steps (and of their messages) is the behaviour; split, the order would be
+// spread over several places.
 bool CTarvikApp::SetUpProject(const std::string& commandLine) {
     // Generation time stamp.
     const std::tm time = GenerationTime();

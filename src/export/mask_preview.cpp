@@ -190,6 +190,8 @@ MaskPreviewer::~MaskPreviewer() {
         FT_Done_FreeType(static_cast<FT_Library>(m_pFreeType));
 }
 
+// Long on purpose: one pass over the image's records in image order, gathering what the drawing needs of each
+// record type (system info, palette, bitmaps, fonts, texts, masks); each case is short and reads on its own.
 MaskPreviewer::MaskPreviewer(const ImageInspection& inspection, std::span<const std::uint8_t> image,
                              std::vector<std::filesystem::path> fontFolders)
     : m_palette(256) {

@@ -294,6 +294,9 @@ int COPCGenerateData::Generate(ProjectModel& project, const std::string& strFile
     return 1;
 }
 
+// One function on purpose: it writes the file's sections in their order (the network, its devices, a data item
+// per data point, the conversions), each from one walk of the project, and each section numbers its items by
+// what the sections before it found; split, that state would be passed from part to part.
 bool COPCGenerateData::Collect(ProjectModel& project) {
     CTarvikApp& app = theApp();
     std::string& text = m_strText;
