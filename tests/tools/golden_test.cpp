@@ -40,6 +40,13 @@ struct CaseOptions {
     bool bMasks = false;                    // "masks: yes": the inspector's mask lines too
     std::set<std::string> records;          // "records: a, b": only these record types' fields in the text
     std::set<std::string> covered;          // "covered: a, b": every byte of these records shown by a field
+    // "leave out: a, b": the fields of these record types ("palette") or records ("mask 4000000")
+    // not in the text; without the key the palette and the default components.
+    std::set<std::string> leftOut = {"palette", "mask 4000000"};
+    bool bPalette = true;                   // "palette: none": the device folder without the palette file
+    // "from example: Bitmaps/alarm.bmp, ...": files of the example's device Panel1 copied to the same place
+    std::set<std::string> fromExample;
+    bool bUnicode = true;  // "unicode: no": UnicodeResource=0 in the [Config] section of Device.Set
 };
 
 std::string Trimmed(const std::string& s) {
@@ -82,6 +89,14 @@ CaseOptions ReadOptions(const fs::path& folder) {
             o.bMasks = value == "yes";
         } else if (key == "records") {
             o.records = CommaList(value);
+        } else if (key == "leave out") {
+            o.leftOut = CommaList(value);
+        } else if (key == "from example") {
+            o.fromExample = CommaList(value);
+        } else if (key == "unicode") {
+            o.bUnicode = value != "no";
+        } else if (key == "palette") {
+            o.bPalette = value != "none";
         } else if (key == "covered") {
             o.covered = CommaList(value);
         } else {
@@ -111,15 +126,19 @@ std::string ReplacedAll(std::string text, const std::string& from, const std::st
     return text;
 }
 
-// The text dump with only the decoded fields of the record types named (the header facts, the
-// record table, the warnings and the result stay).
-std::string OnlyRecords(const std::string& dump, const std::set<std::string>& records) {
+// The text dump with only the decoded fields of the record types named, or without those of the
+// types left out (the header facts, the record table, the warnings and the result stay).
+std::string OnlyRecords(const std::string& dump, const std::set<std::string>& records,
+                        const std::set<std::string>& leftOut) {
     std::string out;
     bool keep = true;
     for (const std::string& line : Lines(dump)) {
         const std::size_t at = line.find(" at offset ");
         if (!line.empty() && line[0] != ' ' && at != std::string::npos && line.ends_with("):")) {
-            keep = records.contains(line.substr(0, at));
+            const std::string type = line.substr(0, at);
+            const std::size_t id = line.rfind("(id ");
+            const std::string record = type + " " + line.substr(id + 4, line.size() - id - 6);
+            keep = records.empty() ? !leftOut.contains(type) && !leftOut.contains(record) : records.contains(type);
         }
         if (keep) {
             out += line + '\n';
@@ -257,8 +276,8 @@ TEST_P(GoldenTest, RunMatchesTheReviewedText) {
     };
 
     // The project folder: the example's, or Project.Set of the case (a plain one without) and
-    // the device folder Panel1 from the case's folder device/ (Device.Set and Hardware.xml of a
-    // KP-700T without), its model imported from project.json.
+    // the device folder Panel1 from the case's folder device/ (without them: Device.Set and
+    // Hardware.xml of a KP-700T, the example's palette), its model imported from project.json.
     std::string device;
     if (!options.strExample.empty()) {
         fs::copy(kExamples / "Kesselhaus", dir / "Kesselhaus", fs::copy_options::recursive);
@@ -282,7 +301,22 @@ TEST_P(GoldenTest, RunMatchesTheReviewedText) {
             fs::create_directories(panel / "Hardware");
             fs::copy_file(kExamples / "hardware" / "KP-700T" / "Hardware.xml", panel / "Hardware" / "Hardware.xml");
         }
+        if (options.bPalette && !fs::exists(panel / "Hardware" / "Palette.pal")) {
+            fs::copy_file(kExamples / "Kesselhaus" / "Panel1" / "Hardware" / "Palette.pal",
+                          panel / "Hardware" / "Palette.pal");
+        }
+        for (const std::string& file : options.fromExample) {
+            fs::create_directories((panel / file).parent_path());
+            fs::copy_file(kExamples / "Kesselhaus" / "Panel1" / file, panel / file);
+        }
         fs::copy_file(source / "project.json", panel / "project.json");
+    }
+    if (!options.bUnicode) {
+        std::string set = readBytes(dir / device / "Device.Set");
+        const std::size_t config = set.find("[Config]");
+        ASSERT_NE(config, std::string::npos);
+        set.insert(set.find('\n', config) + 1, "UnicodeResource=0\n");
+        std::ofstream(dir / device / "Device.Set", std::ios::binary | std::ios::trunc) << set;
     }
     const ProcessResult imported =
         shell(ShellQuoted(kTarvikProject) + " import " + ShellQuoted(device + "/project.json") + " " + device);
@@ -310,10 +344,10 @@ TEST_P(GoldenTest, RunMatchesTheReviewedText) {
         const ProcessResult dump = shell(command);
         EXPECT_EQ(dump.strErr, "");
         std::string text = normalised(dump.strOut);
-        if (!options.records.empty()) {
-            text = OnlyRecords(text, options.records);
-            title += " (decoded fields of: ";
-            for (const std::string& r : options.records) {
+        text = OnlyRecords(text, options.records, options.leftOut);
+        if (!options.records.empty() || !options.leftOut.empty()) {
+            title += options.records.empty() ? " (decoded fields of all but: " : " (decoded fields of: ";
+            for (const std::string& r : options.records.empty() ? options.leftOut : options.records) {
                 title += (title.ends_with(": ") ? "" : ", ") + r;
             }
             title += ")";
