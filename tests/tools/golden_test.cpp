@@ -35,15 +35,15 @@ const fs::path kExamples = fs::path(TARVIK_SOURCE_DIR) / "examples";
 
 // The options of a case (its file case.txt, lines "key: value"; a missing file means none).
 struct CaseOptions {
-    std::string strExample;                 // "example: DEVICE": the bundled example's DEVICE instead of the case's files
-    std::vector<std::string> astrDump;      // "dump: --hex": options of the inspector's text dump
-    bool bMasks = false;                    // "masks: yes": the inspector's mask lines too
-    std::set<std::string> records;          // "records: a, b": only these record types' fields in the text
-    std::set<std::string> covered;          // "covered: a, b": every byte of these records shown by a field
+    std::string strExample;             // "example: DEVICE": the bundled example's DEVICE instead of the case's files
+    std::vector<std::string> astrDump;  // "dump: --hex": options of the inspector's text dump
+    bool bMasks = false;                // "masks: yes": the inspector's mask lines too
+    std::set<std::string> records;      // "records: a, b": only these record types' fields in the text
+    std::set<std::string> covered;      // "covered: a, b": every byte of these records shown by a field
     // "leave out: a, b": the fields of these record types ("palette") or records ("mask 4000000")
     // not in the text; without the key the palette and the default components.
     std::set<std::string> leftOut = {"palette", "mask 4000000"};
-    bool bPalette = true;                   // "palette: none": the device folder without the palette file
+    bool bPalette = true;  // "palette: none": the device folder without the palette file
     // "from example: Bitmaps/alarm.bmp, ...": files of the example's device Panel1 copied to the same place
     std::set<std::string> fromExample;
     bool bUnicode = true;  // "unicode: no": UnicodeResource=0 in the [Config] section of Device.Set
@@ -100,7 +100,8 @@ CaseOptions ReadOptions(const fs::path& folder) {
         } else if (key == "covered") {
             o.covered = CommaList(value);
         } else {
-            ADD_FAILURE() << folder / "case.txt" << ": unknown key '" << key << "'";
+            ADD_FAILURE() << folder / "case.txt"
+                          << ": unknown key '" << key << "'";
         }
     }
     return o;
@@ -216,8 +217,8 @@ std::vector<std::string> BytesNotShown(const nlohmann::json& dump, const std::st
             if (shown[i] == static_cast<std::uint8_t>(image.at(offset + i))) {
                 continue;
             }
-            std::string line = fmt::format("{} {} at offset {}, bytes from {}:", type, r["id"].get<std::uint32_t>(),
-                                           offset, i);
+            std::string line =
+                fmt::format("{} {} at offset {}, bytes from {}:", type, r["id"].get<std::uint32_t>(), offset, i);
             for (; i < length && shown[i] != static_cast<std::uint8_t>(image.at(offset + i)); ++i) {
                 line += fmt::format(" {:02X}", static_cast<std::uint8_t>(image.at(offset + i)));
             }
@@ -265,8 +266,8 @@ TEST_P(GoldenTest, RunMatchesTheReviewedText) {
     TempDir dir;
     fs::create_directories(dir / "env" / "config" / "KestaSoft");
     fs::create_directories(dir / "env" / "run");
-    dir.write("env/config/KestaSoft/registry.ini", "[SOFTWARE\\KestaSoft]\nPATH=" TARVIK_SOURCE_DIR
-                                                   "/share\nDEVICE=" TARVIK_BINARY_DIR "/drivers/bin\n");
+    dir.write("env/config/KestaSoft/registry.ini",
+              "[SOFTWARE\\KestaSoft]\nPATH=" TARVIK_SOURCE_DIR "/share\nDEVICE=" TARVIK_BINARY_DIR "/drivers/bin\n");
     const auto shell = [&](const std::string& command) {
         const std::string env = "XDG_CONFIG_HOME=" + ShellQuoted((dir / "env" / "config").string()) +
                                 " XDG_RUNTIME_DIR=" + ShellQuoted((dir / "env" / "run").string()) +
@@ -329,8 +330,8 @@ TEST_P(GoldenTest, RunMatchesTheReviewedText) {
     };
     const ProcessResult run =
         shell(ShellQuoted(kTarvik) + " --console -f " + ShellQuoted(device + "/resource/resourc.res"));
-    std::string actual = fmt::format("# tarvik --console: exit code {}, numbered messages:\n", run.nExit) +
-                         normalised(run.strErr);
+    std::string actual =
+        fmt::format("# tarvik --console: exit code {}, numbered messages:\n", run.nExit) + normalised(run.strErr);
     const std::string image = device + "/Resource/resourc.res";
     if (!fs::exists(dir / image)) {
         actual += "# no image written\n";
@@ -355,7 +356,8 @@ TEST_P(GoldenTest, RunMatchesTheReviewedText) {
         actual += fmt::format("{}: exit code {}\n{}", title, dump.nExit, text);
         if (options.bMasks) {
             const ProcessResult masks = shell(ShellQuoted(kTarvikDump) + " " + ShellQuoted(image) + " --masks");
-            actual += fmt::format("# tarvik-dump IMAGE --masks: exit code {}\n{}", masks.nExit, normalised(masks.strOut));
+            actual +=
+                fmt::format("# tarvik-dump IMAGE --masks: exit code {}\n{}", masks.nExit, normalised(masks.strOut));
         }
         if (!options.covered.empty()) {
             const ProcessResult json = shell(ShellQuoted(kTarvikDump) + " " + ShellQuoted(image) + " --json --hex");
@@ -390,7 +392,8 @@ TEST_P(GoldenTest, RunMatchesTheReviewedText) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, GoldenTest, ::testing::ValuesIn(CaseNames()), [](const auto& info) {
     std::string name = info.param;
-    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
     return name;
 });
 
