@@ -233,7 +233,8 @@ std::vector<std::string> BytesNotShown(const nlohmann::json& dump, const std::st
     return problems;
 }
 
-// A readable difference: the first differing line and the lines around it, of both texts.
+// A readable difference: the first differing line with the two lines before it, then the lines
+// of both texts (- expected, + the run) up to the next line where they agree again (at most six).
 std::string Difference(const std::string& expected, const std::string& actual) {
     const std::vector<std::string> a = Lines(expected);
     const std::vector<std::string> b = Lines(actual);
@@ -244,15 +245,19 @@ std::string Difference(const std::string& expected, const std::string& actual) {
     if (first == a.size() && first == b.size()) {
         return "same lines, other bytes (line ends?)";
     }
-    std::string out = fmt::format("first difference at line {}:\n", first + 1);
-    const std::size_t from = first >= 2 ? first - 2 : 0;
-    for (std::size_t i = from; i < first; ++i) {
+    std::size_t last = first;
+    while (last < first + 6 && (last < a.size() || last < b.size()) &&
+           (last >= a.size() || last >= b.size() || a[last] != b[last])) {
+        ++last;
+    }
+    std::string out = fmt::format("first difference at line {} (- expected, + the run):\n", first + 1);
+    for (std::size_t i = first >= 2 ? first - 2 : 0; i < first; ++i) {
         out += "    " + a[i] + '\n';
     }
-    for (std::size_t i = first; i < std::min(a.size(), first + 6); ++i) {
+    for (std::size_t i = first; i < std::min(a.size(), last); ++i) {
         out += "  - " + a[i] + '\n';
     }
-    for (std::size_t i = first; i < std::min(b.size(), first + 6); ++i) {
+    for (std::size_t i = first; i < std::min(b.size(), last); ++i) {
         out += "  + " + b[i] + '\n';
     }
     return out;
