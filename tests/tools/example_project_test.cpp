@@ -2,6 +2,9 @@
 // in 8-bit mode, read back by the inspector (tarvik-dump --json): the drivers, devices,
 // data points with their read blocks, the texts in three languages and the logical IDs
 // come back as the project's JSON gives them, and the run logs no numbered message.
+// The decoded text of the whole image, field by field, is the reviewed golden dump of the
+// cases tests/golden/example-panel1 and example-panel1-8bit; the tests here cross-check the
+// decoded values against project.json.
 #include "app/tarvik_app.h"
 #include "platform/text.h"
 #include "run/pipeline.h"
@@ -667,19 +670,175 @@ std::vector<std::map<std::string, json>> Elements(const json& record) {
     return out;
 }
 
+// Where a decoded field of an element record comes from in the element of project.json:
+// a field of its "fields" (plus an ID offset), one item of an array field, its "kind" (whole,
+// its low or high 16 bits, plus an ID offset), or a field of its follow-up mask's background
+// that the link pass copied in (plus the data point offset).
+struct Source {
+    enum class From { Field, Item, Kind, KindLow, KindHigh, Linked } eFrom;
+    const char* pszName = nullptr;  // the project field (Field, Item, Linked: the background's field)
+    std::size_t nIndex = 0;         // Item: the array index
+    std::uint32_t nOffset = 0;      // added to the project value
+};
+constexpr std::uint32_t kMaskOffset = 4000000, kDataPointOffset = 3000000, kTextOffset = 2000000,
+                        kBitmapOffset = 1000000, kFontOffset = 7000000;
+constexpr Source Field(const char* name, std::uint32_t offset = 0) {
+    return {Source::From::Field, name, 0, offset};
+}
+constexpr Source Item(const char* name, std::size_t index, std::uint32_t offset = 0) {
+    return {Source::From::Item, name, index, offset};
+}
+constexpr Source Kind(std::uint32_t offset = 0) {
+    return {Source::From::Kind, nullptr, 0, offset};
+}
+constexpr Source KindLow() {
+    return {Source::From::KindLow};
+}
+constexpr Source KindHigh() {
+    return {Source::From::KindHigh};
+}
+constexpr Source Linked(const char* backgroundField) {
+    return {Source::From::Linked, backgroundField, 0, kDataPointOffset};
+}
+
+// Per project element type: its record type (nTyp) and the decoded fields with their sources.
+// The values that no project field gives (a poll time that is not written, the list's date
+// and time format IDs, unused entries) are pinned by the example's golden dumps
+// (tests/golden/example-panel1*/expected.txt).
+struct ElementSources {
+    int nTyp;
+    std::vector<std::pair<const char*, Source>> fields;
+};
+const std::map<std::string, ElementSources>& SourcesOfElements() {
+    static const std::map<std::string, ElementSources> sources = {
+        {"rectangle", {14, {{"nWidth", KindLow()}, {"nHeight", KindHigh()}, {"nPollTime", Field("pollTime")}}}},
+        {"line", {15, {{"nX2", KindLow()}, {"nY2", KindHigh()}, {"nThickness", Field("thickness")}}}},
+        {"bitmap", {2, {{"nBitmapID", Kind(kBitmapOffset)}, {"nScaleFactor", Field("scaleFactor")}}}},
+        {"colourAutomation",
+         {5,
+          {{"nLogDataPointID", Kind(kDataPointOffset)},
+           {"nPolltime", Field("pollTime")},
+           {"nCount", Field("count")},
+           {"fFrom[1]", Item("from", 1)},
+           {"fTo[1]", Item("to", 1)}}}},
+        {"comboBox",
+         {11,
+          {{"nLogDatapointID", Kind(kDataPointOffset)},
+           {"nWidth", Field("width")},
+           {"nComboHeight", Field("comboHeight")},
+           {"nIDFont", Field("font", kFontOffset)},
+           {"entry values[1]", Item("entryValues", 1)},
+           {"entry texts[0]", Item("entryTexts", 0, kTextOffset)},
+           {"entry texts[2]", Item("entryTexts", 2, kTextOffset)}}}},
+        {"softKey",
+         {9,
+          {{"nLogDataPointID", Field("dataPoint", kDataPointOffset)},
+           {"nWidth", Field("width")},
+           {"nHeight", Field("height")},
+           {"nKeyCodeIncrement", Field("keyIncrement")},
+           {"nKeyCodeDecrement", Field("keyDecrement")},
+           {"nLEDCode1", Field("ledCode1")},
+           {"nPolltime", Field("pollTime")}}}},
+        {"key",
+         {8,
+          {{"nKeyCode", Field("keyCode")},
+           {"nVirtKeyCode", Field("functionCode")},
+           {"nMaskID", Field("followUpMask", kMaskOffset)},
+           {"parameters[0]", Item("parameters", 0)},
+           {"linked value 1", Linked("offsetDataPoint")},
+           {"linked value 2", Linked("moduleDataPoint")}}}},
+        {"touchKey",
+         {12,
+          {{"nWidth", Field("width")},
+           {"nHeight", Field("height")},
+           {"nMaskID", Field("followUpMask", kMaskOffset)},
+           {"nOperatorOffset", Field("operatorOffset")},
+           {"nPolltime", Field("pollTime")},
+           {"linked value 1", Linked("offsetDataPoint")},
+           {"linked value 2", Linked("moduleDataPoint")}}}},
+        {"dataLogger",
+         {10,
+          {{"nLogDatapointID", Kind(kDataPointOffset)},
+           {"nWidth", Field("width")},
+           {"nHeight", Field("height")},
+           {"nOrdTo", Field("ordTo")},
+           {"nAbzView", Field("abzView")},
+           {"fMoveFactor", Field("moveFactor")},
+           {"fFactor", Field("factor")},
+           {"nOrdStepSize", Field("ordStepSize")},
+           {"nAbzStepSize", Field("abzStepSize")},
+           {"nAbzTo", Field("abzTo")},
+           {"nPolltime", Field("pollTime")}}}},
+        {"barGraph",
+         {7,
+          {{"nLogDataPointID", Field("dataPoint", kDataPointOffset)},
+           {"nWidth", Field("width")},
+           {"nHeight", Field("height")},
+           {"fTo", Field("to")},
+           {"fTicks", Field("ticksStep")},
+           {"nTicks", Field("ticks")},
+           {"nCount", Field("rangeCount")},
+           {"fTo[0]", Item("rangeTo", 0)},
+           {"fTo[1]", Item("rangeTo", 1)},
+           {"nPolltime", Field("pollTime")}}}},
+        {"list",
+         {13,
+          {{"nWidth", Field("width")},
+           {"nHeight", Field("height")},
+           {"nIDFont", Field("font", kFontOffset)},
+           {"column set", Field("columnSet")},
+           {"nKeyCode", Field("keyCode")},
+           {"two-character code", Field("code")},
+           {"nPolltime", Field("pollTime")}}}},
+        {"listBox",
+         {16,
+          {{"nLogDatapointID", Kind(kDataPointOffset)},
+           {"nWidth", Field("width")},
+           {"nHeight", Field("height")},
+           {"nIDFont", Field("font", kFontOffset)},
+           {"entry values[2]", Item("entryValues", 2)},
+           {"entry texts[1]", Item("entryTexts", 1, kTextOffset)}}}},
+    };
+    return sources;
+}
+
+// The value a source gives for the element `e` of project.json; `backgrounds` holds the
+// masks' background fields by mask ID.
+json ValueOf(const Source& source, const json& e, const std::map<std::uint32_t, const json*>& backgrounds) {
+    const json& f = e["fields"];
+    const std::uint32_t kind = e.value("kind", 0u);
+    const auto plus = [&](const json& value) {
+        return source.nOffset == 0 ? value : json(source.nOffset + value.get<std::uint32_t>());
+    };
+    switch (source.eFrom) {
+        case Source::From::Field:
+            return plus(f.value(source.pszName, json(0)));
+        case Source::From::Item:
+            return plus(f.contains(source.pszName) ? f[source.pszName][source.nIndex] : json(0));
+        case Source::From::Kind:
+            return json(source.nOffset + kind);
+        case Source::From::KindLow:
+            return json(kind & 0xFFFF);
+        case Source::From::KindHigh:
+            return json(kind >> 16);
+        case Source::From::Linked:
+            return json(source.nOffset + backgrounds.at(f.value("followUpMask", 0u))->value(source.pszName, 0u));
+    }
+    return json(nullptr);
+}
+
 // Every element record of the example's masks decodes to the fields of its source
 // element in project.json; a field of a level the record leaves out holds the
 // default record's value. Keys and touch keys carry the two values of their
 // follow-up mask's background that the link pass copied in.
 TEST_P(ExampleProjectTest, MaskElementsDecodeToTheirSourceElements) {
-    constexpr std::uint32_t kMask = 4000000, kDataPoint = 3000000, kText = 2000000, kBitmap = 1000000, kFont = 7000000;
     std::map<std::uint32_t, std::vector<std::map<std::string, json>>> masks;  // resource ID -> elements
     for (const json& r : RecordsOfType(m_run.dump, 8)) {
         masks[U32(r["id"])] = Elements(r);
     }
-    ASSERT_TRUE(masks.count(kMask));  // the default components
+    ASSERT_TRUE(masks.count(kMaskOffset));  // the default components
     std::map<int, std::map<std::string, json>> defaults;
-    for (const auto& e : masks.at(kMask)) {
+    for (const auto& e : masks.at(kMaskOffset)) {
         if (e.count("nTyp") && e.at("nTyp") != 255) {
             defaults[e.at("nTyp").get<int>()] = e;
         }
@@ -688,124 +847,27 @@ TEST_P(ExampleProjectTest, MaskElementsDecodeToTheirSourceElements) {
     for (const json& m : m_run.project["masks"]) {
         backgrounds[m["id"].get<std::uint32_t>()] = &m["fields"];
     }
-    const std::map<std::string, int> nTypOf = {
-        {"bitmap", 2},  {"colourAutomation", 5}, {"barGraph", 7},  {"key", 8},
-        {"softKey", 9}, {"dataLogger", 10},      {"comboBox", 11}, {"touchKey", 12},
-        {"list", 13},   {"rectangle", 14},       {"line", 15},     {"listBox", 16}};
+    const std::map<std::string, ElementSources>& sources = SourcesOfElements();
     std::set<std::string> typesSeen;
     for (const json& m : m_run.project["masks"]) {
         if (m["name"] == "!DEFAULT_COMPONENTS") {
             continue;  // no mask record: its elements are the default records
         }
-        const std::uint32_t maskId = kMask + m["id"].get<std::uint32_t>();
+        const std::uint32_t maskId = kMaskOffset + m["id"].get<std::uint32_t>();
         ASSERT_TRUE(masks.count(maskId)) << maskId;
         for (const json& e : m.value("elements", json::array())) {
             const std::string type = e["type"].get<std::string>();
-            if (!nTypOf.count(type)) {
+            if (!sources.count(type)) {
                 continue;  // the masks' own element types have tests of their own
             }
-            const json& f = e["fields"];
-            const std::uint32_t id = kMask + e["id"].get<std::uint32_t>();
-            const std::uint32_t kind = e.value("kind", 0u);
-            auto v = [&](const char* name) { return f.value(name, json(0)); };
-            auto at = [&](const char* name, std::size_t i) { return f.contains(name) ? f[name][i] : json(0); };
-            auto link = [&](std::uint32_t target, const char* field) {
-                return kDataPoint + backgrounds.at(target)->value(field, 0u);
-            };
-            std::vector<std::pair<std::string, json>> want = {{"nTyp", nTypOf.at(type)}, {"resource ID", id}};
+            const ElementSources& element = sources.at(type);
+            const std::uint32_t id = kMaskOffset + e["id"].get<std::uint32_t>();
+            std::vector<std::pair<std::string, json>> want = {{"nTyp", element.nTyp}, {"resource ID", id}};
             if (type != "key") {
                 want.insert(want.end(), {{"nX", e.value("x", 0)}, {"nY", e.value("y", 0)}});
             }
-            if (type == "rectangle") {
-                want.insert(want.end(),
-                            {{"nWidth", kind & 0xFFFF}, {"nHeight", kind >> 16}, {"nPollTime", v("pollTime")}});
-            } else if (type == "line") {
-                want.insert(want.end(), {{"nX2", kind & 0xFFFF}, {"nY2", kind >> 16}, {"nThickness", v("thickness")}});
-            } else if (type == "bitmap") {
-                // Without range switch the poll time is not written: 0, not the default's 1000.
-                want.insert(want.end(),
-                            {{"nBitmapID", kBitmap + kind}, {"nScaleFactor", v("scaleFactor")}, {"nPolltime", 0}});
-            } else if (type == "colourAutomation") {
-                want.insert(want.end(), {{"nLogDataPointID", kDataPoint + kind},
-                                         {"nPolltime", v("pollTime")},
-                                         {"nCount", v("count")},
-                                         {"fFrom[1]", at("from", 1)},
-                                         {"fTo[1]", at("to", 1)}});
-            } else if (type == "comboBox") {
-                want.insert(want.end(), {{"nLogDatapointID", kDataPoint + kind},
-                                         {"nWidth", v("width")},
-                                         {"nComboHeight", v("comboHeight")},
-                                         {"nIDFont", kFont + v("font").get<std::uint32_t>()},
-                                         {"entry values[1]", at("entryValues", 1)},
-                                         {"entry texts[0]", kText + at("entryTexts", 0).get<std::uint32_t>()},
-                                         {"entry texts[2]", kText + at("entryTexts", 2).get<std::uint32_t>()},
-                                         {"entry texts[3]", 0}});
-            } else if (type == "softKey") {
-                want.insert(want.end(), {{"nLogDataPointID", kDataPoint + v("dataPoint").get<std::uint32_t>()},
-                                         {"nWidth", v("width")},
-                                         {"nHeight", v("height")},
-                                         {"nKeyCodeIncrement", v("keyIncrement")},
-                                         {"nKeyCodeDecrement", v("keyDecrement")},
-                                         {"nLEDCode1", v("ledCode1")},
-                                         {"nPolltime", v("pollTime")}});
-            } else if (type == "key") {
-                const std::uint32_t target = v("followUpMask").get<std::uint32_t>();
-                want.insert(want.end(), {{"nKeyCode", v("keyCode")},
-                                         {"nVirtKeyCode", v("functionCode")},
-                                         {"nMaskID", kMask + target},
-                                         {"parameters[0]", at("parameters", 0)},
-                                         {"linked value 1", link(target, "offsetDataPoint")},
-                                         {"linked value 2", link(target, "moduleDataPoint")}});
-            } else if (type == "touchKey") {
-                const std::uint32_t target = v("followUpMask").get<std::uint32_t>();
-                want.insert(want.end(), {{"nWidth", v("width")},
-                                         {"nHeight", v("height")},
-                                         {"nMaskID", kMask + target},
-                                         {"nOperatorOffset", v("operatorOffset")},
-                                         {"nPolltime", v("pollTime")},
-                                         {"linked value 1", link(target, "offsetDataPoint")},
-                                         {"linked value 2", link(target, "moduleDataPoint")}});
-            } else if (type == "dataLogger") {
-                want.insert(want.end(), {{"nLogDatapointID", kDataPoint + kind},
-                                         {"nWidth", v("width")},
-                                         {"nHeight", v("height")},
-                                         {"nOrdTo", v("ordTo")},
-                                         {"nAbzView", v("abzView")},
-                                         {"fMoveFactor", v("moveFactor")},
-                                         {"fFactor", v("factor")},
-                                         {"nOrdStepSize", v("ordStepSize")},
-                                         {"nAbzStepSize", v("abzStepSize")},
-                                         {"nAbzTo", v("abzTo")},
-                                         {"nPolltime", v("pollTime")}});
-            } else if (type == "barGraph") {
-                want.insert(want.end(), {{"nLogDataPointID", kDataPoint + v("dataPoint").get<std::uint32_t>()},
-                                         {"nWidth", v("width")},
-                                         {"nHeight", v("height")},
-                                         {"fTo", v("to")},
-                                         {"fTicks", v("ticksStep")},
-                                         {"nTicks", v("ticks")},
-                                         {"nCount", v("rangeCount")},
-                                         {"fTo[0]", at("rangeTo", 0)},
-                                         {"fTo[1]", at("rangeTo", 1)},
-                                         {"nPolltime", v("pollTime")}});
-            } else if (type == "list") {
-                want.insert(want.end(), {{"nWidth", v("width")},
-                                         {"nHeight", v("height")},
-                                         {"nIDFont", kFont + v("font").get<std::uint32_t>()},
-                                         {"column set", v("columnSet")},
-                                         {"nKeyCode", v("keyCode")},
-                                         {"two-character code", v("code")},
-                                         {"nPolltime", v("pollTime")},
-                                         {"nDateFormatID", 32777},
-                                         {"nTimeFormatID", 32785},
-                                         {"column texts[5]", 0}});
-            } else if (type == "listBox") {
-                want.insert(want.end(), {{"nLogDatapointID", kDataPoint + kind},
-                                         {"nWidth", v("width")},
-                                         {"nHeight", v("height")},
-                                         {"nIDFont", kFont + v("font").get<std::uint32_t>()},
-                                         {"entry values[2]", at("entryValues", 2)},
-                                         {"entry texts[1]", kText + at("entryTexts", 1).get<std::uint32_t>()}});
+            for (const auto& [name, source] : element.fields) {
+                want.emplace_back(name, ValueOf(source, e, backgrounds));
             }
             const auto& elements = masks.at(maskId);
             const auto it = std::find_if(elements.begin(), elements.end(), [&](const auto& d) {
@@ -816,7 +878,7 @@ TEST_P(ExampleProjectTest, MaskElementsDecodeToTheirSourceElements) {
             for (const auto& [name, value] : want) {
                 SCOPED_TRACE(type + " " + std::to_string(id) + ": " + name);
                 const auto found = it->find(name);
-                const json& got = found != it->end() ? found->second : defaults.at(nTypOf.at(type)).at(name);
+                const json& got = found != it->end() ? found->second : defaults.at(element.nTyp).at(name);
                 if (name[0] == 'f' && std::isupper(static_cast<unsigned char>(name[1]))) {
                     EXPECT_EQ(got.get<float>(), value.get<float>());
                 } else {
@@ -825,12 +887,12 @@ TEST_P(ExampleProjectTest, MaskElementsDecodeToTheirSourceElements) {
             }
         }
     }
-    EXPECT_EQ(typesSeen.size(), nTypOf.size());  // every graphic, value, key and list element type
+    EXPECT_EQ(typesSeen.size(), sources.size());  // every graphic, value, key and list element type
     // The list's five column headers are texts entered before the compile (from 0x8100 on).
-    for (const auto& e : masks.at(kMask + 15)) {  // LIST
+    for (const auto& e : masks.at(kMaskOffset + 15)) {  // LIST
         if (e.count("nTyp") && e.at("nTyp") == 13) {
             for (int q = 0; q < 5; ++q) {
-                EXPECT_GE(U32(e.at("column texts[" + std::to_string(q) + "]")), kText + 0x8100) << q;
+                EXPECT_GE(U32(e.at("column texts[" + std::to_string(q) + "]")), kTextOffset + 0x8100) << q;
             }
         }
     }
