@@ -466,7 +466,7 @@ int texts(const std::vector<std::string>& args) {
         return 0;
     }
     std::string error;
-    const std::optional<XliffImport> imported = ImportXliff(*document, *data, error);
+    const std::optional<XliffImport> imported = ImportXliff(*document, *data, &error);
     if (!imported)
         return refuse(fmt::format("{}: {}", file == "-" ? "<stdin>" : file, error));
     if (!model->ReplaceModel(*data))
