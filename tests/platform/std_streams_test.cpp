@@ -23,12 +23,12 @@ struct EscapedCase {
 TEST(RunProgramMainTest, AnExceptionThatEscapesTheBodyEndsTheProgramWithExitCode1) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const EscapedCase cases[] = {
-        {"stream error", [] () -> int { throw std::system_error(EIO, std::generic_category(), "print"); },
+        {"stream error", []() -> int { throw std::system_error(EIO, std::generic_category(), "print"); },
          "^prog: print: "},
-        {"runtime error", [] () -> int { throw std::runtime_error("a fault no layer caught"); },
+        {"runtime error", []() -> int { throw std::runtime_error("a fault no layer caught"); },
          "^prog: a fault no layer caught\n$"},
-        {"no memory", [] () -> int { throw std::bad_alloc(); }, "^prog: std::bad_alloc\n$"},
-        {"not a standard exception", [] () -> int { throw 42; }, "^$"},
+        {"no memory", []() -> int { throw std::bad_alloc(); }, "^prog: std::bad_alloc\n$"},
+        {"not a standard exception", []() -> int { throw 42; }, "^$"},
     };
     for (const EscapedCase& c : cases) {
         SCOPED_TRACE(c.strName);
