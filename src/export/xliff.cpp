@@ -121,33 +121,34 @@ std::string ExportXliff(const ProjectData& data, std::uint16_t target) {
 }
 
 // A text ID of the built-in range names no project text: the export leaves them out.
-std::optional<XliffImport> ImportXliff(std::string_view document, ProjectData& data, std::string& error) {
+std::optional<XliffImport> ImportXliff(std::string_view document, ProjectData& data, std::string* error) {
+    const auto refuse = [error](std::string reason) -> std::optional<XliffImport> {
+        if (error != nullptr) {
+            *error = std::move(reason);
+        }
+        return std::nullopt;
+    };
     pugi::xml_document doc;
     const pugi::xml_parse_result parsed =
         doc.load_buffer(document.data(), document.size(), pugi::parse_default | pugi::parse_ws_pcdata);
     if (!parsed) {
-        error = fmt::format("not an XML document: {} at byte {}", parsed.description(), parsed.offset);
-        return std::nullopt;
+        return refuse(fmt::format("not an XML document: {} at byte {}", parsed.description(), parsed.offset));
     }
     const pugi::xml_node xliff = doc.child("xliff");
     if (!xliff || std::string_view(xliff.attribute("version").value()) != "1.2") {
-        error = "not an XLIFF 1.2 document (root element xliff, version=\"1.2\")";
-        return std::nullopt;
+        return refuse("not an XLIFF 1.2 document (root element xliff, version=\"1.2\")");
     }
     const pugi::xml_node file = xliff.child("file");
     if (!file || file.next_sibling("file")) {
-        error = "an XLIFF document of one file element is expected";
-        return std::nullopt;
+        return refuse("an XLIFF document of one file element is expected");
     }
     const std::string_view targetTag = file.attribute("target-language").value();
     const std::optional<std::uint16_t> target = LanguageCodeOf(targetTag);
     if (!target) {
-        error = fmt::format("unknown target language '{}'", targetTag);
-        return std::nullopt;
+        return refuse(fmt::format("unknown target language '{}'", targetTag));
     }
     if (*target == data.nDefaultLanguage) {
-        error = fmt::format("the target language {} is the default language, the source of every text", *target);
-        return std::nullopt;
+        return refuse(fmt::format("the target language {} is the default language, the source of every text", *target));
     }
     std::map<std::uint32_t, std::string> targets;
     for (const pugi::xml_node& unit : file.child("body").children("trans-unit")) {
@@ -157,8 +158,7 @@ std::optional<XliffImport> ImportXliff(std::string_view document, ProjectData& d
             return id && t.nId == *id && *id < kBuiltinTextFirst;
         });
         if (!id || text == data.texts.end()) {
-            error = fmt::format("trans-unit '{}' names no text of the project", idText);
-            return std::nullopt;
+            return refuse(fmt::format("trans-unit '{}' names no text of the project", idText));
         }
         const pugi::xml_node targetNode = unit.child("target");
         if (!targetNode) {
@@ -166,9 +166,8 @@ std::optional<XliffImport> ImportXliff(std::string_view document, ProjectData& d
         }
         std::string value = TextOf(targetNode);
         if (utf8ToUtf16(value).size() > ProjectLimits::kTextUnits) {
-            error = fmt::format("the target of trans-unit {} is longer than the {} UTF-16 units a text may have", *id,
-                                ProjectLimits::kTextUnits);
-            return std::nullopt;
+            return refuse(fmt::format("the target of trans-unit {} is longer than the {} UTF-16 units a text may have",
+                                      *id, ProjectLimits::kTextUnits));
         }
         targets[*id] = std::move(value);
     }

@@ -30,11 +30,11 @@ struct XliffImport {
     std::vector<std::uint32_t> longTexts;
 };
 
-// Takes the targets of the document into `data`. Refuses (nothing, `error`
-// says why, `data` unchanged) a document that is no XLIFF 1.2, names no or the
+// Takes the targets of the document into `data`. Refuses (nothing, `error`,
+// where given, says why, `data` unchanged) a document that is no XLIFF 1.2, names no or the
 // default language as target, holds a trans-unit whose id is no text of the
 // project, or a target longer than the database keeps. A trans-unit without a
 // target leaves its text as it is.
-std::optional<XliffImport> ImportXliff(std::string_view document, ProjectData& data, std::string& error);
+std::optional<XliffImport> ImportXliff(std::string_view document, ProjectData& data, std::string* error = nullptr);
 
 }  // namespace tarvik

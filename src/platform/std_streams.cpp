@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <iostream>
 #include <string>
 #include <system_error>
@@ -99,11 +100,13 @@ int RunProgramMain(std::string_view program, const std::function<int()>& body) n
     int exitCode = 1;
     try {
         exitCode = body();
-    } catch (const std::system_error& e) {  // a print that threw on a stream that failed
+    } catch (const std::exception& e) {  // a print that threw on a stream that failed, or no memory left
         try {
             WriteTo(stderr, fmt::format("{}: {}\n", program, e.what()));
         } catch (...) {
         }
+        exitCode = 1;
+    } catch (...) {  // nothing of ours throws anything else: still no abort
         exitCode = 1;
     }
     return FinishStandardOutput(program, exitCode);

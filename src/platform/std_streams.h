@@ -42,8 +42,9 @@ bool PrintTo(std::FILE* stream, fmt::format_string<T...> format, T&&... args) {
 int FinishStandardOutput(std::string_view program, int exitCode) noexcept;
 
 // A program's main: GuardStandardStreams, the body, FinishStandardOutput. A
-// stream error that escapes the body (a throwing print) ends it with exit
-// code 1 and, where standard error works, its reason; never with an abort.
+// stream error that escapes the body (a throwing print), or any other exception
+// that every layer let pass (no memory left), ends it with exit code 1 and,
+// where standard error works, "PROGRAM: REASON"; never with an abort.
 int RunProgramMain(std::string_view program, const std::function<int()>& body) noexcept;
 
 }  // namespace tarvik

@@ -108,12 +108,12 @@ bool OpenPipe(std::array<int, 2>& fds) {
     return ::pipe2(fds.data(), O_CLOEXEC) == 0;
 }
 
-// Starts the child of one device; false (with the reason) when it cannot start.
-bool StartChild(const AllDevicesRun& run, const fs::path& device, Child& child, std::string& reason) {
+// Starts the child of one device; false (with the reason in `error`) when it cannot start.
+bool StartChild(const AllDevicesRun& run, const fs::path& device, Child& child, std::string* error) {
     std::array<int, 2> out{-1, -1};
     std::array<int, 2> err{-1, -1};
     if (!OpenPipe(out) || !OpenPipe(err)) {
-        reason = std::strerror(errno);
+        *error = std::strerror(errno);
         for (int fd : {out[0], out[1], err[0], err[1]}) {
             if (fd >= 0) {
                 ::close(fd);
@@ -137,7 +137,7 @@ bool StartChild(const AllDevicesRun& run, const fs::path& device, Child& child, 
     ::close(out[1]);
     ::close(err[1]);
     if (rc != 0) {
-        reason = std::strerror(rc);
+        *error = std::strerror(rc);
         ::close(out[0]);
         ::close(err[0]);
         return false;
@@ -274,9 +274,9 @@ int RunAllDevices(const fs::path& projectFolder, const AllDevicesRun& run) {
             waiting.pop_front();
             Child child;
             child.strName = device.filename().string();
-            std::string reason;
-            if (!StartChild(run, device, child, reason)) {
-                output.Line(child.strName, true, fmt::format("tarvik: cannot start '{}': {}", run.strProgram, reason));
+            std::string error;
+            if (!StartChild(run, device, child, &error)) {
+                output.Line(child.strName, true, fmt::format("tarvik: cannot start '{}': {}", run.strProgram, error));
                 finish(child.strName, 1);
                 continue;
             }

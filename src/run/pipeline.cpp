@@ -47,6 +47,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <limits>
 
 namespace tarvik {
@@ -423,11 +424,23 @@ int RunGenerationSteps(CTarvikApp& app, const std::string& commandLine, const Ru
     return options.bStrict && nExit == kExitNoImage ? kExitStrictMessages : nExit;
 }
 
+// The edge of the run: every layer below catches its own faults and reports them as
+// messages; what still escapes (no memory left) ends the run as a numbered message too,
+// without an image, and never reaches the front-end (the window stays to show it).
+int RunGuardedSteps(CTarvikApp& app, const std::string& commandLine, const RunOptions& options) {
+    try {
+        return RunGenerationSteps(app, commandLine, options);
+    } catch (const std::exception& e) {
+        AddMessage(fmt::format("internal error: {}; no image is written", e.what()), kInternalErrorCode, {}, 0);
+        return EndRun(false);
+    }
+}
+
 }  // namespace
 
 int RunGeneration(const std::string& commandLine, const RunOptions& options) {
     CTarvikApp& app = theApp();
-    const int nExit = RunGenerationSteps(app, commandLine, options);
+    const int nExit = RunGuardedSteps(app, commandLine, options);
     // A log that cannot be written is a failed side output, as a size report is: a
     // run that was clean ends with exit code 2; a worse code stays.
     if (!WriteSarifLog(app, options, nExit) && nExit == kExitImageWritten) {

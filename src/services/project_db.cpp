@@ -932,8 +932,12 @@ public:
         const bool known = std::any_of(std::begin(kKnown), std::end(kKnown),
                                        [&](const char* k) { return equalsIgnoreCase(name, k); });
         const auto resolved = FileSystem::instance().resolve(std::filesystem::path(folder));
-        if (!known || !resolved || std::filesystem::weakly_canonical(*resolved) !=
-                                       std::filesystem::weakly_canonical(m_folder)) {
+        std::error_code ecTable;
+        std::error_code ecDevice;  // a folder that cannot be looked at is no table of the device either
+        if (!known || !resolved ||
+            std::filesystem::weakly_canonical(*resolved, ecTable) !=
+                std::filesystem::weakly_canonical(m_folder, ecDevice) ||
+            ecTable || ecDevice) {
             return fail0(fmt::format("'{}' is no table of the device's project database.", path));
         }
         return change([&] {

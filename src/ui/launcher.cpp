@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <system_error>
 #include <thread>
 
 extern char** environ;
@@ -129,12 +130,17 @@ long SpawnDetached(const std::vector<std::string>& arguments, const std::string&
     if (rc != 0) {
         return -1;
     }
-    // The child runs on its own; a small waiter reaps it when it ends.
-    std::thread([pid] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    // The child runs on its own; a small waiter reaps it when it ends. Without a
+    // thread left for the waiter (the system's limit) the child still runs and
+    // counts as started; it is reaped when this process ends.
+    try {
+        std::thread([pid] {
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+    }
     return pid;
 }
 

@@ -41,7 +41,7 @@ TEST(XliffTest, ImportTakesTheTargetsAsWritten) {
     std::string xliff = ExportXliff(data, 1033);
     xliff.replace(xliff.find("<source>  Leer  </source>"), 25, "<source>  Leer  </source><target> Empty </target>");
     std::string error;
-    const auto result = ImportXliff(xliff, data, error);
+    const auto result = ImportXliff(xliff, data, &error);
     ASSERT_TRUE(result) << error;
     EXPECT_EQ(result->nLanguage, 1033);
     EXPECT_EQ(result->nChanged, 1u);
@@ -55,7 +55,7 @@ TEST(XliffTest, ImportReportsTextsLongerThanThePanelKeeps) {
     std::string xliff = ExportXliff(data, 1033);
     xliff.replace(xliff.find("Boiler &amp; pump &lt;1&gt;"), 27, std::string(256, 'x'));
     std::string error;
-    const auto result = ImportXliff(xliff, data, error);
+    const auto result = ImportXliff(xliff, data, &error);
     ASSERT_TRUE(result) << error;
     EXPECT_EQ(result->longTexts, std::vector<std::uint32_t>{1});
     EXPECT_EQ(data.texts[0].mapTexts.at(1033), std::string(256, 'x'));
@@ -85,7 +85,7 @@ TEST(XliffTest, ImportRefusesAndChangesNothing) {
         SCOPED_TRACE(c.pszReason);
         ProjectData data = Texts();
         std::string error;
-        EXPECT_FALSE(ImportXliff(c.strDocument, data, error));
+        EXPECT_FALSE(ImportXliff(c.strDocument, data, &error));
         EXPECT_NE(error.find(c.pszReason), std::string::npos) << error;
         EXPECT_EQ(data, Texts());
     }

@@ -240,6 +240,28 @@ TEST(ProjectToolTest, CheckAndLintReportElementsOfAMaskThatShareAnId) {
                                 ": error: $.masks[0].elements[2].id: element ID 11 is given twice in the mask\n");
 }
 
+// A mask name that is no UTF-8 (written by another program: here by SQL) is a finding's place like any
+// other: the JSON and the SARIF log of lint carry it with the replacement character, never an abort.
+TEST(ProjectToolTest, LintWritesItsJsonAndSarifOfAMaskNameThatIsNoUtf8) {
+    test::TempDir dir;
+    const std::string device = (dir / "dev").string();
+    dir.write("in.json", R"({"masks": [{"name": "A", "id": 1}]})");
+    ASSERT_EQ(Tool(dir, "import '" + (dir / "in.json").string() + "' '" + device + "'").nExit, 0);
+    ASSERT_TRUE(test::ExecuteOn(dir / "dev" / "project.db",
+                                "UPDATE mask_fields SET mask_name = CAST(X'41FF' AS TEXT) WHERE mask_name = 'A'"));
+    const Outcome text = Tool(dir, "lint '" + device + "'");
+    EXPECT_EQ(text.nExit, 2);
+    EXPECT_TRUE(text.strOut.starts_with("mask 'A\xFF', background (ID 1): ")) << text.strOut;
+
+    const std::string sarif = (dir / "lint.sarif").string();
+    const Outcome json = Tool(dir, "lint --json --sarif '" + sarif + "' '" + device + "'");
+    EXPECT_EQ(json.nExit, 2);
+    EXPECT_EQ(json.strErr, "");
+    EXPECT_NE(json.strOut.find("\"place\": \"mask 'A\xEF\xBF\xBD', background (ID 1)\""), std::string::npos)
+        << json.strOut;
+    EXPECT_NE(test::readBytes(sarif).find("\"fullyQualifiedName\": \"A\xEF\xBF\xBD/0\""), std::string::npos);
+}
+
 TEST(ProjectToolTest, ExportLeavesOutDefaultsAndImportsToTheSameDatabase) {
     test::TempDir dir;
     const std::string first = (dir / "a").string();

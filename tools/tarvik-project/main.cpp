@@ -399,7 +399,8 @@ int lint(const std::vector<std::string>& args) {
     options.deviceFolder = folder;
     const std::vector<LintFinding> findings = LintProject(*data, options);
     if (asJson) {
-        PrintTo(stdout, "{}\n", LintJson(findings).dump(2));
+        PrintTo(stdout, "{}\n",
+                LintJson(findings).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
     } else {
         for (const LintFinding& f : findings)
             PrintTo(stdout, "{}: {}: {} [{}]\n", f.Place(), LintLevelName(f.level), f.strMessage, f.strRule);
@@ -408,7 +409,7 @@ int lint(const std::vector<std::string>& args) {
         const auto database = FileSystem::instance().resolve(std::filesystem::path(folder) / kProjectDatabaseFile);
         const std::string log =
             LintSarif(findings, database.value_or(std::filesystem::path(folder) / kProjectDatabaseFile), TARVIK_VERSION)
-                .dump(2);
+                .dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
         std::string error;
         if (!FileSystem::instance().replaceFile(sarifFile, log + "\n", &error)) {
             refuse(fmt::format("cannot write '{}': {}", sarifFile, error));
@@ -466,7 +467,7 @@ int texts(const std::vector<std::string>& args) {
         return 0;
     }
     std::string error;
-    const std::optional<XliffImport> imported = ImportXliff(*document, *data, error);
+    const std::optional<XliffImport> imported = ImportXliff(*document, *data, &error);
     if (!imported)
         return refuse(fmt::format("{}: {}", file == "-" ? "<stdin>" : file, error));
     if (!model->ReplaceModel(*data))
