@@ -17,8 +17,6 @@
 namespace tarvik {
 namespace {
 
-const std::array<std::uint8_t, 12> kTemplate{};
-
 TEST(PlantProjectTest, DriversDevicesAndDataPointsFromTheDatabase) {
     theApp().Reset();
     test::TempDir config;
@@ -37,10 +35,10 @@ TEST(PlantProjectTest, DriversDevicesAndDataPointsFromTheDatabase) {
         {"id": 11, "name": "Torque", "type": 16, "device": 3, "argA": "M12", "argB": "WORD"},
         {"id": 12, "name": "Heat", "type": 16, "device": 4, "argA": "R7", "argB": "WORD", "eValue": "20"}]
     })json");
-    CDriverReader drivers(kTemplate);
-    CDeviceReader devices(kTemplate);
+    CDriverReader drivers(theApp());
+    CDeviceReader devices(theApp());
     CLogIDTableReader logIds;
-    CDatapointReader points(kTemplate, &logIds);
+    CDatapointReader points(theApp(), &logIds);
     EXPECT_EQ(drivers.Generate(f.model()), 1);
     EXPECT_EQ(devices.Generate(f.model()), 1);
     EXPECT_EQ(points.Generate(devices, f.model()), 1);
@@ -49,7 +47,8 @@ TEST(PlantProjectTest, DriversDevicesAndDataPointsFromTheDatabase) {
     ASSERT_EQ(drivers.Size(), 2u * 292);
     ASSERT_EQ(devices.GetCount(), 2u);
     std::vector<std::uint8_t> b(devices.Size(), 0xFF);
-    devices.Write(b, 0);
+    LeWriter w(b);
+    devices.Write(w, 0);
     const LeReader d{std::span<const std::uint8_t>(b)};
     EXPECT_EQ(d.u32(0), 6000003u);
     EXPECT_EQ(d.u32(12), 5000001u);
