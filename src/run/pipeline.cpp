@@ -134,8 +134,8 @@ public:
           m_Devices(app, &app.Project()),
           m_Drivers(app, &app.Project()),
           m_Datapoints(app, &m_LogIds, &m_Devices, &app.Project()),
-          m_DefaultComponents(app.m_HdrTemplate),
-          m_Masks(m_LogIds),
+          m_DefaultComponents(app),
+          m_Masks(app, m_LogIds),
           m_Bitmaps(app.m_HdrTemplate, m_LogIds),
           m_Fonts(app.m_HdrTemplate, m_LogIds, app.Project()),
           m_Palette(app.m_HdrTemplate),
@@ -143,6 +143,7 @@ public:
           m_AlarmDefinitions(app.m_HdrTemplate),
           m_Calendar(app.m_HdrTemplate, app.Project()),
           m_Texts(app.Project(), m_LogIds, app.m_bUnicodeResource),
+          m_SystemInfo(app),
           m_RecipeDefinitions(app.Project()) {}
 
     // Step 2: every generator collects, in this order; false when the mask compiler stopped the run.
@@ -188,7 +189,7 @@ public:
         m_Menus.Generate();             // 16: menus
         m_AlarmDefinitions.Generate();  // 17: alarm definitions
         m_Calendar.Generate();          // 18: calendar
-        m_SystemInfo.Complete();        // 19: the late fields of the system info
+        m_SystemInfo.Complete(m_Masks.DefaultMasks());  // 19: the late fields of the system info
         CollectStepsDone(kCollectSteps);
         return ProjectReadable();
     }
@@ -251,7 +252,7 @@ private:
     // The mask compiler, given the fonts, the bitmaps and the texts; 0 stops the run.
     bool CompileMasks() {
         const std::vector<std::uint32_t> bitmapIds = m_Bitmaps.BitmapIds();
-        return m_Masks.Compile(m_Fonts.FontNames(), bitmapIds, m_Texts.IdList()) != 0;
+        return m_Masks.Compile(m_Fonts.FontNames(), bitmapIds, m_Texts.IdList(), m_app.m_mapDataPointIds) != 0;
     }
     // The bitmaps drop what m_mapUsedBitmaps does not hold.
     void ApplyUsedBitmaps() { m_Bitmaps.DropUnusedBitmaps(m_app.m_mapUsedBitmaps); }
