@@ -86,7 +86,7 @@ void BM_BitmapSection(benchmark::State& state) {
     }
     std::vector<std::uint8_t> buffer;
     for (auto _ : state) {
-        CLogIDTableReader logIds;
+        CLogIDTableReader logIds{theApp()};
         CResBitmapList list(kTemplate, logIds);
         list.Generate(*p.model);
         buffer.assign(list.Size(), 0xFF);

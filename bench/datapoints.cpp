@@ -59,7 +59,7 @@ void BM_DataPoints(benchmark::State& state) {
     std::vector<std::uint8_t> image;
     for (auto _ : state) {
         theApp().Reset();
-        CLogIDTableReader logIds;
+        CLogIDTableReader logIds{theApp()};
         CDatapointReader reader(theApp(), &logIds);
         {
             const ProjectReadScope read(*project);  // as the run collects

@@ -65,7 +65,7 @@ void BM_CompileMasks(benchmark::State& state) {
     MaskBenchProject p(scale);
     CMSKDefaultReader defaults(theApp());
     for (auto _ : state) {
-        CLogIDTableReader logIds;
+        CLogIDTableReader logIds{theApp()};
         CMaskReader reader(theApp(), logIds);
         if (reader.Compile(p.fonts, {}, p.textIds, theApp().m_mapDataPointIds) != 1) {
             state.SkipWithError("compile stopped");

@@ -131,6 +131,7 @@ class CGenerationRun {
 public:
     explicit CGenerationRun(CTarvikApp& app)
         : m_app(app),
+          m_LogIds(app),
           m_Devices(app, &app.Project()),
           m_Drivers(app, &app.Project()),
           m_Datapoints(app, &m_LogIds, &m_Devices, &app.Project()),
@@ -142,8 +143,9 @@ public:
           m_Menus(m_LogIds, app.m_HdrTemplate, app.Project()),
           m_AlarmDefinitions(app.m_HdrTemplate),
           m_Calendar(app.m_HdrTemplate, app.Project()),
-          m_Texts(app.Project(), m_LogIds, app.m_bUnicodeResource),
+          m_Texts(app, app.Project(), m_LogIds, app.m_bUnicodeResource),
           m_SystemInfo(app),
+          m_DeviceFonts(app),
           m_RecipeDefinitions(app.Project()) {}
 
     // Step 2: every generator collects, in this order; false when the mask compiler stopped the run.

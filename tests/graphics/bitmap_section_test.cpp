@@ -95,7 +95,7 @@ TEST(BitmapSectionTest, PayloadLengthsAndKindsOfEveryFileType) {
     p.Put("BITMAPS/PHOTO.JPEG", test::MakeJpeg(8, 8, std::vector<std::uint8_t>(8 * 8 * 3, 90), false));
     p.Put("BITMAPS/grey.jpg", test::MakeJpeg(8, 4, std::vector<std::uint8_t>(8 * 4, 90), true));
 
-    CLogIDTableReader logIds;
+    CLogIDTableReader logIds{theApp()};
     CResBitmapList list(kTemplate, logIds);
     EXPECT_EQ(list.Generate(p.Model()), 1);
     EXPECT_TRUE(p.Log().Messages().empty()) << p.Log().Messages().front().second;
@@ -145,7 +145,7 @@ TEST(BitmapSectionTest, LargestFirstAndEqualLengthsInOrderOfArrival) {
     p.Put("BITMAPS/a.bmp", test::MakeBmp(Solid(124, 4, 8)));
     p.Put("BITMAPS/b.bmp", test::MakeBmp(Solid(112, 8, 8)));
     p.Put("BITMAPS/c.bmp", test::MakeBmp(Solid(124, 4, 8)));
-    CLogIDTableReader logIds;
+    CLogIDTableReader logIds{theApp()};
     CResBitmapList list(kTemplate, logIds);
     list.Generate(p.Model());
     EXPECT_EQ(list.BitmapIds(), (std::vector<std::uint32_t>{1000002, 1000001, 1000003}));
@@ -169,7 +169,7 @@ TEST(BitmapSectionTest, TheThreeSearchFoldersInOrderIgnoringCase) {
     p.Put("keypads/KEY.BMP", test::MakeBmp(Solid(8, 1, 8)));
     p.Put("Bitmaps/both.bmp", test::MakeBmp(Solid(4, 1, 8)));
     p.Put("HARDWARE/both.bmp", test::MakeBmp(Solid(40, 1, 8)));
-    CLogIDTableReader logIds;
+    CLogIDTableReader logIds{theApp()};
     CResBitmapList list(kTemplate, logIds);
     list.Generate(p.Model());
     ASSERT_EQ(list.Bitmaps().size(), 2u);  // nowhere.bmp is skipped without a message
@@ -198,7 +198,7 @@ TEST(BitmapSectionTest, AFileNameWithAFolderPartIsNotLookedForAndNamedInAMessage
         p.Put("x.bmp", image);
         p.Put("BITMAPS/sub/x.bmp", image);
         p.Put("BITMAPS/x.bmp", image);
-        CLogIDTableReader logIds;
+        CLogIDTableReader logIds{theApp()};
         CResBitmapList list(kTemplate, logIds);
         list.Generate(p.Model());
         if (c.bPlain) {
@@ -237,7 +237,7 @@ TEST(BitmapSectionTest, ANameInTwoFoldersIsTakenFromTheEarlierOne) {
             const std::uint32_t width = c.nWidth + extraWidth.at(folder) - extraWidth.at(c.pszTaken);
             p.Put(std::string(folder) + "/" + c.pszFile, test::MakeBmp(Solid(width, 1, 8)));
         }
-        CLogIDTableReader logIds;
+        CLogIDTableReader logIds{theApp()};
         CResBitmapList list(kTemplate, logIds);
         list.Generate(p.Model());
         ASSERT_EQ(list.Bitmaps().size(), 1u);
@@ -269,7 +269,7 @@ TEST(BitmapSectionTest, FilesWithoutAnImageGiveMessage10AndNoRecord) {
     const std::string jpeg = test::MakeJpeg(16, 16, std::vector<std::uint8_t>(16 * 16 * 3, 7), false);
     p.Put("BITMAPS/broken.jpg", jpeg.substr(0, jpeg.size() - 40));
     p.Put("BITMAPS/good.bmp", good);
-    CLogIDTableReader logIds;
+    CLogIDTableReader logIds{theApp()};
     CResBitmapList list(kTemplate, logIds);
     list.Generate(p.Model());
     EXPECT_EQ(list.BitmapIds(), std::vector<std::uint32_t>{1000007});
@@ -288,7 +288,7 @@ TEST(BitmapSectionTest, LargeImagesOnADeviceWithoutPaletteGiveTwoMessages11) {
         SCOPED_TRACE(nDepth);
         test::GraphicsProject p(BitmapsJson({{1, "big.bmp"}}), nDepth);
         p.Put("BITMAPS/big.bmp", test::MakeBmp(test::GreyRampBmp(300, 300)));
-        CLogIDTableReader logIds;
+        CLogIDTableReader logIds{theApp()};
         CResBitmapList list(kTemplate, logIds);
         list.Generate(p.Model());
         ASSERT_EQ(list.Bitmaps().size(), 1u);  // written in both cases
@@ -320,7 +320,7 @@ TEST(BitmapSectionTest, TheLimitOfMessage11IsAPayloadOf0xFFFFBytes) {
         SCOPED_TRACE(c.nPayload);
         test::GraphicsProject p(BitmapsJson({{1, "edge.bmp"}}), 1);
         p.Put("BITMAPS/edge.bmp", test::MakeBmp(Solid(c.nWidth, c.nHeight, 8)));
-        CLogIDTableReader logIds;
+        CLogIDTableReader logIds{theApp()};
         CResBitmapList list(kTemplate, logIds);
         list.Generate(p.Model());
         ASSERT_EQ(list.Bitmaps().size(), 1u);
@@ -339,7 +339,7 @@ TEST(BitmapSectionTest, TheLimitOfMessage11IsAPayloadOf0xFFFFBytes) {
 TEST(BitmapSectionTest, TheHeaderIsReadOncePerImage) {
     test::GraphicsProject p(BitmapsJson({{1, "a.bmp"}}));
     p.Put("BITMAPS/a.bmp", test::MakeBmp(Solid(9, 9, 8)));
-    CLogIDTableReader logIds;
+    CLogIDTableReader logIds{theApp()};
     CResBitmapList list(kTemplate, logIds);
     list.Generate(p.Model());  // the length at acceptance
     ASSERT_EQ(list.Bitmaps().size(), 1u);
@@ -386,7 +386,7 @@ TEST(BitmapSectionTest, EightBitImagesAreMappedOntoTheDevicePalette) {
         app.m_aPalette[9] = PaletteEntry{10, 20, 30, 0};
         app.m_aPalette[5] = PaletteEntry{70, 80, 90, 0};
         app.m_aPalette[200] = PaletteEntry{250, 0, 0, 0};  // nearest to (251, 1, 3)
-        CLogIDTableReader logIds;
+        CLogIDTableReader logIds{theApp()};
         CResBitmapList list(kTemplate, logIds);
         list.Generate(p.Model());
         const std::vector<std::uint8_t> bytes = test::WrittenBytes(list);
@@ -401,7 +401,7 @@ TEST(BitmapSectionTest, ExternalNamesAreCutTo63CharactersAndNeedFirmware210) {
         SCOPED_TRACE(nFirmware);
         test::GraphicsProject p(BitmapsJson({{1, longName}}), 16, nFirmware);
         p.Put("BITMAPS/" + longName, test::MakeJpeg(8, 8, std::vector<std::uint8_t>(8 * 8 * 3, 50), false));
-        CLogIDTableReader logIds;
+        CLogIDTableReader logIds{theApp()};
         CResBitmapList list(kTemplate, logIds);
         list.Generate(p.Model());
         const std::vector<std::uint8_t> bytes = test::WrittenBytes(list);
@@ -425,7 +425,7 @@ TEST(BitmapSectionTest, UnusedImagesAreDroppedAndImagesWithALogicalIdKept) {
     for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) {
         p.Put(std::string("BITMAPS/") + name, test::MakeBmp(Solid(4, 1, 8)));
     }
-    CLogIDTableReader logIds;
+    CLogIDTableReader logIds{theApp()};
     CResBitmapList list(kTemplate, logIds);
     list.Generate(p.Model());
     CTarvikApp& app = theApp();
@@ -463,7 +463,7 @@ TEST(BitmapSectionTest, ThePixelCopyKeepsToTheCapacity) {
 
 TEST(BitmapSectionTest, AProjectWithoutImages) {
     test::GraphicsProject p("{}");
-    CLogIDTableReader logIds;
+    CLogIDTableReader logIds{theApp()};
     CResBitmapList list(kTemplate, logIds);
     EXPECT_EQ(list.Generate(p.Model()), 1);
     EXPECT_EQ(p.Log().Progress(), (std::vector<std::string>{"Generierte Bitmaps :", "... OK"}));

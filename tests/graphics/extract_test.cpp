@@ -123,7 +123,7 @@ TEST(ExtractTest, EmbeddedBitmapsComeOutAsDrawn) {
     p.Put("BITMAPS/one.bmp", test::MakeBmp(one));
 
     LoadPalette(theApp());
-    CLogIDTableReader logIds;
+    CLogIDTableReader logIds{theApp()};
     CResBitmapList bitmaps(kTemplate, logIds);
     bitmaps.Generate(p.Model());
     CResPaletteReader palette(kTemplate);

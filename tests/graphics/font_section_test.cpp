@@ -44,7 +44,7 @@ struct GeneratedFonts {
     std::vector<std::pair<int, std::string>> messages() const { return Messages(log); }
 
     LogCapture log;
-    CLogIDTableReader logIds;
+    CLogIDTableReader logIds{theApp()};
     CResFontList fonts;
 };
 

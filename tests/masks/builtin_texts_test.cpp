@@ -45,7 +45,7 @@ constexpr std::string_view kLists = R"json({"masks": [
 
 TEST(BuiltinTextsTest, GermanProjectGetsCaptionsFormatsAndColumnHeaders) {
     MaskProject p(kLists);
-    CLogIDTableReader logIds;
+    CLogIDTableReader logIds{theApp()};
     CMaskReader reader(theApp(), logIds);
     reader.AddBuiltinTexts();
     const auto texts = Texts(p.model());
@@ -76,7 +76,7 @@ TEST(BuiltinTextsTest, GermanProjectGetsCaptionsFormatsAndColumnHeaders) {
 
 TEST(BuiltinTextsTest, EnglishProjectOnFirmware153) {
     MaskProject p(kLists, {.nFirmware = 153, .wLanguage = 1033, .bDisplayProp1 = false});
-    CLogIDTableReader logIds;
+    CLogIDTableReader logIds{theApp()};
     CMaskReader reader(theApp(), logIds);
     reader.AddBuiltinTexts();
     const auto texts = Texts(p.model());

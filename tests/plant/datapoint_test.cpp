@@ -84,7 +84,7 @@ protected:
     test::TempDir config;
     test::ScopedEnv env{"XDG_CONFIG_HOME", config.path().string()};
     test::PlantLog log;
-    CLogIDTableReader logIds;
+    CLogIDTableReader logIds{theApp()};
     CDatapointReader reader{theApp(), &logIds};
 };
 

@@ -37,7 +37,7 @@ TEST(PlantProjectTest, DriversDevicesAndDataPointsFromTheDatabase) {
     })json");
     CDriverReader drivers(theApp());
     CDeviceReader devices(theApp());
-    CLogIDTableReader logIds;
+    CLogIDTableReader logIds{theApp()};
     CDatapointReader points(theApp(), &logIds);
     EXPECT_EQ(drivers.Generate(f.model()), 1);
     EXPECT_EQ(devices.Generate(f.model()), 1);

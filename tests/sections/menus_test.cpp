@@ -30,7 +30,7 @@ struct MenuRun {
 
 MenuRun RunMenu(SectionEnvironment& env, std::string_view file) {
     env.write("Menus/main.mnu", file);
-    CLogIDTableReader logIds;
+    CLogIDTableReader logIds{theApp()};
     CResMenuReader reader(logIds, kHeaderTemplate, env.model());
     EXPECT_EQ(reader.Generate(), 0);
     return {ToHex(Written(reader)), reader.Menus().size()};
@@ -224,7 +224,7 @@ TEST(MenusTest, AMenuTableThatCannotBeCreatedGivesMessageBox10214AndNoMenus) {
         EXPECT_EQ(icon, MessageIcon::Exclamation);
     });
     auto unselected = CreateProjectModel();  // a project model without its device: no table can be made
-    CLogIDTableReader logIds;
+    CLogIDTableReader logIds{theApp()};
     CResMenuReader reader(logIds, kHeaderTemplate, *unselected);
     EXPECT_EQ(reader.Generate(), 0);
     const std::string table = (env.device() / "MENU").string();
@@ -244,7 +244,7 @@ TEST(MenusTest, AMenuTableLockedByAnotherProcessGivesNoBox) {
     ScopedMessageBoxHandler handler([&](const std::string& text, MessageIcon) { boxes.push_back(text); });
     HeldWriteLock lock(env.device() / "project.db");
     ASSERT_TRUE(lock.Held());
-    CLogIDTableReader logIds;
+    CLogIDTableReader logIds{theApp()};
     CResMenuReader reader(logIds, kHeaderTemplate, env.model());
     EXPECT_EQ(reader.Generate(), 0);
     EXPECT_TRUE(boxes.empty());
@@ -264,7 +264,7 @@ TEST(MenusTest, AMenuFileAboveTheLimitIsNamedAndLeftOut) {
         env.write("MENUS/main.mnu", menu);
         const std::filesystem::path file = env.device() / "MENUS" / "main.mnu";
         std::filesystem::resize_file(file, nSize);  // NUL bytes after the items, sparse
-        CLogIDTableReader logIds;
+        CLogIDTableReader logIds{theApp()};
         CResMenuReader reader(logIds, kHeaderTemplate, env.model());
         EXPECT_EQ(reader.Generate(), 0);
         if (nSize > CResMenu::kMaxFileSize) {
