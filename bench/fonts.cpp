@@ -69,7 +69,7 @@ void BM_FontSection_50RasterFonts(benchmark::State& state) {
     for (auto _ : state) {
         device.PointTheRunAtIt();
         CLogIDTableReader logIds{theApp()};
-        CResFontList fonts(theApp().m_HdrTemplate, logIds, device.model());
+        CResFontList fonts(theApp(), logIds, device.model());
         fonts.Generate();
         std::vector<std::uint8_t> image(fonts.Size(), 0xFF);
         LeWriter w(image);

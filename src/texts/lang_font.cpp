@@ -49,11 +49,11 @@ int CLangFontReader::Read(const CResFontList& fonts) {
     m_nCount = 0;
     AddProgressLine(LocalString(kGeneratedDeviceFonts));
     SettingsSection mapping;
-    if (!ReadDeviceFontMapping(mapping)) {
+    if (!ReadDeviceFontMapping(m_app, mapping)) {
         return 1;
     }
     SettingsSection languages;
-    if (!ReadEnabledLanguages(languages)) {
+    if (!ReadEnabledLanguages(m_app, languages)) {
         return 0;
     }
     CLangFont entry;

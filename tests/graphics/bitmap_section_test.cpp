@@ -17,7 +17,6 @@
 namespace tarvik {
 namespace {
 
-const std::array<std::uint8_t, 12> kTemplate{};
 
 std::string BitmapsJson(const std::vector<std::pair<int, std::string>>& entries, int logicalIdOf = -1) {
     std::string json = R"({"bitmaps": [)";
@@ -96,7 +95,7 @@ TEST(BitmapSectionTest, PayloadLengthsAndKindsOfEveryFileType) {
     p.Put("BITMAPS/grey.jpg", test::MakeJpeg(8, 4, std::vector<std::uint8_t>(8 * 4, 90), true));
 
     CLogIDTableReader logIds{theApp()};
-    CResBitmapList list(kTemplate, logIds);
+    CResBitmapList list(theApp(), logIds);
     EXPECT_EQ(list.Generate(p.Model()), 1);
     EXPECT_TRUE(p.Log().Messages().empty()) << p.Log().Messages().front().second;
 
@@ -146,7 +145,7 @@ TEST(BitmapSectionTest, LargestFirstAndEqualLengthsInOrderOfArrival) {
     p.Put("BITMAPS/b.bmp", test::MakeBmp(Solid(112, 8, 8)));
     p.Put("BITMAPS/c.bmp", test::MakeBmp(Solid(124, 4, 8)));
     CLogIDTableReader logIds{theApp()};
-    CResBitmapList list(kTemplate, logIds);
+    CResBitmapList list(theApp(), logIds);
     list.Generate(p.Model());
     EXPECT_EQ(list.BitmapIds(), (std::vector<std::uint32_t>{1000002, 1000001, 1000003}));
     EXPECT_EQ(list.Size(), 916u + 516 + 516);  // 12 + payload, rounded up to a multiple of 4
@@ -170,7 +169,7 @@ TEST(BitmapSectionTest, TheThreeSearchFoldersInOrderIgnoringCase) {
     p.Put("Bitmaps/both.bmp", test::MakeBmp(Solid(4, 1, 8)));
     p.Put("HARDWARE/both.bmp", test::MakeBmp(Solid(40, 1, 8)));
     CLogIDTableReader logIds{theApp()};
-    CResBitmapList list(kTemplate, logIds);
+    CResBitmapList list(theApp(), logIds);
     list.Generate(p.Model());
     ASSERT_EQ(list.Bitmaps().size(), 2u);  // nowhere.bmp is skipped without a message
     EXPECT_TRUE(p.Log().Messages().empty());
@@ -199,7 +198,7 @@ TEST(BitmapSectionTest, AFileNameWithAFolderPartIsNotLookedForAndNamedInAMessage
         p.Put("BITMAPS/sub/x.bmp", image);
         p.Put("BITMAPS/x.bmp", image);
         CLogIDTableReader logIds{theApp()};
-        CResBitmapList list(kTemplate, logIds);
+        CResBitmapList list(theApp(), logIds);
         list.Generate(p.Model());
         if (c.bPlain) {
             EXPECT_EQ(list.BitmapIds(), std::vector<std::uint32_t>{1000001});
@@ -238,7 +237,7 @@ TEST(BitmapSectionTest, ANameInTwoFoldersIsTakenFromTheEarlierOne) {
             p.Put(std::string(folder) + "/" + c.pszFile, test::MakeBmp(Solid(width, 1, 8)));
         }
         CLogIDTableReader logIds{theApp()};
-        CResBitmapList list(kTemplate, logIds);
+        CResBitmapList list(theApp(), logIds);
         list.Generate(p.Model());
         ASSERT_EQ(list.Bitmaps().size(), 1u);
         EXPECT_EQ(list.Bitmaps()[0].m_strPath,
@@ -270,7 +269,7 @@ TEST(BitmapSectionTest, FilesWithoutAnImageGiveMessage10AndNoRecord) {
     p.Put("BITMAPS/broken.jpg", jpeg.substr(0, jpeg.size() - 40));
     p.Put("BITMAPS/good.bmp", good);
     CLogIDTableReader logIds{theApp()};
-    CResBitmapList list(kTemplate, logIds);
+    CResBitmapList list(theApp(), logIds);
     list.Generate(p.Model());
     EXPECT_EQ(list.BitmapIds(), std::vector<std::uint32_t>{1000007});
     const auto messages = p.Log().Messages();
@@ -289,7 +288,7 @@ TEST(BitmapSectionTest, LargeImagesOnADeviceWithoutPaletteGiveTwoMessages11) {
         test::GraphicsProject p(BitmapsJson({{1, "big.bmp"}}), nDepth);
         p.Put("BITMAPS/big.bmp", test::MakeBmp(test::GreyRampBmp(300, 300)));
         CLogIDTableReader logIds{theApp()};
-        CResBitmapList list(kTemplate, logIds);
+        CResBitmapList list(theApp(), logIds);
         list.Generate(p.Model());
         ASSERT_EQ(list.Bitmaps().size(), 1u);  // written in both cases
         EXPECT_EQ(list.Bitmaps()[0].PayloadLength(), 90006u);
@@ -321,7 +320,7 @@ TEST(BitmapSectionTest, TheLimitOfMessage11IsAPayloadOf0xFFFFBytes) {
         test::GraphicsProject p(BitmapsJson({{1, "edge.bmp"}}), 1);
         p.Put("BITMAPS/edge.bmp", test::MakeBmp(Solid(c.nWidth, c.nHeight, 8)));
         CLogIDTableReader logIds{theApp()};
-        CResBitmapList list(kTemplate, logIds);
+        CResBitmapList list(theApp(), logIds);
         list.Generate(p.Model());
         ASSERT_EQ(list.Bitmaps().size(), 1u);
         EXPECT_EQ(list.Bitmaps()[0].PayloadLength(), c.nPayload);
@@ -340,7 +339,7 @@ TEST(BitmapSectionTest, TheHeaderIsReadOncePerImage) {
     test::GraphicsProject p(BitmapsJson({{1, "a.bmp"}}));
     p.Put("BITMAPS/a.bmp", test::MakeBmp(Solid(9, 9, 8)));
     CLogIDTableReader logIds{theApp()};
-    CResBitmapList list(kTemplate, logIds);
+    CResBitmapList list(theApp(), logIds);
     list.Generate(p.Model());  // the length at acceptance
     ASSERT_EQ(list.Bitmaps().size(), 1u);
     const CResBitmap& b = list.Bitmaps()[0];
@@ -387,7 +386,7 @@ TEST(BitmapSectionTest, EightBitImagesAreMappedOntoTheDevicePalette) {
         app.m_aPalette[5] = PaletteEntry{70, 80, 90, 0};
         app.m_aPalette[200] = PaletteEntry{250, 0, 0, 0};  // nearest to (251, 1, 3)
         CLogIDTableReader logIds{theApp()};
-        CResBitmapList list(kTemplate, logIds);
+        CResBitmapList list(theApp(), logIds);
         list.Generate(p.Model());
         const std::vector<std::uint8_t> bytes = test::WrittenBytes(list);
         ASSERT_EQ(bytes.size(), 24u);
@@ -402,7 +401,7 @@ TEST(BitmapSectionTest, ExternalNamesAreCutTo63CharactersAndNeedFirmware210) {
         test::GraphicsProject p(BitmapsJson({{1, longName}}), 16, nFirmware);
         p.Put("BITMAPS/" + longName, test::MakeJpeg(8, 8, std::vector<std::uint8_t>(8 * 8 * 3, 50), false));
         CLogIDTableReader logIds{theApp()};
-        CResBitmapList list(kTemplate, logIds);
+        CResBitmapList list(theApp(), logIds);
         list.Generate(p.Model());
         const std::vector<std::uint8_t> bytes = test::WrittenBytes(list);
         ASSERT_EQ(bytes.size(), 84u);
@@ -426,7 +425,7 @@ TEST(BitmapSectionTest, UnusedImagesAreDroppedAndImagesWithALogicalIdKept) {
         p.Put(std::string("BITMAPS/") + name, test::MakeBmp(Solid(4, 1, 8)));
     }
     CLogIDTableReader logIds{theApp()};
-    CResBitmapList list(kTemplate, logIds);
+    CResBitmapList list(theApp(), logIds);
     list.Generate(p.Model());
     CTarvikApp& app = theApp();
     EXPECT_TRUE(app.m_mapUsedBitmaps.Contains(2));  // the logical ID marks it used
@@ -452,19 +451,19 @@ TEST(BitmapSectionTest, ThePixelCopyKeepsToTheCapacity) {
     ASSERT_EQ(bitmap.PayloadLength(), 22u);
     std::vector<std::uint8_t> exact(22, 0xEE);
     LeWriter w(exact);
-    EXPECT_EQ(bitmap.FillPayload(w), 1);
+    EXPECT_EQ(bitmap.FillPayload(w, theApp()), 1);
     EXPECT_EQ(exact, (std::vector<std::uint8_t>{4, 0, 4, 0, 8, 0, 3, 4, 5, 6, 2, 3, 4, 5, 1, 2, 3, 4, 0, 1, 2, 3}));
     // A smaller capacity: capacity - 6 pixel bytes are copied, the result is 0.
     std::vector<std::uint8_t> small(12, 0xEE);
     LeWriter ws(small);
-    EXPECT_EQ(bitmap.FillPayload(ws), 0);
+    EXPECT_EQ(bitmap.FillPayload(ws, theApp()), 0);
     EXPECT_EQ(small, (std::vector<std::uint8_t>{4, 0, 4, 0, 8, 0, 3, 4, 5, 6, 2, 3}));
 }
 
 TEST(BitmapSectionTest, AProjectWithoutImages) {
     test::GraphicsProject p("{}");
     CLogIDTableReader logIds{theApp()};
-    CResBitmapList list(kTemplate, logIds);
+    CResBitmapList list(theApp(), logIds);
     EXPECT_EQ(list.Generate(p.Model()), 1);
     EXPECT_EQ(p.Log().Progress(), (std::vector<std::string>{"Generierte Bitmaps :", "... OK"}));
     EXPECT_EQ(list.Size(), 0u);

@@ -19,7 +19,6 @@
 namespace tarvik {
 namespace {
 
-const std::array<std::uint8_t, 12> kTemplate{};
 
 // The device palette: entry i = (i, 255 - i, i / 2).
 test::BmpColour DeviceColour(int i) {
@@ -124,9 +123,9 @@ TEST(ExtractTest, EmbeddedBitmapsComeOutAsDrawn) {
 
     LoadPalette(theApp());
     CLogIDTableReader logIds{theApp()};
-    CResBitmapList bitmaps(kTemplate, logIds);
+    CResBitmapList bitmaps(theApp(), logIds);
     bitmaps.Generate(p.Model());
-    CResPaletteReader palette(kTemplate);
+    CResPaletteReader palette(theApp());
     std::vector<test::TestRecord> records = {test::SystemInfoRecord()};
     AddRecords(test::WrittenBytes(bitmaps), records);
     AddRecords(test::WrittenBytes(palette), records);

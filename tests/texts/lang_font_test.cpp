@@ -47,7 +47,7 @@ struct LangFontRun {
     test::FontProject p;
     LogCapture log;
     CLogIDTableReader logIds{theApp()};
-    CResFontList fonts{theApp().m_HdrTemplate, logIds, p.model()};
+    CResFontList fonts{theApp(), logIds, p.model()};
     CLangFontReader reader{theApp()};
     int result = 0;
 };

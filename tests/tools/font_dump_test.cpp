@@ -104,7 +104,7 @@ TEST(FontDumpTest, FontRecordsDecodedAndRasterGlyphsExtractedAsSheets) {
     p.WriteProjectSet("[Languages/Fonts]\n1031=1\n");
     LogCapture log;
     CLogIDTableReader logIds{theApp()};
-    CResFontList fonts(theApp().m_HdrTemplate, logIds, p.model());
+    CResFontList fonts(theApp(), logIds, p.model());
     fonts.Generate();
     CLangFontReader langFonts(theApp());
     langFonts.Read(fonts);
