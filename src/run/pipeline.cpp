@@ -140,13 +140,13 @@ public:
           m_Bitmaps(app, m_LogIds),
           m_Fonts(app, m_LogIds, app.Project()),
           m_Palette(app),
-          m_Menus(m_LogIds, app.m_HdrTemplate, app.Project()),
-          m_AlarmDefinitions(app.m_HdrTemplate),
-          m_Calendar(app.m_HdrTemplate, app.Project()),
+          m_Menus(app, m_LogIds, app.Project()),
+          m_AlarmDefinitions(app),
+          m_Calendar(app, app.Project()),
           m_Texts(app, app.Project(), m_LogIds, app.m_bUnicodeResource),
           m_SystemInfo(app),
           m_DeviceFonts(app),
-          m_RecipeDefinitions(app.Project()) {}
+          m_RecipeDefinitions(app, app.Project(), app.m_mapDataPointIds) {}
 
     // Step 2: every generator collects, in this order; false when the mask compiler stopped the run.
     bool Collect() {

@@ -31,7 +31,7 @@ struct MenuRun {
 MenuRun RunMenu(SectionEnvironment& env, std::string_view file) {
     env.write("Menus/main.mnu", file);
     CLogIDTableReader logIds{theApp()};
-    CResMenuReader reader(logIds, kHeaderTemplate, env.model());
+    CResMenuReader reader(theApp(), logIds, env.model());
     EXPECT_EQ(reader.Generate(), 0);
     return {ToHex(Written(reader)), reader.Menus().size()};
 }
@@ -225,7 +225,7 @@ TEST(MenusTest, AMenuTableThatCannotBeCreatedGivesMessageBox10214AndNoMenus) {
     });
     auto unselected = CreateProjectModel();  // a project model without its device: no table can be made
     CLogIDTableReader logIds{theApp()};
-    CResMenuReader reader(logIds, kHeaderTemplate, *unselected);
+    CResMenuReader reader(theApp(), logIds, *unselected);
     EXPECT_EQ(reader.Generate(), 0);
     const std::string table = (env.device() / "MENU").string();
     EXPECT_EQ(boxes, std::vector<std::string>{"Fehler beim Erzeugen der Datenbankdatei\n'" + table + "'!"});
@@ -245,7 +245,7 @@ TEST(MenusTest, AMenuTableLockedByAnotherProcessGivesNoBox) {
     HeldWriteLock lock(env.device() / "project.db");
     ASSERT_TRUE(lock.Held());
     CLogIDTableReader logIds{theApp()};
-    CResMenuReader reader(logIds, kHeaderTemplate, env.model());
+    CResMenuReader reader(theApp(), logIds, env.model());
     EXPECT_EQ(reader.Generate(), 0);
     EXPECT_TRUE(boxes.empty());
     EXPECT_FALSE(env.model().LockFailure().empty());
@@ -265,7 +265,7 @@ TEST(MenusTest, AMenuFileAboveTheLimitIsNamedAndLeftOut) {
         const std::filesystem::path file = env.device() / "MENUS" / "main.mnu";
         std::filesystem::resize_file(file, nSize);  // NUL bytes after the items, sparse
         CLogIDTableReader logIds{theApp()};
-        CResMenuReader reader(logIds, kHeaderTemplate, env.model());
+        CResMenuReader reader(theApp(), logIds, env.model());
         EXPECT_EQ(reader.Generate(), 0);
         if (nSize > CResMenu::kMaxFileSize) {
             EXPECT_EQ(reader.Menus().size(), 0u);

@@ -37,7 +37,7 @@ TEST(RecipeDefinitionsTest, PumpsGivesTheBlockOfTheRecordTable) {
     SectionEnvironment env(kProject);
     KnowDataPoints();
     env.write("Recipe/PUMPS.rdf", "12\r\n15\r\n");
-    CRecipeDefinitionsReader reader(env.model());
+    CRecipeDefinitionsReader reader(theApp(), env.model(), theApp().m_mapDataPointIds);
     EXPECT_EQ(reader.Generate(), 1);
     EXPECT_TRUE(env.messages().empty());
     EXPECT_EQ(ToHex(Written(reader)),
@@ -111,7 +111,7 @@ TEST(RecipeDefinitionsTest, UnknownDataPointsEmptyFilesAndLongNames) {
         SectionEnvironment env(kProject);
         KnowDataPoints();
         env.write("Recipe/" + c.strFile, c.strContent);
-        CRecipeDefinitionsReader reader(env.model());
+        CRecipeDefinitionsReader reader(theApp(), env.model(), theApp().m_mapDataPointIds);
         reader.Generate();
         EXPECT_EQ(env.messages(), c.messages);
         const test::Bytes bytes = Written(reader);
@@ -127,7 +127,7 @@ TEST(RecipeDefinitionsTest, DataLoggerOnlyFromFirmware210AsTheLastBlock) {
         KnowDataPoints();
         env.write("Recipe/PUMPS.rdf", "12\n");
         env.write("Datenlogger/Datenlogger.log", "20\n7\n");
-        CRecipeDefinitionsReader reader(env.model());
+        CRecipeDefinitionsReader reader(theApp(), env.model(), theApp().m_mapDataPointIds);
         reader.Generate();
         const auto& definitions = reader.Definitions();
         ASSERT_EQ(definitions.size(), fw >= 210 ? 2u : 1u);
@@ -151,7 +151,7 @@ TEST(RecipeDefinitionsTest, DataLoggerOnlyFromFirmware210AsTheLastBlock) {
 TEST(RecipeDefinitionsTest, UnreadableDataLoggerFileGivesMessage33AndNothingElse) {
     SectionEnvironment env(kProject, 230);
     std::filesystem::create_directories(env.device() / "datenlogger" / "datenlogger.log");
-    CRecipeDefinitionsReader reader(env.model());
+    CRecipeDefinitionsReader reader(theApp(), env.model(), theApp().m_mapDataPointIds);
     reader.Generate();
     EXPECT_EQ(env.messages(),
               (std::vector<std::pair<int, std::string>>{{33, "'datenlogger' - unbekannte Datenloggerdefinition!"}}));
