@@ -110,7 +110,7 @@ bool IsLanguageEnabled(const SettingsSection& languages, std::string_view langua
     return value != nullptr && *value == "1";
 }
 
-CResFontList::CResFontList(const CTarvikApp& app, CLogIDTableReader& logIds, ProjectModel& project)
+CResFontList::CResFontList(CTarvikApp& app, CLogIDTableReader& logIds, ProjectModel& project)
     : m_app(app), m_LogIds(logIds), m_Project(project), m_nFontOffset(app.Offset(ResKind::Font)) {}
 
 std::string CResFontList::FontFolder() const {
@@ -161,13 +161,13 @@ void CResFontList::AddProjectFonts() {
         }
         const bool plainName = IsPlainFileName(trimmed);
         if (font.m_nKind == CResFont::kTrueTypeInFonts && plainName) {
-            AddDownloadFontFile(path);
+            AddDownloadFontFile(m_app, path);
         }
         font.m_strPath = toUpperText(trim(path));
         font.m_strName = cutToChars(trimRight(WithoutExtension(FileNamePart(font.m_strPath))), kNameChars);
         font.m_nId = record.id() + m_nFontOffset;
         if (record.logicalId() != 0) {
-            RecordFontUse("", 0, record.id());
+            RecordFontUse(m_app, "", 0, record.id());
         }
         std::string name = toUpperText(trimmed);
         if (EndsWithIgnoringCase(name, ".FNT") || EndsWithIgnoringCase(name, ".TTF")) {
@@ -214,7 +214,7 @@ void CResFontList::AddDefaultFont() {
     font.m_strName = cutToChars(WithoutExtension(FileNamePart(font.m_strPath)), kNameChars);
     font.m_nId = m_nFontOffset + kDefaultFontNumber;
     font.m_nKind = CResFont::kRaster;
-    RecordFontUse("", 0, font.m_nId);
+    RecordFontUse(m_app, "", 0, font.m_nId);
     if (LoadFile(font)) {
         Append(std::move(font));
     }
@@ -234,7 +234,7 @@ void CResFontList::AddDeviceFonts() {
         }
         const std::string name = toUpperText(e.strValue);
         if (const std::uint32_t known = FindFontIdByName(name); known != 0) {
-            RecordFontUse("", 0, known);
+            RecordFontUse(m_app, "", 0, known);
             continue;
         }
         if (!IsPlainFileName(name) || name.empty()) {
@@ -264,10 +264,10 @@ void CResFontList::AddDeviceFonts() {
         font.m_strPath = toUpperText(trim(path));
         font.m_strName = cutToChars(name, kNameChars);
         font.m_nId = static_cast<std::uint32_t>(nProjectId) + m_nFontOffset;
-        RecordFontUse("", 0, font.m_nId);
+        RecordFontUse(m_app, "", 0, font.m_nId);
         m_mapFontNames[name] = font.m_nId;
         if (font.m_nKind == CResFont::kTrueTypeInFonts) {
-            AddDownloadFontFile(path);
+            AddDownloadFontFile(m_app, path);
         }
         if (LoadFile(font)) {
             Append(std::move(font));

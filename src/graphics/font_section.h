@@ -66,8 +66,9 @@ public:
     static constexpr std::uint32_t kDefaultFontNumber = 999999;  // added to the font ID offset
 
     // The fonts come from `project`; `app` gives the header template, the font ID
-    // offset, the device's folders and capabilities.
-    CResFontList(const CTarvikApp& app, CLogIDTableReader& logIds, ProjectModel& project);
+    // offset, the device's folders and capabilities, and records the fonts used and
+    // the font files to download.
+    CResFontList(CTarvikApp& app, CLogIDTableReader& logIds, ProjectModel& project);
 
     // Collects the project fonts, the default font and the device fonts. Always 1.
     int Generate() override;
@@ -97,7 +98,7 @@ private:
     std::string FontFolder() const;
     std::string HardwareFolder() const;
 
-    const CTarvikApp& m_app;
+    CTarvikApp& m_app;
     CLogIDTableReader& m_LogIds;
     ProjectModel& m_Project;
     std::uint32_t m_nFontOffset;

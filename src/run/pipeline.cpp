@@ -185,7 +185,7 @@ public:
         if (!ProjectReadable()) {  // before the first change of the project tables
             return false;
         }
-        AdaptBitmapStatus(project);     // 13: "Bitmap Status anpassen"
+        AdaptBitmapStatus(project, m_app.m_mapUsedBitmaps);  // 13: "Bitmap Status anpassen"
         ApplyUsedBitmaps();             // 14: bitmaps apply m_mapUsedBitmaps
         GeneratePalette();              // 15: image palette from the bitmaps
         m_Menus.Generate();             // 16: menus
@@ -198,9 +198,9 @@ public:
 
     // Step 3, after the plan: fonts, menus, texts; false when the database was locked.
     bool ThinTables() {
-        ThinFonts(m_app.Project());
-        ThinMenus(m_app.Project());
-        ThinTexts(m_app.Project());
+        ThinFonts(m_app.Project(), m_app.m_mapUsedFonts);
+        ThinMenus(m_app.Project(), m_app.m_mapUsedMenus);
+        ThinTexts(m_app.Project(), m_app.m_mapUsedTexts);
         return ProjectReadable();
     }
 
@@ -308,7 +308,7 @@ void WriteOpcConfiguration(CTarvikApp& app) {
         return;
     }
     FileSystem::instance().removeFile(*file);
-    COPCGenerateData exporter;
+    COPCGenerateData exporter(app);
     if (exporter.Generate(app.Project(), *file) != 0) {
         AddProgressLine(LocalFormat(kOpcCreatedLine, PathAsOnDisk(*file)));
     } else {

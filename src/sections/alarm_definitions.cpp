@@ -152,7 +152,7 @@ RES_EVENT_ENTRY CResAlarmDefReader::BuildEntry(const AlarmLine& line) const {
     e.nValue = static_cast<std::uint16_t>(line.nValue);
     if (line.nText != 0) {
         e.nTextId = line.nText + app.Offset(ResKind::Text);
-        RecordTextUse(kAlarmMask, static_cast<int>(line.nEntry), line.nText);
+        RecordTextUse(m_app, kAlarmMask, static_cast<int>(line.nEntry), line.nText);
     }
     e.nParameter = line.nParamEnable != 0 ? static_cast<std::uint16_t>(line.nParam) : 0;
     e.bSwitch = line.nSwitch == 1 ? 1 : 0;

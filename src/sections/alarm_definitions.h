@@ -58,8 +58,9 @@ public:
     static constexpr std::uint32_t kOldEntrySize = 20;  // RES_EVENT_ENTRY_OLD
     static constexpr std::size_t kMaxEntries = 0xFFFF;  // the count is 16 bits
 
-    // Reads the device folder, firmware version, ID offsets and header template of the application object given.
-    explicit CResAlarmDefReader(const CTarvikApp& app) : m_app(app) {}
+    // Reads the device folder, firmware version, ID offsets and header template of
+    // the application object given, and records the texts used in it.
+    explicit CResAlarmDefReader(CTarvikApp& app) : m_app(app) {}
 
     // Reads Alarm.adf of the device folder: 1 when the file is missing or every
     // line was valid, 0 when it could not be opened or a line was invalid.
@@ -76,7 +77,7 @@ public:
 private:
     RES_EVENT_ENTRY BuildEntry(const AlarmLine& line) const;
 
-    const CTarvikApp& m_app;
+    CTarvikApp& m_app;
     std::vector<RES_EVENT_ENTRY> m_aEntries;  // the one array of the run, in file order
     bool m_bLongEntries = true;               // the firmware version chose the 40-byte entries
 };

@@ -271,7 +271,7 @@ void CResMenu::Parse(std::string_view text) {
     }
 }
 
-void CResMenu::LayOut(const CTarvikApp& app) {
+void CResMenu::LayOut(CTarvikApp& app) {
     m_aItems.clear();
     std::uint32_t nNextFree = static_cast<std::uint32_t>(kItemSize * m_pRoot->ChildCount());
     LayOutTable(app, *m_pRoot, 0, nNextFree);
@@ -284,7 +284,7 @@ void CResMenu::LayOut(const CTarvikApp& app) {
 // count); a walk that finds nothing leaves position i empty and increases it.
 // The children of each position are looked up in list order instead of
 // walking every child, which gives the same items in the same order.
-void CResMenu::LayOutTable(const CTarvikApp& app, const CETreeNode& node, std::uint32_t nTableOffset,
+void CResMenu::LayOutTable(CTarvikApp& app, const CETreeNode& node, std::uint32_t nTableOffset,
                            std::uint32_t& nNextFree) {
     const std::vector<CETreeNode*>& children = node.Children();
     const std::size_t n = children.size();
@@ -319,14 +319,14 @@ void CResMenu::LayOutTable(const CTarvikApp& app, const CETreeNode& node, std::u
 }
 
 // Fills the item at `nItem` from `child`; a sub-menu's items follow at the next free offset.
-void CResMenu::LayOutItem(const CTarvikApp& app, const CETreeNode& child, std::uint32_t nItem,
+void CResMenu::LayOutItem(CTarvikApp& app, const CETreeNode& child, std::uint32_t nItem,
                           std::uint32_t& nNextFree) {
     CMenuItemSlot item;
     item.nTableOffset = nItem;
     item.nFlags = static_cast<std::uint32_t>(child.GetLong("MENUTYPE", 0));
     const auto nProjectText = static_cast<std::uint32_t>(DecimalPrefix(child.Name()));
     item.nTextId = nProjectText + app.Offset(ResKind::Text);
-    RecordTextUse(kMenuMask, static_cast<int>(item.nTextId), nProjectText);
+    RecordTextUse(app, kMenuMask, static_cast<int>(item.nTextId), nProjectText);
     item.nChildCount = static_cast<std::uint16_t>(child.ChildCount());
     item.nPasswordLevel = child.GetU16("PWLEVEL", 0);
     if ((item.nFlags & kParameterFlags) != 0) {
@@ -355,7 +355,7 @@ void CResMenu::Write(LeWriter& w, std::size_t pos, const std::array<std::uint8_t
 }
 
 int CResMenuReader::Generate() {
-    const CTarvikApp& app = m_app;
+    CTarvikApp& app = m_app;
     m_apMenus.clear();
     m_TreeFactory.Clear();
     const std::string table = (std::filesystem::path(app.m_strDevicePath) / "MENU").string();

@@ -104,8 +104,8 @@ public:
     void Parse(std::string_view text);
     // Lays out the item table: the items in POSITION order with their sub-menus, the
     // text cross-reference recorded for every item that will be written; the text and
-    // mask ID offsets are those of `app`.
-    void LayOut(const CTarvikApp& app);
+    // mask ID offsets are those of `app`, which records the texts used.
+    void LayOut(CTarvikApp& app);
 
     CETreeNode& Root() { return *m_pRoot; }
     std::size_t NodeCount() const { return m_nNodes; }
@@ -120,9 +120,9 @@ public:
     std::string m_strFileName;
 
 private:
-    void LayOutTable(const CTarvikApp& app, const CETreeNode& node, std::uint32_t nTableOffset,
+    void LayOutTable(CTarvikApp& app, const CETreeNode& node, std::uint32_t nTableOffset,
                      std::uint32_t& nNextFree);
-    void LayOutItem(const CTarvikApp& app, const CETreeNode& child, std::uint32_t nItem, std::uint32_t& nNextFree);
+    void LayOutItem(CTarvikApp& app, const CETreeNode& child, std::uint32_t nItem, std::uint32_t& nNextFree);
 
     CETreeNode* m_pRoot;
     CETNFactory& m_factory;

@@ -246,10 +246,10 @@ TEST_F(XrefTest, TheSameUseTwiceGivesTwoLinesAndOneMark) {
 }
 
 TEST_F(XrefTest, DownloadEntriesTakeTheFormOfTheirKind) {
-    AddDownloadFile("/Proj/Dev/Resource/Resourc.res");
-    AddDownloadImageFile("/Proj/Dev/Bitmaps/Pumpe_GRÜN.GIF");
-    AddDownloadFile("/Proj/Dev/Keys/Keypad.xml");
-    AddDownloadFontFile("/Proj/Dev/Fonts/Arial.ttf");
+    AddDownloadFile(theApp(), "/Proj/Dev/Resource/Resourc.res");
+    AddDownloadImageFile(theApp(), "/Proj/Dev/Bitmaps/Pumpe_GRÜN.GIF");
+    AddDownloadFile(theApp(), "/Proj/Dev/Keys/Keypad.xml");
+    AddDownloadFontFile(theApp(), "/Proj/Dev/Fonts/Arial.ttf");
     EXPECT_EQ(theApp().m_astrDownloadFiles, (std::vector<std::string>{
                                                 "/Proj/Dev/Resource/Resourc.res\n",
                                                 "/proj/dev/bitmaps/pumpe_grün.gif\n",
