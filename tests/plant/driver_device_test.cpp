@@ -187,14 +187,21 @@ TEST_F(PlantSectionTest, RelativeDeviceFilesLieInTheDeviceFolder) {
     test::TempDir dir;
     dir.write("Dev/Press/Press.sym", "ProjectId=P-1\n");
     dir.write("Dev/Slave/gsd.set", "[S3]\nModule0=x|0x13,0x21\n");
-    theApp().m_strDevicePath = (dir / "dev").string();  // lower-cased, as the set-up keeps it
-    EXPECT_EQ(DeviceFilePath("press/press.sym", theApp().m_strDevicePath), (dir / "dev" / "press/press.sym").string());
-    EXPECT_EQ(DeviceFilePath("/abs/x.sym", theApp().m_strDevicePath), "/abs/x.sym");
-    EXPECT_EQ(DeviceFilePath("", theApp().m_strDevicePath), "");
-    EXPECT_EQ(ProcessDeviceParameters("N", "press/press.sym;press;rest", theApp().m_strDevicePath), "P-1;rest");
-    EXPECT_EQ(ProcessDeviceParameters("S3", "slave.gsd;slave;b", theApp().m_strDevicePath), "b;1321");
-    theApp().m_strDevicePath.clear();
-    EXPECT_EQ(DeviceFilePath("press/press.sym", theApp().m_strDevicePath), "press/press.sym");  // no device folder: as given
+    const std::string folder = (dir / "dev").string();  // lower-cased, as the set-up keeps it
+    EXPECT_EQ(DeviceFilePath("press/press.sym", folder), (dir / "dev" / "press/press.sym").string());
+    EXPECT_EQ(DeviceFilePath("/abs/x.sym", folder), "/abs/x.sym");
+    EXPECT_EQ(DeviceFilePath("", folder), "");
+    EXPECT_EQ(ProcessDeviceParameters("N", "press/press.sym;press;rest", folder), "P-1;rest");
+    EXPECT_EQ(ProcessDeviceParameters("S3", "slave.gsd;slave;b", folder), "b;1321");
+    EXPECT_EQ(DeviceFilePath("press/press.sym", ""), "press/press.sym");  // no device folder: as given
+
+    // A device reader looks its folder up in the device folder of the application object it is given.
+    CTarvikApp app;
+    app.m_strDevicePath = folder;
+    CDeviceReader devices(app);
+    devices.AddDevice({1, "Press", "PLC", -1, "N", "press/press.sym;press;rest"});
+    EXPECT_EQ(devices.GetAt(0).Folder(), (dir / "dev" / "press").string());
+    EXPECT_TRUE(theApp().m_strDevicePath.empty());
 }
 
 }  // namespace

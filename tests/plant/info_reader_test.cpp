@@ -274,6 +274,29 @@ TEST(InfoReaderTest, NoHardwareDescriptionLeavesTheDeviceAreaZero) {
     EXPECT_EQ(Reader(record).u32(416), 201u);
 }
 
+// The record draws its ID from the application object it is given, and its late
+// fields count that object's system IDs and carry the default masks handed to it.
+TEST(InfoReaderTest, TheRecordReadsTheApplicationObjectItIsGiven) {
+    InfoDevice device("[Config]\n", Hardware(kTouchPanel));
+    CTarvikApp app;  // the same device, its own ID counter and offsets
+    app.m_strProjectPath = theApp().m_strProjectPath;
+    app.m_strDevicePath = theApp().m_strDevicePath;
+    app.m_strDeviceSet = theApp().m_strDeviceSet;
+    app.m_strHardwarePath = theApp().m_strHardwarePath;
+    app.m_anOffsets[static_cast<int>(ResKind::System)] = 8100000;
+    CInfoReader info(app);
+    EXPECT_EQ(info.Generate(), 1);
+    app.NextSystemId();  // a later section's record
+    info.Complete({4000007, 4000009});
+    const LeReader r = Reader(info.Record());
+    EXPECT_EQ(r.u32(0), 8100001u);
+    EXPECT_EQ(r.u32(500), 8100000u);
+    EXPECT_EQ(r.u32(504), 8100002u);
+    EXPECT_EQ(r.u32(508), 4000007u);
+    EXPECT_EQ(r.u32(512), 4000009u);
+    EXPECT_EQ(theApp().m_nSystemIdCounter, 0u);
+}
+
 TEST(InfoReaderTest, WriteCopiesTheRecordAndAdvances) {
     InfoDevice device("[Config]\n", Hardware(kTouchPanel));
     CInfoReader info(theApp());
