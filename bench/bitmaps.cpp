@@ -21,7 +21,6 @@
 namespace tarvik {
 namespace {
 
-
 struct Size2 {
     std::uint32_t w;
     std::uint32_t h;

@@ -8,8 +8,8 @@
 #include "app/text_map.h"
 #include "graphics/font_name_map.h"
 #include "image/section.h"
-#include "plant/info_reader.h"
 #include "masks/msk_base.h"
+#include "plant/info_reader.h"
 #include "services/project_records.h"
 
 #include <cstdint>

@@ -319,8 +319,7 @@ void CResMenu::LayOutTable(CTarvikApp& app, const CETreeNode& node, std::uint32_
 }
 
 // Fills the item at `nItem` from `child`; a sub-menu's items follow at the next free offset.
-void CResMenu::LayOutItem(CTarvikApp& app, const CETreeNode& child, std::uint32_t nItem,
-                          std::uint32_t& nNextFree) {
+void CResMenu::LayOutItem(CTarvikApp& app, const CETreeNode& child, std::uint32_t nItem, std::uint32_t& nNextFree) {
     CMenuItemSlot item;
     item.nTableOffset = nItem;
     item.nFlags = static_cast<std::uint32_t>(child.GetLong("MENUTYPE", 0));

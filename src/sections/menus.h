@@ -120,8 +120,7 @@ public:
     std::string m_strFileName;
 
 private:
-    void LayOutTable(CTarvikApp& app, const CETreeNode& node, std::uint32_t nTableOffset,
-                     std::uint32_t& nNextFree);
+    void LayOutTable(CTarvikApp& app, const CETreeNode& node, std::uint32_t nTableOffset, std::uint32_t& nNextFree);
     void LayOutItem(CTarvikApp& app, const CETreeNode& child, std::uint32_t nItem, std::uint32_t& nNextFree);
 
     CETreeNode* m_pRoot;

@@ -116,8 +116,7 @@ void CRecipeDefinitionsReader::ReadDefinitionFile(DatPktContext& context, const 
     for (const std::string_view line : TextLines(*text)) {
         ++nLine;
         const long nId = DecimalPrefix(line);  // the line's leading decimal number
-        const std::optional<std::string_view> known =
-            m_dataPointNames.Find(fmt::format("{}", nId + nDataPointOffset));
+        const std::optional<std::string_view> known = m_dataPointNames.Find(fmt::format("{}", nId + nDataPointOffset));
         if (!known) {
             AddMessage(LocalFormat(texts.nUnknownPoint, strTitle, nId), kUnknownPointCode, {}, 0);
             continue;

@@ -69,8 +69,7 @@ void PrepareText(std::u16string_view raw, std::u16string& out) {
 
 CMultilanguageidtableReader::CMultilanguageidtableReader(CTarvikApp& app, ProjectModel& project,
                                                          CLogIDTableReader& logIds, bool unicodeResource)
-    : m_app(app),
-      m_Project(project), m_LogIds(logIds), m_bUnicodeResource(unicodeResource) {}
+    : m_app(app), m_Project(project), m_LogIds(logIds), m_bUnicodeResource(unicodeResource) {}
 
 CMultilanguageidtableReader::~CMultilanguageidtableReader() = default;
 

@@ -17,7 +17,6 @@
 namespace tarvik {
 namespace {
 
-
 std::string BitmapsJson(const std::vector<std::pair<int, std::string>>& entries, int logicalIdOf = -1) {
     std::string json = R"({"bitmaps": [)";
     for (std::size_t i = 0; i < entries.size(); ++i) {

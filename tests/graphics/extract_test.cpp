@@ -19,7 +19,6 @@
 namespace tarvik {
 namespace {
 
-
 // The device palette: entry i = (i, 255 - i, i / 2).
 test::BmpColour DeviceColour(int i) {
     return {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i / 2)};

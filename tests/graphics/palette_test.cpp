@@ -10,7 +10,6 @@
 namespace tarvik {
 namespace {
 
-
 // A palette file: the 24-byte RIFF header and entry i = (i, 255 - i, i / 2, flags 4).
 std::string PaletteFile() {
     std::string s = std::string("RIFF\x14\x04\0\0PAL data\x04\x04\0\0\0\x03\0\x01", 24);

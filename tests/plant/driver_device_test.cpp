@@ -156,7 +156,8 @@ TEST_F(PlantSectionTest, GsdModuleBytes) {
         {"S3", "slave.gsd;" + (dir / "elsewhere").string() + ";b", "b"},  // no gsd.set
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ProcessDeviceParameters(c.node, c.params, theApp().m_strDevicePath), c.expected) << c.node << " " << c.params;
+        EXPECT_EQ(ProcessDeviceParameters(c.node, c.params, theApp().m_strDevicePath), c.expected)
+            << c.node << " " << c.params;
     }
 }
 
@@ -164,7 +165,8 @@ TEST_F(PlantSectionTest, SymbolFileProjectId) {
     test::TempDir dir;
     const std::string sym = dir.write("plc.sym", "[Info]\r\nName=x\r\nProjectId=4711-A\r\nProjectId=2\r\n").string();
     EXPECT_EQ(ProcessDeviceParameters("N", sym + ";f;rest", theApp().m_strDevicePath), "4711-A;rest");
-    EXPECT_EQ(ProcessDeviceParameters("N", (dir / "missing.SYM").string() + ";f;rest", theApp().m_strDevicePath), ";rest");
+    EXPECT_EQ(ProcessDeviceParameters("N", (dir / "missing.SYM").string() + ";f;rest", theApp().m_strDevicePath),
+              ";rest");
     const std::string none = dir.write("none.sym", "nothing here\n").string();
     EXPECT_EQ(ProcessDeviceParameters("N", none, theApp().m_strDevicePath), ";");
 
