@@ -147,7 +147,8 @@ private:
     std::unique_ptr<ProjectModel> m_pProject;
 };
 
-// The process-wide application object.
+// The process-wide application object, for the callers outside a run (start-up,
+// the window, the run's entry); the run hands it to every generator it constructs.
 CTarvikApp& theApp();
 
 }  // namespace tarvik

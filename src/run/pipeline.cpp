@@ -158,7 +158,7 @@ public:
         m_Devices.Generate();     // 2: devices
         CollectStepsDone(2);      //    (the window's progress bar)
         m_Datapoints.Generate();  // 3: data points, given the devices
-        KeepDataPointNames(m_Datapoints.TakeNames());
+        KeepDataPointNames(m_Datapoints.TakeNames());  //    their names, the section's result
         if (!ProjectReadable()) {
             return false;
         }
