@@ -54,6 +54,28 @@ TEST(RecipeDefinitionsTest, PumpsGivesTheBlockOfTheRecordTable) {
                                   " ...  (Rezeptdefinition=PUMPS) DataPoint=LEVEL"}));
 }
 
+// A line's data point counts when the names handed to the reader know it; the
+// process's application object is not asked.
+TEST(RecipeDefinitionsTest, TheDataPointNamesAreThoseHandedToTheReader) {
+    SectionEnvironment env(kProject);
+    env.write("Recipe/PUMPS.rdf", "12\r\n");
+    CTextMap names;
+    names.Assign("3000012", "TEMP");
+    CRecipeDefinitionsReader reader(theApp(), env.model(), names);
+    EXPECT_EQ(reader.Generate(), 1);
+    EXPECT_TRUE(env.messages().empty());
+    ASSERT_EQ(reader.Definitions().size(), 1u);
+    EXPECT_EQ(env.log.ProgressLines().back(), " ...  (Rezeptdefinition=PUMPS) DataPoint=TEMP");
+
+    KnowDataPoints();  // the process's names know it, the names handed over do not
+    const CTextMap none;
+    CRecipeDefinitionsReader without(theApp(), env.model(), none);
+    EXPECT_EQ(without.Generate(), 1);
+    EXPECT_EQ(
+        env.messages(),
+        (std::vector<std::pair<int, std::string>>{{34, "Rezeptdefinition 'PUMPS': Datenpunkt - ID 12 - unbekannt!"}}));
+}
+
 TEST(RecipeDefinitionsTest, UnknownDataPointsEmptyFilesAndLongNames) {
     struct Case {
         const char* pszName;
