@@ -21,8 +21,6 @@
 namespace tarvik {
 namespace {
 
-const std::array<std::uint8_t, 12> kTemplate{};
-
 struct Size2 {
     std::uint32_t w;
     std::uint32_t h;
@@ -86,8 +84,8 @@ void BM_BitmapSection(benchmark::State& state) {
     }
     std::vector<std::uint8_t> buffer;
     for (auto _ : state) {
-        CLogIDTableReader logIds;
-        CResBitmapList list(kTemplate, logIds);
+        CLogIDTableReader logIds{theApp()};
+        CResBitmapList list(theApp(), logIds);
         list.Generate(*p.model);
         buffer.assign(list.Size(), 0xFF);
         LeWriter w(buffer);

@@ -19,8 +19,6 @@
 namespace tarvik {
 namespace {
 
-const std::array<std::uint8_t, 12> kTemplate{};
-
 // The plug-in folder beside the benchmark's build folder, named in a registry file of our own.
 void PointRegistryAtPlugins() {
     static const std::filesystem::path config = [] {
@@ -56,19 +54,20 @@ void BM_DataPoints(benchmark::State& state) {
         state.SkipWithError(project->lastError().c_str());
         return;
     }
-    CDeviceReader devices(kTemplate);
+    CDeviceReader devices(theApp());
     devices.Generate(*project);
     std::vector<std::uint8_t> image;
     for (auto _ : state) {
         theApp().Reset();
-        CLogIDTableReader logIds;
-        CDatapointReader reader(kTemplate, &logIds);
+        CLogIDTableReader logIds{theApp()};
+        CDatapointReader reader(theApp(), &logIds);
         {
             const ProjectReadScope read(*project);  // as the run collects
             reader.Generate(devices, *project);
         }
         image.assign(reader.Size(), 0xFF);
-        benchmark::DoNotOptimize(reader.Write(image, 0));
+        LeWriter w(image);
+        benchmark::DoNotOptimize(reader.Write(w, 0));
     }
     state.SetItemsProcessed(state.iterations() * count);
     state.counters["bytes"] = static_cast<double>(image.size());

@@ -68,8 +68,8 @@ void BM_FontSection_50RasterFonts(benchmark::State& state) {
     std::size_t bytes = 0;
     for (auto _ : state) {
         device.PointTheRunAtIt();
-        CLogIDTableReader logIds;
-        CResFontList fonts(theApp().m_HdrTemplate, logIds, device.model());
+        CLogIDTableReader logIds{theApp()};
+        CResFontList fonts(theApp(), logIds, device.model());
         fonts.Generate();
         std::vector<std::uint8_t> image(fonts.Size(), 0xFF);
         LeWriter w(image);

@@ -63,11 +63,11 @@ struct MaskBenchProject {
 void BM_CompileMasks(benchmark::State& state) {
     const int scale = static_cast<int>(state.range(0));
     MaskBenchProject p(scale);
-    CMSKDefaultReader defaults(theApp().m_HdrTemplate);
+    CMSKDefaultReader defaults(theApp());
     for (auto _ : state) {
-        CLogIDTableReader logIds;
-        CMaskReader reader(logIds);
-        if (reader.Compile(p.fonts, {}, p.textIds) != 1) {
+        CLogIDTableReader logIds{theApp()};
+        CMaskReader reader(theApp(), logIds);
+        if (reader.Compile(p.fonts, {}, p.textIds, theApp().m_mapDataPointIds) != 1) {
             state.SkipWithError("compile stopped");
             break;
         }

@@ -86,7 +86,7 @@ void BM_OpcExport(benchmark::State& state) {
     LogModel log;
     ScopedLog scope(log);
     for (auto _ : state) {
-        COPCGenerateData exporter;
+        COPCGenerateData exporter(theApp());
         if (exporter.Generate(*model, file) != 1) {
             state.SkipWithError("the export failed");
             break;

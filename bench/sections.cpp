@@ -39,7 +39,7 @@ void BM_AlarmFile(benchmark::State& state) {
     theApp().Reset();
     theApp().m_nFWVersion = 220;
     for (auto _ : state) {
-        CResAlarmDefReader reader({});
+        CResAlarmDefReader reader(theApp());
         benchmark::DoNotOptimize(reader.ReadDefinitions(text));
         benchmark::DoNotOptimize(reader.Size());
     }
@@ -69,7 +69,7 @@ void BM_MenuParseAndLayOut(benchmark::State& state) {
         CETNFactory factory;
         CResMenu menu(factory);
         menu.Parse(text);
-        menu.LayOut();
+        menu.LayOut(theApp());
         benchmark::DoNotOptimize(menu.Items().size());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0) * 11);

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         LogCapture log;
         theApp().Reset();
         theApp().m_nFWVersion = firmware;
-        CResAlarmDefReader reader(std::array<std::uint8_t, 12>{});
+        CResAlarmDefReader reader(theApp());
         const int result = reader.ReadDefinitions(text);
         fuzz::Check((result == 1) == bAllAccepted, "success exactly when every line is accepted");
         fuzz::Check(reader.EntryCount() == std::min(nAccepted, CResAlarmDefReader::kMaxEntries),

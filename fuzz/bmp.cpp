@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::Check(nLength == 6 + image->abBits.size(), "the payload length rule matches the pixels");
         std::vector<std::uint8_t> payload(nLength, 0xEE);
         LeWriter w(payload);
-        fuzz::Check(bitmap.FillPayload(w) == 1, "the payload of that length is filled");
+        fuzz::Check(bitmap.FillPayload(w, theApp()) == 1, "the payload of that length is filled");
     } else {
         fuzz::Check(image->aColours.empty(), "no colour table above 8 bits");
         fuzz::Check(nLength == kExternalPayloadLength, "a true-colour image is external");

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!menu.Load(file.string())) {
         return 0;
     }
-    menu.LayOut();
+    menu.LayOut(theApp());
     const std::uint32_t nTable = menu.PayloadLength() - 4;  // after the count and two unwritten bytes
     fuzz::Check(menu.Items().size() <= menu.NodeCount(), "at most one slot per node");
     fuzz::Check(factory.NodeCount() >= menu.NodeCount() + 1, "every node made by the factory");

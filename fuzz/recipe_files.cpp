@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::WriteInput("Project/device/datenlogger/datenlogger.log", data, size);
     const std::size_t nLines = TextLines(fuzz::AsText(data, size)).size();
 
-    CRecipeDefinitionsReader reader(project);
+    CRecipeDefinitionsReader reader(theApp(), project, theApp().m_mapDataPointIds);
     fuzz::Check(reader.Generate() == 1, "always 1");
     for (const CRecipeDefinition& d : reader.Definitions()) {
         fuzz::Check(d.m_adwDataPoints.size() <= nLines, "at most one data point per line");

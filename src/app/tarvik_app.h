@@ -1,7 +1,7 @@
 // The application object: the project environment of the one run. Every
 // section generator reads its folders, firmware version, ID offsets, colour
-// depth and capabilities; a few things flow between sections through it (the
-// data point maps, the used-ID sets, the download list, the default masks).
+// depth and capabilities, given to it by the run; a few things the mask elements
+// still record or read through it (the data point maps, the used-ID sets, the download list).
 #pragma once
 
 #include "app/id_set.h"
@@ -118,8 +118,6 @@ public:
     std::uint32_t m_nSystemIdCounter = 0;
     std::array<std::uint32_t, static_cast<int>(ResKind::Count)> m_anOffsets{};
     std::array<std::uint32_t, static_cast<int>(ResKind::Count)> m_anRangeEnds{};
-    std::uint32_t m_nDefaultDesktopId = 0;
-    std::uint32_t m_nDefaultGraphId = 0;
     CIdSet m_mapUsedBitmaps;
     CIdSet m_mapUsedFonts;
     CIdSet m_mapUsedMenus;
@@ -149,7 +147,8 @@ private:
     std::unique_ptr<ProjectModel> m_pProject;
 };
 
-// The process-wide application object.
+// The process-wide application object, for the callers outside a run (start-up,
+// the window, the run's entry); the run hands it to every generator it constructs.
 CTarvikApp& theApp();
 
 }  // namespace tarvik

@@ -53,8 +53,7 @@ public:
     CXrefFile(const CXrefFile&) = delete;
     CXrefFile& operator=(const CXrefFile&) = delete;
 
-    void AppendLine(std::string_view maskName, int elementNumber, std::uint32_t id) {
-        const std::string& folder = theApp().m_strDevicePath;
+    void AppendLine(const std::string& folder, std::string_view maskName, int elementNumber, std::uint32_t id) {
         if (folder != m_strFolder) {
             Close();  // another device: its lines go to its own folder first
             m_strFolder = folder;
@@ -206,18 +205,26 @@ CXrefFile& TextXref() {
 
 }  // namespace
 
-void RecordFontUse(std::string_view maskName, int elementNumber, std::uint32_t fontId) {
-    const std::uint32_t offset = theApp().Offset(ResKind::Font);
+void RecordFontUse(CTarvikApp& app, std::string_view maskName, int elementNumber, std::uint32_t fontId) {
+    const std::uint32_t offset = app.Offset(ResKind::Font);
     if (fontId > offset) {
         fontId -= offset;
     }
-    theApp().m_mapUsedFonts.Add(fontId);
-    FontXref().AppendLine(maskName, elementNumber, fontId);
+    app.m_mapUsedFonts.Add(fontId);
+    FontXref().AppendLine(app.m_strDevicePath, maskName, elementNumber, fontId);
+}
+
+void RecordTextUse(CTarvikApp& app, std::string_view maskName, int elementNumber, std::uint32_t textId) {
+    app.m_mapUsedTexts.Add(textId);
+    TextXref().AppendLine(app.m_strDevicePath, maskName, elementNumber, textId);
+}
+
+void RecordFontUse(std::string_view maskName, int elementNumber, std::uint32_t fontId) {
+    RecordFontUse(theApp(), maskName, elementNumber, fontId);
 }
 
 void RecordTextUse(std::string_view maskName, int elementNumber, std::uint32_t textId) {
-    theApp().m_mapUsedTexts.Add(textId);
-    TextXref().AppendLine(maskName, elementNumber, textId);
+    RecordTextUse(theApp(), maskName, elementNumber, textId);
 }
 
 void FlushCrossReferenceFiles() {
@@ -231,16 +238,16 @@ void CloseCrossReferenceFiles() {
     LostLineReported() = false;
 }
 
-void AddDownloadFile(std::string_view path) {
-    theApp().m_astrDownloadFiles.push_back(std::string(path) + "\n");
+void AddDownloadFile(CTarvikApp& app, std::string_view path) {
+    app.m_astrDownloadFiles.push_back(std::string(path) + "\n");
 }
 
-void AddDownloadImageFile(std::string_view path) {
-    theApp().m_astrDownloadFiles.push_back(toLowerText(path) + "\n");
+void AddDownloadImageFile(CTarvikApp& app, std::string_view path) {
+    app.m_astrDownloadFiles.push_back(toLowerText(path) + "\n");
 }
 
-void AddDownloadFontFile(std::string_view path) {
-    theApp().m_astrDownloadFiles.push_back(std::string(path) + ";Fonts\n");
+void AddDownloadFontFile(CTarvikApp& app, std::string_view path) {
+    app.m_astrDownloadFiles.push_back(std::string(path) + ";Fonts\n");
 }
 
 }  // namespace tarvik

@@ -9,13 +9,19 @@
 
 namespace tarvik {
 
+class CTarvikApp;
+
 // Records that element `elementNumber` of mask `maskName` uses the font `fontId`,
-// a project font ID or a font resource ID: an ID above the font ID offset has
-// the offset subtracted. Marks the project font ID in m_mapUsedFonts and adds
-// the line to xref_fnt.txt in the device folder (skipped when the file cannot
-// be opened).
-void RecordFontUse(std::string_view maskName, int elementNumber, std::uint32_t fontId);
+// a project font ID or a font resource ID: an ID above the font ID offset of
+// `app` has the offset subtracted. Marks the project font ID in app.m_mapUsedFonts
+// and adds the line to xref_fnt.txt in app's device folder (skipped when the file
+// cannot be opened).
+void RecordFontUse(CTarvikApp& app, std::string_view maskName, int elementNumber, std::uint32_t fontId);
 // The same for the project text `textId` (used as it is): m_mapUsedTexts and xref_txt.txt.
+void RecordTextUse(CTarvikApp& app, std::string_view maskName, int elementNumber, std::uint32_t textId);
+// The same two for the process's application object: for the mask elements, which
+// are not given the application object yet.
+void RecordFontUse(std::string_view maskName, int elementNumber, std::uint32_t fontId);
 void RecordTextUse(std::string_view maskName, int elementNumber, std::uint32_t textId);
 
 // The two files stay open from their first line to the end of the run. Lines
@@ -29,12 +35,12 @@ void CloseCrossReferenceFiles();
 // Writes the gathered lines out now (for a reader in the middle of a run).
 void FlushCrossReferenceFiles();
 
-// Entries of the download list (m_astrDownloadFiles), appended in the order of the run:
+// Entries of the download list (app.m_astrDownloadFiles), appended in the order of the run:
 // the resource file (set-up) and keypad layout files, as "path\n";
-void AddDownloadFile(std::string_view path);
+void AddDownloadFile(CTarvikApp& app, std::string_view path);
 // external image files of the bitmaps, as the lower-cased path and "\n";
-void AddDownloadImageFile(std::string_view path);
+void AddDownloadImageFile(CTarvikApp& app, std::string_view path);
 // TrueType font files, as "path;Fonts\n" (the part after ";" is the entry's category).
-void AddDownloadFontFile(std::string_view path);
+void AddDownloadFontFile(CTarvikApp& app, std::string_view path);
 
 }  // namespace tarvik

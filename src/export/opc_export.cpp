@@ -276,7 +276,8 @@ double ReadDecimal(std::string_view text) {
     return negative ? -value : value;
 }
 
-COPCGenerateData::COPCGenerateData() : m_Binder(CDriverBinder::DriverFolderFromSettings()) {}
+COPCGenerateData::COPCGenerateData(const CTarvikApp& app)
+    : m_app(app), m_Binder(CDriverBinder::DriverFolderFromSettings()) {}
 
 int COPCGenerateData::Generate(ProjectModel& project, const std::string& strFile) {
     m_strText.clear();
@@ -298,7 +299,7 @@ int COPCGenerateData::Generate(ProjectModel& project, const std::string& strFile
 // per data point, the conversions), each from one walk of the project, and each section numbers its items by
 // what the sections before it found; split, that state would be passed from part to part.
 bool COPCGenerateData::Collect(ProjectModel& project) {
-    CTarvikApp& app = theApp();
+    const CTarvikApp& app = m_app;
     std::string& text = m_strText;
     AppendSection(text, kSections[0]);
     AppendSection(text, kSections[kNetworks]);
@@ -439,7 +440,7 @@ bool COPCGenerateData::Collect(ProjectModel& project) {
 }
 
 void COPCGenerateData::CopyToServerConfiguration(const std::string& bytes) const {
-    const CTarvikApp& app = theApp();
+    const CTarvikApp& app = m_app;
     const bool bEmbedded =
         app.m_bCapability1 || StartsWithNovaQ9(ReadSettingString(app.m_strProjectSet, "Config", "Type", ""));
     const std::optional<std::string> target =

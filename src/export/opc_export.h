@@ -38,10 +38,13 @@ struct OpcConversion {
     double HighIR = 0;      // SigMax
 };
 
+class CTarvikApp;
+
 class COPCGenerateData {
 public:
-    // Reads the driver folder of the plug-ins (RG0001 when it is not set).
-    COPCGenerateData();
+    // Reads the driver folder of the plug-ins (RG0001 when it is not set); the
+    // device's settings files and capabilities are those of `app`.
+    explicit COPCGenerateData(const CTarvikApp& app);
     virtual ~COPCGenerateData() = default;
     COPCGenerateData(const COPCGenerateData&) = delete;
     COPCGenerateData& operator=(const COPCGenerateData&) = delete;
@@ -55,6 +58,7 @@ private:
     bool Collect(ProjectModel& project);
     void CopyToServerConfiguration(const std::string& bytes) const;
 
+    const CTarvikApp& m_app;
     CDriverBinder m_Binder;  // the module cache and the driver folder
     std::string m_strText;   // the file's text during the export (UTF-8, "\n" line ends)
 };

@@ -215,12 +215,11 @@ bool CResBitmap::Decodes() const {
     return DecodeFile(m_strPath).has_value();
 }
 
-int CResBitmap::FillPayload(LeWriter& payload) const {
+int CResBitmap::FillPayload(LeWriter& payload, const CTarvikApp& app) const {
     const std::optional<DecodedImage> image = DecodeFile(m_strPath);
     if (!image || payload.size() < 6) {
         return 0;
     }
-    const CTarvikApp& app = theApp();
     const ImageFileKind fileKind = ImageFileKindOf(m_strPath);
     const std::uint8_t nKind = KindOf(fileKind, image->nBitsPerPixel);
     WritePayloadHead(payload, *image, nKind);
@@ -254,20 +253,19 @@ int CResBitmap::FillPayload(LeWriter& payload) const {
 
 // --- the list ----------------------------------------------------------------
 
-CResBitmapList::CResBitmapList(const std::array<std::uint8_t, 12>& hdrTemplate, CLogIDTableReader& logIds)
-    : m_HdrTemplate(hdrTemplate), m_LogIds(logIds) {
-    const std::string& device = theApp().m_strDevicePath;
+CResBitmapList::CResBitmapList(CTarvikApp& app, CLogIDTableReader& logIds) : m_app(app), m_LogIds(logIds) {
+    const std::string& device = m_app.m_strDevicePath;
     for (std::size_t i = 0; const char* folder : {"BITMAPS", "KEYPADS", "HARDWARE"}) {
         m_astrFolders[i++] = fmt::sprintf("%s%c%s%c", device, kPathSeparator, folder, kPathSeparator);
     }
 }
 
 int CResBitmapList::Generate() {
-    return Generate(theApp().Project());
+    return Generate(m_app.Project());
 }
 
 int CResBitmapList::Generate(ProjectModel& project) {
-    CTarvikApp& app = theApp();
+    CTarvikApp& app = m_app;
     GenerateKeypadLayouts(app, project);
 
     AddProgressLine(LocalString(kGeneratedBitmaps));
@@ -332,7 +330,7 @@ void CResBitmapList::Accept(CResBitmap bitmap, std::uint32_t nLength) {
 
 void CResBitmapList::DropUnusedBitmaps(const CIdSet& used) {
     AddProgressLine(LocalString(kThinningBitmaps));
-    const std::uint32_t nOffset = theApp().Offset(ResKind::Bitmap);
+    const std::uint32_t nOffset = m_app.Offset(ResKind::Bitmap);
     for (std::size_t i = m_aBitmaps.size(); i-- > 0;) {
         const CResBitmap& b = m_aBitmaps[i];
         if (!used.Contains(b.m_nID - nOffset)) {
@@ -357,9 +355,9 @@ std::uint32_t CResBitmapList::Write(LeWriter& destination, std::uint32_t nOffset
     for (const CResBitmap& b : m_aBitmaps) {
         const std::uint32_t nPayload = b.PayloadLength();
         const std::uint32_t nLength = ResRecordLength(nPayload);
-        WriteRecordHeader(destination, nPos, m_HdrTemplate, b.m_nID, RES_TYPE_BITMAP, nLength);
+        WriteRecordHeader(destination, nPos, m_app.m_HdrTemplate, b.m_nID, RES_TYPE_BITMAP, nLength);
         LeWriter payload = destination.sub(nPos + kResHeaderSize, nPayload);
-        b.FillPayload(payload);  // a payload that cannot be filled keeps the fill value
+        b.FillPayload(payload, m_app);  // a payload that cannot be filled keeps the fill value
         nPos += nLength;
     }
     return nOffset + static_cast<std::uint32_t>(nPos);
@@ -375,7 +373,7 @@ std::vector<std::uint32_t> CResBitmapList::BitmapIds() const {
 }
 
 bool CResBitmapList::HasBitmap(std::uint32_t nProjectId) const {
-    const std::uint32_t nOffset = theApp().Offset(ResKind::Bitmap);
+    const std::uint32_t nOffset = m_app.Offset(ResKind::Bitmap);
     return std::any_of(m_aBitmaps.begin(), m_aBitmaps.end(),
                        [&](const CResBitmap& b) { return b.m_nID - nOffset == nProjectId; });
 }

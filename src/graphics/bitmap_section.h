@@ -40,7 +40,7 @@ public:
     std::uint32_t PayloadLength() const;
     // Writes the payload into `payload` (its size is the capacity): 1 on
     // success, 0 otherwise (also for every external image).
-    int FillPayload(LeWriter& payload) const;
+    int FillPayload(LeWriter& payload, const CTarvikApp& app) const;
     // Whether the file decodes completely as the image its extension names.
     bool Decodes() const;
 
@@ -66,7 +66,9 @@ private:
 // The bitmap list: the section generator.
 class CResBitmapList : public CSectionGenerator {
 public:
-    CResBitmapList(const std::array<std::uint8_t, 12>& hdrTemplate, CLogIDTableReader& logIds);
+    // `app` gives the header template, the device folder, the bitmap ID offset and
+    // the project, and records the bitmaps that have a logical ID as used.
+    CResBitmapList(CTarvikApp& app, CLogIDTableReader& logIds);
 
     // Runs the keypad layouts, then reads the project's bitmap table; 1.
     int Generate() override;
@@ -88,7 +90,7 @@ private:
     std::string FindImage(const std::string& strFileName) const;
     void Accept(CResBitmap bitmap, std::uint32_t nLength);
 
-    std::array<std::uint8_t, 12> m_HdrTemplate;
+    CTarvikApp& m_app;
     CLogIDTableReader& m_LogIds;
     std::array<std::string, 3> m_astrFolders;  // BITMAPS, KEYPADS, HARDWARE of the device folder
     std::vector<std::uint32_t> m_adwSizes;     // payload lengths, descending

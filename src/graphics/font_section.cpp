@@ -97,12 +97,12 @@ std::uint32_t CResFont::RecordLength() const {
     return n + PadTo4(static_cast<std::int32_t>(n));
 }
 
-bool ReadDeviceFontMapping(SettingsSection& map) {
-    return CSettingsFile(theApp().m_strDeviceSet).ReadSection("Fonts", map);
+bool ReadDeviceFontMapping(const CTarvikApp& app, SettingsSection& map) {
+    return CSettingsFile(app.m_strDeviceSet).ReadSection("Fonts", map);
 }
 
-bool ReadEnabledLanguages(SettingsSection& map) {
-    return CSettingsFile(theApp().m_strProjectSet).ReadSection("Languages/Fonts", map);
+bool ReadEnabledLanguages(const CTarvikApp& app, SettingsSection& map) {
+    return CSettingsFile(app.m_strProjectSet).ReadSection("Languages/Fonts", map);
 }
 
 bool IsLanguageEnabled(const SettingsSection& languages, std::string_view language) {
@@ -110,22 +110,21 @@ bool IsLanguageEnabled(const SettingsSection& languages, std::string_view langua
     return value != nullptr && *value == "1";
 }
 
-CResFontList::CResFontList(const std::array<std::uint8_t, 12>& hdrTemplate, CLogIDTableReader& logIds,
-                           ProjectModel& project)
-    : m_HdrTemplate(hdrTemplate), m_LogIds(logIds), m_Project(project), m_nFontOffset(theApp().Offset(ResKind::Font)) {}
+CResFontList::CResFontList(CTarvikApp& app, CLogIDTableReader& logIds, ProjectModel& project)
+    : m_app(app), m_LogIds(logIds), m_Project(project), m_nFontOffset(app.Offset(ResKind::Font)) {}
 
 std::string CResFontList::FontFolder() const {
-    return theApp().m_strDevicePath + kPathSeparator + "FONTS" + kPathSeparator;
+    return m_app.m_strDevicePath + kPathSeparator + "FONTS" + kPathSeparator;
 }
 
 std::string CResFontList::HardwareFolder() const {
-    return theApp().m_strDevicePath + kPathSeparator + "hardware" + kPathSeparator;
+    return m_app.m_strDevicePath + kPathSeparator + "hardware" + kPathSeparator;
 }
 
 int CResFontList::Generate() {
     m_aFonts.clear();
     m_mapFontNames.clear();
-    m_nFontOffset = theApp().Offset(ResKind::Font);
+    m_nFontOffset = m_app.Offset(ResKind::Font);
     AddProgressLine(LocalString(kGeneratedFonts));
     AddProjectFonts();
     AddDefaultFont();
@@ -134,7 +133,7 @@ int CResFontList::Generate() {
 }
 
 void CResFontList::AddProjectFonts() {
-    const CTarvikApp& app = theApp();
+    const CTarvikApp& app = m_app;
     FontRecord record;
     for (int first = 1; m_Project.UsrGetFont(first, record) == kDelivered; first = 0) {
         const std::string fileName = record.fileName();
@@ -162,13 +161,13 @@ void CResFontList::AddProjectFonts() {
         }
         const bool plainName = IsPlainFileName(trimmed);
         if (font.m_nKind == CResFont::kTrueTypeInFonts && plainName) {
-            AddDownloadFontFile(path);
+            AddDownloadFontFile(m_app, path);
         }
         font.m_strPath = toUpperText(trim(path));
         font.m_strName = cutToChars(trimRight(WithoutExtension(FileNamePart(font.m_strPath))), kNameChars);
         font.m_nId = record.id() + m_nFontOffset;
         if (record.logicalId() != 0) {
-            RecordFontUse("", 0, record.id());
+            RecordFontUse(m_app, "", 0, record.id());
         }
         std::string name = toUpperText(trimmed);
         if (EndsWithIgnoringCase(name, ".FNT") || EndsWithIgnoringCase(name, ".TTF")) {
@@ -191,7 +190,7 @@ void CResFontList::AddProjectFonts() {
 }
 
 void CResFontList::AddDefaultFont() {
-    const CTarvikApp& app = theApp();
+    const CTarvikApp& app = m_app;
     const std::string path = app.m_strRemoteHardwarePath.empty()
                                  ? app.m_strDevicePath + kPathSeparator + "Hardware" + kPathSeparator + "Default.fnt"
                                  : app.m_strRemoteHardwarePath + kPathSeparator + "Default.fnt";
@@ -215,7 +214,7 @@ void CResFontList::AddDefaultFont() {
     font.m_strName = cutToChars(WithoutExtension(FileNamePart(font.m_strPath)), kNameChars);
     font.m_nId = m_nFontOffset + kDefaultFontNumber;
     font.m_nKind = CResFont::kRaster;
-    RecordFontUse("", 0, font.m_nId);
+    RecordFontUse(m_app, "", 0, font.m_nId);
     if (LoadFile(font)) {
         Append(std::move(font));
     }
@@ -225,8 +224,8 @@ void CResFontList::AddDeviceFonts() {
     m_Project.dbank_open();
     SettingsSection mapping;
     SettingsSection languages;
-    ReadDeviceFontMapping(mapping);
-    ReadEnabledLanguages(languages);
+    ReadDeviceFontMapping(m_app, mapping);
+    ReadEnabledLanguages(m_app, languages);
     for (const SettingsSection::Entry& e : mapping.Mapping()) {  // in the file's order, a repeated key by its last line
         const std::size_t dash = e.strKey.find('-');
         if (dash == std::string::npos || !IsLanguageEnabled(languages, e.strKey.substr(0, dash)) ||
@@ -235,7 +234,7 @@ void CResFontList::AddDeviceFonts() {
         }
         const std::string name = toUpperText(e.strValue);
         if (const std::uint32_t known = FindFontIdByName(name); known != 0) {
-            RecordFontUse("", 0, known);
+            RecordFontUse(m_app, "", 0, known);
             continue;
         }
         if (!IsPlainFileName(name) || name.empty()) {
@@ -265,10 +264,10 @@ void CResFontList::AddDeviceFonts() {
         font.m_strPath = toUpperText(trim(path));
         font.m_strName = cutToChars(name, kNameChars);
         font.m_nId = static_cast<std::uint32_t>(nProjectId) + m_nFontOffset;
-        RecordFontUse("", 0, font.m_nId);
+        RecordFontUse(m_app, "", 0, font.m_nId);
         m_mapFontNames[name] = font.m_nId;
         if (font.m_nKind == CResFont::kTrueTypeInFonts) {
-            AddDownloadFontFile(path);
+            AddDownloadFontFile(m_app, path);
         }
         if (LoadFile(font)) {
             Append(std::move(font));
@@ -329,7 +328,7 @@ std::uint32_t CResFontList::Write(LeWriter& destination, std::uint32_t nOffset) 
     std::size_t pos = 0;
     for (const CResFont& f : m_aFonts) {
         const std::uint32_t nLength = f.RecordLength();
-        WriteRecordHeader(destination, pos, m_HdrTemplate, f.m_nId, kTypeCode, nLength);
+        WriteRecordHeader(destination, pos, m_app.m_HdrTemplate, f.m_nId, kTypeCode, nLength);
         if (f.IsTrueType()) {
             WriteTrueTypePayload(destination, pos + 12, f);
         } else {

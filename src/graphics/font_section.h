@@ -20,6 +20,7 @@
 namespace tarvik {
 
 class CLogIDTableReader;
+class CTarvikApp;
 class ProjectModel;
 
 // One font of the section.
@@ -51,8 +52,9 @@ public:
 // The device font mapping (Device.Set [Fonts]: "language-FONT" = device font)
 // and the enabled languages (Project.Set [Languages/Fonts]: language = "1"),
 // each read whole; false when the section holds a line without "=".
-bool ReadDeviceFontMapping(SettingsSection& map);
-bool ReadEnabledLanguages(SettingsSection& map);
+// The files are those of the application object given.
+bool ReadDeviceFontMapping(const CTarvikApp& app, SettingsSection& map);
+bool ReadEnabledLanguages(const CTarvikApp& app, SettingsSection& map);
 // Whether `language` is a key of the enabled languages (exact, case-sensitive) whose value is exactly "1"; of
 // two lines of the language the later holds.
 bool IsLanguageEnabled(const SettingsSection& languages, std::string_view language);
@@ -63,7 +65,10 @@ public:
     static constexpr std::uint16_t kTypeCode = RES_TYPE_FONT;
     static constexpr std::uint32_t kDefaultFontNumber = 999999;  // added to the font ID offset
 
-    CResFontList(const std::array<std::uint8_t, 12>& hdrTemplate, CLogIDTableReader& logIds, ProjectModel& project);
+    // The fonts come from `project`; `app` gives the header template, the font ID
+    // offset, the device's folders and capabilities, and records the fonts used and
+    // the font files to download.
+    CResFontList(CTarvikApp& app, CLogIDTableReader& logIds, ProjectModel& project);
 
     // Collects the project fonts, the default font and the device fonts. Always 1.
     int Generate() override;
@@ -93,7 +98,7 @@ private:
     std::string FontFolder() const;
     std::string HardwareFolder() const;
 
-    std::array<std::uint8_t, 12> m_HdrTemplate;
+    CTarvikApp& m_app;
     CLogIDTableReader& m_LogIds;
     ProjectModel& m_Project;
     std::uint32_t m_nFontOffset;

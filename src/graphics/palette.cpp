@@ -116,7 +116,7 @@ void LoadPalette(CTarvikApp& app) {
 }
 
 int CResPaletteReader::Generate() {
-    if (IsPaletteCapable(theApp().m_nColorDepth)) {
+    if (IsPaletteCapable(m_app.m_nColorDepth)) {
         AddProgressLine(LocalString(kGeneratedPalette));
         AddProgressLine(LocalString(kPaletteFileLine));
     }
@@ -124,15 +124,15 @@ int CResPaletteReader::Generate() {
 }
 
 std::uint32_t CResPaletteReader::Size() const {
-    return IsPaletteCapable(theApp().m_nColorDepth) ? kRecordLength : 0;
+    return IsPaletteCapable(m_app.m_nColorDepth) ? kRecordLength : 0;
 }
 
 std::uint32_t CResPaletteReader::Write(LeWriter& destination, std::uint32_t nOffset) {
     if (Size() == 0) {
         return nOffset;
     }
-    WriteRecordHeader(destination, 0, m_HdrTemplate, kRecordId, RES_TYPE_PALETTE, kRecordLength);
-    const std::array<PaletteEntry, 256>& palette = theApp().m_aPalette;
+    WriteRecordHeader(destination, 0, m_app.m_HdrTemplate, kRecordId, RES_TYPE_PALETTE, kRecordLength);
+    const std::array<PaletteEntry, 256>& palette = m_app.m_aPalette;
     for (std::size_t i = 0; i < 256; ++i) {
         destination.u8(12 + 3 * i + 0, palette[i].red);    // red
         destination.u8(12 + 3 * i + 1, palette[i].green);  // green

@@ -37,7 +37,8 @@ public:
     static constexpr std::uint32_t kRecordId = 13000000;
     static constexpr std::uint32_t kRecordLength = 12 + 256 * 3;
 
-    explicit CResPaletteReader(const std::array<std::uint8_t, 12>& hdrTemplate) : m_HdrTemplate(hdrTemplate) {}
+    // The record takes the header template, the colour depth and the palette of the application object given.
+    explicit CResPaletteReader(const CTarvikApp& app) : m_app(app) {}
 
     // Progress lines only (palette-capable devices); 1.
     int Generate() override;
@@ -48,7 +49,7 @@ public:
     std::string_view Name() const { return "palette"; }
 
 private:
-    std::array<std::uint8_t, 12> m_HdrTemplate;
+    const CTarvikApp& m_app;
 };
 
 }  // namespace tarvik

@@ -49,7 +49,7 @@ constexpr std::array<ColumnHeader, 5> kColumnHeaders = {{
 }  // namespace
 
 void CMaskReader::AddBuiltinTexts() {
-    CTarvikApp& app = theApp();
+    CTarvikApp& app = m_app;
     ProjectModel& project = app.Project();
     const bool bGerman = app.m_wDefaultLanguage == kGermanLanguage;
 

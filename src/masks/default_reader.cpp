@@ -36,8 +36,8 @@ std::string SectionName(const char* pszWord, const char* pszSection) {
 }
 
 // One key read (its default written back when missing) and stored cut to the field's width.
-void ReadKey(CSettingsFile& settings, const std::string& section, const std::string& key, const DefaultKey& k,
-             std::size_t at, LeWriter& w) {
+void ReadKey(const CTarvikApp& app, CSettingsFile& settings, const std::string& section, const std::string& key,
+             const DefaultKey& k, std::size_t at, LeWriter& w) {
     if (k.width == KeyWidth::F32) {
         w.f32(at, settings.GetFloat(section, key, static_cast<float>(k.dDefault), true));
         return;
@@ -48,7 +48,7 @@ void ReadKey(CSettingsFile& settings, const std::string& section, const std::str
             ? settings.GetHex(section, key, def, true)
             : static_cast<std::uint32_t>(settings.GetInt(section, key, static_cast<std::int32_t>(def), true));
     if ((k.nForm & kKeyColour) != 0) {
-        v = theApp().ConvertColor(v);
+        v = app.ConvertColor(v);
     }
     switch (k.width) {
         case KeyWidth::U8:
@@ -76,10 +76,10 @@ std::size_t FieldBytes(KeyWidth width) {
 
 }  // namespace
 
-CMSKDefaultReader::CMSKDefaultReader(const std::array<std::uint8_t, 12>& hdrTemplate, std::string_view settingsPath)
-    : m_settings(settingsPath), m_abHeader(hdrTemplate) {
+CMSKDefaultReader::CMSKDefaultReader(CTarvikApp& app, std::string_view settingsPath)
+    : m_app(app), m_settings(settingsPath), m_abHeader(app.m_HdrTemplate) {
     LeWriter h{std::span<std::uint8_t>(m_abHeader)};
-    h.u32(0, theApp().Offset(ResKind::Mask));  // resource ID
+    h.u32(0, m_app.Offset(ResKind::Mask));     // resource ID
     h.u16(4, kTypeCode);                       // type code
     h.u32(8, kSectionSize);                    // record length
     ReadSettings();
@@ -96,15 +96,15 @@ void CMSKDefaultReader::ReadSettings() {
         for (const DefaultKey& k : type.keys) {
             const std::string section = SectionName(type.pszWord, k.pszSection);
             if (k.nCount == 0) {
-                ReadKey(m_settings, section, k.pszKey, k, k.nOffset, w);
+                ReadKey(m_app, m_settings, section, k.pszKey, k, k.nOffset, w);
                 continue;
             }
             for (std::uint8_t q = 0; q < k.nCount; ++q) {
                 const std::string key = fmt::format("{}[{}]", k.pszKey, k.nFirst + q);
-                ReadKey(m_settings, section, key, k, k.nOffset + q * FieldBytes(k.width), w);
+                ReadKey(m_app, m_settings, section, key, k, k.nOffset + q * FieldBytes(k.width), w);
             }
         }
-        w.u32(4, theApp().Offset(ResKind::Mask));  // resource ID
+        w.u32(4, m_app.Offset(ResKind::Mask));     // resource ID
         w.u32(12, FullRecordSize(type.nTyp));      // size
     }
 }
@@ -117,8 +117,8 @@ void CMSKDefaultReader::CopyToDefaultTable() const {
 
 int CMSKDefaultReader::Generate() {
     AddProgressLine(LocalString(kGenerateDefaultsLine));
-    ProjectModel& project = theApp().Project();
-    const std::uint32_t nMaskOffset = theApp().Offset(ResKind::Mask);
+    ProjectModel& project = m_app.Project();
+    const std::uint32_t nMaskOffset = m_app.Offset(ResKind::Mask);
     m_aElements.clear();
 
     MaskStructure s;
@@ -168,7 +168,7 @@ int CMSKDefaultReader::Generate() {
 }
 
 std::uint32_t CMSKDefaultReader::Write(LeWriter& destination, std::uint32_t nOffset) {
-    const std::uint32_t nMaskOffset = theApp().Offset(ResKind::Mask);
+    const std::uint32_t nMaskOffset = m_app.Offset(ResKind::Mask);
     LeWriter h{std::span<std::uint8_t>(m_abHeader)};
     h.u32(0, nMaskOffset);
     destination.bytes(0, std::span<const std::uint8_t>(m_abHeader));

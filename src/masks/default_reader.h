@@ -21,6 +21,10 @@ namespace tarvik {
 
 inline constexpr std::string_view kDefaultComponentsMask = "!DEFAULT_COMPONENTS";
 
+class CTarvikApp;
+
+// The section reads the application object it is given: the record header
+// template, the mask ID offset, the colour depth and the project.
 class CMSKDefaultReader final : public CSectionGenerator {
 public:
     static constexpr std::uint32_t kSectionSize = 2476;
@@ -30,7 +34,7 @@ public:
 
     // Reads every default record from the settings file (an empty path: Tarvik.SET
     // in the local settings folder) and fills the default table.
-    explicit CMSKDefaultReader(const std::array<std::uint8_t, 12>& hdrTemplate, std::string_view settingsPath = {});
+    explicit CMSKDefaultReader(CTarvikApp& app, std::string_view settingsPath = {});
 
     // Overrides the defaults from "!DEFAULT_COMPONENTS": 1 when they were taken
     // from the mask, 0 when the settings-file defaults stay or an unknown element stopped it.
@@ -46,6 +50,7 @@ private:
     void ReadSettings();
     void CopyToDefaultTable() const;
 
+    CTarvikApp& m_app;
     CSettingsFile m_settings;
     std::array<std::uint8_t, 12> m_abHeader{};
     std::array<std::vector<std::uint8_t>, kTypHighest + 1> m_aRecords;  // by nTyp

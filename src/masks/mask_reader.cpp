@@ -63,6 +63,7 @@ struct CMaskReader::KnownIds {
     std::unordered_set<std::uint32_t> bitmaps;  // project bitmap IDs
     std::unordered_set<std::uint32_t> texts;    // project text IDs
     std::vector<std::uint32_t> dataPoints;      // resource IDs of the data point section's names, ascending
+    std::uint32_t nDataPointOffset = 0;         // the data point ID offset
     bool bRemoteFonts = false;                  // remote device: any font ID but 0 is known
     ProjectModel* pProject = nullptr;
     DbHandle mskFld;
@@ -75,7 +76,7 @@ struct CMaskReader::KnownIds {
     void Report(int nStringId) const { AddMessage(LocalFormat(nStringId, strMask), kElementCode, strMask, nElementId); }
     bool KnownDataPoint(std::uint32_t id) const {
         // The names of the data point section, keyed by "%ld" resource ID.
-        return std::binary_search(dataPoints.begin(), dataPoints.end(), id + theApp().Offset(ResKind::DataPoint));
+        return std::binary_search(dataPoints.begin(), dataPoints.end(), id + nDataPointOffset);
     }
     bool KnownFont(std::uint32_t id) const { return bRemoteFonts ? id != 0 : fonts.count(id) != 0; }
     bool KnownMask(std::uint32_t id) {
@@ -124,17 +125,19 @@ struct CMaskReader::KnownIds {
     }
 };
 
-CMaskReader::CMaskReader(CLogIDTableReader& logIds) : m_LogIds(logIds) {}
+CMaskReader::CMaskReader(CTarvikApp& app, CLogIDTableReader& logIds) : m_app(app), m_LogIds(logIds) {}
 
 CMaskReader::~CMaskReader() = default;
 
 int CMaskReader::Compile(const FontNameMap& fontNames, std::span<const std::uint32_t> bitmapIds,
-                         std::span<const std::uint32_t> textIds) {
-    CTarvikApp& app = theApp();
+                         std::span<const std::uint32_t> textIds, const CTextMap& dataPointNames) {
+    CTarvikApp& app = m_app;
     ProjectModel& project = app.Project();
     m_pKnown = std::make_unique<KnownIds>();
     KnownIds& known = *m_pKnown;
     known.pProject = &project;
+    known.nDataPointOffset = app.Offset(ResKind::DataPoint);
+    m_DefaultMasks = {};
     for (const auto& [name, nResId] : fontNames) {
         known.fonts.insert(nResId - app.Offset(ResKind::Font));
     }
@@ -145,7 +148,7 @@ int CMaskReader::Compile(const FontNameMap& fontNames, std::span<const std::uint
         known.texts.insert(id - app.Offset(ResKind::Text));
     }
     // The resource IDs whose "%ld" key the names of the data point section hold.
-    for (const auto& [key, name] : app.m_mapDataPointIds) {
+    for (const auto& [key, name] : dataPointNames) {
         std::uint32_t nResId = 0;
         const auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), nResId);
         if (ec == std::errc{} && end == key.data() + key.size() && DataPointKey(nResId) == key) {
@@ -189,7 +192,7 @@ int CMaskReader::Compile(const FontNameMap& fontNames, std::span<const std::uint
 }
 
 void CMaskReader::CompileMask(const MaskStructure& mask) {
-    ProjectModel& project = theApp().Project();
+    ProjectModel& project = m_app.Project();
     m_astrChain.clear();
     const std::string ownName = mask.maskName();
     if (ownName == "!DEFAULT_COMPONENTS") {
@@ -268,7 +271,7 @@ void CMaskReader::CompileMask(const MaskStructure& mask) {
 }
 
 bool CMaskReader::CompileBackground(MaskStructure& s, const std::string& ownName) {
-    CTarvikApp& app = theApp();
+    const CTarvikApp& app = m_app;
     if (m_nHeadIndex >= 0) {
         CloseMask();
     }
@@ -286,9 +289,9 @@ bool CMaskReader::CompileBackground(MaskStructure& s, const std::string& ownName
         m_nOpenMaskId = maskId;
         AddProgressLine(fmt::sprintf("  ... (%d) '%s'", static_cast<int>(nResId), ownName));
         if (ownName == kDefaultDesktopMask) {
-            app.m_nDefaultDesktopId = nResId;
+            m_DefaultMasks.nDesktopId = nResId;
         } else if (ownName == kDefaultGraphMask) {
-            app.m_nDefaultGraphId = nResId;
+            m_DefaultMasks.nGraphId = nResId;
         }
         background = std::make_unique<CMSKBackground>();
     }
@@ -336,7 +339,7 @@ void CMaskReader::CompileElement(const MaskStructure& s) {
 }
 
 void CMaskReader::Append(std::unique_ptr<CMSKBase> element, const MaskStructure& s, const std::string& maskName) {
-    element->SetID(s.projectId() + theApp().Offset(ResKind::Mask));
+    element->SetID(s.projectId() + m_app.Offset(ResKind::Mask));
     int filled = 0;
     try {
         filled = element->Fill(s);
@@ -364,7 +367,7 @@ bool CMaskReader::CheckElement(const MaskStructure& s, const std::string& maskNa
     }
     if (s.elementType() == kElementKey) {
         const std::uint16_t keyCode = s.u16(0x4a);
-        if (!theApp().IsKeyAvailable(keyCode)) {
+        if (!m_app.IsKeyAvailable(keyCode)) {
             m_astrDeletions.push_back(MskFldKey(maskName, s.fieldNumber()));
             AddProgressLine(LocalFormat(kKeyNotOnDevice, maskName, static_cast<int>(s.fieldNumber()), keyCode));
             return false;
@@ -378,7 +381,7 @@ bool CMaskReader::CheckElement(const MaskStructure& s, const std::string& maskNa
 bool CMaskReader::CheckReferences(const MaskStructure& s, const std::string& maskName) {
     KnownIds& c = *m_pKnown;
     const StructureView view(s);
-    return ForEachReference(view, theApp().m_nFWVersion, [&](const ElementReference& r, std::size_t, std::uint32_t id) {
+    return ForEachReference(view, m_app.m_nFWVersion, [&](const ElementReference& r, std::size_t, std::uint32_t id) {
         const int message = r.nMessage;
         switch (r.kind) {
             case RefKind::DataPoint:
@@ -462,7 +465,7 @@ void CMaskReader::DeleteMissingKeys() {
     if (m_astrDeletions.empty()) {
         return;
     }
-    ProjectModel& project = theApp().Project();
+    ProjectModel& project = m_app.Project();
     project.dbank_open();
     DbHandle h;
     if (project.db_open("MSKFLD", h, 1, 0) != 0) {

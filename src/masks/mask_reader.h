@@ -5,9 +5,11 @@
 // the mask name and the element ID, so that a double-click opens the element.
 #pragma once
 
+#include "app/text_map.h"
 #include "graphics/font_name_map.h"
 #include "image/section.h"
 #include "masks/msk_base.h"
+#include "plant/info_reader.h"
 #include "services/project_records.h"
 
 #include <cstdint>
@@ -22,13 +24,16 @@
 namespace tarvik {
 
 class CLogIDTableReader;
+class CTarvikApp;
 class ProjectModel;
 
 inline constexpr std::string_view kDefaultGraphMask = "!DEFAULT_KESTAGRAPH";
 
+// The compiler reads the application object it is given (ID offsets, firmware
+// version, the device's keys, the project); its elements record what they use.
 class CMaskReader final : public CSectionGenerator {
 public:
-    explicit CMaskReader(CLogIDTableReader& logIds);
+    CMaskReader(CTarvikApp& app, CLogIDTableReader& logIds);
     ~CMaskReader() override;
 
     // Enters the built-in texts and formats and fills the missing list column
@@ -38,9 +43,12 @@ public:
     // Compiles every mask into the element list: 1 when the run may go on, 0
     // when an unsupported element type stops the resource generation. The
     // inputs serve the reference checks only: the font list's name map, the
-    // bitmap resource IDs and the text resource IDs of the image.
+    // bitmap resource IDs, the text resource IDs of the image and the names of
+    // the data point section (keyed by "%ld" resource ID).
     int Compile(const FontNameMap& fontNames, std::span<const std::uint32_t> bitmapIds,
-                std::span<const std::uint32_t> textIds);
+                std::span<const std::uint32_t> textIds, const CTextMap& dataPointNames);
+    // The default masks the compilation found, for the system info.
+    const DefaultMaskIds& DefaultMasks() const { return m_DefaultMasks; }
 
     int Generate() override { return 1; }  // the run calls Compile
     std::uint32_t Size() const override { return m_nSize; }
@@ -67,8 +75,10 @@ private:
     void CloseMask();
     void DeleteMissingKeys();
 
+    CTarvikApp& m_app;
     CLogIDTableReader& m_LogIds;
     std::vector<std::unique_ptr<CMSKBase>> m_aElements;
+    DefaultMaskIds m_DefaultMasks;
     std::uint32_t m_nSize = 0;
 
     // Per compile run.

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace tarvik {
@@ -185,13 +186,21 @@ void GroupReadBlocks(std::vector<CDatapoint>& points, const std::vector<std::siz
     close(list.size());
 }
 
+int CDatapointReader::Generate() {
+    if (m_pDevices == nullptr || m_pProject == nullptr) {
+        return 0;
+    }
+    return Generate(*m_pDevices, *m_pProject);
+}
+
 int CDatapointReader::Generate(const CDeviceReader& devices, const DataPointSource& source) {
     AddProgressLine(LocalString(kGeneratedDataPoints));
     CDriverBinder binder(CDriverBinder::DriverFolderFromSettings());
-    binder.SetPanelNode([] { return ReadSettingString(theApp().m_strDeviceSet, "Connection", "Node", ""); });
+    binder.SetPanelNode([this] { return ReadSettingString(m_app.m_strDeviceSet, "Connection", "Node", ""); });
 
-    m_SelfDefined.SetAreaBytes(SelfDefinedAreaBytesOfDevice());
-    m_SelfDefined.ReadDefinitions(devices);
+    m_SelfDefined.SetAreaBytes(SelfDefinedAreaBytesOfDevice(m_app));
+    m_SelfDefined.ReadDefinitions(devices, m_app.Offset(ResKind::Device));
+    m_Names = {};
     m_aDatapoints.clear();
     m_aDatapoints.reserve(source.nCount);  // the count of the project (a hint: the array grows past it if need be)
     // One block list per device (by device resource ID, in order of first use):
@@ -201,8 +210,8 @@ int CDatapointReader::Generate(const CDeviceReader& devices, const DataPointSour
         std::vector<std::size_t> aMembers;
     };
     std::vector<BlockList> blockLists;
-    const std::uint32_t dpOffset = theApp().Offset(ResKind::DataPoint);
-    const std::uint32_t devOffset = theApp().Offset(ResKind::Device);
+    const std::uint32_t dpOffset = m_app.Offset(ResKind::DataPoint);
+    const std::uint32_t devOffset = m_app.Offset(ResKind::Device);
 
     DataPointFields f;
     std::size_t nDelivered = 0;
@@ -259,8 +268,8 @@ int CDatapointReader::Generate(const CDeviceReader& devices, const DataPointSour
 
         const std::string key = std::to_string(static_cast<long>(dp.m_nResourceId));  // "%ld"
         // The keys mostly arrive in ascending order: appended at the end.
-        theApp().m_mapDataPointIds.Assign(key, f.strName);
-        theApp().m_mapDataPointIds2.Assign(key, f.strDescription);
+        m_Names.mapNames.Assign(key, f.strName);
+        m_Names.mapDescriptions.Assign(key, f.strDescription);
         // "  ... (%d) %s": the ID as a signed 32-bit number, as %d prints it.
         AddProgressLine("  ... (" + std::to_string(static_cast<std::int32_t>(dp.m_nResourceId)) + ") " + f.strName);
 
@@ -269,8 +278,8 @@ int CDatapointReader::Generate(const CDeviceReader& devices, const DataPointSour
         }
     }
 
-    theApp().m_mapDataPointIds.Compact();
-    theApp().m_mapDataPointIds2.Compact();
+    m_Names.mapNames.Compact();
+    m_Names.mapDescriptions.Compact();
 
     // Each list by area, then address; members of equal keys stay in arrival order,
     // as if each had been inserted before the first member of a greater key.
@@ -388,7 +397,7 @@ std::size_t CDatapointReader::ExtensionCount() const {
                                                   [](const CDatapoint& d) { return d.m_BlockInfo.nBlockLength > 0; }));
 }
 
-std::size_t CDatapointReader::Size() const {
+std::uint32_t CDatapointReader::Size() const {
     if (m_aDatapoints.empty()) {
         return 0;
     }
@@ -396,35 +405,35 @@ std::size_t CDatapointReader::Size() const {
     for (const CDatapoint& d : m_aDatapoints) {
         entries += d.EntryLength();
     }
-    return 12 + entries + 12 + kExtensionLength * ExtensionCount();
+    const std::size_t size = 12 + entries + 12 + kExtensionLength * ExtensionCount();
+    return static_cast<std::uint32_t>(std::min<std::size_t>(size, std::numeric_limits<std::uint32_t>::max()));
 }
 
-std::size_t CDatapointReader::Write(std::span<std::uint8_t> destination, std::size_t offset) const {
+std::uint32_t CDatapointReader::Write(LeWriter& w, std::uint32_t nOffset) {
     if (m_aDatapoints.empty()) {
-        return offset;
+        return nOffset;
     }
-    LeWriter w(destination);
     const std::uint32_t firstId = m_aDatapoints.front().m_nResourceId;
     std::size_t entries = 0;
     for (const CDatapoint& d : m_aDatapoints) {
         entries += d.EntryLength();
     }
-    WriteRecordHeader(w, 0, m_HdrTemplate, firstId, kTypeCode, static_cast<std::uint32_t>(12 + entries));
+    WriteRecordHeader(w, 0, m_app.m_HdrTemplate, firstId, kTypeCode, static_cast<std::uint32_t>(12 + entries));
     std::size_t pos = 12;
     for (const CDatapoint& d : m_aDatapoints) {
         WriteEntry(w, pos, d);
         pos += d.EntryLength();
     }
-    WriteRecordHeader(w, pos, m_HdrTemplate, firstId, kBlockTypeCode,
+    WriteRecordHeader(w, pos, m_app.m_HdrTemplate, firstId, kBlockTypeCode,
                       static_cast<std::uint32_t>(12 + kExtensionLength * ExtensionCount()));
     pos += 12;
     for (const CDatapoint& d : m_aDatapoints) {
         if (d.m_BlockInfo.nBlockLength > 0) {
-            WriteExtension(w, pos, m_HdrTemplate, d);
+            WriteExtension(w, pos, m_app.m_HdrTemplate, d);
             pos += kExtensionLength;
         }
     }
-    return offset + pos;
+    return nOffset + static_cast<std::uint32_t>(pos);
 }
 
 }  // namespace tarvik

@@ -1,10 +1,12 @@
 // The data point section: one type-3 container with an entry per data point (28
 // bytes, 68 with the attribute part) and one type-19 container with the extension
-// records of the read blocks. Fills the data point maps of the project environment
-// and registers the logical IDs.
+// records of the read blocks. Collects the data point names for the sections after
+// it (the result of its collection) and registers the logical IDs.
 #pragma once
 
+#include "app/text_map.h"
 #include "image/container.h"
+#include "image/section.h"
 #include "plant/datapoint_entry.h"
 #include "plant/driver_binder.h"
 #include "plant/selfdefined.h"
@@ -21,6 +23,7 @@
 namespace tarvik {
 
 class CDeviceReader;
+class CTarvikApp;
 class ProjectModel;
 class CLogIDTableReader;
 
@@ -73,25 +76,42 @@ std::uint16_t DatapointUnits(const CDatapoint& dp);
 // Groups one sorted block list (indices into `points`) into read blocks.
 void GroupReadBlocks(std::vector<CDatapoint>& points, const std::vector<std::size_t>& list);
 
-class CDatapointReader {
+// What the data point section hands to the sections after it: resource ID ("%ld")
+// -> name, and -> description, iterated in the order of the keys.
+struct DataPointNames {
+    CTextMap mapNames;
+    CTextMap mapDescriptions;
+};
+
+// The section reads the record header template, the ID offsets and the device
+// settings file of the application object it is given; the run gives it the
+// devices and the project it collects from.
+class CDatapointReader final : public CSectionGenerator {
 public:
     static constexpr std::uint16_t kTypeCode = RES_TYPE_DATAPOINT_TABLE;
     static constexpr std::uint16_t kBlockTypeCode = RES_TYPE_DATAPOINT_EXTENSION_TABLE;
     static constexpr std::uint32_t kExtensionLength = 24;
 
-    CDatapointReader(const std::array<std::uint8_t, 12>& hdrTemplate, CLogIDTableReader* logIds)
-        : m_HdrTemplate(hdrTemplate), m_pLogIds(logIds) {}
+    CDatapointReader(const CTarvikApp& app, CLogIDTableReader* logIds, const CDeviceReader* devices = nullptr,
+                     ProjectModel* project = nullptr)
+        : m_app(app), m_pLogIds(logIds), m_pDevices(devices), m_pProject(project) {}
 
+    // Reads every data point of the project given at construction, given the devices
+    // given at construction; 0 without them.
+    int Generate() override;
     // Reads every data point through the binder; 1 on completion, 0 when it stopped
     // at an invalid data point.
     int Generate(const CDeviceReader& devices, const DataPointSource& source);
     // The same over the project's data point table.
     int Generate(const CDeviceReader& devices, ProjectModel& project);
 
-    std::size_t Size() const;
-    std::size_t Write(std::span<std::uint8_t> destination, std::size_t offset) const;
+    std::uint32_t Size() const override;
+    std::uint32_t Write(LeWriter& destination, std::uint32_t nOffset) override;
 
     std::uint32_t HighestDataPointId() const { return m_nHighestId; }
+    // The names of the data points generated (the result for the sections after it).
+    const DataPointNames& Names() const { return m_Names; }
+    DataPointNames TakeNames() { return std::move(m_Names); }
     const std::vector<CDatapoint>& Datapoints() const { return m_aDatapoints; }
     CSelfDefinedDatapoints& SelfDefined() { return m_SelfDefined; }
 
@@ -99,8 +119,11 @@ private:
     std::size_t ExtensionCount() const;
 
     std::uint32_t m_nHighestId = 0;
-    std::array<std::uint8_t, 12> m_HdrTemplate;
+    const CTarvikApp& m_app;
     CLogIDTableReader* m_pLogIds;
+    const CDeviceReader* m_pDevices;
+    ProjectModel* m_pProject;
+    DataPointNames m_Names;
     std::vector<CDatapoint> m_aDatapoints;
     CSelfDefinedDatapoints m_SelfDefined;
 };

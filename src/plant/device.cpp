@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 
 namespace tarvik {
 
@@ -30,11 +31,11 @@ constexpr int kMaxModules = 35;
 
 // The module byte text of a GSD slave: the two characters after every "0x" behind the
 // first "|" of each module value of the node's module section.
-std::string GsdModuleBytes(std::string_view node, std::string_view rawParameters) {
+std::string GsdModuleBytes(std::string_view node, std::string_view rawParameters, std::string_view deviceFolder) {
     std::string folder(ParameterField(rawParameters, 1));
     std::string gsdSet;
     if (!folder.empty()) {
-        gsdSet = (std::filesystem::path(DeviceFilePath(folder)) / "gsd.set").string();
+        gsdSet = (std::filesystem::path(DeviceFilePath(folder, deviceFolder)) / "gsd.set").string();
     } else if (auto install = GetRegistryKestaSoftString("PATH")) {
         gsdSet = (std::filesystem::path(*install) / "device" / "gsd.set").string();
     } else {
@@ -74,8 +75,8 @@ std::string GsdModuleBytes(std::string_view node, std::string_view rawParameters
 // contains "ProjectId"; empty when the file cannot be read or has no such line. The
 // text is decoded as the settings files are: a UTF-16 file with its byte order mark,
 // else UTF-8 when the value is valid UTF-8 and the code page when it is not.
-std::string SymbolFileProjectId(std::string_view path) {
-    const auto bytes = FileSystem::instance().readFile(DeviceFilePath(path));
+std::string SymbolFileProjectId(std::string_view path, std::string_view deviceFolder) {
+    const auto bytes = FileSystem::instance().readFile(DeviceFilePath(path, deviceFolder));
     if (!bytes) {
         return {};
     }
@@ -118,21 +119,16 @@ std::string_view ParameterField(std::string_view text, std::size_t index) {
     return text.substr(0, text.find(';'));
 }
 
-std::string DeviceFilePath(std::string_view path) {
+std::string DeviceFilePath(std::string_view path, std::string_view deviceFolder) {
     const std::filesystem::path p{std::string(path)};
-    const std::string& deviceFolder = theApp().m_strDevicePath;
     if (path.empty() || p.is_absolute() || deviceFolder.empty()) {
         return std::string(path);
     }
     return (std::filesystem::path(deviceFolder) / p).string();
 }
 
-std::string CDevice::Folder() const {
-    const std::string_view folder = ParameterField(m_strRawParameters, 1);
-    return folder.empty() ? std::string() : DeviceFilePath(folder);
-}
-
-std::string ProcessDeviceParameters(std::string_view node, std::string_view rawParameters) {
+std::string ProcessDeviceParameters(std::string_view node, std::string_view rawParameters,
+                                    std::string_view deviceFolder) {
     std::string result;
     if (const std::size_t first = rawParameters.find(';'); first != std::string_view::npos) {
         if (const std::size_t second = rawParameters.find(';', first + 1); second != std::string_view::npos) {
@@ -141,15 +137,19 @@ std::string ProcessDeviceParameters(std::string_view node, std::string_view rawP
     }
     const std::string upper = toUpperText(rawParameters);
     if (upper.find(".GSD") != std::string::npos) {
-        const std::string bytes = GsdModuleBytes(node, rawParameters);
+        const std::string bytes = GsdModuleBytes(node, rawParameters, deviceFolder);
         if (!bytes.empty()) {
             result += ";" + bytes;
         }
     }
     if (upper.find(".SYM") != std::string::npos) {
-        result = SymbolFileProjectId(ParameterField(rawParameters, 0)) + ";" + result;
+        result = SymbolFileProjectId(ParameterField(rawParameters, 0), deviceFolder) + ";" + result;
     }
     return result;
+}
+
+int CDeviceReader::Generate() {
+    return m_pProject != nullptr ? Generate(*m_pProject) : 0;
 }
 
 int CDeviceReader::Generate(ProjectModel& project) {
@@ -170,10 +170,10 @@ void CDeviceReader::Begin() {
 
 void CDeviceReader::AddDevice(const DeviceFields& device) {
     CDevice d;
-    d.m_nResourceId = static_cast<std::uint32_t>(device.nNumber) + theApp().Offset(ResKind::Device);
+    d.m_nResourceId = static_cast<std::uint32_t>(device.nNumber) + m_app.Offset(ResKind::Device);
     const std::uint32_t driverId =
-        device.nDriver == -1 ? 0 : static_cast<std::uint32_t>(device.nDriver) + theApp().Offset(ResKind::Driver);
-    const std::string text = ProcessDeviceParameters(device.strNode, device.strParameters);
+        device.nDriver == -1 ? 0 : static_cast<std::uint32_t>(device.nDriver) + m_app.Offset(ResKind::Driver);
+    const std::string text = ProcessDeviceParameters(device.strNode, device.strParameters, m_app.m_strDevicePath);
     const std::string cut = CodePage::active().fromUtf8(cutToChars(text, CDevice::kMaxText));
     const std::string_view textBytes = trimRight(cut);
     d.m_nTextLength = textBytes.size();
@@ -181,27 +181,28 @@ void CDeviceReader::AddDevice(const DeviceFields& device) {
     FillDevicePayload(w, driverId, device, textBytes);
     d.m_strTypeName = std::string(trimRight(cutToChars(trimRight(device.strType), 9)));
     d.m_strRawParameters = device.strParameters;
+    const std::string_view folder = ParameterField(device.strParameters, 1);
+    d.m_strFolder = folder.empty() ? std::string() : DeviceFilePath(folder, m_app.m_strDevicePath);
     AddProgressLine(fmt::sprintf("  ... (%d) %s", d.m_nResourceId, d.m_strTypeName));
     m_aDevices.push_back(std::move(d));
 }
 
-std::size_t CDeviceReader::Size() const {
+std::uint32_t CDeviceReader::Size() const {
     std::size_t size = 0;
     for (const CDevice& d : m_aDevices) {
         size += d.RecordLength();
     }
-    return size;
+    return static_cast<std::uint32_t>(std::min<std::size_t>(size, std::numeric_limits<std::uint32_t>::max()));
 }
 
-std::size_t CDeviceReader::Write(std::span<std::uint8_t> destination, std::size_t offset) const {
-    LeWriter w(destination);
+std::uint32_t CDeviceReader::Write(LeWriter& w, std::uint32_t nOffset) {
     std::size_t pos = 0;
     for (const CDevice& d : m_aDevices) {
-        WriteRecordHeader(w, pos, m_HdrTemplate, d.m_nResourceId, kTypeCode, d.RecordLength());
+        WriteRecordHeader(w, pos, m_app.m_HdrTemplate, d.m_nResourceId, kTypeCode, d.RecordLength());
         w.bytes(pos + 12, std::span<const std::uint8_t>(d.m_abPayload.data(), d.WrittenPayload()));
         pos += d.RecordLength();
     }
-    return offset + pos;
+    return nOffset + static_cast<std::uint32_t>(pos);
 }
 
 }  // namespace tarvik

@@ -28,6 +28,10 @@ void FillDriverPayload(LeWriter& w, const DriverFields& d) {
 
 }  // namespace
 
+int CDriverReader::Generate() {
+    return m_pProject != nullptr ? Generate(*m_pProject) : 0;
+}
+
 int CDriverReader::Generate(ProjectModel& project) {
     Begin();
     DriverRecord r;
@@ -46,21 +50,20 @@ void CDriverReader::AddDriver(const DriverFields& driver) {
     CDriver d;
     LeWriter w(std::span<std::uint8_t>(d.m_abPayload));
     FillDriverPayload(w, driver);
-    d.m_nResourceId = static_cast<std::uint32_t>(driver.nNumber) + theApp().Offset(ResKind::Driver);
+    d.m_nResourceId = static_cast<std::uint32_t>(driver.nNumber) + m_app.Offset(ResKind::Driver);
     d.m_strName = cutToChars(driver.strName, 31);
     AddProgressLine(fmt::sprintf("  ... (%d) %s", d.m_nResourceId, d.m_strName));
     m_aDrivers.push_back(std::move(d));
 }
 
-std::size_t CDriverReader::Write(std::span<std::uint8_t> destination, std::size_t offset) const {
-    LeWriter w(destination);
+std::uint32_t CDriverReader::Write(LeWriter& w, std::uint32_t nOffset) {
     std::size_t pos = 0;
     for (const CDriver& d : m_aDrivers) {
-        WriteRecordHeader(w, pos, m_HdrTemplate, d.m_nResourceId, kTypeCode, CDriver::kRecordLength);
+        WriteRecordHeader(w, pos, m_app.m_HdrTemplate, d.m_nResourceId, kTypeCode, CDriver::kRecordLength);
         w.bytes(pos + 12, std::span<const std::uint8_t>(d.m_abPayload));
         pos += CDriver::kRecordLength;
     }
-    return offset + pos;
+    return nOffset + static_cast<std::uint32_t>(pos);
 }
 
 }  // namespace tarvik

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "image/container.h"
+#include "image/section.h"
 
 #include <array>
 #include <cstddef>
@@ -13,6 +14,7 @@
 
 namespace tarvik {
 
+class CTarvikApp;
 class ProjectModel;
 
 // A driver as the project delivers it (the driver structure's fields).
@@ -34,13 +36,17 @@ public:
     std::uint32_t m_nResourceId = 0;
 };
 
-class CDriverReader {
+// The section reads the record header template and the driver ID offset of the
+// application object it is given, and collects from the project it is given.
+class CDriverReader final : public CSectionGenerator {
 public:
     static constexpr std::uint16_t kTypeCode = RES_TYPE_DRIVER;
 
-    explicit CDriverReader(const std::array<std::uint8_t, 12>& hdrTemplate) : m_HdrTemplate(hdrTemplate) {}
+    explicit CDriverReader(const CTarvikApp& app, ProjectModel* project = nullptr) : m_app(app), m_pProject(project) {}
 
-    // Reads every driver of the project: 1 when at least one was read, else 0.
+    // Reads every driver of the project given at construction: 1 when at least one was read, else 0.
+    int Generate() override;
+    // The same over `project`.
     int Generate(ProjectModel& project);
     // Starts a generation: the progress line and an empty list.
     void Begin();
@@ -49,13 +55,16 @@ public:
     // 1 when at least one driver was read, else 0.
     int Result() const { return m_aDrivers.empty() ? 0 : 1; }
 
-    std::size_t Size() const { return CDriver::kRecordLength * m_aDrivers.size(); }
-    std::size_t Write(std::span<std::uint8_t> destination, std::size_t offset) const;
+    std::uint32_t Size() const override {
+        return static_cast<std::uint32_t>(CDriver::kRecordLength * m_aDrivers.size());
+    }
+    std::uint32_t Write(LeWriter& destination, std::uint32_t nOffset) override;
 
     const std::vector<CDriver>& Drivers() const { return m_aDrivers; }
 
 private:
-    std::array<std::uint8_t, 12> m_HdrTemplate;
+    const CTarvikApp& m_app;
+    ProjectModel* m_pProject;
     std::vector<CDriver> m_aDrivers;
 };
 

@@ -67,7 +67,7 @@ std::uint32_t FirmwareClassValue(int nFWVersion) {
 }
 
 int CInfoReader::Generate() {
-    CTarvikApp& app = theApp();
+    CTarvikApp& app = m_app;
     m_abRecord.fill(0);
     LeWriter w{std::span<std::uint8_t>(m_abRecord)};
 
@@ -116,7 +116,7 @@ int CInfoReader::Generate() {
 }
 
 void CInfoReader::GenerateDeviceArea(LeWriter& w) {
-    const CTarvikApp& app = theApp();
+    const CTarvikApp& app = m_app;
     w.fill(kDeviceAreaOffset, kRecordLength - kDeviceAreaOffset, 0);
     CSettingsFile deviceSet(app.m_strDeviceSet);
     const double version = deviceSet.GetInt("Config", "FWVersion", 0, false) / 100.0;
@@ -165,13 +165,13 @@ void CInfoReader::GenerateDeviceArea(LeWriter& w) {
     // 597-599: 0
 }
 
-void CInfoReader::Complete() {
-    const CTarvikApp& app = theApp();
+void CInfoReader::Complete(const DefaultMaskIds& defaultMasks) {
+    const CTarvikApp& app = m_app;
     LeWriter w{std::span<std::uint8_t>(m_abRecord)};
     w.u32(500, app.Offset(ResKind::System));                           // start of the counted ID range
     w.u32(504, app.Offset(ResKind::System) + app.m_nSystemIdCounter);  // end of the counted ID range
-    w.u32(508, app.m_nDefaultDesktopId);                               // "!DEFAULT_DESKTOP" mask
-    w.u32(512, app.m_nDefaultGraphId);                                 // "!DEFAULT_KESTAGRAPH" mask
+    w.u32(508, defaultMasks.nDesktopId);                               // "!DEFAULT_DESKTOP" mask
+    w.u32(512, defaultMasks.nGraphId);                                 // "!DEFAULT_KESTAGRAPH" mask
 }
 
 std::uint32_t CInfoReader::Write(LeWriter& destination, std::uint32_t nOffset) {

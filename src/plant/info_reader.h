@@ -15,6 +15,16 @@ namespace tarvik {
 
 class DeviceConfig;
 
+class CTarvikApp;
+
+// The default masks the mask compiler found ("!DEFAULT_DESKTOP", "!DEFAULT_KESTAGRAPH"):
+// their resource IDs, 0 for none; the result of the masks that completes the system info.
+struct DefaultMaskIds {
+    std::uint32_t nDesktopId = 0;
+    std::uint32_t nGraphId = 0;
+};
+
+// The record reads the application object it is given and draws its system ID from it.
 class CInfoReader : public CSectionGenerator {
 public:
     static constexpr std::uint16_t kTypeCode = RES_TYPE_SYSTEM_INFO;
@@ -35,14 +45,14 @@ public:
     static constexpr std::uint32_t kFlagUnicode = 0x10;
     static constexpr std::uint32_t kFlagCapability2 = 0x20;
 
-    CInfoReader() = default;
+    explicit CInfoReader(CTarvikApp& app) : m_app(app) {}
 
     // Fills the record from the project environment, Device.Set and the device
     // configuration: everything but the four late fields. Always 1.
     int Generate() override;
     // The late fields, once every other section has been read: the counted ID
     // range (500, 504) and the default desktop and graph mask IDs (508, 512).
-    void Complete();
+    void Complete(const DefaultMaskIds& defaultMasks);
 
     std::uint32_t Size() const override { return static_cast<std::uint32_t>(kRecordLength); }
     // Copies the 600 bytes; returns nOffset + 600.
@@ -53,6 +63,7 @@ public:
 private:
     void GenerateDeviceArea(LeWriter& w);
 
+    CTarvikApp& m_app;
     std::array<std::uint8_t, kRecordLength> m_abRecord{};
 };
 

@@ -102,7 +102,7 @@ std::uint32_t CLogIDTableReader::Write(LeWriter& w, std::uint32_t nOffset) {
         w.u16(t + 0, static_cast<std::uint16_t>(table.m_aEntries.size()));  // number of entries
         w.u8(t + 2, table.m_nKind);                                         // kind
         w.u8(t + 3, 0);                                                     // reserved
-        w.u32(t + 4, theApp().GetTypeOffset(table.m_nKind));                // ID offset of the kind
+        w.u32(t + 4, m_app.GetTypeOffset(table.m_nKind));                   // ID offset of the kind
         w.u32(t + 8, static_cast<std::uint32_t>(table.Length()));           // table length
         std::size_t e = t + 12;
         for (const CLogIDTableEntry& entry : table.m_aEntries) {

@@ -45,9 +45,14 @@ private:
     std::bitset<65536> m_usedLogIDs;  // the logical IDs of m_aEntries, for the duplicate check
 };
 
-// The section generator: the tables in the order in which their kinds were first registered.
+class CTarvikApp;
+
+// The section generator: the tables in the order in which their kinds were first
+// registered, with the ID offsets of the application object it is given.
 class CLogIDTableReader : public CSectionGenerator {
 public:
+    explicit CLogIDTableReader(const CTarvikApp& app) : m_app(app) {}
+
     // The record ID of the section, fixed.
     static constexpr std::uint32_t kRecordId = 10000001;
     // The record type code of the section.
@@ -71,6 +76,7 @@ public:
     const std::vector<CLogIDTable>& Tables() const { return m_aTables; }
 
 private:
+    const CTarvikApp& m_app;
     std::vector<CLogIDTable> m_aTables;
 };
 

@@ -106,8 +106,7 @@ std::string NormalizedSelfDefined(const SelfDefinedDefinition& d) {
     return fmt::sprintf("%s|%d|%d|%d|%d", d.strType, d.nByteAddress, d.nLength, d.nCount, d.nTextLength);
 }
 
-std::optional<std::int64_t> SelfDefinedAreaBytesOfDevice() {
-    const CTarvikApp& app = theApp();
+std::optional<std::int64_t> SelfDefinedAreaBytesOfDevice(const CTarvikApp& app) {
     if (app.m_strDevicePath.empty()) {
         return std::nullopt;
     }
@@ -191,11 +190,11 @@ void CSelfDefinedDatapoints::ReadDevice(std::int16_t deviceNumber, const std::st
     }
 }
 
-void CSelfDefinedDatapoints::ReadDefinitions(const CDeviceReader& devices) {
+void CSelfDefinedDatapoints::ReadDefinitions(const CDeviceReader& devices, std::uint32_t nDeviceOffset) {
     m_mapTables.clear();
     for (std::size_t i = 0; i < devices.GetCount(); ++i) {
         const CDevice& device = devices.GetAt(i);
-        const auto number = static_cast<std::int16_t>(device.m_nResourceId - theApp().Offset(ResKind::Device));
+        const auto number = static_cast<std::int16_t>(device.m_nResourceId - nDeviceOffset);
         ReadDevice(number, device.Folder());
     }
 }

@@ -14,6 +14,7 @@
 namespace tarvik {
 
 class CDeviceReader;
+class CTarvikApp;
 
 // One definition line, parsed.
 struct SelfDefinedDefinition {
@@ -33,7 +34,7 @@ std::string NormalizedSelfDefined(const SelfDefinedDefinition& d);
 // The size in bytes of the self-defined area that the device configuration of the
 // project environment's device gives; nothing without a device folder or a
 // configuration (the fixed size applies then).
-std::optional<std::int64_t> SelfDefinedAreaBytesOfDevice();
+std::optional<std::int64_t> SelfDefinedAreaBytesOfDevice(const CTarvikApp& app);
 
 class CSelfDefinedDatapoints {
 public:
@@ -48,7 +49,8 @@ public:
     int AreaWords() const { return m_nAreaWords; }
 
     // Reads the definitions of every device of the list (RG0040 and the out-of-range box).
-    void ReadDefinitions(const CDeviceReader& devices);
+    // `nDeviceOffset` is the device ID offset, taken off a device's resource ID for its number.
+    void ReadDefinitions(const CDeviceReader& devices, std::uint32_t nDeviceOffset);
     // Reads the definitions of one device from its folder into its table.
     void ReadDevice(std::int16_t deviceNumber, const std::string& folder);
     // Checks a project data point's definition text against its device's definitions (RG0038, RG0039).

@@ -82,25 +82,6 @@ std::string JoinPath(std::string_view folder, std::string_view name) {
     return path;
 }
 
-// The plant's readers write through a span: the bounded writer's span is
-// exactly the bytes the section announced, so a write beyond them still throws.
-template <class Reader>
-class SpanWriteSection final : public CSectionGenerator {
-public:
-    explicit SpanWriteSection(Reader& reader) : m_reader(reader) {}
-    int Generate() override { return 1; }  // the run calls the reader's own Generate
-    std::uint32_t Size() const override { return Clamp(m_reader.Size()); }
-    std::uint32_t Write(LeWriter& destination, std::uint32_t nOffset) override {
-        return Clamp(m_reader.Write(destination.span(), nOffset));
-    }
-
-private:
-    static std::uint32_t Clamp(std::size_t n) {
-        return static_cast<std::uint32_t>(std::min<std::size_t>(n, std::numeric_limits<std::uint32_t>::max()));
-    }
-    Reader& m_reader;
-};
-
 // The progress line and the size line of each section as it is written (string IDs).
 constexpr int kSystemInfoLine = 10111;         // "  ... Systeminfo"
 constexpr int kSystemInfoSize = 10150;         // "Größe Systeminfo : %ld Byte"
@@ -151,19 +132,22 @@ class CGenerationRun {
 public:
     explicit CGenerationRun(CTarvikApp& app)
         : m_app(app),
-          m_Devices(app.m_HdrTemplate),
-          m_Drivers(app.m_HdrTemplate),
-          m_Datapoints(app.m_HdrTemplate, &m_LogIds),
-          m_DefaultComponents(app.m_HdrTemplate),
-          m_Masks(m_LogIds),
-          m_Bitmaps(app.m_HdrTemplate, m_LogIds),
-          m_Fonts(app.m_HdrTemplate, m_LogIds, app.Project()),
-          m_Palette(app.m_HdrTemplate),
-          m_Menus(m_LogIds, app.m_HdrTemplate, app.Project()),
-          m_AlarmDefinitions(app.m_HdrTemplate),
-          m_Calendar(app.m_HdrTemplate, app.Project()),
-          m_Texts(app.Project(), m_LogIds, app.m_bUnicodeResource),
-          m_RecipeDefinitions(app.Project()) {}
+          m_LogIds(app),
+          m_Devices(app, &app.Project()),
+          m_Drivers(app, &app.Project()),
+          m_Datapoints(app, &m_LogIds, &m_Devices, &app.Project()),
+          m_DefaultComponents(app),
+          m_Masks(app, m_LogIds),
+          m_Bitmaps(app, m_LogIds),
+          m_Fonts(app, m_LogIds, app.Project()),
+          m_Palette(app),
+          m_Menus(app, m_LogIds, app.Project()),
+          m_AlarmDefinitions(app),
+          m_Calendar(app, app.Project()),
+          m_Texts(app, app.Project(), m_LogIds, app.m_bUnicodeResource),
+          m_SystemInfo(app),
+          m_DeviceFonts(app),
+          m_RecipeDefinitions(app, app.Project(), app.m_mapDataPointIds) {}
 
     // Step 2: every generator collects, in this order; false when the mask compiler stopped the run.
     bool Collect() {
@@ -171,10 +155,11 @@ public:
         // The collection reads one state of the project in one read transaction
         // (a change of the tables in between ends it and starts the next one).
         const ProjectReadScope read(project);
-        m_Drivers.Generate(project);                // 1: drivers
-        m_Devices.Generate(project);                // 2: devices
-        CollectStepsDone(2);                        //    (the window's progress bar)
-        m_Datapoints.Generate(m_Devices, project);  // 3: data points, given the devices
+        m_Drivers.Generate();     // 1: drivers
+        m_Devices.Generate();     // 2: devices
+        CollectStepsDone(2);      //    (the window's progress bar)
+        m_Datapoints.Generate();  // 3: data points, given the devices
+        KeepDataPointNames(m_Datapoints.TakeNames());  //    their names, the section's result
         if (!ProjectReadable()) {
             return false;
         }
@@ -201,22 +186,22 @@ public:
         if (!ProjectReadable()) {  // before the first change of the project tables
             return false;
         }
-        AdaptBitmapStatus(project);     // 13: "Bitmap Status anpassen"
+        AdaptBitmapStatus(project, m_app.m_mapUsedBitmaps);  // 13: "Bitmap Status anpassen"
         ApplyUsedBitmaps();             // 14: bitmaps apply m_mapUsedBitmaps
         GeneratePalette();              // 15: image palette from the bitmaps
         m_Menus.Generate();             // 16: menus
         m_AlarmDefinitions.Generate();  // 17: alarm definitions
         m_Calendar.Generate();          // 18: calendar
-        m_SystemInfo.Complete();        // 19: the late fields of the system info
+        m_SystemInfo.Complete(m_Masks.DefaultMasks());  // 19: the late fields of the system info
         CollectStepsDone(kCollectSteps);
         return ProjectReadable();
     }
 
     // Step 3, after the plan: fonts, menus, texts; false when the database was locked.
     bool ThinTables() {
-        ThinFonts(m_app.Project());
-        ThinMenus(m_app.Project());
-        ThinTexts(m_app.Project());
+        ThinFonts(m_app.Project(), m_app.m_mapUsedFonts);
+        ThinMenus(m_app.Project(), m_app.m_mapUsedMenus);
+        ThinTexts(m_app.Project(), m_app.m_mapUsedTexts);
         return ProjectReadable();
     }
 
@@ -224,9 +209,9 @@ public:
     std::vector<BuildSlot> WriteOrder() {
         return {
             {&m_SystemInfo, "system info", kSystemInfoLine, kSystemInfoSize},
-            {&m_DriverSection, "drivers", kDriversLine, kDriversSize},
-            {&m_DeviceSection, "devices", kDevicesLine, kDevicesSize},
-            {&m_DatapointSection, "data points", kDataPointsLine, kDataPointsSize},
+            {&m_Drivers, "drivers", kDriversLine, kDriversSize},
+            {&m_Devices, "devices", kDevicesLine, kDevicesSize},
+            {&m_Datapoints, "data points", kDataPointsLine, kDataPointsSize},
             {&m_DefaultComponents, m_DefaultComponents.Name(), kDefaultComponentsLine, kDefaultComponentsSize},
             {&m_Texts, "multilanguage tables", kMultilanguageLine, kMultilanguageSize},
             {&m_Masks, m_Masks.Name(), kMasksLine, kMasksSize},
@@ -262,10 +247,15 @@ private:
         return false;
     }
 
+    // The names of the data points, for the mask elements and the recipes that show them.
+    void KeepDataPointNames(DataPointNames names) {
+        m_app.m_mapDataPointIds = std::move(names.mapNames);
+        m_app.m_mapDataPointIds2 = std::move(names.mapDescriptions);
+    }
     // The mask compiler, given the fonts, the bitmaps and the texts; 0 stops the run.
     bool CompileMasks() {
         const std::vector<std::uint32_t> bitmapIds = m_Bitmaps.BitmapIds();
-        return m_Masks.Compile(m_Fonts.FontNames(), bitmapIds, m_Texts.IdList()) != 0;
+        return m_Masks.Compile(m_Fonts.FontNames(), bitmapIds, m_Texts.IdList(), m_app.m_mapDataPointIds) != 0;
     }
     // The bitmaps drop what m_mapUsedBitmaps does not hold.
     void ApplyUsedBitmaps() { m_Bitmaps.DropUnusedBitmaps(m_app.m_mapUsedBitmaps); }
@@ -289,10 +279,6 @@ private:
     CInfoReader m_SystemInfo;
     CLangFontReader m_DeviceFonts;
     CRecipeDefinitionsReader m_RecipeDefinitions;
-
-    SpanWriteSection<CDriverReader> m_DriverSection{m_Drivers};
-    SpanWriteSection<CDeviceReader> m_DeviceSection{m_Devices};
-    SpanWriteSection<CDatapointReader> m_DatapointSection{m_Datapoints};
 };
 
 // The end of step 4: the highest data point ID generated, into the system info record.
@@ -323,7 +309,7 @@ void WriteOpcConfiguration(CTarvikApp& app) {
         return;
     }
     FileSystem::instance().removeFile(*file);
-    COPCGenerateData exporter;
+    COPCGenerateData exporter(app);
     if (exporter.Generate(app.Project(), *file) != 0) {
         AddProgressLine(LocalFormat(kOpcCreatedLine, PathAsOnDisk(*file)));
     } else {

@@ -13,40 +13,39 @@ namespace tarvik {
 
 namespace {
 
-// One step: the progress line before it, the used-ID set and the model's update.
+// One step: the progress line before it and the model's update.
 struct ThinningStep {
     int nProgressLineId;
-    CIdSet CTarvikApp::*pUsed;
     int (ProjectModel::*pUpdate)(std::span<const std::uint32_t> ids);
 };
 
-constexpr ThinningStep kBitmaps = {10109, &CTarvikApp::m_mapUsedBitmaps, &ProjectModel::UpdateBitmapDBF};
-constexpr ThinningStep kFonts = {10134, &CTarvikApp::m_mapUsedFonts, &ProjectModel::UpdateFontDBF};
-constexpr ThinningStep kMenus = {10194, &CTarvikApp::m_mapUsedMenus, &ProjectModel::UpdateMenuDBF};
-constexpr ThinningStep kTexts = {10251, &CTarvikApp::m_mapUsedTexts, &ProjectModel::UpdateTextDBF};
+constexpr ThinningStep kBitmaps = {10109, &ProjectModel::UpdateBitmapDBF};
+constexpr ThinningStep kFonts = {10134, &ProjectModel::UpdateFontDBF};
+constexpr ThinningStep kMenus = {10194, &ProjectModel::UpdateMenuDBF};
+constexpr ThinningStep kTexts = {10251, &ProjectModel::UpdateTextDBF};
 
 constexpr int kOkLineId = 10121;  // "... OK"
 
-void RunStep(const ThinningStep& step, ProjectModel& model) {
+void RunStep(const ThinningStep& step, ProjectModel& model, const CIdSet& used) {
     AddProgressLine(LocalString(step.nProgressLineId));
-    const std::vector<std::uint32_t> list = BuildUsedIdList(theApp().*step.pUsed);
+    const std::vector<std::uint32_t> list = BuildUsedIdList(used);
     (model.*step.pUpdate)(list);  // what the model does with unknown IDs is its own concern
     AddProgressLine(LocalString(kOkLineId));
 }
 
 }  // namespace
 
-void AdaptBitmapStatus(ProjectModel& model) {
-    RunStep(kBitmaps, model);
+void AdaptBitmapStatus(ProjectModel& model, const CIdSet& usedBitmaps) {
+    RunStep(kBitmaps, model, usedBitmaps);
 }
-void ThinFonts(ProjectModel& model) {
-    RunStep(kFonts, model);
+void ThinFonts(ProjectModel& model, const CIdSet& usedFonts) {
+    RunStep(kFonts, model, usedFonts);
 }
-void ThinMenus(ProjectModel& model) {
-    RunStep(kMenus, model);
+void ThinMenus(ProjectModel& model, const CIdSet& usedMenus) {
+    RunStep(kMenus, model, usedMenus);
 }
-void ThinTexts(ProjectModel& model) {
-    RunStep(kTexts, model);
+void ThinTexts(ProjectModel& model, const CIdSet& usedTexts) {
+    RunStep(kTexts, model, usedTexts);
 }
 
 std::vector<std::uint32_t> BuildUsedIdList(const CIdSet& used) {

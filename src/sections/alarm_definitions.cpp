@@ -97,7 +97,7 @@ std::optional<AlarmLine> ParseAlarmLine(std::string_view line) {
 int CResAlarmDefReader::Generate() {
     AddProgressLine(LocalString(kHeading));
     m_aEntries.clear();
-    const CTarvikApp& app = theApp();
+    const CTarvikApp& app = m_app;
     const std::filesystem::path file = std::filesystem::path(app.m_strDevicePath) / kAlarmFile;
     FileSystem& fs = FileSystem::instance();
     if (!fs.exists(file)) {
@@ -113,7 +113,7 @@ int CResAlarmDefReader::Generate() {
 
 int CResAlarmDefReader::ReadDefinitions(std::string_view text) {
     m_aEntries.clear();
-    m_bLongEntries = theApp().m_nFWVersion >= kFwLongAlarmEntries;
+    m_bLongEntries = m_app.m_nFWVersion >= kFwLongAlarmEntries;
     bool bInvalid = false;
     bool bTooMany = false;
     for (const std::string_view line : TextLines(text)) {
@@ -141,7 +141,7 @@ int CResAlarmDefReader::ReadDefinitions(std::string_view text) {
 }
 
 RES_EVENT_ENTRY CResAlarmDefReader::BuildEntry(const AlarmLine& line) const {
-    const CTarvikApp& app = theApp();
+    const CTarvikApp& app = m_app;
     const std::uint32_t nDataPointOffset = app.Offset(ResKind::DataPoint);
     RES_EVENT_ENTRY e;
     // The code: its first two characters in the project's code page, padded with blanks.
@@ -152,7 +152,7 @@ RES_EVENT_ENTRY CResAlarmDefReader::BuildEntry(const AlarmLine& line) const {
     e.nValue = static_cast<std::uint16_t>(line.nValue);
     if (line.nText != 0) {
         e.nTextId = line.nText + app.Offset(ResKind::Text);
-        RecordTextUse(kAlarmMask, static_cast<int>(line.nEntry), line.nText);
+        RecordTextUse(m_app, kAlarmMask, static_cast<int>(line.nEntry), line.nText);
     }
     e.nParameter = line.nParamEnable != 0 ? static_cast<std::uint16_t>(line.nParam) : 0;
     e.bSwitch = line.nSwitch == 1 ? 1 : 0;
@@ -179,7 +179,7 @@ std::uint32_t CResAlarmDefReader::Write(LeWriter& w, std::uint32_t nOffset) {
     if (nLength == 0) {
         return nOffset;
     }
-    WriteRecordHeader(w, 0, m_HdrTemplate, theApp().Offset(ResKind::Event) + 1, kTypeCode, nLength);
+    WriteRecordHeader(w, 0, m_app.m_HdrTemplate, m_app.Offset(ResKind::Event) + 1, kTypeCode, nLength);
     w.u16(12, static_cast<std::uint16_t>(m_aEntries.size()));  // number of entries
     w.u16(14, 0);                                              // reserved
     std::size_t o = kRecordHeaderEnd;

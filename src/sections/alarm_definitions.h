@@ -16,6 +16,8 @@
 
 namespace tarvik {
 
+class CTarvikApp;
+
 // The fields of one accepted line of Alarm.adf; fields the accepted format lacks are 0.
 struct AlarmLine {
     std::uint32_t nEntry = 0;                         // 1: entry number
@@ -56,7 +58,9 @@ public:
     static constexpr std::uint32_t kOldEntrySize = 20;  // RES_EVENT_ENTRY_OLD
     static constexpr std::size_t kMaxEntries = 0xFFFF;  // the count is 16 bits
 
-    explicit CResAlarmDefReader(const std::array<std::uint8_t, 12>& hdrTemplate) : m_HdrTemplate(hdrTemplate) {}
+    // Reads the device folder, firmware version, ID offsets and header template of
+    // the application object given, and records the texts used in it.
+    explicit CResAlarmDefReader(CTarvikApp& app) : m_app(app) {}
 
     // Reads Alarm.adf of the device folder: 1 when the file is missing or every
     // line was valid, 0 when it could not be opened or a line was invalid.
@@ -73,7 +77,7 @@ public:
 private:
     RES_EVENT_ENTRY BuildEntry(const AlarmLine& line) const;
 
-    std::array<std::uint8_t, 12> m_HdrTemplate;
+    CTarvikApp& m_app;
     std::vector<RES_EVENT_ENTRY> m_aEntries;  // the one array of the run, in file order
     bool m_bLongEntries = true;               // the firmware version chose the 40-byte entries
 };

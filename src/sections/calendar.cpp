@@ -189,7 +189,7 @@ void CResDiary::Write(LeWriter& w, std::size_t o) const {
 int CResDiaryReader::Generate() {
     AddProgressLine(LocalString(kGeneratedCalendars));
     m_aCalendars.clear();
-    const std::uint32_t nDiaryOffset = theApp().Offset(ResKind::Diary);
+    const std::uint32_t nDiaryOffset = m_app.Offset(ResKind::Diary);
     std::uint32_t nId = 0;
     std::array<std::uint8_t, kNameBufferSize> name{};
     CalendarStructure s;

@@ -13,6 +13,7 @@
 
 namespace tarvik {
 
+class CTarvikApp;
 class ProjectModel;
 struct CalendarStructure;
 
@@ -61,8 +62,8 @@ public:
     static constexpr std::uint16_t kTypeCode = RES_TYPE_CALENDAR;
     static constexpr std::size_t kNameBufferSize = 260;
 
-    CResDiaryReader(const std::array<std::uint8_t, 12>& hdrTemplate, ProjectModel& project)
-        : m_HdrTemplate(hdrTemplate), m_project(project) {}
+    // The calendars come from `project`; `app` gives the calendar ID offset.
+    CResDiaryReader(const CTarvikApp& app, ProjectModel& project) : m_app(app), m_project(project) {}
 
     // Reads every calendar of the project that is in use. Always 1.
     int Generate() override;
@@ -72,7 +73,7 @@ public:
     const std::vector<CResDiary>& Calendars() const { return m_aCalendars; }
 
 private:
-    std::array<std::uint8_t, 12> m_HdrTemplate;  // kept; the record header is set here
+    const CTarvikApp& m_app;  // the record header is set here, not from the header template
     ProjectModel& m_project;
     std::vector<CResDiary> m_aCalendars;
 };

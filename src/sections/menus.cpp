@@ -271,10 +271,10 @@ void CResMenu::Parse(std::string_view text) {
     }
 }
 
-void CResMenu::LayOut() {
+void CResMenu::LayOut(CTarvikApp& app) {
     m_aItems.clear();
     std::uint32_t nNextFree = static_cast<std::uint32_t>(kItemSize * m_pRoot->ChildCount());
-    LayOutTable(*m_pRoot, 0, nNextFree);
+    LayOutTable(app, *m_pRoot, 0, nNextFree);
 }
 
 // The item table of `node` at `nTableOffset`. While position i is below the
@@ -284,7 +284,8 @@ void CResMenu::LayOut() {
 // count); a walk that finds nothing leaves position i empty and increases it.
 // The children of each position are looked up in list order instead of
 // walking every child, which gives the same items in the same order.
-void CResMenu::LayOutTable(const CETreeNode& node, std::uint32_t nTableOffset, std::uint32_t& nNextFree) {
+void CResMenu::LayOutTable(CTarvikApp& app, const CETreeNode& node, std::uint32_t nTableOffset,
+                           std::uint32_t& nNextFree) {
     const std::vector<CETreeNode*>& children = node.Children();
     const std::size_t n = children.size();
     // Position -> child indexes in list order; a walk reaches positions below 2 n at most.
@@ -308,7 +309,7 @@ void CResMenu::LayOutTable(const CETreeNode& node, std::uint32_t nTableOffset, s
             bFound = true;
             ++i;
             const CETreeNode& child = *children[*next];
-            LayOutItem(child, nItem, nNextFree);
+            LayOutItem(app, child, nItem, nNextFree);
             nItem += kItemSize;
         }
         if (!bFound) {
@@ -318,14 +319,13 @@ void CResMenu::LayOutTable(const CETreeNode& node, std::uint32_t nTableOffset, s
 }
 
 // Fills the item at `nItem` from `child`; a sub-menu's items follow at the next free offset.
-void CResMenu::LayOutItem(const CETreeNode& child, std::uint32_t nItem, std::uint32_t& nNextFree) {
-    const CTarvikApp& app = theApp();
+void CResMenu::LayOutItem(CTarvikApp& app, const CETreeNode& child, std::uint32_t nItem, std::uint32_t& nNextFree) {
     CMenuItemSlot item;
     item.nTableOffset = nItem;
     item.nFlags = static_cast<std::uint32_t>(child.GetLong("MENUTYPE", 0));
     const auto nProjectText = static_cast<std::uint32_t>(DecimalPrefix(child.Name()));
     item.nTextId = nProjectText + app.Offset(ResKind::Text);
-    RecordTextUse(kMenuMask, static_cast<int>(item.nTextId), nProjectText);
+    RecordTextUse(app, kMenuMask, static_cast<int>(item.nTextId), nProjectText);
     item.nChildCount = static_cast<std::uint16_t>(child.ChildCount());
     item.nPasswordLevel = child.GetU16("PWLEVEL", 0);
     if ((item.nFlags & kParameterFlags) != 0) {
@@ -341,7 +341,7 @@ void CResMenu::LayOutItem(const CETreeNode& child, std::uint32_t nItem, std::uin
     item.nOffsetField = nSubTable;
     m_aItems.push_back(item);
     nNextFree += static_cast<std::uint32_t>(kItemSize * child.ChildCount());
-    LayOutTable(child, nSubTable, nNextFree);
+    LayOutTable(app, child, nSubTable, nNextFree);
 }
 
 void CResMenu::Write(LeWriter& w, std::size_t pos, const std::array<std::uint8_t, 12>& hdrTemplate) const {
@@ -354,7 +354,7 @@ void CResMenu::Write(LeWriter& w, std::size_t pos, const std::array<std::uint8_t
 }
 
 int CResMenuReader::Generate() {
-    const CTarvikApp& app = theApp();
+    CTarvikApp& app = m_app;
     m_apMenus.clear();
     m_TreeFactory.Clear();
     const std::string table = (std::filesystem::path(app.m_strDevicePath) / "MENU").string();
@@ -387,9 +387,9 @@ int CResMenuReader::Generate() {
         }
         menu->m_nMenuId = record.id() + app.Offset(ResKind::Menu);
         if (record.logicalId() != 0) {
-            theApp().m_mapUsedMenus.Add(record.id());
+            m_app.m_mapUsedMenus.Add(record.id());
         }
-        menu->LayOut();
+        menu->LayOut(app);
         AddProgressLine(fmt::sprintf(" ...  (%d) %s", menu->m_nMenuId, menu->m_strFileName));
         m_apMenus.push_back(std::move(menu));
     }
@@ -407,7 +407,7 @@ std::uint32_t CResMenuReader::Size() const {
 std::uint32_t CResMenuReader::Write(LeWriter& w, std::uint32_t nOffset) {
     std::size_t pos = 0;
     for (const auto& menu : m_apMenus) {
-        menu->Write(w, pos, m_HdrTemplate);
+        menu->Write(w, pos, m_app.m_HdrTemplate);
         pos += menu->RecordLength();
     }
     return nOffset + static_cast<std::uint32_t>(pos);

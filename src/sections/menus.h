@@ -20,6 +20,7 @@
 namespace tarvik {
 
 class CLogIDTableReader;
+class CTarvikApp;
 class ProjectModel;
 
 // A named tree node with its children in the order they were added and a map of attributes.
@@ -102,8 +103,9 @@ public:
     // Parses the joined tag text (the lines after "<MENU>") into the tree.
     void Parse(std::string_view text);
     // Lays out the item table: the items in POSITION order with their sub-menus, the
-    // text cross-reference recorded for every item that will be written.
-    void LayOut();
+    // text cross-reference recorded for every item that will be written; the text and
+    // mask ID offsets are those of `app`, which records the texts used.
+    void LayOut(CTarvikApp& app);
 
     CETreeNode& Root() { return *m_pRoot; }
     std::size_t NodeCount() const { return m_nNodes; }
@@ -118,8 +120,8 @@ public:
     std::string m_strFileName;
 
 private:
-    void LayOutTable(const CETreeNode& node, std::uint32_t nTableOffset, std::uint32_t& nNextFree);
-    void LayOutItem(const CETreeNode& child, std::uint32_t nItem, std::uint32_t& nNextFree);
+    void LayOutTable(CTarvikApp& app, const CETreeNode& node, std::uint32_t nTableOffset, std::uint32_t& nNextFree);
+    void LayOutItem(CTarvikApp& app, const CETreeNode& child, std::uint32_t nItem, std::uint32_t& nNextFree);
 
     CETreeNode* m_pRoot;
     CETNFactory& m_factory;
@@ -131,8 +133,10 @@ class CResMenuReader : public CSectionGenerator {
 public:
     static constexpr std::uint16_t kTypeCode = RES_TYPE_MENU;
 
-    CResMenuReader(CLogIDTableReader& logIds, const std::array<std::uint8_t, 12>& hdrTemplate, ProjectModel& project)
-        : m_logIds(logIds), m_HdrTemplate(hdrTemplate), m_project(project) {}
+    // The menus come from `project` and the menu files of the device folder of
+    // `app`, which gives the header template and ID offsets and records the menus used.
+    CResMenuReader(CTarvikApp& app, CLogIDTableReader& logIds, ProjectModel& project)
+        : m_app(app), m_logIds(logIds), m_project(project) {}
 
     // Makes sure the menu table exists, then reads every menu of the project. Always 0.
     int Generate() override;
@@ -142,8 +146,8 @@ public:
     const std::vector<std::unique_ptr<CResMenu>>& Menus() const { return m_apMenus; }
 
 private:
+    CTarvikApp& m_app;
     CLogIDTableReader& m_logIds;  // given, not used by the menus
-    std::array<std::uint8_t, 12> m_HdrTemplate;
     ProjectModel& m_project;
     std::string m_strMenuFolder;
     CETNFactory m_TreeFactory;

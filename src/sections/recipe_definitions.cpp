@@ -4,6 +4,7 @@
 
 #include "app/firmware.h"
 #include "app/tarvik_app.h"
+#include "app/text_map.h"
 #include "image/container.h"
 #include "plant/plant_settings.h"
 #include "platform/fs.h"
@@ -80,7 +81,7 @@ int CRecipeDefinitionsReader::Generate() {
         m_project.dbank_close();
         return 1;
     }
-    const CTarvikApp& app = theApp();
+    const CTarvikApp& app = m_app;
     const std::filesystem::path device(app.m_strDevicePath);
     FileSystem& fs = FileSystem::instance();
     for (const std::filesystem::path& file : fs.findFiles(device / "Recipe", "*.rdf")) {
@@ -107,7 +108,7 @@ void CRecipeDefinitionsReader::ReadDefinitionFile(DatPktContext& context, const 
         AddMessage(LocalFormat(texts.nCannotOpen, strTitle), kCannotOpenCode, {}, 0);
         return;
     }
-    const CTarvikApp& app = theApp();
+    const CTarvikApp& app = m_app;
     const std::int64_t nDataPointOffset = app.Offset(ResKind::DataPoint);
     CRecipeDefinition d;
     d.m_strName = strName;
@@ -115,8 +116,7 @@ void CRecipeDefinitionsReader::ReadDefinitionFile(DatPktContext& context, const 
     for (const std::string_view line : TextLines(*text)) {
         ++nLine;
         const long nId = DecimalPrefix(line);  // the line's leading decimal number
-        const std::optional<std::string_view> known =
-            app.m_mapDataPointIds.Find(fmt::format("{}", nId + nDataPointOffset));
+        const std::optional<std::string_view> known = m_dataPointNames.Find(fmt::format("{}", nId + nDataPointOffset));
         if (!known) {
             AddMessage(LocalFormat(texts.nUnknownPoint, strTitle, nId), kUnknownPointCode, {}, 0);
             continue;
@@ -163,7 +163,7 @@ std::uint32_t CRecipeDefinitionsReader::Write(LeWriter& w, std::uint32_t nOffset
     hdr.nReserved = 0;
     hdr.nLength = nLength;
     WriteResHeader(w, 0, hdr);
-    const std::uint32_t nDataPointOffset = theApp().Offset(ResKind::DataPoint);
+    const std::uint32_t nDataPointOffset = m_app.Offset(ResKind::DataPoint);
     std::size_t b = kResHeaderSize;
     for (const CRecipeDefinition& d : m_aDefinitions) {
         WriteDefinitionBlock(w, b, d, nDataPointOffset);

@@ -15,6 +15,8 @@
 
 namespace tarvik {
 
+class CTarvikApp;
+class CTextMap;
 class ProjectModel;
 struct DatPktContext;
 
@@ -45,7 +47,11 @@ public:
     static const DefinitionTexts kRecipeTexts;
     static const DefinitionTexts kDataLoggerTexts;
 
-    explicit CRecipeDefinitionsReader(ProjectModel& project) : m_project(project) {}
+    // The definitions come from `project` and the files of the device folder of
+    // `app` (firmware version, data point ID offset); a line's data point is looked
+    // up in `dataPointNames`, the names of the data point section ("%ld" resource ID).
+    CRecipeDefinitionsReader(const CTarvikApp& app, ProjectModel& project, const CTextMap& dataPointNames)
+        : m_app(app), m_project(project), m_dataPointNames(dataPointNames) {}
 
     // Reads the recipe files and, from firmware 2.10 on, the data-logger list. Always 1.
     int Generate() override;
@@ -59,7 +65,9 @@ private:
     void ReadDefinitionFile(DatPktContext& context, const std::string& file, const std::string& strTitle,
                             const std::string& strName, const DefinitionTexts& texts);
 
+    const CTarvikApp& m_app;
     ProjectModel& m_project;
+    const CTextMap& m_dataPointNames;
     std::vector<CRecipeDefinition> m_aDefinitions;  // recipe files first, the data logger last
 };
 

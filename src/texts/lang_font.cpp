@@ -49,11 +49,11 @@ int CLangFontReader::Read(const CResFontList& fonts) {
     m_nCount = 0;
     AddProgressLine(LocalString(kGeneratedDeviceFonts));
     SettingsSection mapping;
-    if (!ReadDeviceFontMapping(mapping)) {
+    if (!ReadDeviceFontMapping(m_app, mapping)) {
         return 1;
     }
     SettingsSection languages;
-    if (!ReadEnabledLanguages(languages)) {
+    if (!ReadEnabledLanguages(m_app, languages)) {
         return 0;
     }
     CLangFont entry;
@@ -120,7 +120,7 @@ std::uint32_t CLangFontReader::Write(LeWriter& destination, std::uint32_t nOffse
     if (nSize == 0) {
         return nOffset;
     }
-    WriteRecordHeader(destination, 0, theApp().m_HdrTemplate, kRecordId, kTypeCode, nSize);  // 0: header
+    WriteRecordHeader(destination, 0, m_app.m_HdrTemplate, kRecordId, kTypeCode, nSize);     // 0: header
     destination.u16(12, m_nCount);                                                           // 12: n
     destination.u16(14, 0);                                                                  // 14: 0
     for (std::size_t i = 0; i < m_aEntries.size(); ++i) {

@@ -12,6 +12,7 @@
 namespace tarvik {
 
 class CResFontList;
+class CTarvikApp;
 
 // One substitution: for language m_wLanguageId the font m_nFontId is drawn
 // with m_nDeviceFontId (both font IDs with the font ID offset).
@@ -28,6 +29,9 @@ public:
     static constexpr std::uint16_t kTypeCode = RES_TYPE_DEVICE_FONTS;
     static constexpr std::uint32_t kEntrySize = 12;
     static constexpr std::uint32_t kHeaderSize = 16;  // record header, count, 0
+
+    // The record takes the header template of the application object it is given.
+    explicit CLangFontReader(const CTarvikApp& app) : m_app(app) {}
 
     // Collects the entries from the device font mapping and the enabled
     // languages, resolving names through the font list. 1, or 0 when the
@@ -46,6 +50,7 @@ public:
 private:
     void Insert(const CLangFont& entry);
 
+    const CTarvikApp& m_app;
     std::vector<CLangFont> m_aEntries;
     std::uint16_t m_nCount = 0;
 };

@@ -67,9 +67,9 @@ void PrepareText(std::u16string_view raw, std::u16string& out) {
     }
 }
 
-CMultilanguageidtableReader::CMultilanguageidtableReader(ProjectModel& project, CLogIDTableReader& logIds,
-                                                         bool unicodeResource)
-    : m_Project(project), m_LogIds(logIds), m_bUnicodeResource(unicodeResource) {}
+CMultilanguageidtableReader::CMultilanguageidtableReader(CTarvikApp& app, ProjectModel& project,
+                                                         CLogIDTableReader& logIds, bool unicodeResource)
+    : m_app(app), m_Project(project), m_LogIds(logIds), m_bUnicodeResource(unicodeResource) {}
 
 CMultilanguageidtableReader::~CMultilanguageidtableReader() = default;
 
@@ -109,9 +109,9 @@ int CMultilanguageidtableReader::Generate(const std::vector<LangText>& defaultTe
 }
 
 int CMultilanguageidtableReader::Run(const TextSource& defaultTexts, const TextSource& otherTexts) {
-    m_nTextOffset = theApp().Offset(ResKind::Text);
-    m_abTemplate = theApp().m_HdrTemplate;
-    m_nResourceId = theApp().NextSystemId();
+    m_nTextOffset = m_app.Offset(ResKind::Text);
+    m_abTemplate = m_app.m_HdrTemplate;
+    m_nResourceId = m_app.NextSystemId();
     m_Header = ReadResHeader(LeReader(std::span<const std::uint8_t>(m_abTemplate)), 0);
     m_Header.nResID = m_nResourceId;
     m_Header.nTyp = RES_TYPE_MULTILANGUAGE_ID_TABLE;
@@ -169,7 +169,7 @@ void CMultilanguageidtableReader::StartTable(std::uint16_t languageCode) {
         table = std::make_unique<CMultilanguagetexttable>();
     }
     m_wCurrentLanguage = languageCode;
-    table->SetHeader(m_abTemplate);
+    table->SetHeader(m_abTemplate, m_app.NextSystemId());
     table->SetLanguageIndex(static_cast<std::uint8_t>(m_aTables.size()));
     table->SetLanguageCode(languageCode);
     table->SetFontId(0);

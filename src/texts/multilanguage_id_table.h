@@ -24,6 +24,7 @@
 namespace tarvik {
 
 class CLogIDTableReader;
+class CTarvikApp;
 class ProjectModel;
 
 // A text as the project delivers it: project text ID (without the text ID
@@ -52,8 +53,10 @@ public:
     static constexpr std::size_t kMaxTextUnits = 255;
 
     // The texts come from `project` (the device selected); `logIds` receives the
-    // logical IDs of the default-language texts. Neither is owned.
-    CMultilanguageidtableReader(ProjectModel& project, CLogIDTableReader& logIds, bool unicodeResource);
+    // logical IDs of the default-language texts; `app` gives the text ID offset and
+    // the header template, and draws the system IDs of the records. None is owned.
+    CMultilanguageidtableReader(CTarvikApp& app, ProjectModel& project, CLogIDTableReader& logIds,
+                                bool unicodeResource);
     ~CMultilanguageidtableReader() override;
 
     // The font generator's font-name map, handed over by the pipeline before Generate.
@@ -102,6 +105,7 @@ private:
     bool WritesNothing() const;
     void WriteIdTableHeader(LeWriter& w, std::uint32_t recordLength) const;
 
+    CTarvikApp& m_app;
     ProjectModel& m_Project;
     CLogIDTableReader& m_LogIds;
     bool m_bUnicodeResource;

@@ -90,9 +90,10 @@ std::string LanguageName(std::uint16_t languageCode) {
     return name;
 }
 
-void CMultilanguagetexttableBase::SetHeader(const std::array<std::uint8_t, 12>& headerTemplate) {
+void CMultilanguagetexttableBase::SetHeader(const std::array<std::uint8_t, 12>& headerTemplate,
+                                            std::uint32_t nResourceId) {
     m_Header = ReadResHeader(LeReader(std::span<const std::uint8_t>(headerTemplate)), 0);
-    m_nResourceId = theApp().NextSystemId();
+    m_nResourceId = nResourceId;
     m_Header.nResID = m_nResourceId;
     m_Header.nTyp = RES_TYPE_TEXT_TABLE;
 }

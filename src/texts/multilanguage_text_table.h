@@ -36,9 +36,9 @@ public:
 
     virtual ~CMultilanguagetexttableBase() = default;
 
-    // Copies the 12-byte record header template and takes the next system ID
-    // as the record's (and the progress line's) resource ID.
-    void SetHeader(const std::array<std::uint8_t, 12>& headerTemplate);
+    // Copies the 12-byte record header template and takes `nResourceId` (the
+    // next system ID of the run) as the record's (and the progress line's) resource ID.
+    void SetHeader(const std::array<std::uint8_t, 12>& headerTemplate, std::uint32_t nResourceId);
     void SetLanguageIndex(std::uint8_t index) { m_nLanguageIndex = index; }
     // Stores primary language and sublanguage; a table still named
     // "NEUTRAL LANGUAGE" gets the language's name and the progress line.

@@ -245,11 +245,33 @@ TEST_F(XrefTest, TheSameUseTwiceGivesTwoLinesAndOneMark) {
     EXPECT_EQ(theApp().m_mapUsedTexts.Count(), 1u);
 }
 
+// A use recorded into an application object other than the process's marks its
+// sets, takes its font ID offset and goes to the files of its device folder.
+TEST_F(XrefTest, AUseGoesToTheApplicationObjectGiven) {
+    CTarvikApp other;
+    std::filesystem::create_directories(m_dir / "Other");
+    other.m_strDevicePath = (m_dir / "Other").string();
+    other.m_anOffsets[static_cast<int>(ResKind::Font)] = 500;
+    RecordFontUse(other, "M", 1, 512);
+    RecordTextUse(other, "M", 2, 33);
+    AddDownloadFontFile(other, "/Proj/Other/Fonts/Arial.ttf");
+    EXPECT_EQ(other.m_mapUsedFonts.Ids(), std::vector<std::uint32_t>{12});
+    EXPECT_EQ(other.m_mapUsedTexts.Ids(), std::vector<std::uint32_t>{33});
+    EXPECT_EQ(other.m_astrDownloadFiles, std::vector<std::string>{"/Proj/Other/Fonts/Arial.ttf;Fonts\n"});
+    EXPECT_TRUE(theApp().m_mapUsedFonts.Empty());
+    EXPECT_TRUE(theApp().m_mapUsedTexts.Empty());
+    EXPECT_TRUE(theApp().m_astrDownloadFiles.empty());
+    EXPECT_EQ(Flushed(m_dir / "Other" / "xref_fnt.txt"), "Mask\tNo\tFont-ID\r\nM\t1\t12\r\n");
+    EXPECT_EQ(Flushed(m_dir / "Other" / "xref_txt.txt"), "Mask\tNo\tText-ID\r\nM\t2\t33\r\n");
+    EXPECT_FALSE(std::filesystem::exists(File("xref_fnt.txt")));
+    EXPECT_FALSE(std::filesystem::exists(File("xref_txt.txt")));
+}
+
 TEST_F(XrefTest, DownloadEntriesTakeTheFormOfTheirKind) {
-    AddDownloadFile("/Proj/Dev/Resource/Resourc.res");
-    AddDownloadImageFile("/Proj/Dev/Bitmaps/Pumpe_GRÜN.GIF");
-    AddDownloadFile("/Proj/Dev/Keys/Keypad.xml");
-    AddDownloadFontFile("/Proj/Dev/Fonts/Arial.ttf");
+    AddDownloadFile(theApp(), "/Proj/Dev/Resource/Resourc.res");
+    AddDownloadImageFile(theApp(), "/Proj/Dev/Bitmaps/Pumpe_GRÜN.GIF");
+    AddDownloadFile(theApp(), "/Proj/Dev/Keys/Keypad.xml");
+    AddDownloadFontFile(theApp(), "/Proj/Dev/Fonts/Arial.ttf");
     EXPECT_EQ(theApp().m_astrDownloadFiles, (std::vector<std::string>{
                                                 "/Proj/Dev/Resource/Resourc.res\n",
                                                 "/proj/dev/bitmaps/pumpe_grün.gif\n",

@@ -17,8 +17,6 @@
 namespace tarvik {
 namespace {
 
-const std::array<std::uint8_t, 12> kTemplate{};
-
 std::string BitmapsJson(const std::vector<std::pair<int, std::string>>& entries, int logicalIdOf = -1) {
     std::string json = R"({"bitmaps": [)";
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -95,8 +93,8 @@ TEST(BitmapSectionTest, PayloadLengthsAndKindsOfEveryFileType) {
     p.Put("BITMAPS/PHOTO.JPEG", test::MakeJpeg(8, 8, std::vector<std::uint8_t>(8 * 8 * 3, 90), false));
     p.Put("BITMAPS/grey.jpg", test::MakeJpeg(8, 4, std::vector<std::uint8_t>(8 * 4, 90), true));
 
-    CLogIDTableReader logIds;
-    CResBitmapList list(kTemplate, logIds);
+    CLogIDTableReader logIds{theApp()};
+    CResBitmapList list(theApp(), logIds);
     EXPECT_EQ(list.Generate(p.Model()), 1);
     EXPECT_TRUE(p.Log().Messages().empty()) << p.Log().Messages().front().second;
 
@@ -145,8 +143,8 @@ TEST(BitmapSectionTest, LargestFirstAndEqualLengthsInOrderOfArrival) {
     p.Put("BITMAPS/a.bmp", test::MakeBmp(Solid(124, 4, 8)));
     p.Put("BITMAPS/b.bmp", test::MakeBmp(Solid(112, 8, 8)));
     p.Put("BITMAPS/c.bmp", test::MakeBmp(Solid(124, 4, 8)));
-    CLogIDTableReader logIds;
-    CResBitmapList list(kTemplate, logIds);
+    CLogIDTableReader logIds{theApp()};
+    CResBitmapList list(theApp(), logIds);
     list.Generate(p.Model());
     EXPECT_EQ(list.BitmapIds(), (std::vector<std::uint32_t>{1000002, 1000001, 1000003}));
     EXPECT_EQ(list.Size(), 916u + 516 + 516);  // 12 + payload, rounded up to a multiple of 4
@@ -169,8 +167,8 @@ TEST(BitmapSectionTest, TheThreeSearchFoldersInOrderIgnoringCase) {
     p.Put("keypads/KEY.BMP", test::MakeBmp(Solid(8, 1, 8)));
     p.Put("Bitmaps/both.bmp", test::MakeBmp(Solid(4, 1, 8)));
     p.Put("HARDWARE/both.bmp", test::MakeBmp(Solid(40, 1, 8)));
-    CLogIDTableReader logIds;
-    CResBitmapList list(kTemplate, logIds);
+    CLogIDTableReader logIds{theApp()};
+    CResBitmapList list(theApp(), logIds);
     list.Generate(p.Model());
     ASSERT_EQ(list.Bitmaps().size(), 2u);  // nowhere.bmp is skipped without a message
     EXPECT_TRUE(p.Log().Messages().empty());
@@ -198,8 +196,8 @@ TEST(BitmapSectionTest, AFileNameWithAFolderPartIsNotLookedForAndNamedInAMessage
         p.Put("x.bmp", image);
         p.Put("BITMAPS/sub/x.bmp", image);
         p.Put("BITMAPS/x.bmp", image);
-        CLogIDTableReader logIds;
-        CResBitmapList list(kTemplate, logIds);
+        CLogIDTableReader logIds{theApp()};
+        CResBitmapList list(theApp(), logIds);
         list.Generate(p.Model());
         if (c.bPlain) {
             EXPECT_EQ(list.BitmapIds(), std::vector<std::uint32_t>{1000001});
@@ -237,8 +235,8 @@ TEST(BitmapSectionTest, ANameInTwoFoldersIsTakenFromTheEarlierOne) {
             const std::uint32_t width = c.nWidth + extraWidth.at(folder) - extraWidth.at(c.pszTaken);
             p.Put(std::string(folder) + "/" + c.pszFile, test::MakeBmp(Solid(width, 1, 8)));
         }
-        CLogIDTableReader logIds;
-        CResBitmapList list(kTemplate, logIds);
+        CLogIDTableReader logIds{theApp()};
+        CResBitmapList list(theApp(), logIds);
         list.Generate(p.Model());
         ASSERT_EQ(list.Bitmaps().size(), 1u);
         EXPECT_EQ(list.Bitmaps()[0].m_strPath,
@@ -269,8 +267,8 @@ TEST(BitmapSectionTest, FilesWithoutAnImageGiveMessage10AndNoRecord) {
     const std::string jpeg = test::MakeJpeg(16, 16, std::vector<std::uint8_t>(16 * 16 * 3, 7), false);
     p.Put("BITMAPS/broken.jpg", jpeg.substr(0, jpeg.size() - 40));
     p.Put("BITMAPS/good.bmp", good);
-    CLogIDTableReader logIds;
-    CResBitmapList list(kTemplate, logIds);
+    CLogIDTableReader logIds{theApp()};
+    CResBitmapList list(theApp(), logIds);
     list.Generate(p.Model());
     EXPECT_EQ(list.BitmapIds(), std::vector<std::uint32_t>{1000007});
     const auto messages = p.Log().Messages();
@@ -288,8 +286,8 @@ TEST(BitmapSectionTest, LargeImagesOnADeviceWithoutPaletteGiveTwoMessages11) {
         SCOPED_TRACE(nDepth);
         test::GraphicsProject p(BitmapsJson({{1, "big.bmp"}}), nDepth);
         p.Put("BITMAPS/big.bmp", test::MakeBmp(test::GreyRampBmp(300, 300)));
-        CLogIDTableReader logIds;
-        CResBitmapList list(kTemplate, logIds);
+        CLogIDTableReader logIds{theApp()};
+        CResBitmapList list(theApp(), logIds);
         list.Generate(p.Model());
         ASSERT_EQ(list.Bitmaps().size(), 1u);  // written in both cases
         EXPECT_EQ(list.Bitmaps()[0].PayloadLength(), 90006u);
@@ -320,8 +318,8 @@ TEST(BitmapSectionTest, TheLimitOfMessage11IsAPayloadOf0xFFFFBytes) {
         SCOPED_TRACE(c.nPayload);
         test::GraphicsProject p(BitmapsJson({{1, "edge.bmp"}}), 1);
         p.Put("BITMAPS/edge.bmp", test::MakeBmp(Solid(c.nWidth, c.nHeight, 8)));
-        CLogIDTableReader logIds;
-        CResBitmapList list(kTemplate, logIds);
+        CLogIDTableReader logIds{theApp()};
+        CResBitmapList list(theApp(), logIds);
         list.Generate(p.Model());
         ASSERT_EQ(list.Bitmaps().size(), 1u);
         EXPECT_EQ(list.Bitmaps()[0].PayloadLength(), c.nPayload);
@@ -339,8 +337,8 @@ TEST(BitmapSectionTest, TheLimitOfMessage11IsAPayloadOf0xFFFFBytes) {
 TEST(BitmapSectionTest, TheHeaderIsReadOncePerImage) {
     test::GraphicsProject p(BitmapsJson({{1, "a.bmp"}}));
     p.Put("BITMAPS/a.bmp", test::MakeBmp(Solid(9, 9, 8)));
-    CLogIDTableReader logIds;
-    CResBitmapList list(kTemplate, logIds);
+    CLogIDTableReader logIds{theApp()};
+    CResBitmapList list(theApp(), logIds);
     list.Generate(p.Model());  // the length at acceptance
     ASSERT_EQ(list.Bitmaps().size(), 1u);
     const CResBitmap& b = list.Bitmaps()[0];
@@ -386,8 +384,8 @@ TEST(BitmapSectionTest, EightBitImagesAreMappedOntoTheDevicePalette) {
         app.m_aPalette[9] = PaletteEntry{10, 20, 30, 0};
         app.m_aPalette[5] = PaletteEntry{70, 80, 90, 0};
         app.m_aPalette[200] = PaletteEntry{250, 0, 0, 0};  // nearest to (251, 1, 3)
-        CLogIDTableReader logIds;
-        CResBitmapList list(kTemplate, logIds);
+        CLogIDTableReader logIds{theApp()};
+        CResBitmapList list(theApp(), logIds);
         list.Generate(p.Model());
         const std::vector<std::uint8_t> bytes = test::WrittenBytes(list);
         ASSERT_EQ(bytes.size(), 24u);
@@ -401,8 +399,8 @@ TEST(BitmapSectionTest, ExternalNamesAreCutTo63CharactersAndNeedFirmware210) {
         SCOPED_TRACE(nFirmware);
         test::GraphicsProject p(BitmapsJson({{1, longName}}), 16, nFirmware);
         p.Put("BITMAPS/" + longName, test::MakeJpeg(8, 8, std::vector<std::uint8_t>(8 * 8 * 3, 50), false));
-        CLogIDTableReader logIds;
-        CResBitmapList list(kTemplate, logIds);
+        CLogIDTableReader logIds{theApp()};
+        CResBitmapList list(theApp(), logIds);
         list.Generate(p.Model());
         const std::vector<std::uint8_t> bytes = test::WrittenBytes(list);
         ASSERT_EQ(bytes.size(), 84u);
@@ -425,8 +423,8 @@ TEST(BitmapSectionTest, UnusedImagesAreDroppedAndImagesWithALogicalIdKept) {
     for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) {
         p.Put(std::string("BITMAPS/") + name, test::MakeBmp(Solid(4, 1, 8)));
     }
-    CLogIDTableReader logIds;
-    CResBitmapList list(kTemplate, logIds);
+    CLogIDTableReader logIds{theApp()};
+    CResBitmapList list(theApp(), logIds);
     list.Generate(p.Model());
     CTarvikApp& app = theApp();
     EXPECT_TRUE(app.m_mapUsedBitmaps.Contains(2));  // the logical ID marks it used
@@ -452,19 +450,19 @@ TEST(BitmapSectionTest, ThePixelCopyKeepsToTheCapacity) {
     ASSERT_EQ(bitmap.PayloadLength(), 22u);
     std::vector<std::uint8_t> exact(22, 0xEE);
     LeWriter w(exact);
-    EXPECT_EQ(bitmap.FillPayload(w), 1);
+    EXPECT_EQ(bitmap.FillPayload(w, theApp()), 1);
     EXPECT_EQ(exact, (std::vector<std::uint8_t>{4, 0, 4, 0, 8, 0, 3, 4, 5, 6, 2, 3, 4, 5, 1, 2, 3, 4, 0, 1, 2, 3}));
     // A smaller capacity: capacity - 6 pixel bytes are copied, the result is 0.
     std::vector<std::uint8_t> small(12, 0xEE);
     LeWriter ws(small);
-    EXPECT_EQ(bitmap.FillPayload(ws), 0);
+    EXPECT_EQ(bitmap.FillPayload(ws, theApp()), 0);
     EXPECT_EQ(small, (std::vector<std::uint8_t>{4, 0, 4, 0, 8, 0, 3, 4, 5, 6, 2, 3}));
 }
 
 TEST(BitmapSectionTest, AProjectWithoutImages) {
     test::GraphicsProject p("{}");
-    CLogIDTableReader logIds;
-    CResBitmapList list(kTemplate, logIds);
+    CLogIDTableReader logIds{theApp()};
+    CResBitmapList list(theApp(), logIds);
     EXPECT_EQ(list.Generate(p.Model()), 1);
     EXPECT_EQ(p.Log().Progress(), (std::vector<std::string>{"Generierte Bitmaps :", "... OK"}));
     EXPECT_EQ(list.Size(), 0u);

@@ -19,8 +19,6 @@
 namespace tarvik {
 namespace {
 
-const std::array<std::uint8_t, 12> kTemplate{};
-
 // The device palette: entry i = (i, 255 - i, i / 2).
 test::BmpColour DeviceColour(int i) {
     return {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i / 2)};
@@ -123,10 +121,10 @@ TEST(ExtractTest, EmbeddedBitmapsComeOutAsDrawn) {
     p.Put("BITMAPS/one.bmp", test::MakeBmp(one));
 
     LoadPalette(theApp());
-    CLogIDTableReader logIds;
-    CResBitmapList bitmaps(kTemplate, logIds);
+    CLogIDTableReader logIds{theApp()};
+    CResBitmapList bitmaps(theApp(), logIds);
     bitmaps.Generate(p.Model());
-    CResPaletteReader palette(kTemplate);
+    CResPaletteReader palette(theApp());
     std::vector<test::TestRecord> records = {test::SystemInfoRecord()};
     AddRecords(test::WrittenBytes(bitmaps), records);
     AddRecords(test::WrittenBytes(palette), records);

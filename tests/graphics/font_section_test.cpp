@@ -25,7 +25,6 @@ using test::FileBytes;
 using test::FontProject;
 using test::PatternDrawing;
 
-const std::array<std::uint8_t, 12> kTemplate{};
 const std::string kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 std::vector<std::pair<int, std::string>> Messages(const LogModel& log) {
@@ -40,11 +39,11 @@ std::vector<std::pair<int, std::string>> Messages(const LogModel& log) {
 
 // The font list of a project, generated, with the lines it logged.
 struct GeneratedFonts {
-    explicit GeneratedFonts(ProjectModel& project) : fonts(kTemplate, logIds, project) { fonts.Generate(); }
+    explicit GeneratedFonts(ProjectModel& project) : fonts(theApp(), logIds, project) { fonts.Generate(); }
     std::vector<std::pair<int, std::string>> messages() const { return Messages(log); }
 
     LogCapture log;
-    CLogIDTableReader logIds;
+    CLogIDTableReader logIds{theApp()};
     CResFontList fonts;
 };
 
@@ -341,7 +340,7 @@ TEST(FontSectionTest, DeviceFontsOfEnabledLanguagesAreAddedInTheFileOrder) {
     EXPECT_TRUE(theApp().m_mapUsedFonts.Contains(0x8000));
 
     // The project's font table holds the device fonts now; a second run keeps their IDs.
-    CResFontList again(kTemplate, g.logIds, p.model());
+    CResFontList again(theApp(), g.logIds, p.model());
     again.Generate();
     ASSERT_EQ(again.Fonts().size(), 5u);
     EXPECT_EQ(again.Fonts()[3].m_nId, 7000000u + 0x8001);

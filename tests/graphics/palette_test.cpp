@@ -10,8 +10,6 @@
 namespace tarvik {
 namespace {
 
-const std::array<std::uint8_t, 12> kTemplate{};
-
 // A palette file: the 24-byte RIFF header and entry i = (i, 255 - i, i / 2, flags 4).
 std::string PaletteFile() {
     std::string s = std::string("RIFF\x14\x04\0\0PAL data\x04\x04\0\0\0\x03\0\x01", 24);
@@ -34,7 +32,7 @@ TEST(PaletteTest, TheRecordOfAPaletteCapableDevice) {
     EXPECT_TRUE(theApp().m_bPaletteLoaded);
     EXPECT_EQ(theApp().m_aPalette[7].flags, 4);
 
-    CResPaletteReader palette(kTemplate);
+    CResPaletteReader palette(theApp());
     EXPECT_EQ(palette.Generate(), 1);
     EXPECT_EQ(p.Log().Progress(), (std::vector<std::string>{"Generierte Palette :", "...  palette.pal"}));
     const std::vector<std::uint8_t> bytes = test::WrittenBytes(palette);
@@ -59,7 +57,7 @@ TEST(PaletteTest, OtherColourDepthsReadNoFileAndWriteNoRecord) {
         p.Put("hardware/Palette.pal", PaletteFile());
         LoadPalette(theApp());
         EXPECT_FALSE(theApp().m_bPaletteLoaded);
-        CResPaletteReader palette(kTemplate);
+        CResPaletteReader palette(theApp());
         palette.Generate();
         EXPECT_TRUE(p.Log().Progress().empty());
         EXPECT_EQ(palette.Size(), 0u);
@@ -102,7 +100,7 @@ TEST(PaletteTest, AMissingOrShortFileLeavesTheBlackPalette) {
             EXPECT_EQ(messages[0].second, c.message);
         }
         EXPECT_FALSE(theApp().m_bPaletteLoaded);
-        CResPaletteReader palette(kTemplate);
+        CResPaletteReader palette(theApp());
         const std::vector<std::uint8_t> bytes = test::WrittenBytes(palette);
         ASSERT_EQ(bytes.size(), 780u);
         EXPECT_EQ(std::count(bytes.begin() + 12, bytes.end(), 0), 768);

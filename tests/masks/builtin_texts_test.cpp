@@ -45,8 +45,8 @@ constexpr std::string_view kLists = R"json({"masks": [
 
 TEST(BuiltinTextsTest, GermanProjectGetsCaptionsFormatsAndColumnHeaders) {
     MaskProject p(kLists);
-    CLogIDTableReader logIds;
-    CMaskReader reader(logIds);
+    CLogIDTableReader logIds{theApp()};
+    CMaskReader reader(theApp(), logIds);
     reader.AddBuiltinTexts();
     const auto texts = Texts(p.model());
     EXPECT_EQ(texts.at(32773), u"Eingabe");
@@ -76,8 +76,8 @@ TEST(BuiltinTextsTest, GermanProjectGetsCaptionsFormatsAndColumnHeaders) {
 
 TEST(BuiltinTextsTest, EnglishProjectOnFirmware153) {
     MaskProject p(kLists, {.nFirmware = 153, .wLanguage = 1033, .bDisplayProp1 = false});
-    CLogIDTableReader logIds;
-    CMaskReader reader(logIds);
+    CLogIDTableReader logIds{theApp()};
+    CMaskReader reader(theApp(), logIds);
     reader.AddBuiltinTexts();
     const auto texts = Texts(p.model());
     EXPECT_EQ(texts.count(32773), 0u);  // the display property is not set

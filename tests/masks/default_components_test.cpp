@@ -239,7 +239,7 @@ void ExpectSameBytes(const std::vector<std::uint8_t>& actual, const std::vector<
 TEST(DefaultComponentsTest, FreshSettingsFileGivesTheBuiltInSectionAndListsEveryKey) {
     MaskProject p("{}", {.bFreshSettings = true});
     ASSERT_FALSE(std::filesystem::exists(p.settingsFile()));
-    CMSKDefaultReader reader(theApp().m_HdrTemplate);
+    CMSKDefaultReader reader(theApp());
     EXPECT_EQ(reader.Generate(), 0);  // no "!DEFAULT_COMPONENTS": the file's defaults stay
     EXPECT_EQ(p.ProgressLines().back(), "  ... keine !DEFAULT_COMPONENTS´ -> Standard verwenden");
     ExpectSameBytes(Section(reader), ExpectedSection(FreshDefaults()));
@@ -268,7 +268,7 @@ TEST(DefaultComponentsTest, FreshSettingsFileGivesTheBuiltInSectionAndListsEvery
               std::string::npos);
 
     // A second reading of the completed file gives the same section.
-    CMSKDefaultReader again(theApp().m_HdrTemplate);
+    CMSKDefaultReader again(theApp());
     ExpectSameBytes(Section(again), ExpectedSection(FreshDefaults()));
     EXPECT_EQ(readBytes(p.settingsFile()), file);
 }
@@ -276,7 +276,7 @@ TEST(DefaultComponentsTest, FreshSettingsFileGivesTheBuiltInSectionAndListsEvery
 TEST(DefaultComponentsTest, UnwritableFileGivesEveryFieldItsOwnDefault) {
     MaskProject p("{}");
     p.dir().write("blocked", "a file where the settings folder would be");
-    CMSKDefaultReader reader(theApp().m_HdrTemplate, (p.dir() / "blocked" / "Tarvik.SET").string());
+    CMSKDefaultReader reader(theApp(), (p.dir() / "blocked" / "Tarvik.SET").string());
     std::vector<ExpectedDefault> table = FreshDefaults();
     for (ExpectedDefault& d : table) {
         if (d.nTyp == 11 || d.nTyp == 16) {
@@ -296,7 +296,7 @@ TEST(DefaultComponentsTest, SettingsValuesAndTheirForms) {
                   "[res_msk_progressbar-level4]\nnBGScaleColor=0x0000FF\n"
                   "[RES_MSK_DATALOGGER-Level0]\nfMoveFactor=0.5\n"
                   "[RES_MSK_EDIT-Level1]\nnEEpromAdress=-2\n");
-    CMSKDefaultReader reader(theApp().m_HdrTemplate);
+    CMSKDefaultReader reader(theApp());
     const LeReader bg(reader.Record(1));
     EXPECT_EQ(bg.u32(32), 0xFFFFFFu);  // nBGColor: "FFFFFF" is not read, the built-in white (swapped: white)
     EXPECT_EQ(bg.u32(36), 0xFF0000u);  // nTitleFGColor 255 (red) with red and blue swapped for 24 bits
@@ -325,7 +325,7 @@ TEST(DefaultComponentsTest, DefaultComponentsMaskOverridesItsTypes) {
                        "postPrecision": 1, "pollTime": 1000, "bgColors": [16777215, 16777215, 16777215, 16777215, 16777215]}},
            {"field": 3, "id": 4, "type": "key", "kind": 0, "fields": {"keyCode": 112}}]},
         {"name": "!DEFAULT_DESKTOP", "id": 5, "fields": {"width": 320, "height": 240}}]})json");
-    CMSKDefaultReader reader(theApp().m_HdrTemplate);
+    CMSKDefaultReader reader(theApp());
     const std::vector<std::uint8_t> fresh = Section(reader);
     EXPECT_EQ(reader.Generate(), 1);
     EXPECT_EQ(p.ProgressLines().back(), "  ... Default Werte wurden aus !DEFAULT_COMPONENTS gelesen");
@@ -378,7 +378,7 @@ TEST(DefaultComponentsTest, DefaultComponentsMaskOverridesItsTypes) {
 TEST(DefaultComponentsTest, UnknownElementStopsAndMissingDesktopIsReported) {
     MaskProject unknown(R"json({"masks": [{"name": "!DEFAULT_COMPONENTS", "id": 1,
         "elements": [{"field": 1, "id": 2, "type": "ignored"}]}]})json");
-    CMSKDefaultReader reader(theApp().m_HdrTemplate);
+    CMSKDefaultReader reader(theApp());
     EXPECT_EQ(reader.Generate(), 0);
     EXPECT_EQ(unknown.Messages(),
               (std::vector<LoggedMessage>{{22,
@@ -389,7 +389,7 @@ TEST(DefaultComponentsTest, UnknownElementStopsAndMissingDesktopIsReported) {
 
 TEST(DefaultComponentsTest, MissingDesktopIsReported) {
     MaskProject p(R"json({"masks": [{"name": "!DEFAULT_COMPONENTS", "id": 1}, {"name": "MAIN", "id": 2}]})json");
-    CMSKDefaultReader reader(theApp().m_HdrTemplate);
+    CMSKDefaultReader reader(theApp());
     EXPECT_EQ(reader.Generate(), 1);
     EXPECT_EQ(p.Messages(), (std::vector<LoggedMessage>{{21, "Die Default Maske '!DEFAULT_DESKTOP' fehlt !", "", 0}}));
 }

@@ -52,7 +52,7 @@ protected:
         {"id": 1, "name": "Druck    ", "description": "Kesseldruck", "type": 1024},
         {"id": 2, "name": "Zeit", "type": 512},
         {"id": 3, "name": "Zaehler", "type": 2}]})json"};
-    CMSKDefaultReader m_defaults{theApp().m_HdrTemplate};
+    CMSKDefaultReader m_defaults{theApp()};
     void SetUp() override {
         theApp().m_mapDataPointIds.Assign("3000001", "Druck    ");
         theApp().m_mapDataPointIds2.Assign("3000001", "Kesseldruck");

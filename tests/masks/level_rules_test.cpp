@@ -41,7 +41,7 @@ MaskStructure OfType(std::uint32_t type) {
 // (Level0 nKeyCode 0x11, nTyp 11; Level1 nVirtKeyCode 0xA; Level2 and Level3 zero).
 TEST(LevelRulesTest, KeySizes) {
     MaskProject p("{}");
-    CMSKDefaultReader defaults(theApp().m_HdrTemplate);
+    CMSKDefaultReader defaults(theApp());
     const struct {
         const char* pszCase;
         std::vector<FieldValue> fields;
@@ -66,7 +66,7 @@ TEST(LevelRulesTest, KeySizes) {
 
 TEST(LevelRulesTest, ThermometerCodeOfTheHighestDifferingLevel) {
     MaskProject p("{}");
-    CMSKDefaultReader defaults(theApp().m_HdrTemplate);
+    CMSKDefaultReader defaults(theApp());
     // The bitmap record: L0 12, L1 80, L2 84, L3 8, L4 12 bytes; at the defaults but Level0.
     const std::vector<FieldValue> atDefaults = {{24, 1, 1}, {64, 4, 1000}};
     const struct {
@@ -96,7 +96,7 @@ TEST(LevelRulesTest, ThermometerCodeOfTheHighestDifferingLevel) {
 TEST(LevelRulesTest, FirmwareLimitsOfTheTouchKeyAndTheList) {
     {
         MaskProject p("{}", {.nFirmware = 153});
-        CMSKDefaultReader defaults(theApp().m_HdrTemplate);
+        CMSKDefaultReader defaults(theApp());
         TableElement touch(kTypTouchKey, {{56, 2, 1}, {100, 4, 9}});  // Level3 and Level4 differ
         EXPECT_EQ(touch.Levels()[4], 0u);
         ASSERT_EQ(touch.Fill(OfType(12)), 1);
@@ -106,7 +106,7 @@ TEST(LevelRulesTest, FirmwareLimitsOfTheTouchKeyAndTheList) {
     }
     {
         MaskProject p("{}", {.nFirmware = 229});
-        CMSKDefaultReader defaults(theApp().m_HdrTemplate);
+        CMSKDefaultReader defaults(theApp());
         TableElement list(kTypList, {{100, 4, 9}, {136, 4, 9}});  // Level2 and Level3 differ
         EXPECT_EQ(list.Levels()[3], 0u);
         ASSERT_EQ(list.Fill(OfType(13)), 1);
@@ -114,7 +114,7 @@ TEST(LevelRulesTest, FirmwareLimitsOfTheTouchKeyAndTheList) {
     }
     {
         MaskProject p("{}", {.nFirmware = 230});
-        CMSKDefaultReader defaults(theApp().m_HdrTemplate);
+        CMSKDefaultReader defaults(theApp());
         TableElement list(kTypList, {{136, 4, 9}});
         ASSERT_EQ(list.Fill(OfType(13)), 1);
         EXPECT_EQ(list.GetSize(), 148u);

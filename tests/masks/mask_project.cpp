@@ -26,7 +26,7 @@ MaskProject::MaskProject(std::string_view json, DeviceOptions o)
     if (!o.bFreshSettings) {
         static const std::string completed = [] {
             TempDir once;
-            CMSKDefaultReader reader(theApp().m_HdrTemplate, (once / "Tarvik.SET").string());
+            CMSKDefaultReader reader(theApp(), (once / "Tarvik.SET").string());
             return readBytes(once / "Tarvik.SET");
         }();
         m_env.write("settings/Tarvik.SET", completed);
@@ -48,10 +48,10 @@ MaskProject::~MaskProject() {
 
 int MaskProject::Compile(std::span<const std::uint32_t> textIds, std::span<const std::uint32_t> bitmapIds,
                          const FontNameMap& fonts) {
-    m_pDefaults = std::make_unique<CMSKDefaultReader>(theApp().m_HdrTemplate);
+    m_pDefaults = std::make_unique<CMSKDefaultReader>(theApp());
     m_pDefaults->Generate();
-    m_pMasks = std::make_unique<CMaskReader>(m_logIds);
-    return m_pMasks->Compile(fonts, bitmapIds, textIds);
+    m_pMasks = std::make_unique<CMaskReader>(theApp(), m_logIds);
+    return m_pMasks->Compile(fonts, bitmapIds, textIds, theApp().m_mapDataPointIds);
 }
 
 std::vector<MaskRecord> MaskProject::MaskRecords() {

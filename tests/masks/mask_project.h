@@ -89,7 +89,7 @@ private:
     ScopedEnv m_configEnv;
     ProjectFixture m_fixture;
     LogCapture m_log;
-    CLogIDTableReader m_logIds;
+    CLogIDTableReader m_logIds{theApp()};
     std::unique_ptr<CMSKDefaultReader> m_pDefaults;
     std::unique_ptr<CMaskReader> m_pMasks;
 };

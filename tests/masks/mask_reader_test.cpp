@@ -293,7 +293,7 @@ TEST(MaskReaderTest, DesktopTakesTheDisplaySizeAndWritesItBack) {
     ASSERT_GE(bg.size(), 48u);
     EXPECT_EQ(U32(bg, 24), 0u);    // nCaptionID: none on the desktop
     EXPECT_EQ(U16(bg, 28), 240u);  // nWholeHeigth
-    EXPECT_EQ(theApp().m_nDefaultDesktopId, kMask + 3);
+    EXPECT_EQ(p.masks().DefaultMasks().nDesktopId, kMask + 3);
     // The row in the database after the run carries the display size.
     std::unique_ptr<ProjectModel> db = CreateProjectModel();
     ASSERT_EQ(db->SetDevicePath(p.deviceFolder().string()), 1);

@@ -21,11 +21,9 @@ namespace tarvik {
 namespace {
 
 using Messages = std::vector<std::pair<int, std::string>>;
-const std::array<std::uint8_t, 12> kTemplate{};
-
 // A small project: devices, data points and the information of each.
 struct Project {
-    CDeviceReader devices{kTemplate};
+    CDeviceReader devices{theApp()};
     std::vector<DataPointFields> points;
     std::map<std::string, DataPointInfoBytes> infos;
 
@@ -76,7 +74,8 @@ protected:
     std::vector<std::uint8_t> Generate(Project& p, int expectedResult = 1) {
         EXPECT_EQ(reader.Generate(p.devices, p.Source()), expectedResult);
         std::vector<std::uint8_t> image(reader.Size() + 4, 0xFF);
-        EXPECT_EQ(reader.Write(image, 40), 40 + reader.Size());
+        LeWriter w(image);
+        EXPECT_EQ(reader.Write(w, 40), 40 + reader.Size());
         EXPECT_EQ(image[reader.Size()], 0xFF);
         image.resize(reader.Size());
         return image;
@@ -85,8 +84,8 @@ protected:
     test::TempDir config;
     test::ScopedEnv env{"XDG_CONFIG_HOME", config.path().string()};
     test::PlantLog log;
-    CLogIDTableReader logIds;
-    CDatapointReader reader{kTemplate, &logIds};
+    CLogIDTableReader logIds{theApp()};
+    CDatapointReader reader{theApp(), &logIds};
 };
 
 TEST_F(DatapointTest, EntriesOf28And68Bytes) {
@@ -136,8 +135,8 @@ TEST_F(DatapointTest, EntriesOf28And68Bytes) {
     EXPECT_EQ(r.u32(e + 76), 12u);
 
     EXPECT_EQ(reader.HighestDataPointId(), 3000008u);
-    EXPECT_EQ(theApp().m_mapDataPointIds.Find("3000007"), std::optional<std::string_view>("Plain"));
-    EXPECT_EQ(theApp().m_mapDataPointIds2.Find("3000008"), std::optional<std::string_view>("Beschreibung WithUnit"));
+    EXPECT_EQ(reader.Names().mapNames.Find("3000007"), std::optional<std::string_view>("Plain"));
+    EXPECT_EQ(reader.Names().mapDescriptions.Find("3000008"), std::optional<std::string_view>("Beschreibung WithUnit"));
     EXPECT_EQ(log.Progress(), (std::vector<std::string>{"Generierte Datenpunkte :", "  ... (3000007) Plain",
                                                         "  ... (3000008) WithUnit"}));
     EXPECT_TRUE(log.Messages().empty());
@@ -321,7 +320,7 @@ TEST_F(DatapointTest, RepeatedLogicalIdDropsTheDataPoint) {
     Generate(p);
     ASSERT_EQ(reader.Datapoints().size(), 2u);
     EXPECT_EQ(reader.Datapoints()[1].m_nResourceId, 3000003u);
-    EXPECT_FALSE(theApp().m_mapDataPointIds.Contains("3000002"));
+    EXPECT_FALSE(reader.Names().mapNames.Contains("3000002"));
     EXPECT_EQ(logIds.Tables().at(0).m_aEntries.size(), 2u);
 }
 
@@ -338,7 +337,7 @@ TEST_F(DatapointTest, InvalidDataPointCutsTheSection) {
     for (const CDatapoint& dp : reader.Datapoints()) {
         EXPECT_EQ(dp.m_BlockInfo.nBlockLength, 0);
     }
-    EXPECT_FALSE(theApp().m_mapDataPointIds.Contains("3000004"));
+    EXPECT_FALSE(reader.Names().mapNames.Contains("3000004"));
 }
 
 TEST_F(DatapointTest, DriverFailuresSkipTheDataPoint) {

@@ -17,11 +17,10 @@
 namespace tarvik {
 namespace {
 
-const std::array<std::uint8_t, 12> kTemplate{};
-
 std::vector<std::uint8_t> WriteSection(auto& reader) {
     std::vector<std::uint8_t> image(reader.Size() + 8, 0xFF);
-    EXPECT_EQ(reader.Write(image, 100), 100 + reader.Size());
+    LeWriter w(image);
+    EXPECT_EQ(reader.Write(w, 100), 100 + reader.Size());
     return image;
 }
 
@@ -36,7 +35,7 @@ protected:
 };
 
 TEST_F(PlantSectionTest, DriverRecordsCarryTheThreeTextsCut) {
-    CDriverReader drivers(kTemplate);
+    CDriverReader drivers(theApp());
     drivers.Begin();
     EXPECT_EQ(drivers.Result(), 0);
     EXPECT_EQ(drivers.Size(), 0u);
@@ -83,7 +82,7 @@ TEST_F(PlantSectionTest, DeviceRecordLengthAndEvenPayload) {
     // "x;y;abc" gives 32 (record 44); "x;y;abcd" gives 33 -> 34 (record 48).
     const Case cases[] = {{"x;y;ab", 44, 31}, {"x;y;abc", 44, 32}, {"x;y;abcd", 48, 33}, {"no fields", 44, 29}};
     for (const Case& c : cases) {
-        CDeviceReader devices(kTemplate);
+        CDeviceReader devices(theApp());
         devices.Begin();
         devices.AddDevice({4, "Name", "S7", -1, "N1", c.params});
         ASSERT_EQ(devices.Size(), c.recordLength) << c.params;
@@ -105,7 +104,7 @@ TEST_F(PlantSectionTest, DeviceRecordLengthAndEvenPayload) {
 }
 
 TEST_F(PlantSectionTest, DeviceDriverIdTextsAndCut) {
-    CDeviceReader devices(kTemplate);
+    CDeviceReader devices(theApp());
     devices.Begin();
     devices.AddDevice({2, "Panel", "NOVA_Q9 PANEL", 1, "NODE-NUMBER-LONG", "a;b;" + std::string(1100, 'z')});
     const auto b = WriteSection(devices);
@@ -157,45 +156,54 @@ TEST_F(PlantSectionTest, GsdModuleBytes) {
         {"S3", "slave.gsd;" + (dir / "elsewhere").string() + ";b", "b"},  // no gsd.set
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ProcessDeviceParameters(c.node, c.params), c.expected) << c.node << " " << c.params;
+        EXPECT_EQ(ProcessDeviceParameters(c.node, c.params, theApp().m_strDevicePath), c.expected)
+            << c.node << " " << c.params;
     }
 }
 
 TEST_F(PlantSectionTest, SymbolFileProjectId) {
     test::TempDir dir;
     const std::string sym = dir.write("plc.sym", "[Info]\r\nName=x\r\nProjectId=4711-A\r\nProjectId=2\r\n").string();
-    EXPECT_EQ(ProcessDeviceParameters("N", sym + ";f;rest"), "4711-A;rest");
-    EXPECT_EQ(ProcessDeviceParameters("N", (dir / "missing.SYM").string() + ";f;rest"), ";rest");
+    EXPECT_EQ(ProcessDeviceParameters("N", sym + ";f;rest", theApp().m_strDevicePath), "4711-A;rest");
+    EXPECT_EQ(ProcessDeviceParameters("N", (dir / "missing.SYM").string() + ";f;rest", theApp().m_strDevicePath),
+              ";rest");
     const std::string none = dir.write("none.sym", "nothing here\n").string();
-    EXPECT_EQ(ProcessDeviceParameters("N", none), ";");
+    EXPECT_EQ(ProcessDeviceParameters("N", none, theApp().m_strDevicePath), ";");
 
     // A code-page character, in a file of an older tool and in a UTF-8 and a
     // UTF-16 file: each gives the same text.
     const std::string codePage = dir.write("cp.sym", "ProjectId=KH-M\xE4rz\r\n").string();
-    EXPECT_EQ(ProcessDeviceParameters("N", codePage + ";f;rest"), "KH-M\xC3\xA4rz;rest");
+    EXPECT_EQ(ProcessDeviceParameters("N", codePage + ";f;rest", theApp().m_strDevicePath), "KH-M\xC3\xA4rz;rest");
     const std::string utf8 = dir.write("u8.sym", "ProjectId=KH-M\xC3\xA4rz\n").string();
-    EXPECT_EQ(ProcessDeviceParameters("N", utf8 + ";f;rest"), "KH-M\xC3\xA4rz;rest");
+    EXPECT_EQ(ProcessDeviceParameters("N", utf8 + ";f;rest", theApp().m_strDevicePath), "KH-M\xC3\xA4rz;rest");
     std::string utf16 = "\xFF\xFE";
     for (const char c : std::string_view("ProjectId=KH-M\xE4rz\r\n")) {
         utf16 += c;
         utf16 += '\0';
     }
     const std::string wide = dir.write("u16.sym", utf16).string();
-    EXPECT_EQ(ProcessDeviceParameters("N", wide + ";f;rest"), "KH-M\xC3\xA4rz;rest");
+    EXPECT_EQ(ProcessDeviceParameters("N", wide + ";f;rest", theApp().m_strDevicePath), "KH-M\xC3\xA4rz;rest");
 }
 
 TEST_F(PlantSectionTest, RelativeDeviceFilesLieInTheDeviceFolder) {
     test::TempDir dir;
     dir.write("Dev/Press/Press.sym", "ProjectId=P-1\n");
     dir.write("Dev/Slave/gsd.set", "[S3]\nModule0=x|0x13,0x21\n");
-    theApp().m_strDevicePath = (dir / "dev").string();  // lower-cased, as the set-up keeps it
-    EXPECT_EQ(DeviceFilePath("press/press.sym"), (dir / "dev" / "press/press.sym").string());
-    EXPECT_EQ(DeviceFilePath("/abs/x.sym"), "/abs/x.sym");
-    EXPECT_EQ(DeviceFilePath(""), "");
-    EXPECT_EQ(ProcessDeviceParameters("N", "press/press.sym;press;rest"), "P-1;rest");
-    EXPECT_EQ(ProcessDeviceParameters("S3", "slave.gsd;slave;b"), "b;1321");
-    theApp().m_strDevicePath.clear();
-    EXPECT_EQ(DeviceFilePath("press/press.sym"), "press/press.sym");  // no device folder: as given
+    const std::string folder = (dir / "dev").string();  // lower-cased, as the set-up keeps it
+    EXPECT_EQ(DeviceFilePath("press/press.sym", folder), (dir / "dev" / "press/press.sym").string());
+    EXPECT_EQ(DeviceFilePath("/abs/x.sym", folder), "/abs/x.sym");
+    EXPECT_EQ(DeviceFilePath("", folder), "");
+    EXPECT_EQ(ProcessDeviceParameters("N", "press/press.sym;press;rest", folder), "P-1;rest");
+    EXPECT_EQ(ProcessDeviceParameters("S3", "slave.gsd;slave;b", folder), "b;1321");
+    EXPECT_EQ(DeviceFilePath("press/press.sym", ""), "press/press.sym");  // no device folder: as given
+
+    // A device reader looks its folder up in the device folder of the application object it is given.
+    CTarvikApp app;
+    app.m_strDevicePath = folder;
+    CDeviceReader devices(app);
+    devices.AddDevice({1, "Press", "PLC", -1, "N", "press/press.sym;press;rest"});
+    EXPECT_EQ(devices.GetAt(0).Folder(), (dir / "dev" / "press").string());
+    EXPECT_TRUE(theApp().m_strDevicePath.empty());
 }
 
 }  // namespace

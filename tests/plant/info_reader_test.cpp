@@ -36,11 +36,11 @@ public:
     ~InfoDevice() { theApp().Reset(); }
 
     // Generates the record (and completes it when asked).
-    std::array<std::uint8_t, 600> Record(bool complete = false) {
-        CInfoReader info;
+    std::array<std::uint8_t, 600> Record(bool complete = false, const DefaultMaskIds& defaultMasks = {}) {
+        CInfoReader info(theApp());
         EXPECT_EQ(info.Generate(), 1);
         if (complete) {
-            info.Complete();
+            info.Complete(defaultMasks);
         }
         return info.Record();
     }
@@ -83,8 +83,6 @@ TEST(InfoReaderTest, FieldsAtTheirOffsets) {
     for (std::size_t i = 0; i < ResKinds().size(); ++i) {
         app.m_anRangeEnds[i] = app.m_anOffsets[i] + 100 + static_cast<std::uint32_t>(i);
     }
-    app.m_nDefaultDesktopId = 4000007;
-    app.m_nDefaultGraphId = 4000009;
 
     const auto record = device.Record();
     const LeReader r = Reader(record);
@@ -150,11 +148,9 @@ TEST(InfoReaderTest, FieldsAtTheirOffsets) {
 
 TEST(InfoReaderTest, LateFieldsCountEverySystemIdOfTheRun) {
     InfoDevice device("[Config]\n", Hardware(kTouchPanel));
-    CInfoReader info;
+    CInfoReader info(theApp());
     info.Generate();
-    theApp().m_nDefaultDesktopId = 4000007;
-    theApp().m_nDefaultGraphId = 4000009;
-    info.Complete();
+    info.Complete({4000007, 4000009});
     LeReader r = Reader(info.Record());
     EXPECT_EQ(r.u32(500), 8000000u);
     EXPECT_EQ(r.u32(504), 8000001u);  // only the record's own ID was drawn
@@ -164,7 +160,7 @@ TEST(InfoReaderTest, LateFieldsCountEverySystemIdOfTheRun) {
     // The texts draw their IDs between Generate and Complete.
     theApp().NextSystemId();
     theApp().NextSystemId();
-    info.Complete();
+    info.Complete({});
     r = Reader(info.Record());
     EXPECT_EQ(r.u32(504), 8000003u);
 }
@@ -278,9 +274,32 @@ TEST(InfoReaderTest, NoHardwareDescriptionLeavesTheDeviceAreaZero) {
     EXPECT_EQ(Reader(record).u32(416), 201u);
 }
 
+// The record draws its ID from the application object it is given, and its late
+// fields count that object's system IDs and carry the default masks handed to it.
+TEST(InfoReaderTest, TheRecordReadsTheApplicationObjectItIsGiven) {
+    InfoDevice device("[Config]\n", Hardware(kTouchPanel));
+    CTarvikApp app;  // the same device, its own ID counter and offsets
+    app.m_strProjectPath = theApp().m_strProjectPath;
+    app.m_strDevicePath = theApp().m_strDevicePath;
+    app.m_strDeviceSet = theApp().m_strDeviceSet;
+    app.m_strHardwarePath = theApp().m_strHardwarePath;
+    app.m_anOffsets[static_cast<int>(ResKind::System)] = 8100000;
+    CInfoReader info(app);
+    EXPECT_EQ(info.Generate(), 1);
+    app.NextSystemId();  // a later section's record
+    info.Complete({4000007, 4000009});
+    const LeReader r = Reader(info.Record());
+    EXPECT_EQ(r.u32(0), 8100001u);
+    EXPECT_EQ(r.u32(500), 8100000u);
+    EXPECT_EQ(r.u32(504), 8100002u);
+    EXPECT_EQ(r.u32(508), 4000007u);
+    EXPECT_EQ(r.u32(512), 4000009u);
+    EXPECT_EQ(theApp().m_nSystemIdCounter, 0u);
+}
+
 TEST(InfoReaderTest, WriteCopiesTheRecordAndAdvances) {
     InfoDevice device("[Config]\n", Hardware(kTouchPanel));
-    CInfoReader info;
+    CInfoReader info(theApp());
     info.Generate();
     EXPECT_EQ(info.Size(), 600u);
     std::array<std::uint8_t, 600> out{};
@@ -293,9 +312,9 @@ TEST(InfoReaderTest, WriteCopiesTheRecordAndAdvances) {
 TEST(InfoReaderTest, TheInspectorDecodesTheRecordAsWritten) {
     InfoDevice device("[Config]\nRemoteType=TX-K20\n", Hardware(kBaseUnit));
     theApp().m_nFWVersion = 210;
-    CInfoReader info;
+    CInfoReader info(theApp());
     info.Generate();
-    info.Complete();
+    info.Complete({});
     std::vector<std::uint8_t> image(600 + 15, 0xFF);
     LeWriter w{std::span<std::uint8_t>(image)};
     w.bytes(0, std::span<const std::uint8_t>(info.Record()));

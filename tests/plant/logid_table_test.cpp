@@ -57,7 +57,7 @@ TEST_F(LogIDTableTest, AddFollowsItsFourRules) {
         {7, 70000, 9, 1, "a bitmap above 65535"},
     };
     LogCapture log;
-    CLogIDTableReader r;
+    CLogIDTableReader r{theApp()};
     for (const Case& c : cases) {
         EXPECT_EQ(r.Add(c.nKind, c.nProject, c.nLogID), c.nResult) << c.pszWhy;
     }
@@ -91,7 +91,7 @@ TEST_F(LogIDTableTest, AddFollowsItsFourRules) {
 
 TEST_F(LogIDTableTest, MessagesNameEachKindAndFullProjectNumbers) {
     LogCapture log;
-    CLogIDTableReader r;
+    CLogIDTableReader r{theApp()};
     r.Add(4, 1, 0xFFFF);
     r.Add(8, 4000000000u, 0xFFFF);
     r.Add(12, 2, 0xFFFF);  // a kind without a name
@@ -114,7 +114,7 @@ TEST_F(LogIDTableTest, KindNamesComeFromTheStringTable) {
 }
 
 TEST_F(LogIDTableTest, NoRegistrationMeansNoSection) {
-    CLogIDTableReader r;
+    CLogIDTableReader r{theApp()};
     r.Add(3, 0, 5);
     r.Add(3, 5, 0);
     r.Add(3, 5, 0xFFFF);
@@ -124,7 +124,7 @@ TEST_F(LogIDTableTest, NoRegistrationMeansNoSection) {
 }
 
 TEST_F(LogIDTableTest, SectionBytesOfASmallCase) {
-    CLogIDTableReader r;
+    CLogIDTableReader r{theApp()};
     r.Add(3, 17, 5);
     r.Add(6, 17, 5);
     r.Add(3, 70000, 6);  // project number above 65535: low 16 bits 0x1170
@@ -169,7 +169,7 @@ TEST_F(LogIDTableTest, SectionBytesOfASmallCase) {
 
 TEST_F(LogIDTableTest, TheIdOffsetIsTheDeviceSettingOfTheKind) {
     theApp().m_anOffsets[static_cast<int>(ResKind::Font)] = 0x00010203;
-    CLogIDTableReader r;
+    CLogIDTableReader r{theApp()};
     r.Add(4, 1, 1);
     r.Add(12, 1, 1);  // a kind without an ID offset
     const std::vector<std::uint8_t> bytes = Written(r, 0);
@@ -182,7 +182,7 @@ TEST_F(LogIDTableTest, TheIdOffsetIsTheDeviceSettingOfTheKind) {
 }
 
 TEST_F(LogIDTableTest, EveryLogicalIdOfAKindFitsOneTable) {
-    CLogIDTableReader r;
+    CLogIDTableReader r{theApp()};
     for (std::uint32_t id = 1; id < 0xFFFF; ++id) {
         ASSERT_EQ(r.Add(3, id + 100000, static_cast<std::uint16_t>(id)), 1);
     }
@@ -208,7 +208,7 @@ RecordDecoding Decode(const std::vector<std::uint8_t>& record) {
 }
 
 TEST_F(LogIDTableTest, TheInspectorDecodesTheSection) {
-    CLogIDTableReader r;
+    CLogIDTableReader r{theApp()};
     r.Add(3, 17, 5);
     r.Add(3, 70000, 6);
     r.Add(8, 3, 2);
@@ -242,7 +242,7 @@ TEST_F(LogIDTableTest, TheInspectorDecodesTheSection) {
 }
 
 TEST_F(LogIDTableTest, TheInspectorNamesDamageAndNeverLeavesTheRecord) {
-    CLogIDTableReader r;
+    CLogIDTableReader r{theApp()};
     r.Add(3, 17, 5);
     r.Add(3, 18, 6);
     r.Add(6, 1, 1);

@@ -1,12 +1,13 @@
 // The driver, device and data point sections over a real project database: the
 // records come from the project exactly as the suite's editors store them.
 #include "app/tarvik_app.h"
+#include "image/section.h"
 #include "plant/datapoint.h"
 #include "plant/device.h"
 #include "plant/driver.h"
 #include "plant/logid_table.h"
-#include "platform/le.h"
 #include "plant_test_support.h"
+#include "platform/le.h"
 #include "services/scoped_env.h"
 #include "support/damaged_database.h"
 #include "support/project_fixture.h"
@@ -16,8 +17,6 @@
 
 namespace tarvik {
 namespace {
-
-const std::array<std::uint8_t, 12> kTemplate{};
 
 TEST(PlantProjectTest, DriversDevicesAndDataPointsFromTheDatabase) {
     theApp().Reset();
@@ -37,10 +36,10 @@ TEST(PlantProjectTest, DriversDevicesAndDataPointsFromTheDatabase) {
         {"id": 11, "name": "Torque", "type": 16, "device": 3, "argA": "M12", "argB": "WORD"},
         {"id": 12, "name": "Heat", "type": 16, "device": 4, "argA": "R7", "argB": "WORD", "eValue": "20"}]
     })json");
-    CDriverReader drivers(kTemplate);
-    CDeviceReader devices(kTemplate);
-    CLogIDTableReader logIds;
-    CDatapointReader points(kTemplate, &logIds);
+    CDriverReader drivers(theApp());
+    CDeviceReader devices(theApp());
+    CLogIDTableReader logIds{theApp()};
+    CDatapointReader points(theApp(), &logIds);
     EXPECT_EQ(drivers.Generate(f.model()), 1);
     EXPECT_EQ(devices.Generate(f.model()), 1);
     EXPECT_EQ(points.Generate(devices, f.model()), 1);
@@ -49,7 +48,8 @@ TEST(PlantProjectTest, DriversDevicesAndDataPointsFromTheDatabase) {
     ASSERT_EQ(drivers.Size(), 2u * 292);
     ASSERT_EQ(devices.GetCount(), 2u);
     std::vector<std::uint8_t> b(devices.Size(), 0xFF);
-    devices.Write(b, 0);
+    LeWriter w(b);
+    devices.Write(w, 0);
     const LeReader d{std::span<const std::uint8_t>(b)};
     EXPECT_EQ(d.u32(0), 6000003u);
     EXPECT_EQ(d.u32(12), 5000001u);
@@ -64,6 +64,58 @@ TEST(PlantProjectTest, DriversDevicesAndDataPointsFromTheDatabase) {
     EXPECT_EQ(points.HighestDataPointId(), 3000012u);
     EXPECT_EQ(points.Size(), 12u + 68 + 28 + 28 + 12 + 48);
     EXPECT_EQ(logIds.Size(), 16u + 12 + 4);
+}
+
+// The three sections collect from the project they are given and read the
+// application object they are given, not the process's: its ID offsets and its
+// record header template. The build step writes them through the bounded section write.
+TEST(PlantProjectTest, TheSectionsReadTheApplicationObjectTheyAreGiven) {
+    theApp().Reset();
+    test::TempDir config;
+    config.write("KestaSoft/registry.ini", "[SOFTWARE\\KestaSoft]\nDEVICE=" + test::DriverBinDir() + "\n");
+    test::ScopedEnv env("XDG_CONFIG_HOME", config.path().string());
+    test::PlantLog log;
+    test::ProjectFixture f(R"json({
+      "drivers": [{"number": 1, "name": "Serial", "type": "RS232", "dll": "SIMPLC"}],
+      "devices": [{"number": 3, "name": "Press", "type": "PLC", "driver": 1, "node": "N3", "parameters": ""}],
+      "dataPoints": [{"id": 10, "name": "Speed", "type": 16, "device": 3, "argA": "M10", "argB": "WORD"}]
+    })json");
+    CTarvikApp app;
+    app.m_anOffsets[static_cast<int>(ResKind::Driver)] = 5100000;
+    app.m_anOffsets[static_cast<int>(ResKind::Device)] = 6200000;
+    app.m_anOffsets[static_cast<int>(ResKind::DataPoint)] = 3300000;
+    app.m_HdrTemplate[6] = 0x5A;  // the reserved field of every record header
+    CLogIDTableReader logIds(app);
+    CDriverReader drivers(app, &f.model());
+    CDeviceReader devices(app, &f.model());
+    CDatapointReader points(app, &logIds, &devices, &f.model());
+    CSectionGenerator* const sections[] = {&drivers, &devices, &points};
+    std::vector<std::uint8_t> image(kImageOverhead, kImageFill);
+    for (CSectionGenerator* section : sections) {
+        EXPECT_EQ(section->Generate(), 1);
+        image.resize(image.size() + section->Size(), kImageFill);
+    }
+    EXPECT_TRUE(log.Messages().empty()) << log.Messages().front().second;
+    std::uint32_t nPos = 0;
+    for (CSectionGenerator* section : sections) {
+        const SectionWriteResult result = WriteSection(*section, "plant", image, nPos);
+        EXPECT_TRUE(result.bOk) << result.strError;
+        nPos = result.nPos;
+    }
+    EXPECT_EQ(nPos, image.size() - kImageOverhead);
+    const LeReader r{std::span<const std::uint8_t>(image)};
+    EXPECT_EQ(r.u32(0), 5100001u);  // the driver
+    EXPECT_EQ(r.u16(6), 0x5Au);
+    const std::uint32_t nDevice = drivers.Size();
+    EXPECT_EQ(r.u32(nDevice), 6200003u);
+    EXPECT_EQ(r.u16(nDevice + 6), 0x5Au);
+    EXPECT_EQ(r.u32(nDevice + 12), 5100001u);  // the device's driver
+    const std::uint32_t nPoints = nDevice + devices.Size();
+    EXPECT_EQ(r.u32(nPoints), 3300010u);  // the data point container
+    EXPECT_EQ(r.u16(nPoints + 6), 0x5Au);
+    EXPECT_EQ(points.HighestDataPointId(), 3300010u);
+    EXPECT_EQ(points.Names().mapNames.Find("3300010"), std::optional<std::string_view>("Speed"));
+    EXPECT_FALSE(theApp().m_mapDataPointIds.Contains("3300010"));  // the names are the section's result
 }
 
 // The data point section reads each data point as the packed record carries it,

@@ -37,18 +37,18 @@ TEST(SelfDefinedParse, OldAndSegmentForms) {
 
 TEST(SelfDefinedArea, ComesFromTheDeviceConfigurationElseTheFixedSize) {
     theApp().Reset();
-    EXPECT_FALSE(SelfDefinedAreaBytesOfDevice());  // no device folder
+    EXPECT_FALSE(SelfDefinedAreaBytesOfDevice(theApp()));  // no device folder
     test::TempDir t;
     theApp().m_strDevicePath = (t / "dev").string();
     theApp().m_strHardwarePath = (t / "dev/Hardware").string();
-    EXPECT_FALSE(SelfDefinedAreaBytesOfDevice());  // no configuration
+    EXPECT_FALSE(SelfDefinedAreaBytesOfDevice(theApp()));  // no configuration
     t.write("dev/Hardware/Hardware.xml",
             "<Hardware schema=\"1\" type=\"T\"><MaxResourceSize kb=\"64\"/>"
             "<SelfDefinedArea bytes=\"64\"/></Hardware>");
-    ASSERT_TRUE(SelfDefinedAreaBytesOfDevice());
-    EXPECT_EQ(*SelfDefinedAreaBytesOfDevice(), 64);
+    ASSERT_TRUE(SelfDefinedAreaBytesOfDevice(theApp()));
+    EXPECT_EQ(*SelfDefinedAreaBytesOfDevice(theApp()), 64);
     CSelfDefinedDatapoints sd;
-    sd.SetAreaBytes(SelfDefinedAreaBytesOfDevice());
+    sd.SetAreaBytes(SelfDefinedAreaBytesOfDevice(theApp()));
     EXPECT_EQ(sd.AreaWords(), 16);
     sd.SetAreaBytes(std::nullopt);
     EXPECT_EQ(sd.AreaWords(), 11776);

@@ -53,10 +53,10 @@ protected:
         return marks;
     }
     void RunAllSteps() {
-        AdaptBitmapStatus(*m_model);
-        ThinFonts(*m_model);
-        ThinMenus(*m_model);
-        ThinTexts(*m_model);
+        AdaptBitmapStatus(*m_model, theApp().m_mapUsedBitmaps);
+        ThinFonts(*m_model, theApp().m_mapUsedFonts);
+        ThinMenus(*m_model, theApp().m_mapUsedMenus);
+        ThinTexts(*m_model, theApp().m_mapUsedTexts);
     }
 
     test::ProjectFixture m_project{R"json({

@@ -48,7 +48,7 @@ TEST(AlarmDefinitionsTest, LinesGiveTheEntryBytes) {
         SCOPED_TRACE(c.pszName);
         SectionEnvironment env("{}", c.nFWVersion);
         env.write("Alarm.adf", c.strFile);
-        CResAlarmDefReader reader(kHeaderTemplate);
+        CResAlarmDefReader reader(theApp());
         EXPECT_EQ(reader.Generate(), 1);
         EXPECT_TRUE(env.messages().empty());
         EXPECT_EQ(ToHex(Written(reader)), ToHex(Hex(c.strRecord)));
@@ -85,7 +85,7 @@ TEST(AlarmDefinitionsTest, TheCodeReadsAsUtf8WhereItIsValidElseInTheCodePage) {
         SCOPED_TRACE(c.pszName);
         SectionEnvironment env("{}", 209);
         env.write("Alarm.adf", "5;100;1;" + c.strCode + ";3;20;1;7;1;101;102;103;104;105\r\n");
-        CResAlarmDefReader reader(kHeaderTemplate);
+        CResAlarmDefReader reader(theApp());
         EXPECT_EQ(reader.Generate(), 1);
         EXPECT_TRUE(env.messages().empty());
         EXPECT_EQ(ToHex(Written(reader)), ToHex(Hex(c.strRecord)));
@@ -95,7 +95,7 @@ TEST(AlarmDefinitionsTest, TheCodeReadsAsUtf8WhereItIsValidElseInTheCodePage) {
 TEST(AlarmDefinitionsTest, TextsGoToTheCrossReferenceWithTheEntryNumber) {
     SectionEnvironment env;
     env.write("Alarm.adf", "5;100;1;AB;3;20;1;7;1;101;102;103;104;105\n6;100;0;A;3;0;0;9\n9;1;1;C;0;31;0;0\n");
-    CResAlarmDefReader reader(kHeaderTemplate);
+    CResAlarmDefReader reader(theApp());
     ASSERT_EQ(reader.Generate(), 1);
     CloseCrossReferenceFiles();
     EXPECT_EQ(env.textXref(), "Mask\tNo\tText-ID\r\n!ALARM\t5\t20\r\n!ALARM\t9\t31\r\n");
@@ -109,7 +109,7 @@ TEST(AlarmDefinitionsTest, InvalidLinesGiveMessage10OnceAndTheOthersAreWritten) 
     using namespace std::string_literals;
     env.write("Alarm.adf",
               "\n5;100;1;AB;3;20\n1;2;3;;5;6;7;8\n1;99999999999;1;A;1;1;1;1\n3;4;5;Q\0;1;2;3;4\n8;1;1;OK;0;0;0;0"s);
-    CResAlarmDefReader reader(kHeaderTemplate);
+    CResAlarmDefReader reader(theApp());
     EXPECT_EQ(reader.Generate(), 0);
     EXPECT_EQ(env.messages(), (std::vector<std::pair<int, std::string>>{{10, "Ungültige Alarmdefinition!"}}));
     ASSERT_EQ(reader.EntryCount(), 1u);
@@ -121,7 +121,7 @@ TEST(AlarmDefinitionsTest, InvalidLinesGiveMessage10OnceAndTheOthersAreWritten) 
 TEST(AlarmDefinitionsTest, NoFileGivesOkAndNoRecordAnUnreadableOneNoMessage) {
     {
         SectionEnvironment env;
-        CResAlarmDefReader reader(kHeaderTemplate);
+        CResAlarmDefReader reader(theApp());
         EXPECT_EQ(reader.Generate(), 1);
         EXPECT_EQ(env.log.ProgressLines(), (std::vector<std::string>{"Generierte Alarmdefinitionen :", "... OK"}));
         EXPECT_EQ(reader.Size(), 0u);
@@ -130,7 +130,7 @@ TEST(AlarmDefinitionsTest, NoFileGivesOkAndNoRecordAnUnreadableOneNoMessage) {
     {
         SectionEnvironment env;
         std::filesystem::create_directories(env.device() / "alarm.ADF");  // found, but no file to read
-        CResAlarmDefReader reader(kHeaderTemplate);
+        CResAlarmDefReader reader(theApp());
         EXPECT_EQ(reader.Generate(), 0);
         EXPECT_TRUE(env.messages().empty());
         EXPECT_EQ(reader.Size(), 0u);

@@ -22,7 +22,7 @@ TEST(CalendarTest, ProjectCalendarsGiveTheirRecords) {
        "switchTimes": [{"table": 3, "entries": [[6, 0, 1, 0]]}]},
       {"id": 2, "name": "unused", "inUse": false,
        "actions": [{"kind": 1, "table": 0, "params": [1, 0, 0, 0, 0, 0]}], "switchTimes": []}]})");
-    CResDiaryReader reader(kHeaderTemplate, env.model());
+    CResDiaryReader reader(theApp(), env.model());
     EXPECT_EQ(reader.Generate(), 1);
     EXPECT_EQ(ToHex(Written(reader)), ToHex(Hex("41 54 89 00 0A 00 00 00 28 00 00 00"  // 9000001, type 10, length 40
                                                 " 02 01 00 00 12 00 00 00"             // 2 actions, 1 table, offset 18
@@ -35,7 +35,7 @@ TEST(CalendarTest, ProjectCalendarsGiveTheirRecords) {
 
 TEST(CalendarTest, NoCalendarStillGivesOk) {
     SectionEnvironment env;
-    CResDiaryReader reader(kHeaderTemplate, env.model());
+    CResDiaryReader reader(theApp(), env.model());
     EXPECT_EQ(reader.Generate(), 1);
     EXPECT_EQ(env.log.ProgressLines(), (std::vector<std::string>{"Generierte Kalender :", "... OK"}));
     EXPECT_EQ(reader.Size(), 0u);

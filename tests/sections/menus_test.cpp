@@ -30,8 +30,8 @@ struct MenuRun {
 
 MenuRun RunMenu(SectionEnvironment& env, std::string_view file) {
     env.write("Menus/main.mnu", file);
-    CLogIDTableReader logIds;
-    CResMenuReader reader(logIds, kHeaderTemplate, env.model());
+    CLogIDTableReader logIds{theApp()};
+    CResMenuReader reader(theApp(), logIds, env.model());
     EXPECT_EQ(reader.Generate(), 0);
     return {ToHex(Written(reader)), reader.Menus().size()};
 }
@@ -224,8 +224,8 @@ TEST(MenusTest, AMenuTableThatCannotBeCreatedGivesMessageBox10214AndNoMenus) {
         EXPECT_EQ(icon, MessageIcon::Exclamation);
     });
     auto unselected = CreateProjectModel();  // a project model without its device: no table can be made
-    CLogIDTableReader logIds;
-    CResMenuReader reader(logIds, kHeaderTemplate, *unselected);
+    CLogIDTableReader logIds{theApp()};
+    CResMenuReader reader(theApp(), logIds, *unselected);
     EXPECT_EQ(reader.Generate(), 0);
     const std::string table = (env.device() / "MENU").string();
     EXPECT_EQ(boxes, std::vector<std::string>{"Fehler beim Erzeugen der Datenbankdatei\n'" + table + "'!"});
@@ -244,8 +244,8 @@ TEST(MenusTest, AMenuTableLockedByAnotherProcessGivesNoBox) {
     ScopedMessageBoxHandler handler([&](const std::string& text, MessageIcon) { boxes.push_back(text); });
     HeldWriteLock lock(env.device() / "project.db");
     ASSERT_TRUE(lock.Held());
-    CLogIDTableReader logIds;
-    CResMenuReader reader(logIds, kHeaderTemplate, env.model());
+    CLogIDTableReader logIds{theApp()};
+    CResMenuReader reader(theApp(), logIds, env.model());
     EXPECT_EQ(reader.Generate(), 0);
     EXPECT_TRUE(boxes.empty());
     EXPECT_FALSE(env.model().LockFailure().empty());
@@ -264,8 +264,8 @@ TEST(MenusTest, AMenuFileAboveTheLimitIsNamedAndLeftOut) {
         env.write("MENUS/main.mnu", menu);
         const std::filesystem::path file = env.device() / "MENUS" / "main.mnu";
         std::filesystem::resize_file(file, nSize);  // NUL bytes after the items, sparse
-        CLogIDTableReader logIds;
-        CResMenuReader reader(logIds, kHeaderTemplate, env.model());
+        CLogIDTableReader logIds{theApp()};
+        CResMenuReader reader(theApp(), logIds, env.model());
         EXPECT_EQ(reader.Generate(), 0);
         if (nSize > CResMenu::kMaxFileSize) {
             EXPECT_EQ(reader.Menus().size(), 0u);

@@ -2,6 +2,7 @@
 // library's sscanf gives for the same bounded lines; random menu texts and
 // calendar structures always give records that the inspector decodes without
 // a problem (and, under the sanitizers, nothing is read outside any buffer).
+#include "app/tarvik_app.h"
 #include "image/dump.h"
 #include "image/image_fixture.h"
 #include "section_fixture.h"
@@ -127,7 +128,7 @@ TEST(RandomInputTest, RandomMenuTextsGiveSoundRecords) {
         CResMenu menu(factory);
         menu.m_nMenuId = 11000001;
         menu.Parse(text);
-        menu.LayOut();
+        menu.LayOut(theApp());
         EXPECT_EQ(factory.NodeCount(), menu.NodeCount() + 1);
         const std::vector<std::string> problems = MenuProblems(menu);
         EXPECT_TRUE(problems.empty()) << problems.front();

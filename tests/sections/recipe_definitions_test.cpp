@@ -37,7 +37,7 @@ TEST(RecipeDefinitionsTest, PumpsGivesTheBlockOfTheRecordTable) {
     SectionEnvironment env(kProject);
     KnowDataPoints();
     env.write("Recipe/PUMPS.rdf", "12\r\n15\r\n");
-    CRecipeDefinitionsReader reader(env.model());
+    CRecipeDefinitionsReader reader(theApp(), env.model(), theApp().m_mapDataPointIds);
     EXPECT_EQ(reader.Generate(), 1);
     EXPECT_TRUE(env.messages().empty());
     EXPECT_EQ(ToHex(Written(reader)),
@@ -52,6 +52,28 @@ TEST(RecipeDefinitionsTest, PumpsGivesTheBlockOfTheRecordTable) {
         env.log.ProgressLines(),
         (std::vector<std::string>{"Generierte Rezeptdefinitionen:", " ...  (Rezeptdefinition=PUMPS) DataPoint=TEMP",
                                   " ...  (Rezeptdefinition=PUMPS) DataPoint=LEVEL"}));
+}
+
+// A line's data point counts when the names handed to the reader know it; the
+// process's application object is not asked.
+TEST(RecipeDefinitionsTest, TheDataPointNamesAreThoseHandedToTheReader) {
+    SectionEnvironment env(kProject);
+    env.write("Recipe/PUMPS.rdf", "12\r\n");
+    CTextMap names;
+    names.Assign("3000012", "TEMP");
+    CRecipeDefinitionsReader reader(theApp(), env.model(), names);
+    EXPECT_EQ(reader.Generate(), 1);
+    EXPECT_TRUE(env.messages().empty());
+    ASSERT_EQ(reader.Definitions().size(), 1u);
+    EXPECT_EQ(env.log.ProgressLines().back(), " ...  (Rezeptdefinition=PUMPS) DataPoint=TEMP");
+
+    KnowDataPoints();  // the process's names know it, the names handed over do not
+    const CTextMap none;
+    CRecipeDefinitionsReader without(theApp(), env.model(), none);
+    EXPECT_EQ(without.Generate(), 1);
+    EXPECT_EQ(
+        env.messages(),
+        (std::vector<std::pair<int, std::string>>{{34, "Rezeptdefinition 'PUMPS': Datenpunkt - ID 12 - unbekannt!"}}));
 }
 
 TEST(RecipeDefinitionsTest, UnknownDataPointsEmptyFilesAndLongNames) {
@@ -111,7 +133,7 @@ TEST(RecipeDefinitionsTest, UnknownDataPointsEmptyFilesAndLongNames) {
         SectionEnvironment env(kProject);
         KnowDataPoints();
         env.write("Recipe/" + c.strFile, c.strContent);
-        CRecipeDefinitionsReader reader(env.model());
+        CRecipeDefinitionsReader reader(theApp(), env.model(), theApp().m_mapDataPointIds);
         reader.Generate();
         EXPECT_EQ(env.messages(), c.messages);
         const test::Bytes bytes = Written(reader);
@@ -127,7 +149,7 @@ TEST(RecipeDefinitionsTest, DataLoggerOnlyFromFirmware210AsTheLastBlock) {
         KnowDataPoints();
         env.write("Recipe/PUMPS.rdf", "12\n");
         env.write("Datenlogger/Datenlogger.log", "20\n7\n");
-        CRecipeDefinitionsReader reader(env.model());
+        CRecipeDefinitionsReader reader(theApp(), env.model(), theApp().m_mapDataPointIds);
         reader.Generate();
         const auto& definitions = reader.Definitions();
         ASSERT_EQ(definitions.size(), fw >= 210 ? 2u : 1u);
@@ -151,7 +173,7 @@ TEST(RecipeDefinitionsTest, DataLoggerOnlyFromFirmware210AsTheLastBlock) {
 TEST(RecipeDefinitionsTest, UnreadableDataLoggerFileGivesMessage33AndNothingElse) {
     SectionEnvironment env(kProject, 230);
     std::filesystem::create_directories(env.device() / "datenlogger" / "datenlogger.log");
-    CRecipeDefinitionsReader reader(env.model());
+    CRecipeDefinitionsReader reader(theApp(), env.model(), theApp().m_mapDataPointIds);
     reader.Generate();
     EXPECT_EQ(env.messages(),
               (std::vector<std::pair<int, std::string>>{{33, "'datenlogger' - unbekannte Datenloggerdefinition!"}}));

@@ -46,9 +46,9 @@ struct LangFontRun {
 
     test::FontProject p;
     LogCapture log;
-    CLogIDTableReader logIds;
-    CResFontList fonts{theApp().m_HdrTemplate, logIds, p.model()};
-    CLangFontReader reader;
+    CLogIDTableReader logIds{theApp()};
+    CResFontList fonts{theApp(), logIds, p.model()};
+    CLangFontReader reader{theApp()};
     int result = 0;
 };
 

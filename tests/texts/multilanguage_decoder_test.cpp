@@ -51,13 +51,13 @@ protected:
         CodePage::setActive(CodePage::windows1252());
     }
     LogCapture m_log;
-    CLogIDTableReader m_logIds;
+    CLogIDTableReader m_logIds{theApp()};
     std::unique_ptr<ProjectModel> m_project = CreateProjectModel();
 };
 
 TEST_P(DecoderTest, EveryRowWithItsTextsInEveryLanguage) {
     const bool unicode = GetParam();
-    CMultilanguageidtableReader reader(*m_project, m_logIds, unicode);
+    CMultilanguageidtableReader reader(theApp(), *m_project, m_logIds, unicode);
     ASSERT_EQ(
         reader.Generate({{1, 0x0407, u"Grüße", 0}, {2, 0x0407, u"Zeile 1\\nZeile 2", 0}, {3, 0x0407, u"", 0}},
                         {{1, 0x0409, u"Greetings", 0}, {3, 0x0409, u"empty in German", 0}, {1, 0x040C, u"Salut", 0}}),
@@ -97,9 +97,9 @@ INSTANTIATE_TEST_SUITE_P(Modes, DecoderTest, ::testing::Values(false, true),
 TEST(DecoderDamage, OffsetOffATextAndUnsortedRows) {
     theApp().Reset();
     LogCapture log;
-    CLogIDTableReader logIds;
+    CLogIDTableReader logIds{theApp()};
     const auto project = CreateProjectModel();
-    CMultilanguageidtableReader reader(*project, logIds, false);
+    CMultilanguageidtableReader reader(theApp(), *project, logIds, false);
     ASSERT_EQ(reader.Generate({{1, 0x0407, u"abc", 0}, {2, 0x0407, u"de", 0}}, {}), 1);
     std::vector<test::TestRecord> records = SectionRecords(reader);
     LeWriter w(records[0].payload);
@@ -120,9 +120,9 @@ TEST(DecoderDamage, OffsetOffATextAndUnsortedRows) {
 TEST(DecoderDamage, TextTableWithoutIdTable) {
     theApp().Reset();
     LogCapture log;
-    CLogIDTableReader logIds;
+    CLogIDTableReader logIds{theApp()};
     const auto project = CreateProjectModel();
-    CMultilanguageidtableReader reader(*project, logIds, false);
+    CMultilanguageidtableReader reader(theApp(), *project, logIds, false);
     ASSERT_EQ(reader.Generate({{1, 0x0407, u"abc", 0}}, {}), 1);
     std::vector<test::TestRecord> records = SectionRecords(reader);
     records.erase(records.begin());  // drop the ID table

@@ -74,7 +74,7 @@ protected:
     }
 
     LogCapture m_log;
-    CLogIDTableReader m_logIds;
+    CLogIDTableReader m_logIds{theApp()};
     std::unique_ptr<ProjectModel> m_project = CreateProjectModel();
 };
 
@@ -122,7 +122,7 @@ TEST(PrepareText, CutKeepsSurrogatePairsWhole) {
 }
 
 TEST_F(IdTableTest, DefaultLanguageOnlyWholeSection) {
-    CMultilanguageidtableReader reader(*m_project, m_logIds, false);
+    CMultilanguageidtableReader reader(theApp(), *m_project, m_logIds, false);
     ASSERT_EQ(reader.Generate({T(1, 0x0407, u"Ein"), T(2, 0x0407, u"T\u00FCr")}, {}), 1);
 
     Expect e;
@@ -149,7 +149,7 @@ TEST_F(IdTableTest, DefaultLanguageOnlyWholeSection) {
 // second English run is a language of its own), rows for IDs of one language
 // only, 0xFFFFFFFF where a language lacks the text.
 TEST_F(IdTableTest, OtherLanguagesUnicode) {
-    CMultilanguageidtableReader reader(*m_project, m_logIds, true);
+    CMultilanguageidtableReader reader(theApp(), *m_project, m_logIds, true);
     ASSERT_EQ(reader.Generate(
                   {T(1, 0x0407, u"Ja"), T(3, 0x0407, u"Nur deutsch")},
                   {T(1, 0x0409, u"Yes"), T(2, 0x0409, u"Only English"), T(1, 0x040C, u"Oui"), T(1, 0x0409, u"Yeah")}),
@@ -191,7 +191,7 @@ TEST_F(IdTableTest, OtherLanguagesUnicode) {
 }
 
 TEST_F(IdTableTest, RepeatedDefaultIdOneRowMessage15EachTime) {
-    CMultilanguageidtableReader reader(*m_project, m_logIds, false);
+    CMultilanguageidtableReader reader(theApp(), *m_project, m_logIds, false);
     ASSERT_EQ(reader.Generate({T(4, 0x0407, u"a"), T(4, 0x0407, u"b"), T(4, 0x0407, u"c")}, {}), 1);
     EXPECT_EQ(reader.IdList(), std::vector<std::uint32_t>{2000004});
     // Each repetition: the table's RG0020, then message 15.
@@ -206,7 +206,7 @@ TEST_F(IdTableTest, RepeatedDefaultIdOneRowMessage15EachTime) {
 }
 
 TEST_F(IdTableTest, EuroSignIn8BitMode) {
-    CMultilanguageidtableReader reader(*m_project, m_logIds, false);
+    CMultilanguageidtableReader reader(theApp(), *m_project, m_logIds, false);
     ASSERT_EQ(reader.Generate({T(1, 0x0407, u"5 \u20AC")}, {T(1, 0x0409, u"\u20AC 5")}), 1);
     EXPECT_EQ(Codes(), std::vector<int>{37});
     EXPECT_EQ(m_log.MessageLines()[0].strText, "RG0037: Der Text ID Eintrag '2000001' enthält Unicode-Zeichnen!");
@@ -218,13 +218,13 @@ TEST_F(IdTableTest, EuroSignIn8BitMode) {
 }
 
 TEST_F(IdTableTest, CharacterCheckOnlyIn8BitMode) {
-    CMultilanguageidtableReader reader(*m_project, m_logIds, true);
+    CMultilanguageidtableReader reader(theApp(), *m_project, m_logIds, true);
     ASSERT_EQ(reader.Generate({T(1, 0x0407, u"5 \u20AC")}, {}), 1);
     EXPECT_TRUE(m_log.MessageLines().empty());
 }
 
 TEST_F(IdTableTest, NoDefaultTextNoSection) {
-    CMultilanguageidtableReader reader(*m_project, m_logIds, false);
+    CMultilanguageidtableReader reader(theApp(), *m_project, m_logIds, false);
     EXPECT_EQ(reader.Generate({}, {T(1, 0x0409, u"Yes")}), 0);
     EXPECT_EQ(reader.Size(), 0u);
     Bytes none;
@@ -238,7 +238,7 @@ TEST_F(IdTableTest, NoDefaultTextNoSection) {
 }
 
 TEST_F(IdTableTest, IdsZeroAndAllBitsNeverGetARow) {
-    CMultilanguageidtableReader reader(*m_project, m_logIds, false);
+    CMultilanguageidtableReader reader(theApp(), *m_project, m_logIds, false);
     const std::uint32_t toZero = 0u - 2000000u;  // + offset wraps to 0
     const std::uint32_t toAllBits = toZero - 1;  // + offset is 0xFFFFFFFF
     ASSERT_EQ(
@@ -249,7 +249,7 @@ TEST_F(IdTableTest, IdsZeroAndAllBitsNeverGetARow) {
 }
 
 TEST_F(IdTableTest, LogicalIdsOfDefaultTextsOnly) {
-    CMultilanguageidtableReader reader(*m_project, m_logIds, false);
+    CMultilanguageidtableReader reader(theApp(), *m_project, m_logIds, false);
     ASSERT_EQ(reader.Generate({T(1, 0x0407, u"a", 11), T(2, 0x0407, u"b", 12), T(3, 0x0407, u"c", 0)},
                               {T(4, 0x0409, u"d", 14)}),
               1);
@@ -264,7 +264,7 @@ TEST_F(IdTableTest, LogicalIdsOfDefaultTextsOnly) {
 }
 
 TEST_F(IdTableTest, TextExistsAndSortedIds) {
-    CMultilanguageidtableReader reader(*m_project, m_logIds, false);
+    CMultilanguageidtableReader reader(theApp(), *m_project, m_logIds, false);
     ASSERT_EQ(reader.Generate({T(5, 0x0407, u"a"), T(7, 0x0407, u"b")}, {T(9, 0x0409, u"c"), T(1, 0x0409, u"d")}), 1);
     EXPECT_EQ(reader.IdList(), (std::vector<std::uint32_t>{2000001, 2000005, 2000007, 2000009}));
     EXPECT_TRUE(reader.TextExists(1));
@@ -276,7 +276,7 @@ TEST_F(IdTableTest, TextExistsAndSortedIds) {
 // The bounds are the first and the last default-language text delivered; rows
 // of texts that only another language has below or above them stay in the table.
 TEST_F(IdTableTest, BoundsAreTheFirstAndLastDefaultLanguageText) {
-    CMultilanguageidtableReader reader(*m_project, m_logIds, false);
+    CMultilanguageidtableReader reader(theApp(), *m_project, m_logIds, false);
     ASSERT_EQ(reader.Generate({T(5, 0x0407, u"a"), T(7, 0x0407, u"b")}, {T(9, 0x0409, u"c"), T(1, 0x0409, u"d")}), 1);
     const Bytes out = Written(reader);
     LeReader r(out);
@@ -292,7 +292,7 @@ TEST_F(IdTableTest, MoreThan255LanguagesReported) {
     for (std::uint16_t lang = 1; lang <= 256; ++lang) {  // 256 other languages: 257 tables
         others.push_back(T(1, lang, u"x"));
     }
-    CMultilanguageidtableReader reader(*m_project, m_logIds, false);
+    CMultilanguageidtableReader reader(theApp(), *m_project, m_logIds, false);
     ASSERT_EQ(reader.Generate({T(1, 0x0407, u"a")}, others), 1);
     EXPECT_EQ(Codes(), std::vector<int>{9999});
     const Bytes out = Written(reader);
@@ -315,7 +315,7 @@ TEST_F(IdTableTest, MoreThan65534IdsReported) {
     for (std::uint32_t id = 1; id <= 65535; ++id) {
         texts.push_back(T(id, 0x0407, u"t"));
     }
-    CMultilanguageidtableReader reader(*m_project, m_logIds, false);
+    CMultilanguageidtableReader reader(theApp(), *m_project, m_logIds, false);
     ASSERT_EQ(reader.Generate(texts, {}), 1);
     EXPECT_EQ(Codes(), std::vector<int>{9999});
     EXPECT_EQ(reader.IdList().size(), 65534u);
@@ -343,7 +343,7 @@ TEST_F(IdTableTest, SurrogatesIn8BitMode) {
     };
     for (const Case& c : cases) {
         theApp().Reset();
-        CMultilanguageidtableReader reader(*m_project, m_logIds, false);
+        CMultilanguageidtableReader reader(theApp(), *m_project, m_logIds, false);
         ASSERT_EQ(reader.Generate({T(1, 0x0407, c.text)}, {T(1, 0x0409, c.text)}), 1);
         const Bytes out = Written(reader);
         const std::size_t first = 28 + 2 * 12;  // behind the ID table of one row
@@ -356,7 +356,7 @@ TEST_F(IdTableTest, SurrogatesIn8BitMode) {
 // IDs that only other languages have, in two languages and out of order: one
 // row each, every language's offset on its own text.
 TEST_F(IdTableTest, IdsOnlyInOtherLanguagesOneRowEach) {
-    CMultilanguageidtableReader reader(*m_project, m_logIds, true);
+    CMultilanguageidtableReader reader(theApp(), *m_project, m_logIds, true);
     ASSERT_EQ(reader.Generate({T(5, 0x0407, u"a")}, {T(9, 0x0409, u"b"), T(1, 0x0409, u"c"), T(1, 0x040C, u"d"),
                                                      T(3, 0x040C, u"e"), T(9, 0x040C, u"f"), T(5, 0x040C, u"g")}),
               1);

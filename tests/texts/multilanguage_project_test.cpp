@@ -58,14 +58,14 @@ protected:
     test::TempDir m_dir;
     std::unique_ptr<ProjectModel> m_project = CreateProjectModel();
     LogCapture m_log;
-    CLogIDTableReader m_logIds;
+    CLogIDTableReader m_logIds{theApp()};
 };
 
 using test::DecodedTexts;
 
 TEST_P(ProjectTextsTest, ExampleDecodedBackToTheProjectTexts) {
     const bool unicode = GetParam();
-    CMultilanguageidtableReader reader(*m_project, m_logIds, unicode);
+    CMultilanguageidtableReader reader(theApp(), *m_project, m_logIds, unicode);
     ASSERT_EQ(reader.Generate(), 1);
     EXPECT_TRUE(m_log.MessageLines().empty());
 
@@ -131,8 +131,8 @@ TEST(ProjectTexts, NoDefaultLanguageText) {
     ASSERT_EQ(project->SetDevicePath(dir.path().string()), 1);
     ASSERT_EQ(project->ReplaceModel(*data), 1);
     LogCapture log;
-    CLogIDTableReader logIds;
-    CMultilanguageidtableReader reader(*project, logIds, false);
+    CLogIDTableReader logIds{theApp()};
+    CMultilanguageidtableReader reader(theApp(), *project, logIds, false);
     EXPECT_EQ(reader.Generate(), 0);
     EXPECT_EQ(reader.Size(), 0u);
     ASSERT_EQ(log.ProgressLines().size(), 2u);

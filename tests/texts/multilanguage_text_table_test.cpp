@@ -63,7 +63,7 @@ protected:
 
 TEST_F(TextTableTest, ThreeCharacterText8Bit) {
     CMultilanguagetexttable t;
-    t.SetHeader(theApp().m_HdrTemplate);
+    t.SetHeader(theApp().m_HdrTemplate, theApp().NextSystemId());
     t.SetLanguageIndex(0);
     t.SetLanguageCode(0x0407);
     t.SetFontId(0);
@@ -83,7 +83,7 @@ TEST_F(TextTableTest, ThreeCharacterText8Bit) {
 
 TEST_F(TextTableTest, ThreeCharacterTextUtf16) {
     CMultilanguagetexttableW t;
-    t.SetHeader(theApp().m_HdrTemplate);
+    t.SetHeader(theApp().m_HdrTemplate, theApp().NextSystemId());
     t.SetLanguageIndex(2);
     t.SetLanguageCode(0x0C07);  // sublanguage 3
     t.SetFontId(0x11223344);
@@ -123,7 +123,7 @@ TEST_F(TextTableTest, LanguageNames) {
 
 TEST_F(TextTableTest, NameTextKeptAndOffsetsUnmoved) {
     CMultilanguagetexttable t;
-    t.SetHeader(theApp().m_HdrTemplate);
+    t.SetHeader(theApp().m_HdrTemplate, theApp().NextSystemId());
     EXPECT_EQ(t.AddText(0xFFFFFFFF, "Meine Sprache"), 0u);
     t.SetLanguageCode(0x0409);
     EXPECT_EQ(t.Name(), "Meine Sprache");
@@ -201,7 +201,7 @@ TEST_F(TextTableTest, SignedDecimalIdInMessage) {
 
 TEST_F(TextTableTest, EmptyTableIsHeaderOnly) {
     CMultilanguagetexttable t;
-    t.SetHeader(theApp().m_HdrTemplate);
+    t.SetHeader(theApp().m_HdrTemplate, theApp().NextSystemId());
     EXPECT_EQ(t.Size(), 128u);
     EXPECT_EQ(Written(t), Header(8000001, 128, "NEUTRAL LANGUAGE", 0, 0, 0, 0));
 }

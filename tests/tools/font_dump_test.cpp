@@ -103,10 +103,10 @@ TEST(FontDumpTest, FontRecordsDecodedAndRasterGlyphsExtractedAsSheets) {
     p.Write("Device.Set", "[Fonts]\n1031-GRID=SANS\n");
     p.WriteProjectSet("[Languages/Fonts]\n1031=1\n");
     LogCapture log;
-    CLogIDTableReader logIds;
-    CResFontList fonts(theApp().m_HdrTemplate, logIds, p.model());
+    CLogIDTableReader logIds{theApp()};
+    CResFontList fonts(theApp(), logIds, p.model());
     fonts.Generate();
-    CLangFontReader langFonts;
+    CLangFontReader langFonts(theApp());
     langFonts.Read(fonts);
     std::vector<test::TestRecord> records{test::SystemInfoRecord()};
     SplitRecords(Written(fonts), records);
