@@ -214,9 +214,25 @@ std::uint32_t elementType(const Json& j, const std::string& path) {
 // or notes the key (the keys an object may have, the defaults the export leaves out).
 
 template <typename IO, typename P>
+    requires FlatRecord<std::remove_const_t<P>>
 void Mapping(IO& io, P& x) {
     ForEachField<std::remove_const_t<P>>([&](const auto& f, std::size_t) { io.field(f, x.*(f.member)); });
 }
+
+// A text: its numbers, then its languages.
+template <typename IO, typename T>
+    requires std::is_same_v<std::remove_const_t<T>, ProjectText>
+void Mapping(IO& io, T& x) {
+    using P = ProjectText;
+    io.field(Field{.pszKey = "id", .pszColumn = "id", .member = &P::nId, .bRequired = true}, x.nId);
+    io.field(Field{.pszKey = "logicalId", .pszColumn = "logical_id", .member = &P::nLogicalId}, x.nLogicalId);
+    io.field(Field{.pszKey = "unused", .pszColumn = "unused", .member = &P::bUnused}, x.bUnused);
+    io.languages("texts", x.mapTexts);
+}
+
+// The record kinds with a mapping.
+template <typename P>
+concept MappedRecord = FlatRecord<P> || std::is_same_v<P, ProjectText>;
 
 // Reads each field from the record's object, checked as its type and row ask.
 class JsonReadIO {
@@ -234,6 +250,23 @@ public:
         }
     }
 
+    // An object of language code -> text (required).
+    void languages(const char* key, std::map<std::uint16_t, std::string>& texts) {
+        const Json* languages = member(m_j, key);
+        const std::string lp = at(m_path, key);
+        if (!languages) fault(lp, "missing");
+        if (!languages->is_object()) fault(lp, "an object of language code -> text is expected");
+        for (const auto& [code, value] : languages->items()) {
+            unsigned n = 0;
+            const auto [ptr, ec] = std::from_chars(code.data(), code.data() + code.size(), n);
+            if (ec != std::errc() || ptr != code.data() + code.size() || n > 0xFFFF) {
+                fault(at(lp, code), "the key must be a language code (\"1031\")");
+            }
+            if (!value.is_string()) fault(at(lp, code), "a text is expected");
+            texts[static_cast<std::uint16_t>(n)] = value.get<std::string>();
+        }
+    }
+
 private:
     const Json& m_j;
     const std::string& m_path;
@@ -247,6 +280,12 @@ public:
     template <typename F, typename M>
     void field(const F& f, const M& value) {
         j[f.pszKey] = value;
+    }
+
+    void languages(const char* key, const std::map<std::uint16_t, std::string>& texts) {
+        Json languages = Json::object();
+        for (const auto& [language, value] : texts) languages[std::to_string(language)] = value;
+        j[key] = std::move(languages);
     }
 };
 
@@ -268,9 +307,11 @@ public:
             defaults.emplace_back(f.pszKey, f.nDefault);
         }
     }
+
+    void languages(const char* key, const std::map<std::uint16_t, std::string>&) { keys.push_back(key); }
 };
 
-template <typename P>
+template <MappedRecord P>
 const JsonKeysIO& KeysOf() {
     static const JsonKeysIO io = [] {
         JsonKeysIO k;
@@ -282,7 +323,7 @@ const JsonKeysIO& KeysOf() {
 }
 
 // The record's object: no key outside its table, then each field in the order of the table.
-template <typename P>
+template <MappedRecord P>
 P readRecord(const Json& v, const std::string& p) {
     const std::vector<const char*>& keys = KeysOf<P>().keys;
     if (!v.is_object()) fault(p, "an object is expected");
@@ -294,28 +335,6 @@ P readRecord(const Json& v, const std::string& p) {
     P x;
     JsonReadIO io(v, p);
     Mapping(io, x);
-    return x;
-}
-
-ProjectText readText(const Json& v, const std::string& p) {
-    const Json& j = object(v, p, {"id", "logicalId", "unused", "texts"});
-    ProjectText x;
-    x.nId = number<std::uint32_t>(j, p, "id", std::nullopt);
-    x.nLogicalId = number<std::uint16_t>(j, p, "logicalId", 0);
-    x.bUnused = boolean(j, p, "unused", false);
-    const Json* languages = member(j, "texts");
-    const std::string lp = at(p, "texts");
-    if (!languages) fault(lp, "missing");
-    if (!languages->is_object()) fault(lp, "an object of language code -> text is expected");
-    for (const auto& [key, value] : languages->items()) {
-        unsigned code = 0;
-        const auto [ptr, ec] = std::from_chars(key.data(), key.data() + key.size(), code);
-        if (ec != std::errc() || ptr != key.data() + key.size() || code > 0xFFFF) {
-            fault(at(lp, key), "the key must be a language code (\"1031\")");
-        }
-        if (!value.is_string()) fault(at(lp, key), "a text is expected");
-        x.mapTexts[static_cast<std::uint16_t>(code)] = value.get<std::string>();
-    }
     return x;
 }
 
@@ -1002,7 +1021,7 @@ private:
                 break;
             }
             case ProjectSection::Texts: {
-                const ProjectText x = readText(j, p);
+                const auto x = readRecord<ProjectText>(j, p);
                 checkText(x, p, m_sink);
                 m_sink.add(x);
                 break;
@@ -1188,7 +1207,7 @@ const std::array<SectionOf, 9>& Sections() {
         {"drivers", KeysOf<ProjectDriver>().defaults},
         {"devices", KeysOf<ProjectDevice>().defaults},
         {"dataPoints", KeysOf<ProjectDataPoint>().defaults},
-        {"texts", {{"logicalId", 0}, {"unused", false}}},
+        {"texts", KeysOf<ProjectText>().defaults},
         {"bitmaps", KeysOf<ProjectFileEntry>().defaults},
         {"fonts", KeysOf<ProjectFileEntry>().defaults},
         {"menus", KeysOf<ProjectFileEntry>().defaults},
@@ -1225,18 +1244,12 @@ void OmitDefaults(Json& root) {
 
 // --- one record's object: what both the whole document and the streaming writer write ---
 
-// A flat record kind: its mapping with the writing IO.
-template <FlatRecord P>
+// A flat record kind or a text: its mapping with the writing IO.
+template <MappedRecord P>
 Json RecordJson(const P& x) {
     JsonWriteIO io;
     Mapping(io, x);
     return std::move(io.j);
-}
-
-Json RecordJson(const ProjectText& x) {
-    Json languages = Json::object();
-    for (const auto& [language, value] : x.mapTexts) languages[std::to_string(language)] = value;
-    return Json({{"id", x.nId}, {"logicalId", x.nLogicalId}, {"unused", x.bUnused}, {"texts", languages}});
 }
 
 Json RecordJson(const ProjectCalendar& c) {

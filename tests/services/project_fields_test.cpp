@@ -1,7 +1,8 @@
 // The field tables of the flat record kinds (driver, device, data point, file
 // entry): their rows agree with the database's tables column by column, their
-// record places lie inside the record without overlap, and every field goes
-// through the JSON format, the database and the record and comes back.
+// record places lie inside the record without overlap, and every field (and every
+// field of a text) goes through the JSON format, the database and the record and
+// comes back.
 #include "services/project_fields.h"
 #include "services/project_json.h"
 #include "services/project_model.h"
@@ -117,6 +118,7 @@ TEST(ProjectFieldsTest, EveryFieldGoesThroughJsonAndTheDatabaseAndBack) {
     data.bitmaps = {EveryFieldSet<ProjectFileEntry>()};
     data.fonts = data.bitmaps;
     data.menus = data.bitmaps;
+    data.texts = {ProjectText{.nId = 9, .nLogicalId = 3, .bUnused = true, .mapTexts = {{1031, "Ein"}, {1033, "On"}}}};
     // Without the defaults, the JSON text still names every field: none holds its default.
     const std::string json = ProjectToJson(data, JsonDefaults::Omit);
     const auto doc = nlohmann::ordered_json::parse(json);
@@ -134,6 +136,7 @@ TEST(ProjectFieldsTest, EveryFieldGoesThroughJsonAndTheDatabaseAndBack) {
     EXPECT_EQ(keysOf("devices"), tableKeys(ProjectDevice{}));
     EXPECT_EQ(keysOf("dataPoints"), tableKeys(ProjectDataPoint{}));
     EXPECT_EQ(keysOf("menus"), tableKeys(ProjectFileEntry{}));
+    EXPECT_EQ(keysOf("texts"), (std::vector<std::string>{"id", "logicalId", "unused", "texts"}));
 
     ProjectFixture f(json);
     const std::optional<ProjectData> back = f.model().ReadModel();
@@ -144,6 +147,7 @@ TEST(ProjectFieldsTest, EveryFieldGoesThroughJsonAndTheDatabaseAndBack) {
     EXPECT_EQ(back->bitmaps, data.bitmaps);
     EXPECT_EQ(back->fonts, data.fonts);
     EXPECT_EQ(back->menus, data.menus);
+    EXPECT_EQ(back->texts, data.texts);
 }
 
 TEST(ProjectFieldsTest, TheDataPointRecordGivesBackEveryFieldItCarries) {
