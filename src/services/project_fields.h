@@ -48,13 +48,13 @@ struct Field {
     const char* pszKey;     // the JSON key
     const char* pszColumn;  // the SQL column
     M R::*member;
-    std::int64_t nDefault = 0;  // what import takes for a missing key (numbers, true / false; texts: "")
-    bool bRequired = false;     // a missing key is refused (the record's key, a name that must be there)
-    std::size_t nMaxChars = 0;  // a text: the characters the record can carry
-    std::size_t nOffset = kNoPlace;  // the place in the delivered record (kNoPlace: not in it) ...
-    std::size_t nWidth = 0;          // ... and the width of a text there
-    unsigned nScope = 0;        // data points: FieldScope
-    char cTrue = 1;             // a true / false field: the byte of true in the record
+    std::size_t nMaxChars = 0;       // a text: the characters the record can carry
+    std::size_t nOffset = kNoPlace;  // the place in the delivered record (kNoPlace: not in it)
+    unsigned nScope = 0;             // data points: FieldScope
+    bool bRequired = false;          // a missing key is refused (the record's key, a name that must be there)
+    std::int64_t nDefault = 0;       // what import takes for a missing key (numbers, true / false; texts: "")
+    char cTrue = 1;                  // a true / false field: the byte of true in the record
+    std::size_t nWidth = 0;          // a text's bytes in the record, its end mark included (0: nMaxChars + 1)
     using Member = M;
 };
 
@@ -73,6 +73,12 @@ constexpr std::int64_t FieldMax() {
     else return static_cast<std::int64_t>(std::numeric_limits<M>::max());
 }
 
+// The bytes of a text field in its record.
+template <typename F>
+constexpr std::size_t TextWidth(const F& f) {
+    return f.nWidth != 0 ? f.nWidth : f.nMaxChars + 1;
+}
+
 // Whether the field is written into its delivered record.
 template <typename F>
 constexpr bool InRecord(const F& f) {
@@ -80,18 +86,25 @@ constexpr bool InRecord(const F& f) {
 }
 
 // --- the tables -------------------------------------------------------------------
-// Rows in the order of the JSON keys and of the SQL columns; the first row is the record's key.
+// Rows in the order of the JSON keys and of the SQL columns; the first row is the
+// record's key. A row: JSON key, SQL column, member, the limit of a text, its offset in
+// the delivered record (kNoPlace: not in it), for a data point the structures that carry
+// it (FieldScope); then, where they are not the usual, required, the default of a missing
+// key, the byte of true and a text's width in the record (other than its limit + 1).
 
+inline constexpr bool kRequired = true, kOptional = false;
+
+// clang-format off
 template <typename P = ProjectDriver>
 constexpr auto DriverFieldTable() {
     using L = ProjectLimits;
     return std::tuple{
-        Field{.pszKey = "number", .pszColumn = "number", .member = &P::nNumber, .bRequired = true, .nOffset = 320},
-        Field{.pszKey = "name", .pszColumn = "name", .member = &P::strName, .nMaxChars = L::kDriverName, .nOffset = 12, .nWidth = 31},
-        Field{.pszKey = "type", .pszColumn = "type", .member = &P::strType, .nMaxChars = L::kDriverType, .nOffset = 43, .nWidth = 9},
-        Field{.pszKey = "secondText", .pszColumn = "second", .member = &P::strSecond, .nMaxChars = L::kDriverSecond, .nOffset = 52, .nWidth = 11},
-        Field{.pszKey = "parameters", .pszColumn = "parameters", .member = &P::strParameters, .nMaxChars = L::kDriverParameters, .nOffset = 63, .nWidth = 257},
-        Field{.pszKey = "dll", .pszColumn = "dll", .member = &P::strDll, .nMaxChars = L::kDriverDll},  // in the data point information
+        Field{"number",     "number",     &P::nNumber,       0,                    320, 0, kRequired},
+        Field{"name",       "name",       &P::strName,       L::kDriverName,       12},
+        Field{"type",       "type",       &P::strType,       L::kDriverType,       43},
+        Field{"secondText", "second",     &P::strSecond,     L::kDriverSecond,     52},
+        Field{"parameters", "parameters", &P::strParameters, L::kDriverParameters, 63},
+        Field{"dll",        "dll",        &P::strDll,        L::kDriverDll},  // in the data point information
     };
 }
 
@@ -99,12 +112,12 @@ template <typename P = ProjectDevice>
 constexpr auto DeviceFieldTable() {
     using L = ProjectLimits;
     return std::tuple{
-        Field{.pszKey = "number", .pszColumn = "number", .member = &P::nNumber, .bRequired = true, .nOffset = 12},
-        Field{.pszKey = "name", .pszColumn = "name", .member = &P::strName, .nMaxChars = L::kDeviceName, .nOffset = 14, .nWidth = 49},
-        Field{.pszKey = "type", .pszColumn = "type", .member = &P::strType, .nMaxChars = L::kDeviceType, .nOffset = 63, .nWidth = 41},
-        Field{.pszKey = "driver", .pszColumn = "driver", .member = &P::nDriver, .nDefault = -1, .nOffset = 104},
-        Field{.pszKey = "node", .pszColumn = "node", .member = &P::strNode, .nMaxChars = L::kDeviceNode, .nOffset = 106, .nWidth = 32},
-        Field{.pszKey = "parameters", .pszColumn = "parameters", .member = &P::strParameters, .nMaxChars = L::kDeviceParameters},  // a buffer of its own
+        Field{"number",     "number",     &P::nNumber,       0,              12,  0, kRequired},
+        Field{"name",       "name",       &P::strName,       L::kDeviceName, 14},
+        Field{"type",       "type",       &P::strType,       L::kDeviceType, 63},
+        Field{"driver",     "driver",     &P::nDriver,       0,              104, 0, kOptional, -1},
+        Field{"node",       "node",       &P::strNode,       L::kDeviceNode, 106, 0, kOptional, 0, 1, 32},  // 32 bytes
+        Field{"parameters", "parameters", &P::strParameters, L::kDeviceParameters},  // a buffer of its own
     };
 }
 
@@ -112,27 +125,30 @@ constexpr auto DeviceFieldTable() {
 template <typename P = ProjectDataPoint>
 constexpr auto DataPointFieldTable() {
     using L = ProjectLimits;
-    constexpr unsigned kAll = kInRecord | kInInfo | kInDPFields, kRecInfo = kInRecord | kInInfo;
+    constexpr unsigned kRec = kInRecord, kAll = kInRecord | kInInfo | kInDPFields, kRecInfo = kInRecord | kInInfo;
+    constexpr std::size_t kName = L::kDataPointName, kDescription = L::kDataPointDescription,
+                          kDefinition = L::kDataPointDefinition, kValue = L::kDataPointValue, kUnit = L::kDataPointUnit,
+                          kArgA = L::kDataPointArgA, kArgB = L::kDataPointArgB;
     return std::tuple{
-        Field{.pszKey = "id", .pszColumn = "id", .member = &P::nId, .bRequired = true, .nOffset = 12, .nScope = kAll},
-        Field{.pszKey = "name", .pszColumn = "name", .member = &P::strName, .bRequired = true, .nMaxChars = L::kDataPointName, .nOffset = 16, .nWidth = 31, .nScope = kAll},
-        Field{.pszKey = "description", .pszColumn = "description", .member = &P::strDescription, .nMaxChars = L::kDataPointDescription, .nOffset = 47, .nWidth = 49, .nScope = kInRecord},
-        Field{.pszKey = "selfDefined", .pszColumn = "self_defined", .member = &P::bSelfDefined, .nOffset = 96, .nScope = kInRecord, .cTrue = '8'},
-        Field{.pszKey = "definition", .pszColumn = "definition", .member = &P::strDefinition, .nMaxChars = L::kDataPointDefinition, .nOffset = 98, .nWidth = 48, .nScope = kInRecord},
-        Field{.pszKey = "type", .pszColumn = "type", .member = &P::nType, .nOffset = 146, .nScope = kAll},
-        Field{.pszKey = "device", .pszColumn = "device", .member = &P::nDevice, .nOffset = 148, .nScope = kRecInfo},
-        Field{.pszKey = "eValue", .pszColumn = "e_value", .member = &P::strEValue, .nMaxChars = L::kDataPointValue, .nOffset = 167, .nWidth = 17, .nScope = kInRecord},
-        Field{.pszKey = "sigMin", .pszColumn = "sig_min", .member = &P::strSigMin, .nMaxChars = L::kDataPointValue, .nOffset = 184, .nWidth = 17, .nScope = kInRecord},
-        Field{.pszKey = "sigMax", .pszColumn = "sig_max", .member = &P::strSigMax, .nMaxChars = L::kDataPointValue, .nOffset = 201, .nWidth = 17, .nScope = kInRecord},
-        Field{.pszKey = "measMin", .pszColumn = "meas_min", .member = &P::strMeasMin, .nMaxChars = L::kDataPointValue, .nOffset = 218, .nWidth = 17, .nScope = kInRecord},
-        Field{.pszKey = "measMax", .pszColumn = "meas_max", .member = &P::strMeasMax, .nMaxChars = L::kDataPointValue, .nOffset = 235, .nWidth = 17, .nScope = kInRecord},
-        Field{.pszKey = "unit", .pszColumn = "unit", .member = &P::strUnit, .nMaxChars = L::kDataPointUnit, .nOffset = 252, .nWidth = 22, .nScope = kInRecord},
-        Field{.pszKey = "accessType", .pszColumn = "access_type", .member = &P::nAccessType, .nOffset = 274, .nScope = kRecInfo},
-        Field{.pszKey = "elementCount", .pszColumn = "element_count", .member = &P::nElementCount, .nDefault = 1, .nOffset = 280, .nScope = kRecInfo},
-        Field{.pszKey = "logicalId", .pszColumn = "logical_id", .member = &P::nLogicalId, .nOffset = 484, .nScope = kInRecord},
-        Field{.pszKey = "argA", .pszColumn = "arg_a", .member = &P::strArgA, .nMaxChars = L::kDataPointArgA, .nScope = kInInfo},
-        Field{.pszKey = "argB", .pszColumn = "arg_b", .member = &P::strArgB, .nMaxChars = L::kDataPointArgB, .nScope = kInInfo},
-        Field{.pszKey = "properties", .pszColumn = "properties", .member = &P::nProperties, .nScope = kInDPFields},
+        Field{"id",           "id",            &P::nId,            0,            12,       kAll,     kRequired},
+        Field{"name",         "name",          &P::strName,        kName,        16,       kAll,     kRequired},
+        Field{"description",  "description",   &P::strDescription, kDescription, 47,       kRec},
+        Field{"selfDefined",  "self_defined",  &P::bSelfDefined,   0,            96,       kRec,     kOptional, 0, '8'},
+        Field{"definition",   "definition",    &P::strDefinition,  kDefinition,  98,       kRec},
+        Field{"type",         "type",          &P::nType,          0,            146,      kAll},
+        Field{"device",       "device",        &P::nDevice,        0,            148,      kRecInfo},
+        Field{"eValue",       "e_value",       &P::strEValue,      kValue,       167,      kRec},
+        Field{"sigMin",       "sig_min",       &P::strSigMin,      kValue,       184,      kRec},
+        Field{"sigMax",       "sig_max",       &P::strSigMax,      kValue,       201,      kRec},
+        Field{"measMin",      "meas_min",      &P::strMeasMin,     kValue,       218,      kRec},
+        Field{"measMax",      "meas_max",      &P::strMeasMax,     kValue,       235,      kRec},
+        Field{"unit",         "unit",          &P::strUnit,        kUnit,        252,      kRec},
+        Field{"accessType",   "access_type",   &P::nAccessType,    0,            274,      kRecInfo},
+        Field{"elementCount", "element_count", &P::nElementCount,  0,            280,      kRecInfo, kOptional, 1},
+        Field{"logicalId",    "logical_id",    &P::nLogicalId,     0,            484,      kRec},
+        Field{"argA",         "arg_a",         &P::strArgA,        kArgA,        kNoPlace, kInInfo},
+        Field{"argB",         "arg_b",         &P::strArgB,        kArgB,        kNoPlace, kInInfo},
+        Field{"properties",   "properties",    &P::nProperties,    0,            kNoPlace, kInDPFields},
     };
 }
 
@@ -141,12 +157,13 @@ template <typename P = ProjectFileEntry>
 constexpr auto FileEntryFieldTable() {
     using L = ProjectLimits;
     return std::tuple{
-        Field{.pszKey = "id", .pszColumn = "id", .member = &P::nId, .bRequired = true, .nOffset = 0},
-        Field{.pszKey = "file", .pszColumn = "file", .member = &P::strFile, .bRequired = true, .nMaxChars = L::kFileName, .nOffset = 4, .nWidth = 272},
-        Field{.pszKey = "logicalId", .pszColumn = "logical_id", .member = &P::nLogicalId, .nOffset = 276},
-        Field{.pszKey = "unused", .pszColumn = "unused", .member = &P::bUnused},  // the thinning mark, not in the record
+        Field{"id",        "id",         &P::nId,        0,            0, 0, kRequired},
+        Field{"file",      "file",       &P::strFile,    L::kFileName, 4, 0, kRequired},
+        Field{"logicalId", "logical_id", &P::nLogicalId, 0,            276},
+        Field{"unused",    "unused",     &P::bUnused},  // the thinning mark, not in the record
     };
 }
+// clang-format on
 
 // The record kinds that have a field table.
 template <typename P>

@@ -38,7 +38,7 @@ void PackFields(const P& x, FixedRecord<N>& out) {
     ForEachMember<P>(x, [&](const auto& f, const auto& value) {
         using M = std::remove_cvref_t<decltype(value)>;
         if (!InRecord(f)) return;
-        if constexpr (kTextMember<M>) PutFixedText(w, f.nOffset, f.nWidth, value);
+        if constexpr (kTextMember<M>) PutFixedText(w, f.nOffset, TextWidth(f), value);
         else if constexpr (std::is_same_v<M, bool>) w.u8(f.nOffset, value ? static_cast<std::uint8_t>(f.cTrue) : 0);
         else if constexpr (std::is_same_v<M, std::uint32_t>) w.u32(f.nOffset, value);
         else if constexpr (std::is_same_v<M, std::uint16_t>) w.u16(f.nOffset, value);

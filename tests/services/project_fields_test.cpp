@@ -69,10 +69,10 @@ std::string RecordPlacesFault(std::size_t recordSize) {
     ForEachField<P>([&](const auto& f, std::size_t i) {
         using M = typename std::remove_cvref_t<decltype(f)>::Member;
         if (!InRecord(f) || !fault.empty()) return;
-        std::size_t width = f.nWidth;
+        std::size_t width = TextWidth(f);
         if constexpr (!kTextMember<M>) width = std::is_same_v<M, bool> ? 1 : sizeof(M);
         if constexpr (kTextMember<M>) {
-            if (f.nWidth < f.nMaxChars + 1) fault = std::string(f.pszKey) + ": no room for its characters";
+            if (width < f.nMaxChars + 1) fault = std::string(f.pszKey) + ": no room for its characters";
         }
         if (f.nOffset + width > recordSize) fault = std::string(f.pszKey) + ": beyond the record";
         for (std::size_t b = f.nOffset; fault.empty() && b < f.nOffset + width; ++b) {
