@@ -311,7 +311,8 @@ bool ReadsAsStored(const DataPointView& row) {
     ForEachField<DataPointView>([&](const auto& field, std::size_t) {
         using M = typename std::remove_cvref_t<decltype(field)>::Member;
         if constexpr (kTextMember<M>) {
-            if (field.nScope & kInRecord) bPlain = bPlain && plain(row.*(field.member), field.nMaxChars);
+            if (field.nScope & kInRecord)
+                bPlain = bPlain && plain(row.*(field.member), field.nMaxChars);
         }
     });
     return bPlain;

@@ -118,42 +118,47 @@ void AppendStoredColumns(std::vector<StoredColumn>& out, const char* table) {
     });
 }
 
+constexpr StoredColumn kTextColumns[] = {
+    {"texts", "printf('%s (language %s)', id, language)", "language", 0, kU16Max},
+    {"texts", "printf('%s (language %s)', id, language)", "id", 0, kU32Max},
+    {"texts", "printf('%s (language %s)', id, language)", "text", kText, kNoNumber},
+    {"texts", "printf('%s (language %s)', id, language)", "logical_id", 0, kU16Max},
+    {"texts", "printf('%s (language %s)', id, language)", "unused", 0, 1},
+};
+constexpr StoredColumn kCalendarAndMaskColumns[] = {
+    {"calendars", "id", "id", 0, kU32Max},
+    {"calendars", "id", "name", kText, kNoNumber},
+    {"calendars", "id", "in_use", 0, 1},
+    {"calendar_actions", "calendar", "calendar", 0, kU32Max},
+    {"calendar_actions", "calendar", "kind", 0, kU8Max},
+    {"calendar_actions", "calendar", "table_no", 0, 29},
+    {"calendar_tables", "calendar", "calendar", 0, kU32Max},
+    {"calendar_tables", "calendar", "table_no", 0, 29},
+    {"mask_fields", TARVIK_MASK_KEY, "mask_name", kText, kNoNumber},
+    {"mask_fields", TARVIK_MASK_KEY, "field_no", kI16Min, kI16Max},
+    {"mask_fields", TARVIK_MASK_KEY, "element_id", 0, kU32Max},
+    {"mask_fields", TARVIK_MASK_KEY, "element_type", 0, kU32Max},
+    {"mask_fields", TARVIK_MASK_KEY, "x", 0, kU16Max},
+    {"mask_fields", TARVIK_MASK_KEY, "y", 0, kU16Max},
+    {"mask_fields", TARVIK_MASK_KEY, "user_type", 0, kU8Max},
+    {"mask_fields", TARVIK_MASK_KEY, "logical_id", 0, kU16Max},
+    {"mask_fields", TARVIK_MASK_KEY, "kind", 0, kU32Max},
+    {"mask_fields", TARVIK_MASK_KEY, "fields", kText, kNoNumber},
+};
+
+// Every checked column in the order of the tables: the record kinds with a field table
+// from their tables, the others written out above.
 const std::vector<StoredColumn>& StoredColumns() {
     static const std::vector<StoredColumn> columns = [] {
         std::vector<StoredColumn> c;
         AppendStoredColumns<ProjectDriver>(c, "drivers");
         AppendStoredColumns<ProjectDevice>(c, "devices");
         AppendStoredColumns<ProjectDataPoint>(c, "data_points");
-        c.insert(c.end(), {
-            {"texts", "printf('%s (language %s)', id, language)", "language", 0, kU16Max},
-            {"texts", "printf('%s (language %s)', id, language)", "id", 0, kU32Max},
-            {"texts", "printf('%s (language %s)', id, language)", "text", kText, kNoNumber},
-            {"texts", "printf('%s (language %s)', id, language)", "logical_id", 0, kU16Max},
-            {"texts", "printf('%s (language %s)', id, language)", "unused", 0, 1},
-        });
+        c.insert(c.end(), std::begin(kTextColumns), std::end(kTextColumns));
         AppendStoredColumns<ProjectFileEntry>(c, "bitmaps");
         AppendStoredColumns<ProjectFileEntry>(c, "fonts");
         AppendStoredColumns<ProjectFileEntry>(c, "menus");
-        c.insert(c.end(), {
-            {"calendars", "id", "id", 0, kU32Max},
-            {"calendars", "id", "name", kText, kNoNumber},
-            {"calendars", "id", "in_use", 0, 1},
-            {"calendar_actions", "calendar", "calendar", 0, kU32Max},
-            {"calendar_actions", "calendar", "kind", 0, kU8Max},
-            {"calendar_actions", "calendar", "table_no", 0, 29},
-            {"calendar_tables", "calendar", "calendar", 0, kU32Max},
-            {"calendar_tables", "calendar", "table_no", 0, 29},
-            {"mask_fields", TARVIK_MASK_KEY, "mask_name", kText, kNoNumber},
-            {"mask_fields", TARVIK_MASK_KEY, "field_no", kI16Min, kI16Max},
-            {"mask_fields", TARVIK_MASK_KEY, "element_id", 0, kU32Max},
-            {"mask_fields", TARVIK_MASK_KEY, "element_type", 0, kU32Max},
-            {"mask_fields", TARVIK_MASK_KEY, "x", 0, kU16Max},
-            {"mask_fields", TARVIK_MASK_KEY, "y", 0, kU16Max},
-            {"mask_fields", TARVIK_MASK_KEY, "user_type", 0, kU8Max},
-            {"mask_fields", TARVIK_MASK_KEY, "logical_id", 0, kU16Max},
-            {"mask_fields", TARVIK_MASK_KEY, "kind", 0, kU32Max},
-            {"mask_fields", TARVIK_MASK_KEY, "fields", kText, kNoNumber},
-        });
+        c.insert(c.end(), std::begin(kCalendarAndMaskColumns), std::end(kCalendarAndMaskColumns));
         return c;
     }();
     return columns;
@@ -352,7 +357,8 @@ template <typename P>
 std::string PrefixedColumns(std::string_view prefix) {
     std::string s;
     ForEachField<P>([&](const auto& f, std::size_t) {
-        if (!s.empty()) s += ", ";
+        if (!s.empty())
+            s += ", ";
         s += prefix;
         s += f.pszColumn;
     });
@@ -567,8 +573,10 @@ public:
             const auto p = recordOf<ProjectDataPoint>(row);
             std::optional<ProjectDevice> device;
             std::optional<ProjectDriver> driver;
-            if (row[kInfoDeviceFound].i != 0) device = recordOf<ProjectDevice>(Columns{row, kInfoDeviceColumn});
-            if (row[kInfoDriverFound].i != 0) driver = recordOf<ProjectDriver>(Columns{row, kInfoDriverColumn});
+            if (row[kInfoDeviceFound].i != 0)
+                device = recordOf<ProjectDevice>(Columns{row, kInfoDeviceColumn});
+            if (row[kInfoDriverFound].i != 0)
+                driver = recordOf<ProjectDriver>(Columns{row, kInfoDriverColumn});
             PackDataPointInfo(p, device ? &*device : nullptr, driver ? &*driver : nullptr, info);
             return 0;
         });
@@ -818,8 +826,8 @@ public:
                     fmt::format("SELECT {} FROM bitmaps WHERE id = :k1", FieldColumns<ProjectFileEntry>());
                 st = stmt(sql.c_str());
             } else if (mode == 5) {
-                static const std::string sql = fmt::format(
-                    "SELECT {} FROM bitmaps WHERE id >= :k1 ORDER BY id LIMIT 1", FieldColumns<ProjectFileEntry>());
+                static const std::string sql = fmt::format("SELECT {} FROM bitmaps WHERE id >= :k1 ORDER BY id LIMIT 1",
+                                                           FieldColumns<ProjectFileEntry>());
                 st = stmt(sql.c_str());
             } else {
                 return 0;
@@ -1745,10 +1753,14 @@ private:
     // What the read of a record kind names in its messages.
     template <typename P>
     static constexpr const char* RecordWhat() {
-        if constexpr (std::is_same_v<P, ProjectDriver>) return "driver";
-        else if constexpr (std::is_same_v<P, ProjectDevice>) return "device";
-        else if constexpr (std::is_same_v<P, ProjectFileEntry>) return "file entry";
-        else return "data point";
+        if constexpr (std::is_same_v<P, ProjectDriver>)
+            return "driver";
+        else if constexpr (std::is_same_v<P, ProjectDevice>)
+            return "device";
+        else if constexpr (std::is_same_v<P, ProjectFileEntry>)
+            return "file entry";
+        else
+            return "data point";
     }
 
     // A row of the columns of a record kind (FieldColumns, in the order of its field
@@ -1760,12 +1772,14 @@ private:
         std::int64_t key = 0;
         ForEachField<P>([&](const auto& f, std::size_t i) {
             using M = typename std::remove_cvref_t<decltype(f)>::Member;
-            if (scope != 0 && (f.nScope & scope) == 0) return;
+            if (scope != 0 && (f.nScope & scope) == 0)
+                return;
             const auto& cell = r[i];
             if constexpr (kTextMember<M>) {
                 out.*(f.member) = M(cell.s);
             } else {
-                if (i == 0) key = cell.i;
+                if (i == 0)
+                    key = cell.i;
                 out.*(f.member) = stored<M>(cell, RecordWhat<P>(), f.pszColumn, key);
             }
         });
@@ -1817,8 +1831,10 @@ private:
             std::string s;
             ForEachField<ProjectDataPoint>([&](const auto& f, std::size_t i) {
                 using M = typename std::remove_cvref_t<decltype(f)>::Member;
-                if (kTextMember<M> && i != FieldIndexOf<ProjectDataPoint, &ProjectDataPoint::strName>()) return;
-                if (!s.empty()) s += ", ";
+                if (kTextMember<M> && i != FieldIndexOf<ProjectDataPoint, &ProjectDataPoint::strName>())
+                    return;
+                if (!s.empty())
+                    s += ", ";
                 s += f.pszColumn;
             });
             return s;
@@ -1836,7 +1852,8 @@ private:
                 const std::size_t comma = std::min(rest.find(", "), rest.size());
                 const std::string_view name = rest.substr(0, comma);
                 ForEachField<ProjectDataPoint>([&](const auto& f, std::size_t i) {
-                    if (name == f.pszColumn) at[i] = column;
+                    if (name == f.pszColumn)
+                        at[i] = column;
                 });
                 ++column;
                 rest.remove_prefix(std::min(rest.size(), comma + 2));
@@ -1849,7 +1866,8 @@ private:
     static const DataPointPlaces& EnumerationPlaces() {
         static const DataPointPlaces places = [] {
             DataPointPlaces at;
-            for (std::size_t i = 0; i < at.size(); ++i) at[i] = i;
+            for (std::size_t i = 0; i < at.size(); ++i)
+                at[i] = i;
             return at;
         }();
         return places;
@@ -1868,13 +1886,15 @@ private:
             const CellRef cell = row[at[field]];
             return !cell.isText && cell.i >= min && cell.i <= max;
         };
-        if (!fits(kId, 0, kU32Max)) return false;
+        if (!fits(kId, 0, kU32Max))
+            return false;
         e = DataPointRows::Entry{};
         e.nId = static_cast<std::uint32_t>(row[at[kId]].i);
         bool bSound = true;
         ForEachField<P>([&](const auto& f, std::size_t i) {
             using M = typename std::remove_cvref_t<decltype(f)>::Member;
-            if constexpr (!kTextMember<M>) bSound = bSound && fits(i, FieldMin<M>(), FieldMax<M>());
+            if constexpr (!kTextMember<M>)
+                bSound = bSound && fits(i, FieldMin<M>(), FieldMax<M>());
         });
         const CellRef name = row[at[kName]];
         if (!bSound || names.size() + name.s.size() > kU32Max) {
@@ -1953,7 +1973,8 @@ private:
             m_oneRow.clear();
             m_oneRow.append(st);
             DataPointRows::Entry e;
-            if (briefOf(m_oneRow[0], BriefPlaces(), e, d.names)) d.entries.push_back(e);
+            if (briefOf(m_oneRow[0], BriefPlaces(), e, d.names))
+                d.entries.push_back(e);
             return true;
         });
         d.entries.shrink_to_fit();
@@ -1989,7 +2010,8 @@ private:
         }
         for (std::size_t r = 0; r < c.rows.size(); ++r) {
             DataPointRows::Entry e;
-            if (briefOf(c.rows[r], EnumerationPlaces(), e, d.names)) d.entries.push_back(e);
+            if (briefOf(c.rows[r], EnumerationPlaces(), e, d.names))
+                d.entries.push_back(e);
         }
         if (c.bExhausted) {
             d.bGathering = false;
@@ -2509,11 +2531,14 @@ private:
         static const std::string dataPoints =
             fmt::format("SELECT {} FROM data_points ORDER BY id", FieldColumns<ProjectDataPoint>());
         sqlite3_stmt* st = stmt(drivers.c_str());
-        while (fetchNext(st, row)) out.add(recordOf<ProjectDriver>(row));
+        while (fetchNext(st, row))
+            out.add(recordOf<ProjectDriver>(row));
         st = stmt(devices.c_str());
-        while (fetchNext(st, row)) out.add(recordOf<ProjectDevice>(row));
+        while (fetchNext(st, row))
+            out.add(recordOf<ProjectDevice>(row));
         st = stmt(dataPoints.c_str());
-        while (fetchNext(st, row)) out.add(recordOf<ProjectDataPoint>(row));
+        while (fetchNext(st, row))
+            out.add(recordOf<ProjectDataPoint>(row));
         st = stmt("SELECT id, language, text, logical_id, unused FROM texts ORDER BY id, language");
         std::optional<ProjectText> text;  // the ID whose languages are read
         while (fetchNext(st, row)) {
@@ -2531,11 +2556,12 @@ private:
             text->bUnused = stored<bool>(row[4], "text", "unused", id) || text->bUnused;
         }
         if (text) out.add(*text);
-        for (const auto& [section, table] : {std::pair{ProjectSection::Bitmaps, "bitmaps"},
-                                             std::pair{ProjectSection::Fonts, "fonts"},
-                                             std::pair{ProjectSection::Menus, "menus"}}) {
+        for (const auto& [section, table] :
+             {std::pair{ProjectSection::Bitmaps, "bitmaps"}, std::pair{ProjectSection::Fonts, "fonts"},
+              std::pair{ProjectSection::Menus, "menus"}}) {
             st = stmt(fmt::format("SELECT {} FROM {} ORDER BY id", FieldColumns<ProjectFileEntry>(), table).c_str());
-            while (fetchNext(st, row)) out.add(section, recordOf<ProjectFileEntry>(row));
+            while (fetchNext(st, row))
+                out.add(section, recordOf<ProjectFileEntry>(row));
         }
         st = stmt("SELECT id, name, in_use FROM calendars ORDER BY id");
         while (fetchNext(st, row)) out.add(calendarOf(row));

@@ -32,7 +32,6 @@ struct ProjectLimits {
     static constexpr std::size_t kMaskName = 30;
 };
 
-
 // Which delivered structures of a data point carry a field.
 enum FieldScope : unsigned {
     kInRecord = 1,    // the data point structure (GetDataPoint)
@@ -64,13 +63,17 @@ inline constexpr bool kTextMember = std::is_same_v<M, std::string> || std::is_sa
 // The range a stored number of a member's type may have (a text: min > max).
 template <typename M>
 constexpr std::int64_t FieldMin() {
-    if constexpr (kTextMember<M>) return 1;
-    else return static_cast<std::int64_t>(std::numeric_limits<M>::min());
+    if constexpr (kTextMember<M>)
+        return 1;
+    else
+        return static_cast<std::int64_t>(std::numeric_limits<M>::min());
 }
 template <typename M>
 constexpr std::int64_t FieldMax() {
-    if constexpr (kTextMember<M>) return 0;
-    else return static_cast<std::int64_t>(std::numeric_limits<M>::max());
+    if constexpr (kTextMember<M>)
+        return 0;
+    else
+        return static_cast<std::int64_t>(std::numeric_limits<M>::max());
 }
 
 // The bytes of a text field in its record.
@@ -168,16 +171,19 @@ constexpr auto FileEntryFieldTable() {
 // The record kinds that have a field table.
 template <typename P>
 concept FlatRecord = std::is_same_v<P, ProjectDriver> || std::is_same_v<P, ProjectDevice> ||
-                     std::is_same_v<P, ProjectFileEntry> || std::is_same_v<P, ProjectDataPoint> ||
-                     std::is_same_v<P, DataPointView>;
+    std::is_same_v<P, ProjectFileEntry> || std::is_same_v<P, ProjectDataPoint> || std::is_same_v<P, DataPointView>;
 
 // The table of a record kind.
 template <FlatRecord P>
 constexpr auto FieldTableOf() {
-    if constexpr (std::is_same_v<P, ProjectDriver>) return DriverFieldTable<P>();
-    else if constexpr (std::is_same_v<P, ProjectDevice>) return DeviceFieldTable<P>();
-    else if constexpr (std::is_same_v<P, ProjectFileEntry>) return FileEntryFieldTable<P>();
-    else return DataPointFieldTable<P>();
+    if constexpr (std::is_same_v<P, ProjectDriver>)
+        return DriverFieldTable<P>();
+    else if constexpr (std::is_same_v<P, ProjectDevice>)
+        return DeviceFieldTable<P>();
+    else if constexpr (std::is_same_v<P, ProjectFileEntry>)
+        return FileEntryFieldTable<P>();
+    else
+        return DataPointFieldTable<P>();
 }
 
 template <typename P>
@@ -189,7 +195,8 @@ constexpr void ForEachField(F&& f) {
     constexpr auto table = FieldTableOf<P>();
     [&]<std::size_t... I>(std::index_sequence<I...>) {
         (f(std::get<I>(table), I), ...);
-    }(std::make_index_sequence<std::tuple_size_v<decltype(table)>>{});
+    }
+    (std::make_index_sequence<std::tuple_size_v<decltype(table)>>{});
 }
 
 // Calls f(field, member) for every field of `value`, in order (`value` const or not).
@@ -204,7 +211,8 @@ constexpr std::size_t FieldIndexOf() {
     std::size_t index = kNoPlace;
     ForEachField<P>([&](const auto& field, std::size_t i) {
         if constexpr (std::is_same_v<std::remove_cvref_t<decltype(field.member)>, decltype(Member)>) {
-            if (field.member == Member) index = i;
+            if (field.member == Member)
+                index = i;
         }
     });
     return index;
@@ -216,7 +224,8 @@ const std::string& FieldColumns() {
     static const std::string columns = [] {
         std::string s;
         ForEachField<P>([&](const auto& field, std::size_t) {
-            if (!s.empty()) s += ", ";
+            if (!s.empty())
+                s += ", ";
             s += field.pszColumn;
         });
         return s;
@@ -232,11 +241,12 @@ void AssignFields(const From& from, To& to, unsigned scope = 0) {
         constexpr auto src = DataPointFieldTable<From>();
         constexpr auto dst = DataPointFieldTable<To>();
         ((scope == 0 || (std::get<I>(src).nScope & scope) != 0
-              ? void(to.*(std::get<I>(dst).member) = typename std::tuple_element_t<I, decltype(dst)>::Member(
-                         from.*(std::get<I>(src).member)))
+              ? void(to.*(std::get<I>(dst).member) =
+                         typename std::tuple_element_t<I, decltype(dst)>::Member(from.*(std::get<I>(src).member)))
               : void()),
          ...);
-    }(std::make_index_sequence<kFieldCount<From>>{});
+    }
+    (std::make_index_sequence<kFieldCount<From>>{});
 }
 
 inline DataPointView ViewOf(const ProjectDataPoint& p) {

@@ -214,14 +214,14 @@ std::uint32_t elementType(const Json& j, const std::string& path) {
 // or notes the key (the keys an object may have, the defaults the export leaves out).
 
 template <typename IO, typename P>
-    requires FlatRecord<std::remove_const_t<P>>
+requires FlatRecord<std::remove_const_t<P>>
 void Mapping(IO& io, P& x) {
     ForEachField<std::remove_const_t<P>>([&](const auto& f, std::size_t) { io.field(f, x.*(f.member)); });
 }
 
 // A text: its numbers, then its languages.
 template <typename IO, typename T>
-    requires std::is_same_v<std::remove_const_t<T>, ProjectText>
+requires std::is_same_v<std::remove_const_t<T>, ProjectText>
 void Mapping(IO& io, T& x) {
     using P = ProjectText;
     io.field(Field{.pszKey = "id", .pszColumn = "id", .member = &P::nId, .bRequired = true}, x.nId);
@@ -254,15 +254,18 @@ public:
     void languages(const char* key, std::map<std::uint16_t, std::string>& texts) {
         const Json* languages = member(m_j, key);
         const std::string lp = at(m_path, key);
-        if (!languages) fault(lp, "missing");
-        if (!languages->is_object()) fault(lp, "an object of language code -> text is expected");
+        if (!languages)
+            fault(lp, "missing");
+        if (!languages->is_object())
+            fault(lp, "an object of language code -> text is expected");
         for (const auto& [code, value] : languages->items()) {
             unsigned n = 0;
             const auto [ptr, ec] = std::from_chars(code.data(), code.data() + code.size(), n);
             if (ec != std::errc() || ptr != code.data() + code.size() || n > 0xFFFF) {
                 fault(at(lp, code), "the key must be a language code (\"1031\")");
             }
-            if (!value.is_string()) fault(at(lp, code), "a text is expected");
+            if (!value.is_string())
+                fault(at(lp, code), "a text is expected");
             texts[static_cast<std::uint16_t>(n)] = value.get<std::string>();
         }
     }
@@ -284,7 +287,8 @@ public:
 
     void languages(const char* key, const std::map<std::uint16_t, std::string>& texts) {
         Json languages = Json::object();
-        for (const auto& [language, value] : texts) languages[std::to_string(language)] = value;
+        for (const auto& [language, value] : texts)
+            languages[std::to_string(language)] = value;
         j[key] = std::move(languages);
     }
 };
@@ -298,7 +302,8 @@ public:
     template <typename F, typename M>
     void field(const F& f, const M&) {
         keys.push_back(f.pszKey);
-        if (f.bRequired) return;
+        if (f.bRequired)
+            return;
         if constexpr (kTextMember<M>) {
             defaults.emplace_back(f.pszKey, "");
         } else if constexpr (std::is_same_v<M, bool>) {
@@ -326,7 +331,8 @@ const JsonKeysIO& KeysOf() {
 template <MappedRecord P>
 P readRecord(const Json& v, const std::string& p) {
     const std::vector<const char*>& keys = KeysOf<P>().keys;
-    if (!v.is_object()) fault(p, "an object is expected");
+    if (!v.is_object())
+        fault(p, "an object is expected");
     for (const auto& [key, value] : v.items()) {
         if (std::none_of(keys.begin(), keys.end(), [&](const char* k) { return key == k; })) {
             fault(at(p, key), "no such field");
@@ -460,7 +466,8 @@ template <typename P>
 void checkRecordTexts(const P& x, const std::string& p) {
     ForEachField<P>([&](const auto& f, std::size_t) {
         using M = typename std::remove_cvref_t<decltype(f)>::Member;
-        if constexpr (kTextMember<M>) checkRecordText(p, f.pszKey, x.*(f.member), f.nMaxChars);
+        if constexpr (kTextMember<M>)
+            checkRecordText(p, f.pszKey, x.*(f.member), f.nMaxChars);
     });
 }
 

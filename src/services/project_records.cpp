@@ -37,30 +37,46 @@ void PackFields(const P& x, FixedRecord<N>& out) {
     LeWriter w = out.writer();
     ForEachMember<P>(x, [&](const auto& f, const auto& value) {
         using M = std::remove_cvref_t<decltype(value)>;
-        if (!InRecord(f)) return;
-        if constexpr (kTextMember<M>) PutFixedText(w, f.nOffset, TextWidth(f), value);
-        else if constexpr (std::is_same_v<M, bool>) w.u8(f.nOffset, value ? static_cast<std::uint8_t>(f.cTrue) : 0);
-        else if constexpr (std::is_same_v<M, std::uint32_t>) w.u32(f.nOffset, value);
-        else if constexpr (std::is_same_v<M, std::uint16_t>) w.u16(f.nOffset, value);
-        else w.i16(f.nOffset, value);
+        if (!InRecord(f))
+            return;
+        if constexpr (kTextMember<M>)
+            PutFixedText(w, f.nOffset, TextWidth(f), value);
+        else if constexpr (std::is_same_v<M, bool>)
+            w.u8(f.nOffset, value ? static_cast<std::uint8_t>(f.cTrue) : 0);
+        else if constexpr (std::is_same_v<M, std::uint32_t>)
+            w.u32(f.nOffset, value);
+        else if constexpr (std::is_same_v<M, std::uint16_t>)
+            w.u16(f.nOffset, value);
+        else
+            w.i16(f.nOffset, value);
     });
 }
 
 }  // namespace
 
-void PackDriver(const ProjectDriver& d, DriverRecord& out) { PackFields(d, out); }
-void PackDevice(const ProjectDevice& d, DeviceRecord& out) { PackFields(d, out); }
-void PackDataPoint(const DataPointView& p, DataPointRecord& out) { PackFields(p, out); }
-void PackDataPoint(const ProjectDataPoint& p, DataPointRecord& out) { PackFields(p, out); }
+void PackDriver(const ProjectDriver& d, DriverRecord& out) {
+    PackFields(d, out);
+}
+void PackDevice(const ProjectDevice& d, DeviceRecord& out) {
+    PackFields(d, out);
+}
+void PackDataPoint(const DataPointView& p, DataPointRecord& out) {
+    PackFields(p, out);
+}
+void PackDataPoint(const ProjectDataPoint& p, DataPointRecord& out) {
+    PackFields(p, out);
+}
 
 void UnpackDataPoint(const DataPointRecord& r, ProjectDataPoint& out) {
     const auto one = [&]<std::size_t I>() {
         constexpr auto f = std::get<I>(DataPointFieldTable<ProjectDataPoint>());
-        if constexpr (InRecord(f)) out.*(f.member) = FieldAt<ProjectDataPoint, f.member>(r);
+        if constexpr (InRecord(f))
+            out.*(f.member) = FieldAt<ProjectDataPoint, f.member>(r);
     };
     [&]<std::size_t... I>(std::index_sequence<I...>) {
         (one.template operator()<I>(), ...);
-    }(std::make_index_sequence<kFieldCount<ProjectDataPoint>>{});
+    }
+    (std::make_index_sequence<kFieldCount<ProjectDataPoint>>{});
 }
 
 char DataPointRecord::selfDefinedMarker() const {
@@ -153,7 +169,9 @@ void PackLangText(std::uint32_t id, std::uint16_t language, std::string_view utf
     w.u16(528, logicalId);           // logical ID
 }
 
-void PackFileRecord(const ProjectFileEntry& e, FileRecord& out) { PackFields(e, out); }
+void PackFileRecord(const ProjectFileEntry& e, FileRecord& out) {
+    PackFields(e, out);
+}
 
 void PackCalendar(const ProjectCalendar& c, CalendarStructure& out) {
     out.clear();

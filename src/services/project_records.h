@@ -60,11 +60,16 @@ auto FieldAt(const FixedRecord<N>& r) {
     constexpr auto f = std::get<FieldIndexOf<P, Member>()>(FieldTableOf<P>());
     static_assert(InRecord(f), "the field is not in the record");
     using M = typename decltype(f)::Member;
-    if constexpr (kTextMember<M>) return r.text(f.nOffset, TextWidth(f));
-    else if constexpr (std::is_same_v<M, bool>) return r.u8(f.nOffset) == static_cast<std::uint8_t>(f.cTrue);
-    else if constexpr (std::is_same_v<M, std::uint32_t>) return r.u32(f.nOffset);
-    else if constexpr (std::is_same_v<M, std::uint16_t>) return r.u16(f.nOffset);
-    else return r.i16(f.nOffset);
+    if constexpr (kTextMember<M>)
+        return r.text(f.nOffset, TextWidth(f));
+    else if constexpr (std::is_same_v<M, bool>)
+        return r.u8(f.nOffset) == static_cast<std::uint8_t>(f.cTrue);
+    else if constexpr (std::is_same_v<M, std::uint32_t>)
+        return r.u32(f.nOffset);
+    else if constexpr (std::is_same_v<M, std::uint16_t>)
+        return r.u16(f.nOffset);
+    else
+        return r.i16(f.nOffset);
 }
 
 // Driver structure (GetDriver).

@@ -46,7 +46,7 @@ struct BasicDataPoint {
     std::uint16_t nType = 0;     // data type code
     std::int16_t nDevice = 0;    // device number
     Text strEValue, strSigMin, strSigMax, strMeasMin, strMeasMax;  // value texts, at most 16 each
-    Text strUnit;                // at most 21 characters
+    Text strUnit;                                                  // at most 21 characters
     std::uint16_t nAccessType = 0;
     std::uint16_t nElementCount = 1;
     std::uint16_t nLogicalId = 0;

@@ -10,8 +10,8 @@
 #include "support/project_fixture.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <sqlite3.h>
+#include <nlohmann/json.hpp>
 
 #include <string>
 #include <utility>
@@ -68,15 +68,20 @@ std::string RecordPlacesFault(std::size_t recordSize) {
     std::string fault;
     ForEachField<P>([&](const auto& f, std::size_t i) {
         using M = typename std::remove_cvref_t<decltype(f)>::Member;
-        if (!InRecord(f) || !fault.empty()) return;
+        if (!InRecord(f) || !fault.empty())
+            return;
         std::size_t width = TextWidth(f);
-        if constexpr (!kTextMember<M>) width = std::is_same_v<M, bool> ? 1 : sizeof(M);
+        if constexpr (!kTextMember<M>)
+            width = std::is_same_v<M, bool> ? 1 : sizeof(M);
         if constexpr (kTextMember<M>) {
-            if (width < f.nMaxChars + 1) fault = std::string(f.pszKey) + ": no room for its characters";
+            if (width < f.nMaxChars + 1)
+                fault = std::string(f.pszKey) + ": no room for its characters";
         }
-        if (f.nOffset + width > recordSize) fault = std::string(f.pszKey) + ": beyond the record";
+        if (f.nOffset + width > recordSize)
+            fault = std::string(f.pszKey) + ": beyond the record";
         for (std::size_t b = f.nOffset; fault.empty() && b < f.nOffset + width; ++b) {
-            if (owner[b] >= 0) fault = std::string(f.pszKey) + ": shares byte " + std::to_string(b);
+            if (owner[b] >= 0)
+                fault = std::string(f.pszKey) + ": shares byte " + std::to_string(b);
             owner[b] = static_cast<int>(i);
         }
     });
@@ -124,7 +129,8 @@ TEST(ProjectFieldsTest, EveryFieldGoesThroughJsonAndTheDatabaseAndBack) {
     const auto doc = nlohmann::ordered_json::parse(json);
     const auto keysOf = [&](const char* section) {
         std::vector<std::string> keys;
-        for (const auto& [key, value] : doc[section][0].items()) keys.push_back(key);
+        for (const auto& [key, value] : doc[section][0].items())
+            keys.push_back(key);
         return keys;
     };
     const auto tableKeys = [](auto tag) {
