@@ -186,17 +186,22 @@ constexpr auto FieldTableOf() {
         return DataPointFieldTable<P>();
 }
 
+// The table as a constant of static storage: the loops over it read its rows in place
+// (a table made in each call would be built on the stack call by call).
+template <typename P>
+inline constexpr auto kFieldTable = FieldTableOf<P>();
+
 template <typename P>
 inline constexpr std::size_t kFieldCount = std::tuple_size_v<decltype(FieldTableOf<P>())>;
 
 // Calls f(field, index) for every row of the table, in order.
 template <typename P, typename F>
 constexpr void ForEachField(F&& f) {
-    constexpr auto table = FieldTableOf<P>();
+    constexpr const auto& table = kFieldTable<P>;
     [&]<std::size_t... I>(std::index_sequence<I...>) {
         (f(std::get<I>(table), I), ...);
     }
-    (std::make_index_sequence<std::tuple_size_v<decltype(table)>>{});
+    (std::make_index_sequence<kFieldCount<P>>{});
 }
 
 // Calls f(field, member) for every field of `value`, in order (`value` const or not).
@@ -238,11 +243,11 @@ const std::string& FieldColumns() {
 template <typename To, typename From>
 void AssignFields(const From& from, To& to, unsigned scope = 0) {
     [&]<std::size_t... I>(std::index_sequence<I...>) {
-        constexpr auto src = DataPointFieldTable<From>();
-        constexpr auto dst = DataPointFieldTable<To>();
+        constexpr const auto& src = kFieldTable<From>;
+        constexpr const auto& dst = kFieldTable<To>;
         ((scope == 0 || (std::get<I>(src).nScope & scope) != 0
               ? void(to.*(std::get<I>(dst).member) =
-                         typename std::tuple_element_t<I, decltype(dst)>::Member(from.*(std::get<I>(src).member)))
+                         typename std::tuple_element_t<I, std::remove_cvref_t<decltype(dst)>>::Member(from.*(std::get<I>(src).member)))
               : void()),
          ...);
     }
