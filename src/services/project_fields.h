@@ -247,7 +247,8 @@ void AssignFields(const From& from, To& to, unsigned scope = 0) {
         constexpr const auto& dst = kFieldTable<To>;
         ((scope == 0 || (std::get<I>(src).nScope & scope) != 0
               ? void(to.*(std::get<I>(dst).member) =
-                         typename std::tuple_element_t<I, std::remove_cvref_t<decltype(dst)>>::Member(from.*(std::get<I>(src).member)))
+                         typename std::tuple_element_t<I, std::remove_cvref_t<decltype(dst)>>::Member(
+                             from.*(std::get<I>(src).member)))
               : void()),
          ...);
     }
