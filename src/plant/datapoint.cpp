@@ -234,7 +234,7 @@ int CDatapointReader::Generate(const CDeviceReader& devices, const DataPointSour
             continue;
         }
         DatapointEntry& e = dp.m_Entry;
-        e.nResourceId = f.nNumber + dpOffset;
+        e.nResourceId = f.nId + dpOffset;
         e.nDeviceResourceId = static_cast<std::uint32_t>(f.nDevice) + devOffset;
         e.OnlineType = f.nType;
         e.eValue = atodb4(f.strEValue, f.nType);
@@ -250,7 +250,7 @@ int CDatapointReader::Generate(const CDeviceReader& devices, const DataPointSour
         dp.m_nResourceId = e.nResourceId;
         m_nHighestId = std::max(m_nHighestId, dp.m_nResourceId);
 
-        if (m_pLogIds != nullptr && m_pLogIds->Add(kLogIdKindDataPoint, f.nNumber, f.nLogicalId) == 0) {
+        if (m_pLogIds != nullptr && m_pLogIds->Add(kLogIdKindDataPoint, f.nId, f.nLogicalId) == 0) {
             continue;
         }
         m_aDatapoints.push_back(dp);
@@ -273,7 +273,7 @@ int CDatapointReader::Generate(const CDeviceReader& devices, const DataPointSour
         // "  ... (%d) %s": the ID as a signed 32-bit number, as %d prints it.
         AddProgressLine("  ... (" + std::to_string(static_cast<std::int32_t>(dp.m_nResourceId)) + ") " + f.strName);
 
-        if (f.cSelfDefined == '8' && f.nDevice >= 2 && f.nDevice < static_cast<int>(devices.GetCount()) + 2) {
+        if (f.bSelfDefined && f.nDevice >= 2 && f.nDevice < static_cast<int>(devices.GetCount()) + 2) {
             m_SelfDefined.CheckReference(f.nDevice, f.strName, f.strDefinition);
         }
     }
@@ -309,19 +309,22 @@ namespace {
 // Whether every text of the row reads back from the data point record as it is
 // stored: ASCII (the same in every code page), no NUL byte, within the characters
 // its field holds.
-bool ReadsAsStored(const DataPointRowFields& row) {
-    using L = ProjectLimits;
+bool ReadsAsStored(const DataPointView& row) {
     // One pass: ASCII and no NUL.
     const auto plain = [](std::string_view text, std::size_t max) {
         return text.size() <= max && std::all_of(text.begin(), text.end(), [](char c) {
                    return c != '\0' && static_cast<unsigned char>(c) < 0x80;
                });
     };
-    return plain(row.strName, L::kDataPointName) && plain(row.strDescription, L::kDataPointDescription) &&
-           plain(row.strDefinition, L::kDataPointDefinition) && plain(row.strEValue, L::kDataPointValue) &&
-           plain(row.strSigMin, L::kDataPointValue) && plain(row.strSigMax, L::kDataPointValue) &&
-           plain(row.strMeasMin, L::kDataPointValue) && plain(row.strMeasMax, L::kDataPointValue) &&
-           plain(row.strUnit, L::kDataPointUnit);
+    bool bPlain = true;
+    ForEachField<DataPointView>([&](const auto& field, std::size_t) {
+        using M = typename std::remove_cvref_t<decltype(field)>::Member;
+        if constexpr (kTextMember<M>) {
+            if (field.nScope & kInRecord)
+                bPlain = bPlain && plain(row.*(field.member), field.nMaxChars);
+        }
+    });
+    return bPlain;
 }
 
 }  // namespace
@@ -331,49 +334,18 @@ DataPointSource ProjectDataPointSource(ProjectModel& project) {
     source.nCount = static_cast<std::size_t>(std::max(project.GetDataPointCount(), 0));
     auto record = std::make_shared<DataPointRecord>();
     source.getDataPoint = [&project, record](int first, DataPointFields& f) {
-        DataPointRowFields row;
+        DataPointView row;
         const int result = project.GetDataPointFields(first, row);
         if (result != kDelivered) {
             return result;
         }
         if (ReadsAsStored(row)) {
-            f.nNumber = row.nId;
-            f.strName = row.strName;
-            f.strDescription = row.strDescription;
-            f.cSelfDefined = row.bSelfDefined ? '8' : 0;
-            f.strDefinition = row.strDefinition;
-            f.nType = row.nType;
-            f.nDevice = row.nDevice;
-            f.strEValue = row.strEValue;
-            f.strSigMin = row.strSigMin;
-            f.strSigMax = row.strSigMax;
-            f.strMeasMin = row.strMeasMin;
-            f.strMeasMax = row.strMeasMax;
-            f.strUnit = row.strUnit;
-            f.nAccessType = row.nAccessType;
-            f.nElementCount = row.nElementCount;
-            f.nLogicalId = row.nLogicalId;
+            AssignFields(row, f, kInRecord);
             return result;
         }
         // A text the record cuts or converts: read back from the record, as the record has it.
         PackDataPoint(row, *record);
-        const DataPointRecord& r = *record;
-        f.nNumber = r.number();
-        f.strName = r.name();
-        f.strDescription = r.description();
-        f.cSelfDefined = r.selfDefinedMarker();
-        f.strDefinition = r.definitionText();
-        f.nType = r.dataType();
-        f.nDevice = r.deviceNumber();
-        f.strEValue = r.eValue();
-        f.strSigMin = r.sigMin();
-        f.strSigMax = r.sigMax();
-        f.strMeasMin = r.measMin();
-        f.strMeasMax = r.measMax();
-        f.strUnit = r.unit();
-        f.nAccessType = r.accessType();
-        f.nElementCount = r.elementCount();
-        f.nLogicalId = r.logicalId();
+        UnpackDataPoint(*record, f);
         return result;
     };
     source.getInfo = [&project](const std::string& name, DataPointInfoBytes& bytes) {

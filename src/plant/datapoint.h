@@ -10,6 +10,7 @@
 #include "plant/datapoint_entry.h"
 #include "plant/driver_binder.h"
 #include "plant/selfdefined.h"
+#include "services/project_types.h"
 
 #include <array>
 #include <cstddef>
@@ -27,25 +28,9 @@ class CTarvikApp;
 class ProjectModel;
 class CLogIDTableReader;
 
-// A data point as the project delivers it (the data point structure's fields).
-struct DataPointFields {
-    std::uint32_t nNumber = 0;        // 12
-    std::string strName;              // 16
-    std::string strDescription;       // 47
-    char cSelfDefined = 0;            // 96, '8' refers to a self-defined data point
-    std::string strDefinition;        // 98
-    std::uint16_t nType = 0;          // 146
-    std::int16_t nDevice = 0;         // 148
-    std::string strEValue;            // 167
-    std::string strSigMin;            // 184
-    std::string strSigMax;            // 201
-    std::string strMeasMin;           // 218
-    std::string strMeasMax;           // 235
-    std::string strUnit;              // 252
-    std::uint16_t nAccessType = 0;    // 274
-    std::uint16_t nElementCount = 1;  // 280
-    std::uint16_t nLogicalId = 0;     // 484
-};
+// A data point as the project delivers it: the fields of the data point structure
+// (the fields of scope kInRecord of the data point field table).
+using DataPointFields = ProjectDataPoint;
 
 // What the data point section asks of the project: the data points in order
 // (first = 1, then 0; 0 while one is delivered) and the information by name.

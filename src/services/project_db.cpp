@@ -7,6 +7,7 @@
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "services/project_catalogue.h"
+#include "services/project_fields.h"
 #include "services/project_json.h"
 #include "services/sqlite_cause.h"
 
@@ -106,50 +107,25 @@ struct StoredColumn {
 constexpr std::int64_t kI16Min = -32768, kI16Max = 32767, kU8Max = 255, kU16Max = 65535, kU32Max = 4294967295;
 constexpr std::int64_t kText = 1, kNoNumber = 0;  // min > max: a text column
 #define TARVIK_MASK_KEY "printf('mask ''%s'' field %s', mask_name, field_no)"
-// The columns of a file table (bitmaps, fonts, menus).
-#define TARVIK_FILE_COLUMNS(table)                                                                           \
-    {table, "id", "id", 0, kU32Max}, {table, "id", "file", kText, kNoNumber},                                \
-        {table, "id", "logical_id", 0, kU16Max}, {table, "id", "unused", 0, 1}
-constexpr StoredColumn kStoredColumns[] = {
-    {"drivers", "number", "number", kI16Min, kI16Max},
-    {"drivers", "number", "name", kText, kNoNumber},
-    {"drivers", "number", "type", kText, kNoNumber},
-    {"drivers", "number", "second", kText, kNoNumber},
-    {"drivers", "number", "parameters", kText, kNoNumber},
-    {"drivers", "number", "dll", kText, kNoNumber},
-    {"devices", "number", "number", kI16Min, kI16Max},
-    {"devices", "number", "name", kText, kNoNumber},
-    {"devices", "number", "type", kText, kNoNumber},
-    {"devices", "number", "driver", kI16Min, kI16Max},
-    {"devices", "number", "node", kText, kNoNumber},
-    {"devices", "number", "parameters", kText, kNoNumber},
-    {"data_points", "id", "id", 0, kU32Max},
-    {"data_points", "id", "name", kText, kNoNumber},
-    {"data_points", "id", "description", kText, kNoNumber},
-    {"data_points", "id", "self_defined", 0, 1},
-    {"data_points", "id", "definition", kText, kNoNumber},
-    {"data_points", "id", "type", 0, kU16Max},
-    {"data_points", "id", "device", kI16Min, kI16Max},
-    {"data_points", "id", "e_value", kText, kNoNumber},
-    {"data_points", "id", "sig_min", kText, kNoNumber},
-    {"data_points", "id", "sig_max", kText, kNoNumber},
-    {"data_points", "id", "meas_min", kText, kNoNumber},
-    {"data_points", "id", "meas_max", kText, kNoNumber},
-    {"data_points", "id", "unit", kText, kNoNumber},
-    {"data_points", "id", "access_type", 0, kU16Max},
-    {"data_points", "id", "element_count", 0, kU16Max},
-    {"data_points", "id", "logical_id", 0, kU16Max},
-    {"data_points", "id", "arg_a", kText, kNoNumber},
-    {"data_points", "id", "arg_b", kText, kNoNumber},
-    {"data_points", "id", "properties", 0, kU16Max},
+
+// The columns of a table of a record kind of the field tables, the row named by its key column.
+template <typename P>
+void AppendStoredColumns(std::vector<StoredColumn>& out, const char* table) {
+    const char* key = std::get<0>(FieldTableOf<P>()).pszColumn;
+    ForEachField<P>([&](const auto& f, std::size_t) {
+        using M = typename std::remove_cvref_t<decltype(f)>::Member;
+        out.push_back({table, key, f.pszColumn, FieldMin<M>(), FieldMax<M>()});
+    });
+}
+
+constexpr StoredColumn kTextColumns[] = {
     {"texts", "printf('%s (language %s)', id, language)", "language", 0, kU16Max},
     {"texts", "printf('%s (language %s)', id, language)", "id", 0, kU32Max},
     {"texts", "printf('%s (language %s)', id, language)", "text", kText, kNoNumber},
     {"texts", "printf('%s (language %s)', id, language)", "logical_id", 0, kU16Max},
     {"texts", "printf('%s (language %s)', id, language)", "unused", 0, 1},
-    TARVIK_FILE_COLUMNS("bitmaps"),
-    TARVIK_FILE_COLUMNS("fonts"),
-    TARVIK_FILE_COLUMNS("menus"),
+};
+constexpr StoredColumn kCalendarAndMaskColumns[] = {
     {"calendars", "id", "id", 0, kU32Max},
     {"calendars", "id", "name", kText, kNoNumber},
     {"calendars", "id", "in_use", 0, 1},
@@ -169,8 +145,25 @@ constexpr StoredColumn kStoredColumns[] = {
     {"mask_fields", TARVIK_MASK_KEY, "kind", 0, kU32Max},
     {"mask_fields", TARVIK_MASK_KEY, "fields", kText, kNoNumber},
 };
+
+// Every checked column in the order of the tables: the record kinds with a field table
+// from their tables, the others written out above.
+const std::vector<StoredColumn>& StoredColumns() {
+    static const std::vector<StoredColumn> columns = [] {
+        std::vector<StoredColumn> c;
+        AppendStoredColumns<ProjectDriver>(c, "drivers");
+        AppendStoredColumns<ProjectDevice>(c, "devices");
+        AppendStoredColumns<ProjectDataPoint>(c, "data_points");
+        c.insert(c.end(), std::begin(kTextColumns), std::end(kTextColumns));
+        AppendStoredColumns<ProjectFileEntry>(c, "bitmaps");
+        AppendStoredColumns<ProjectFileEntry>(c, "fonts");
+        AppendStoredColumns<ProjectFileEntry>(c, "menus");
+        c.insert(c.end(), std::begin(kCalendarAndMaskColumns), std::end(kCalendarAndMaskColumns));
+        return c;
+    }();
+    return columns;
+}
 #undef TARVIK_MASK_KEY
-#undef TARVIK_FILE_COLUMNS
 
 // The tables of the schema a database must have; one missing is damage. The
 // menu table alone may be missing: db_create_dbf makes it.
@@ -294,28 +287,25 @@ struct Cursor {
 };
 
 struct EnumSpec {
-    const char* pszFirst;  // with :limit (and :lang where needed)
-    const char* pszNext;   // with :k1 (:k2) for the key of the last row
+    std::string strFirst;  // with :limit (and :lang where needed)
+    std::string strNext;   // with :k1 (:k2) for the key of the last row
     int nKeys;             // leading key columns
 };
 
-const EnumSpec kDrivers = {
-    "SELECT number, name, type, second, parameters, dll FROM drivers ORDER BY number LIMIT :limit",
-    "SELECT number, name, type, second, parameters, dll FROM drivers WHERE number > :k1 ORDER BY number LIMIT :limit",
-    1};
-const EnumSpec kDevices = {
-    "SELECT number, name, type, driver, node, parameters FROM devices ORDER BY number LIMIT :limit",
-    "SELECT number, name, type, driver, node, parameters FROM devices WHERE number > :k1 ORDER BY number "
-    "LIMIT :limit",
-    1};
-#define TARVIK_DP_COLUMNS                                                                                      \
-    "id, name, description, self_defined, definition, type, device, e_value, sig_min, sig_max, meas_min, "   \
-    "meas_max, unit, access_type, element_count, logical_id, arg_a, arg_b, properties"
-// The enumeration reads every column: the data point structure takes the first 16,
-// and the information of the data point just delivered is packed from the same row.
-const EnumSpec kDataPoints = {
-    "SELECT " TARVIK_DP_COLUMNS " FROM data_points ORDER BY id LIMIT :limit",
-    "SELECT " TARVIK_DP_COLUMNS " FROM data_points WHERE id > :k1 ORDER BY id LIMIT :limit", 1};
+// The enumeration of a table of a record kind of the field tables: every column of the
+// table, in key order. The data point structure takes the fields of its scope, and the
+// information of the data point just delivered is packed from the same row.
+template <typename P>
+EnumSpec RecordEnumeration(const char* table) {
+    const std::string& columns = FieldColumns<P>();
+    const char* key = std::get<0>(FieldTableOf<P>()).pszColumn;
+    return {fmt::format("SELECT {1} FROM {0} ORDER BY {2} LIMIT :limit", table, columns, key),
+            fmt::format("SELECT {1} FROM {0} WHERE {2} > :k1 ORDER BY {2} LIMIT :limit", table, columns, key), 1};
+}
+
+const EnumSpec kDrivers = RecordEnumeration<ProjectDriver>("drivers");
+const EnumSpec kDevices = RecordEnumeration<ProjectDevice>("devices");
+const EnumSpec kDataPoints = RecordEnumeration<ProjectDataPoint>("data_points");
 const EnumSpec kDefaultTexts = {
     "SELECT id, language, text, logical_id FROM texts WHERE language = :lang ORDER BY id LIMIT :limit",
     "SELECT id, language, text, logical_id FROM texts WHERE language = :lang AND id > :k1 ORDER BY id "
@@ -326,14 +316,9 @@ const EnumSpec kOtherTexts = {
     "SELECT language, id, text, logical_id FROM texts WHERE language <> :lang AND (language, id) > (:k1, :k2) "
     "ORDER BY language, id LIMIT :limit",
     2};
-#define TARVIK_FILE_ENUM(table)                                                                               \
-    EnumSpec {                                                                                                \
-        "SELECT id, file, logical_id, unused FROM " table " ORDER BY id LIMIT :limit",                        \
-            "SELECT id, file, logical_id, unused FROM " table " WHERE id > :k1 ORDER BY id LIMIT :limit", 1 \
-    }
-const EnumSpec kFonts = TARVIK_FILE_ENUM("fonts");
-const EnumSpec kBitmaps = TARVIK_FILE_ENUM("bitmaps");
-const EnumSpec kMenus = TARVIK_FILE_ENUM("menus");
+const EnumSpec kFonts = RecordEnumeration<ProjectFileEntry>("fonts");
+const EnumSpec kBitmaps = RecordEnumeration<ProjectFileEntry>("bitmaps");
+const EnumSpec kMenus = RecordEnumeration<ProjectFileEntry>("menus");
 const EnumSpec kCalendars = {
     "SELECT id, name, in_use FROM calendars ORDER BY id LIMIT :limit",
     "SELECT id, name, in_use FROM calendars WHERE id > :k1 ORDER BY id LIMIT :limit", 1};
@@ -360,12 +345,25 @@ struct Columns {
     std::size_t first;
     const Value& operator[](std::size_t c) const { return row[first + c]; }
 };
-// The joined row of GetDataPointInfoEx: the data point's 19 columns, its device's
-// 6, its driver's 6, then whether the device and the driver were found.
-constexpr std::size_t kInfoDeviceColumn = 19;
-constexpr std::size_t kInfoDriverColumn = 25;
-constexpr std::size_t kInfoDeviceFound = 31;
-constexpr std::size_t kInfoDriverFound = 32;
+// The joined row of GetDataPointInfoEx: the data point's columns, its device's,
+// its driver's, then whether the device and the driver were found.
+constexpr std::size_t kInfoDeviceColumn = kFieldCount<ProjectDataPoint>;
+constexpr std::size_t kInfoDriverColumn = kInfoDeviceColumn + kFieldCount<ProjectDevice>;
+constexpr std::size_t kInfoDeviceFound = kInfoDriverColumn + kFieldCount<ProjectDriver>;
+constexpr std::size_t kInfoDriverFound = kInfoDeviceFound + 1;
+
+// The table, with a given prefix, of the columns of a record kind: "v.number, v.name, ...".
+template <typename P>
+std::string PrefixedColumns(std::string_view prefix) {
+    std::string s;
+    ForEachField<P>([&](const auto& f, std::size_t) {
+        if (!s.empty())
+            s += ", ";
+        s += prefix;
+        s += f.pszColumn;
+    });
+    return s;
+}
 
 // What a caller that asks for a data point by its ID reads of it.
 struct DataPointById {
@@ -527,7 +525,7 @@ public:
 
     // --- data points, devices, drivers ---------------------------------------
     int GetDataPoint(int first, DataPointRecord& record) override {
-        DataPointRowFields fields;
+        DataPointView fields;
         const int result = GetDataPointFields(first, fields);
         if (result == kDelivered) PackDataPoint(fields, record);
         return result;
@@ -538,11 +536,13 @@ public:
         if (m_db) sqlite3_db_release_memory(m_db);
     }
 
-    int GetDataPointFields(int first, DataPointRowFields& fields) override {
+    int GetDataPointFields(int first, DataPointView& fields) override {
         return guard(kReadFailed, [&] {
             RowRef row;
             if (!next(m_curDataPoints, kDataPoints, first != 0, row)) return kNoMore;
-            fields = dataPointFieldsOf(row);
+            // What the structure and the information carry (the property bits only GetDPFields reads).
+            fields = DataPointView{};
+            recordOf(row, fields, kInRecord | kInInfo);
             return kDelivered;
         });
     }
@@ -553,28 +553,30 @@ public:
             // Inside a read bracket, the data point the enumeration has just delivered
             // comes from its row, its device and driver from what this transaction read.
             if (const auto row = lastDeliveredDataPoint(name)) {
-                const DataPointInfoParts p = dataPointInfoPartsOf(*row);
+                DataPointView p;
+                recordOf(*row, p);  // every column checked, as the query below checks them
                 const InfoParts& parts = infoParts(p.nDevice);
                 PackDataPointInfo(p, parts.device ? &*parts.device : nullptr,
                                   parts.driver ? &*parts.driver : nullptr, info);
                 return 0;
             }
             // The data point with its device and that device's driver in one statement.
-            sqlite3_stmt* st = stmt(
-                "SELECT p.*, v.*, r.*, v.number IS NOT NULL, r.number IS NOT NULL FROM (SELECT " TARVIK_DP_COLUMNS
-                " FROM data_points WHERE name = :k1) AS p "
-                "LEFT JOIN (SELECT number, name, type, driver, node, parameters FROM devices) AS v "
-                "ON v.number = p.device "
-                "LEFT JOIN (SELECT number, name, type, second, parameters, dll FROM drivers) AS r "
-                "ON r.number = v.driver");
+            static const std::string sql = fmt::format(
+                "SELECT p.*, v.*, r.*, v.number IS NOT NULL, r.number IS NOT NULL FROM (SELECT {} FROM data_points "
+                "WHERE name = :k1) AS p LEFT JOIN (SELECT {} FROM devices) AS v ON v.number = p.device "
+                "LEFT JOIN (SELECT {} FROM drivers) AS r ON r.number = v.driver",
+                FieldColumns<ProjectDataPoint>(), FieldColumns<ProjectDevice>(), FieldColumns<ProjectDriver>());
+            sqlite3_stmt* st = stmt(sql.c_str());
             bindText(st, ":k1", name);
             Row row;
             if (!fetchOne(st, row)) return 1;
-            const ProjectDataPoint p = dataPointOf(row);
+            const auto p = recordOf<ProjectDataPoint>(row);
             std::optional<ProjectDevice> device;
             std::optional<ProjectDriver> driver;
-            if (row[kInfoDeviceFound].i != 0) device = deviceOf(Columns{row, kInfoDeviceColumn});
-            if (row[kInfoDriverFound].i != 0) driver = driverOf(Columns{row, kInfoDriverColumn});
+            if (row[kInfoDeviceFound].i != 0)
+                device = recordOf<ProjectDevice>(Columns{row, kInfoDeviceColumn});
+            if (row[kInfoDriverFound].i != 0)
+                driver = recordOf<ProjectDriver>(Columns{row, kInfoDriverColumn});
             PackDataPointInfo(p, device ? &*device : nullptr, driver ? &*driver : nullptr, info);
             return 0;
         });
@@ -605,7 +607,7 @@ public:
         return guard(kReadFailed, [&] {
             RowRef row;
             if (!next(m_curDevices, kDevices, first != 0, row)) return kNoMore;
-            const ProjectDevice d = deviceOf(row);
+            const auto d = recordOf<ProjectDevice>(row);
             PackDevice(d, device);
             if (!parameters.empty()) {
                 LeWriter w(parameters);
@@ -619,7 +621,7 @@ public:
         return guard(kReadFailed, [&] {
             RowRef row;
             if (!next(m_curDrivers, kDrivers, first != 0, row)) return kNoMore;
-            PackDriver(driverOf(row), driver);
+            PackDriver(recordOf<ProjectDriver>(row), driver);
             return kDelivered;
         });
     }
@@ -820,9 +822,13 @@ public:
             if (!parseUnsigned(trim(key), id)) return 0;
             sqlite3_stmt* st = nullptr;
             if (mode == 2) {
-                st = stmt("SELECT id, file, logical_id, unused FROM bitmaps WHERE id = :k1");
+                static const std::string sql =
+                    fmt::format("SELECT {} FROM bitmaps WHERE id = :k1", FieldColumns<ProjectFileEntry>());
+                st = stmt(sql.c_str());
             } else if (mode == 5) {
-                st = stmt("SELECT id, file, logical_id, unused FROM bitmaps WHERE id >= :k1 ORDER BY id LIMIT 1");
+                static const std::string sql = fmt::format("SELECT {} FROM bitmaps WHERE id >= :k1 ORDER BY id LIMIT 1",
+                                                           FieldColumns<ProjectFileEntry>());
+                st = stmt(sql.c_str());
             } else {
                 return 0;
             }
@@ -831,7 +837,7 @@ public:
             if (!fetchOne(st, found)) return 0;
             handle.nCurrentRow = found[0].i;
             handle.nCurrentId = static_cast<std::uint32_t>(found[0].i);
-            PackFileRecord(fileEntryOf(found), row);
+            PackFileRecord(recordOf<ProjectFileEntry>(found), row);
             return 1;
         });
     }
@@ -1072,12 +1078,12 @@ public:
     }
 
 private:
-    // Every stored value against the range of its field (kStoredColumns), at
+    // Every stored value against the range of its field (StoredColumns()), at
     // most 20 rows a column; true when any is out of range.
     bool checkStoredValues(std::vector<std::string>& faults) {
         bool any = false;
         Row row;
-        for (const StoredColumn& c : kStoredColumns) {
+        for (const StoredColumn& c : StoredColumns()) {
             const bool text = c.nMin > c.nMax;
             const std::string sql =
                 text ? fmt::format("SELECT {1}, quote({2}) FROM {0} WHERE typeof({2}) <> 'text' LIMIT 20", c.pszTable,
@@ -1668,7 +1674,7 @@ private:
     }
 
     void fillBatch(Cursor& c, const EnumSpec& spec, bool first) {
-        sqlite3_stmt* st = stmt(first ? spec.pszFirst : spec.pszNext);
+        sqlite3_stmt* st = stmt(first ? spec.strFirst.c_str() : spec.strNext.c_str());
         bindInt(st, ":limit", kBatch);
         bindInt(st, ":lang", m_nDefaultLanguage);
         bindInt(st, ":type", m_nEnumElementType);
@@ -1711,7 +1717,7 @@ private:
         return guard(kReadFailed, [&] {
             RowRef row;
             if (!next(c, spec, first != 0, row)) return kNoMore;
-            PackFileRecord(fileEntryOf(row), out);
+            PackFileRecord(recordOf<ProjectFileEntry>(row), out);
             return kDelivered;
         });
     }
@@ -1748,95 +1754,45 @@ private:
         return stored<std::uint16_t>(row[0], "project setting", "defaultLanguage", 0);
     }
 
-    template <typename R>
-    ProjectDriver driverOf(const R& r) const {
-        ProjectDriver d;
-        d.nNumber = stored<std::int16_t>(r[0], "driver", "number", r[0].i);
-        d.strName = r[1].s;
-        d.strType = r[2].s;
-        d.strSecond = r[3].s;
-        d.strParameters = r[4].s;
-        d.strDll = r[5].s;
-        return d;
+    // What the read of a record kind names in its messages.
+    template <typename P>
+    static constexpr const char* RecordWhat() {
+        if constexpr (std::is_same_v<P, ProjectDriver>)
+            return "driver";
+        else if constexpr (std::is_same_v<P, ProjectDevice>)
+            return "device";
+        else if constexpr (std::is_same_v<P, ProjectFileEntry>)
+            return "file entry";
+        else
+            return "data point";
     }
 
-    template <typename R>
-    ProjectDevice deviceOf(const R& r) const {
-        ProjectDevice d;
-        d.nNumber = stored<std::int16_t>(r[0], "device", "number", r[0].i);
-        d.strName = r[1].s;
-        d.strType = r[2].s;
-        d.nDriver = stored<std::int16_t>(r[3], "device", "driver", d.nNumber);
-        d.strNode = r[4].s;
-        d.strParameters = r[5].s;
-        return d;
+    // A row of the columns of a record kind (FieldColumns, in the order of its field
+    // table) into `out`: the fields of `scope` (0: all). A number column is checked
+    // against its field's range (stored), the key first; texts are taken as stored
+    // (a view stays valid as long as the row).
+    template <typename P, typename R>
+    void recordOf(const R& r, P& out, unsigned scope = 0) const {
+        std::int64_t key = 0;
+        ForEachField<P>([&](const auto& f, std::size_t i) {
+            using M = typename std::remove_cvref_t<decltype(f)>::Member;
+            if (scope != 0 && (f.nScope & scope) == 0)
+                return;
+            const auto& cell = r[i];
+            if constexpr (kTextMember<M>) {
+                out.*(f.member) = M(cell.s);
+            } else {
+                if (i == 0)
+                    key = cell.i;
+                out.*(f.member) = stored<M>(cell, RecordWhat<P>(), f.pszColumn, key);
+            }
+        });
     }
-
-    // Columns TARVIK_DP_COLUMNS; the views stay valid as long as the row.
-    template <typename R>
-    DataPointRowFields dataPointFieldsOf(const R& r) const {
-        DataPointRowFields p;
-        p.nId = stored<std::uint32_t>(r[0], "data point", "id", r[0].i);
-        p.strName = r[1].s;
-        p.strDescription = r[2].s;
-        p.bSelfDefined = stored<bool>(r[3], "data point", "self_defined", p.nId);
-        p.strDefinition = r[4].s;
-        p.nType = stored<std::uint16_t>(r[5], "data point", "type", p.nId);
-        p.nDevice = stored<std::int16_t>(r[6], "data point", "device", p.nId);
-        p.strEValue = r[7].s;
-        p.strSigMin = r[8].s;
-        p.strSigMax = r[9].s;
-        p.strMeasMin = r[10].s;
-        p.strMeasMax = r[11].s;
-        p.strUnit = r[12].s;
-        p.nAccessType = stored<std::uint16_t>(r[13], "data point", "access_type", p.nId);
-        p.nElementCount = stored<std::uint16_t>(r[14], "data point", "element_count", p.nId);
-        p.nLogicalId = stored<std::uint16_t>(r[15], "data point", "logical_id", p.nId);
-        return p;
-    }
-
-    // The information's part of a data point row, its columns checked as dataPointOf checks them.
-    template <typename R>
-    DataPointInfoParts dataPointInfoPartsOf(const R& r) const {
-        const DataPointRowFields f = dataPointFieldsOf(r);
-        stored<std::uint16_t>(r[18], "data point", "properties", f.nId);
-        return DataPointInfoParts{f.nId, f.strName, f.nType, f.nDevice, f.nAccessType, f.nElementCount, r[16].s,
-                                   r[17].s};
-    }
-
-    template <typename R>
-    ProjectDataPoint dataPointOf(const R& r) const {
-        ProjectDataPoint p;
-        p.nId = stored<std::uint32_t>(r[0], "data point", "id", r[0].i);
-        p.strName = r[1].s;
-        p.strDescription = r[2].s;
-        p.bSelfDefined = stored<bool>(r[3], "data point", "self_defined", p.nId);
-        p.strDefinition = r[4].s;
-        p.nType = stored<std::uint16_t>(r[5], "data point", "type", p.nId);
-        p.nDevice = stored<std::int16_t>(r[6], "data point", "device", p.nId);
-        p.strEValue = r[7].s;
-        p.strSigMin = r[8].s;
-        p.strSigMax = r[9].s;
-        p.strMeasMin = r[10].s;
-        p.strMeasMax = r[11].s;
-        p.strUnit = r[12].s;
-        p.nAccessType = stored<std::uint16_t>(r[13], "data point", "access_type", p.nId);
-        p.nElementCount = stored<std::uint16_t>(r[14], "data point", "element_count", p.nId);
-        p.nLogicalId = stored<std::uint16_t>(r[15], "data point", "logical_id", p.nId);
-        p.strArgA = r[16].s;
-        p.strArgB = r[17].s;
-        p.nProperties = stored<std::uint16_t>(r[18], "data point", "properties", p.nId);
-        return p;
-    }
-
-    template <typename R>
-    ProjectFileEntry fileEntryOf(const R& r) const {
-        ProjectFileEntry e;
-        e.nId = stored<std::uint32_t>(r[0], "file entry", "id", r[0].i);
-        e.strFile = r[1].s;
-        e.nLogicalId = stored<std::uint16_t>(r[2], "file entry", "logical_id", e.nId);
-        e.bUnused = stored<bool>(r[3], "file entry", "unused", e.nId);
-        return e;
+    template <typename P, typename R>
+    P recordOf(const R& r) const {
+        P out;
+        recordOf(r, out);
+        return out;
     }
 
     template <typename R>
@@ -1869,44 +1825,88 @@ private:
         return c;
     }
 
-    // The columns a look-up by ID reads, by their place: 0 id, 1 name, then the integer
-    // columns of the data point structure that the checks of a read test.
-#define TARVIK_DP_BRIEF_COLUMNS \
-    "id, name, self_defined, type, device, access_type, element_count, logical_id, properties"
+    // Where each field of a data point lies in a fetched row (kNoPlace: not in it).
+    using DataPointPlaces = std::array<std::size_t, kFieldCount<ProjectDataPoint>>;
 
-    // Where the columns a look-up by ID reads lie in a row.
-    struct BriefColumns {
-        int id, name, selfDefined, type, device, accessType, elementCount, logicalId, properties;
-    };
-    static constexpr BriefColumns kBriefRow{0, 1, 2, 3, 4, 5, 6, 7, 8};          // TARVIK_DP_BRIEF_COLUMNS
-    static constexpr BriefColumns kEnumerationRow{0, 1, 3, 5, 6, 13, 14, 15, 18};  // TARVIK_DP_COLUMNS
+    // The columns a look-up by ID reads: the ID, the name, and every number column
+    // (what the checks of a read test), in the order of the field table.
+    static const std::string& BriefColumns() {
+        static const std::string columns = [] {
+            std::string s;
+            ForEachField<ProjectDataPoint>([&](const auto& f, std::size_t i) {
+                using M = typename std::remove_cvref_t<decltype(f)>::Member;
+                if (kTextMember<M> && i != FieldIndexOf<ProjectDataPoint, &ProjectDataPoint::strName>())
+                    return;
+                if (!s.empty())
+                    s += ", ";
+                s += f.pszColumn;
+            });
+            return s;
+        }();
+        return columns;
+    }
+    // The places in a row of BriefColumns(), resolved from the column names.
+    static const DataPointPlaces& BriefPlaces() {
+        static const DataPointPlaces places = [] {
+            DataPointPlaces at;
+            at.fill(kNoPlace);
+            std::size_t column = 0;
+            std::string_view rest = BriefColumns();
+            while (!rest.empty()) {
+                const std::size_t comma = std::min(rest.find(", "), rest.size());
+                const std::string_view name = rest.substr(0, comma);
+                ForEachField<ProjectDataPoint>([&](const auto& f, std::size_t i) {
+                    if (name == f.pszColumn)
+                        at[i] = column;
+                });
+                ++column;
+                rest.remove_prefix(std::min(rest.size(), comma + 2));
+            }
+            return at;
+        }();
+        return places;
+    }
+    // The places in a row of the enumeration (every column, in table order).
+    static const DataPointPlaces& EnumerationPlaces() {
+        static const DataPointPlaces places = [] {
+            DataPointPlaces at;
+            for (std::size_t i = 0; i < at.size(); ++i)
+                at[i] = i;
+            return at;
+        }();
+        return places;
+    }
 
     // A data point row as a look-up by ID reads it, the name appended to `names`;
-    // false when the ID is none a caller can ask for. A row with an integer column
+    // false when the ID is none a caller can ask for. A row with a number column
     // outside its field's range (or a name beyond what the buffer can hold) is marked
     // to be read singly, so that the full read reports its fault exactly as it always does.
-    static bool briefOf(const RowRef& row, const BriefColumns& at, DataPointRows::Entry& e, std::string& names) {
-        // An integer column as the checks of a read take it (nothing reads as 0).
-        const auto fits = [&row](int column, std::int64_t min, std::int64_t max, std::int64_t& value) {
-            const CellRef cell = row[static_cast<std::size_t>(column)];
-            value = cell.i;
-            return !cell.isText && value >= min && value <= max;
+    static bool briefOf(const RowRef& row, const DataPointPlaces& at, DataPointRows::Entry& e, std::string& names) {
+        using P = ProjectDataPoint;
+        constexpr std::size_t kId = FieldIndexOf<P, &P::nId>(), kName = FieldIndexOf<P, &P::strName>(),
+                              kType = FieldIndexOf<P, &P::nType>(), kProperties = FieldIndexOf<P, &P::nProperties>();
+        // A number column as the checks of a read take it (nothing reads as 0).
+        const auto fits = [&row, &at](std::size_t field, std::int64_t min, std::int64_t max) {
+            const CellRef cell = row[at[field]];
+            return !cell.isText && cell.i >= min && cell.i <= max;
         };
-        std::int64_t id = 0, type = 0, properties = 0, other = 0;
-        if (!fits(at.id, 0, kU32Max, id)) return false;
+        if (!fits(kId, 0, kU32Max))
+            return false;
         e = DataPointRows::Entry{};
-        e.nId = static_cast<std::uint32_t>(id);
-        const bool bSound = fits(at.selfDefined, 0, 1, other) && fits(at.type, 0, kU16Max, type) &&
-                            fits(at.device, kI16Min, kI16Max, other) && fits(at.accessType, 0, kU16Max, other) &&
-                            fits(at.elementCount, 0, kU16Max, other) && fits(at.logicalId, 0, kU16Max, other) &&
-                            fits(at.properties, 0, kU16Max, properties);
-        const CellRef name = row[static_cast<std::size_t>(at.name)];
+        e.nId = static_cast<std::uint32_t>(row[at[kId]].i);
+        bool bSound = true;
+        ForEachField<P>([&](const auto& f, std::size_t i) {
+            using M = typename std::remove_cvref_t<decltype(f)>::Member;
+            if constexpr (!kTextMember<M>)
+                bSound = bSound && fits(i, FieldMin<M>(), FieldMax<M>());
+        });
+        const CellRef name = row[at[kName]];
         if (!bSound || names.size() + name.s.size() > kU32Max) {
             e.bReadSingly = true;
             return true;
         }
-        e.nType = static_cast<std::uint16_t>(type);
-        e.nProperties = static_cast<std::uint16_t>(properties);
+        e.nType = static_cast<std::uint16_t>(row[at[kType]].i);
+        e.nProperties = static_cast<std::uint16_t>(row[at[kProperties]].i);
         e.nNameOffset = static_cast<std::uint32_t>(names.size());
         e.nNameLength = static_cast<std::uint32_t>(name.s.size());
         names += name.s;
@@ -1924,22 +1924,25 @@ private:
                                      it->nProperties};
             }
         } else {
-            sqlite3_stmt* st = stmt("SELECT " TARVIK_DP_BRIEF_COLUMNS " FROM data_points WHERE id = :k1");
+            static const std::string sql = fmt::format("SELECT {} FROM data_points WHERE id = :k1", BriefColumns());
+            sqlite3_stmt* st = stmt(sql.c_str());
             bindInt(st, ":k1", id);
             m_oneRow.clear();
             fetchAll(st, m_oneRow);
             if (m_oneRow.empty()) return std::nullopt;
             DataPointRows::Entry e;
             std::string name;
-            if (briefOf(m_oneRow[0], kBriefRow, e, name) && !e.bReadSingly) {
+            if (briefOf(m_oneRow[0], BriefPlaces(), e, name) && !e.bReadSingly) {
                 return DataPointById{e.nId, std::move(name), e.nType, e.nProperties};
             }
         }
-        sqlite3_stmt* st = stmt("SELECT " TARVIK_DP_COLUMNS " FROM data_points WHERE id = :k1");
+        static const std::string sql =
+            fmt::format("SELECT {} FROM data_points WHERE id = :k1", FieldColumns<ProjectDataPoint>());
+        sqlite3_stmt* st = stmt(sql.c_str());
         bindInt(st, ":k1", id);
         Row row;
         if (!fetchOne(st, row)) return std::nullopt;
-        const ProjectDataPoint p = dataPointOf(row);
+        const auto p = recordOf<ProjectDataPoint>(row);
         return DataPointById{p.nId, p.strName, p.nType, p.nProperties};
     }
 
@@ -1965,7 +1968,8 @@ private:
             d.nRowsBefore = fetchOne(count, row) ? row[0].i / kDataPointRowsPerQuery : 0;
         }
         if (d.nQueries <= d.nRowsBefore) return nullptr;
-        sqlite3_stmt* st = stmt("SELECT " TARVIK_DP_BRIEF_COLUMNS " FROM data_points ORDER BY id");
+        static const std::string sql = fmt::format("SELECT {} FROM data_points ORDER BY id", BriefColumns());
+        sqlite3_stmt* st = stmt(sql.c_str());
         d.Forget();
         d.nDataVersion = pragmaInt("PRAGMA data_version");
         d.nReplacements = m_nReplacements;
@@ -1973,7 +1977,8 @@ private:
             m_oneRow.clear();
             m_oneRow.append(st);
             DataPointRows::Entry e;
-            if (briefOf(m_oneRow[0], kBriefRow, e, d.names)) d.entries.push_back(e);
+            if (briefOf(m_oneRow[0], BriefPlaces(), e, d.names))
+                d.entries.push_back(e);
             return true;
         });
         d.entries.shrink_to_fit();
@@ -2009,7 +2014,8 @@ private:
         }
         for (std::size_t r = 0; r < c.rows.size(); ++r) {
             DataPointRows::Entry e;
-            if (briefOf(c.rows[r], kEnumerationRow, e, d.names)) d.entries.push_back(e);
+            if (briefOf(c.rows[r], EnumerationPlaces(), e, d.names))
+                d.entries.push_back(e);
         }
         if (c.bExhausted) {
             d.bGathering = false;
@@ -2032,16 +2038,20 @@ private:
     // A device with its driver, read once per read transaction.
     const InfoParts& infoParts(std::int16_t deviceNumber) {
         if (const auto it = m_infoParts.find(deviceNumber); it != m_infoParts.end()) return it->second;
-        sqlite3_stmt* st = stmt(
-            "SELECT v.number, v.name, v.type, v.driver, v.node, v.parameters, r.number, r.name, r.type, r.second, "
-            "r.parameters, r.dll, r.number IS NOT NULL FROM devices AS v LEFT JOIN drivers AS r ON r.number = v.driver "
-            "WHERE v.number = :k1");
+        static const std::string sql = fmt::format(
+            "SELECT {}, {}, r.number IS NOT NULL FROM devices AS v LEFT JOIN drivers AS r ON r.number = v.driver "
+            "WHERE v.number = :k1",
+            PrefixedColumns<ProjectDevice>("v."), PrefixedColumns<ProjectDriver>("r."));
+        sqlite3_stmt* st = stmt(sql.c_str());
         bindInt(st, ":k1", deviceNumber);
         Row row;
         InfoParts parts;
+        constexpr std::size_t kDriverColumn = kFieldCount<ProjectDevice>;
         if (fetchOne(st, row)) {
-            parts.device = deviceOf(row);
-            if (row[12].i != 0) parts.driver = driverOf(Columns{row, 6});
+            parts.device = recordOf<ProjectDevice>(row);
+            if (row[kDriverColumn + kFieldCount<ProjectDriver>].i != 0) {
+                parts.driver = recordOf<ProjectDriver>(Columns{row, kDriverColumn});
+            }
         }
         return m_infoParts.emplace(deviceNumber, std::move(parts)).first->second;
     }
@@ -2345,54 +2355,42 @@ private:
         stepDone(st);
     }
 
-    void insert(const ProjectDriver& x) {
-        sqlite3_stmt* st = stmt("INSERT INTO drivers (number, name, type, second, parameters, dll) VALUES "
-                                "(:n, :name, :type, :second, :params, :dll)");
-        bindInt(st, ":n", x.nNumber);
-        bindText(st, ":name", x.strName);
-        bindText(st, ":type", x.strType);
-        bindText(st, ":second", x.strSecond);
-        bindText(st, ":params", x.strParameters);
-        bindText(st, ":dll", x.strDll);
+    // The insert of a record kind of the field tables: every column, bound by its place.
+    template <typename P>
+    static std::string InsertSql(const char* table) {
+        std::string values;
+        ForEachField<P>([&](const auto&, std::size_t i) { values += fmt::format("{}?{}", i ? ", " : "", i + 1); });
+        return fmt::format("INSERT INTO {} ({}) VALUES ({})", table, FieldColumns<P>(), values);
+    }
+
+    template <typename P>
+    void insertRecord(const std::string& sql, const P& x) {
+        sqlite3_stmt* st = stmt(sql.c_str());
+        ForEachField<P>([&](const auto& f, std::size_t i) {
+            const auto& value = x.*(f.member);
+            const int at = static_cast<int>(i + 1);
+            if constexpr (kTextMember<std::remove_cvref_t<decltype(value)>>) {
+                sqlite3_bind_text(st, at, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+            } else {
+                sqlite3_bind_int64(st, at, static_cast<std::int64_t>(value));
+            }
+        });
         stepDone(st);
+    }
+
+    void insert(const ProjectDriver& x) {
+        static const std::string sql = InsertSql<ProjectDriver>("drivers");
+        insertRecord(sql, x);
     }
 
     void insert(const ProjectDevice& x) {
-        sqlite3_stmt* st = stmt("INSERT INTO devices (number, name, type, driver, node, parameters) VALUES "
-                                "(:n, :name, :type, :driver, :node, :params)");
-        bindInt(st, ":n", x.nNumber);
-        bindText(st, ":name", x.strName);
-        bindText(st, ":type", x.strType);
-        bindInt(st, ":driver", x.nDriver);
-        bindText(st, ":node", x.strNode);
-        bindText(st, ":params", x.strParameters);
-        stepDone(st);
+        static const std::string sql = InsertSql<ProjectDevice>("devices");
+        insertRecord(sql, x);
     }
 
     void insert(const ProjectDataPoint& p) {
-        sqlite3_stmt* st = stmt("INSERT INTO data_points (" TARVIK_DP_COLUMNS ") VALUES (:id, :name, :descr, :self, "
-                                ":def, :type, :device, :ev, :smin, :smax, :mmin, :mmax, :unit, :access, :count, :lid, "
-                                ":a, :b, :props)");
-        bindInt(st, ":id", p.nId);
-        bindText(st, ":name", p.strName);
-        bindText(st, ":descr", p.strDescription);
-        bindInt(st, ":self", p.bSelfDefined ? 1 : 0);
-        bindText(st, ":def", p.strDefinition);
-        bindInt(st, ":type", p.nType);
-        bindInt(st, ":device", p.nDevice);
-        bindText(st, ":ev", p.strEValue);
-        bindText(st, ":smin", p.strSigMin);
-        bindText(st, ":smax", p.strSigMax);
-        bindText(st, ":mmin", p.strMeasMin);
-        bindText(st, ":mmax", p.strMeasMax);
-        bindText(st, ":unit", p.strUnit);
-        bindInt(st, ":access", p.nAccessType);
-        bindInt(st, ":count", p.nElementCount);
-        bindInt(st, ":lid", p.nLogicalId);
-        bindText(st, ":a", p.strArgA);
-        bindText(st, ":b", p.strArgB);
-        bindInt(st, ":props", p.nProperties);
-        stepDone(st);
+        static const std::string sql = InsertSql<ProjectDataPoint>("data_points");
+        insertRecord(sql, p);
     }
 
     void insert(const ProjectText& t) {
@@ -2409,17 +2407,10 @@ private:
     }
 
     void insert(ProjectSection files, const ProjectFileEntry& e) {
-        sqlite3_stmt* st =
-            stmt(files == ProjectSection::Bitmaps
-                     ? "INSERT INTO bitmaps (id, file, logical_id, unused) VALUES (:id, :file, :lid, :unused)"
-                 : files == ProjectSection::Fonts
-                     ? "INSERT INTO fonts (id, file, logical_id, unused) VALUES (:id, :file, :lid, :unused)"
-                     : "INSERT INTO menus (id, file, logical_id, unused) VALUES (:id, :file, :lid, :unused)");
-        bindInt(st, ":id", e.nId);
-        bindText(st, ":file", e.strFile);
-        bindInt(st, ":lid", e.nLogicalId);
-        bindInt(st, ":unused", e.bUnused ? 1 : 0);
-        stepDone(st);
+        static const std::string bitmaps = InsertSql<ProjectFileEntry>("bitmaps");
+        static const std::string fonts = InsertSql<ProjectFileEntry>("fonts");
+        static const std::string menus = InsertSql<ProjectFileEntry>("menus");
+        insertRecord(files == ProjectSection::Bitmaps ? bitmaps : files == ProjectSection::Fonts ? fonts : menus, e);
     }
 
     void insert(const ProjectCalendar& c) {
@@ -2537,12 +2528,21 @@ private:
         out.setDefaultLanguage(defaultLanguage());
         if (!m_db) return;
         Row row;
-        sqlite3_stmt* st = stmt("SELECT number, name, type, second, parameters, dll FROM drivers ORDER BY number");
-        while (fetchNext(st, row)) out.add(driverOf(row));
-        st = stmt("SELECT number, name, type, driver, node, parameters FROM devices ORDER BY number");
-        while (fetchNext(st, row)) out.add(deviceOf(row));
-        st = stmt("SELECT " TARVIK_DP_COLUMNS " FROM data_points ORDER BY id");
-        while (fetchNext(st, row)) out.add(dataPointOf(row));
+        static const std::string drivers =
+            fmt::format("SELECT {} FROM drivers ORDER BY number", FieldColumns<ProjectDriver>());
+        static const std::string devices =
+            fmt::format("SELECT {} FROM devices ORDER BY number", FieldColumns<ProjectDevice>());
+        static const std::string dataPoints =
+            fmt::format("SELECT {} FROM data_points ORDER BY id", FieldColumns<ProjectDataPoint>());
+        sqlite3_stmt* st = stmt(drivers.c_str());
+        while (fetchNext(st, row))
+            out.add(recordOf<ProjectDriver>(row));
+        st = stmt(devices.c_str());
+        while (fetchNext(st, row))
+            out.add(recordOf<ProjectDevice>(row));
+        st = stmt(dataPoints.c_str());
+        while (fetchNext(st, row))
+            out.add(recordOf<ProjectDataPoint>(row));
         st = stmt("SELECT id, language, text, logical_id, unused FROM texts ORDER BY id, language");
         std::optional<ProjectText> text;  // the ID whose languages are read
         while (fetchNext(st, row)) {
@@ -2560,14 +2560,12 @@ private:
             text->bUnused = stored<bool>(row[4], "text", "unused", id) || text->bUnused;
         }
         if (text) out.add(*text);
-        const std::pair<ProjectSection, const char*> files[] = {
-            {ProjectSection::Bitmaps, "SELECT id, file, logical_id, unused FROM bitmaps ORDER BY id"},
-            {ProjectSection::Fonts, "SELECT id, file, logical_id, unused FROM fonts ORDER BY id"},
-            {ProjectSection::Menus, "SELECT id, file, logical_id, unused FROM menus ORDER BY id"},
-        };
-        for (const auto& [section, sql] : files) {
-            st = stmt(sql);
-            while (fetchNext(st, row)) out.add(section, fileEntryOf(row));
+        for (const auto& [section, table] :
+             {std::pair{ProjectSection::Bitmaps, "bitmaps"}, std::pair{ProjectSection::Fonts, "fonts"},
+              std::pair{ProjectSection::Menus, "menus"}}) {
+            st = stmt(fmt::format("SELECT {} FROM {} ORDER BY id", FieldColumns<ProjectFileEntry>(), table).c_str());
+            while (fetchNext(st, row))
+                out.add(section, recordOf<ProjectFileEntry>(row));
         }
         st = stmt("SELECT id, name, in_use FROM calendars ORDER BY id");
         while (fetchNext(st, row)) out.add(calendarOf(row));

@@ -5,6 +5,7 @@
 
 #include "platform/text.h"
 #include "services/project_catalogue.h"
+#include "services/project_fields.h"
 #include "services/project_records.h"
 
 #include <fmt/format.h>
@@ -207,88 +208,140 @@ std::uint32_t elementType(const Json& j, const std::string& path) {
 
 // --- the records: one reader each, from the record's JSON value -----------------
 
-ProjectDriver readDriver(const Json& v, const std::string& p) {
-    const Json& j = object(v, p, {"number", "name", "type", "secondText", "parameters", "dll"});
-    ProjectDriver x;
-    x.nNumber = number<std::int16_t>(j, p, "number", std::nullopt);
-    x.strName = text(j, p, "name");
-    x.strType = text(j, p, "type");
-    x.strSecond = text(j, p, "secondText");
-    x.strParameters = text(j, p, "parameters");
-    x.strDll = text(j, p, "dll");
-    return x;
+// --- the flat record kinds: one mapping each over its field table --------------------
+// The mapping visits every field of the record with its row of the table; the IO
+// reads the field from the JSON object (JsonReadIO), writes it into one (JsonWriteIO)
+// or notes the key (the keys an object may have, the defaults the export leaves out).
+
+template <typename IO, typename P>
+requires FlatRecord<std::remove_const_t<P>>
+void Mapping(IO& io, P& x) {
+    ForEachField<std::remove_const_t<P>>([&](const auto& f, std::size_t) { io.field(f, x.*(f.member)); });
 }
 
-ProjectDevice readDevice(const Json& v, const std::string& p) {
-    const Json& j = object(v, p, {"number", "name", "type", "driver", "node", "parameters"});
-    ProjectDevice x;
-    x.nNumber = number<std::int16_t>(j, p, "number", std::nullopt);
-    x.strName = text(j, p, "name");
-    x.strType = text(j, p, "type");
-    x.nDriver = number<std::int16_t>(j, p, "driver", -1);
-    x.strNode = text(j, p, "node");
-    x.strParameters = text(j, p, "parameters");
-    return x;
+// A text: its numbers, then its languages.
+template <typename IO, typename T>
+requires std::is_same_v<std::remove_const_t<T>, ProjectText>
+void Mapping(IO& io, T& x) {
+    using P = ProjectText;
+    io.field(Field{.pszKey = "id", .pszColumn = "id", .member = &P::nId, .bRequired = true}, x.nId);
+    io.field(Field{.pszKey = "logicalId", .pszColumn = "logical_id", .member = &P::nLogicalId}, x.nLogicalId);
+    io.field(Field{.pszKey = "unused", .pszColumn = "unused", .member = &P::bUnused}, x.bUnused);
+    io.languages("texts", x.mapTexts);
 }
 
-ProjectDataPoint readDataPoint(const Json& v, const std::string& p) {
-    const Json& j = object(v, p,
-                           {"id", "name", "description", "selfDefined", "definition", "type", "device", "eValue",
-                            "sigMin", "sigMax", "measMin", "measMax", "unit", "accessType", "elementCount",
-                            "logicalId", "argA", "argB", "properties"});
-    ProjectDataPoint x;
-    x.nId = number<std::uint32_t>(j, p, "id", std::nullopt);
-    x.strName = text(j, p, "name", true);
-    x.strDescription = text(j, p, "description");
-    x.bSelfDefined = boolean(j, p, "selfDefined", false);
-    x.strDefinition = text(j, p, "definition");
-    x.nType = number<std::uint16_t>(j, p, "type", 0);
-    x.nDevice = number<std::int16_t>(j, p, "device", 0);
-    x.strEValue = text(j, p, "eValue");
-    x.strSigMin = text(j, p, "sigMin");
-    x.strSigMax = text(j, p, "sigMax");
-    x.strMeasMin = text(j, p, "measMin");
-    x.strMeasMax = text(j, p, "measMax");
-    x.strUnit = text(j, p, "unit");
-    x.nAccessType = number<std::uint16_t>(j, p, "accessType", 0);
-    x.nElementCount = number<std::uint16_t>(j, p, "elementCount", 1);
-    x.nLogicalId = number<std::uint16_t>(j, p, "logicalId", 0);
-    x.strArgA = text(j, p, "argA");
-    x.strArgB = text(j, p, "argB");
-    x.nProperties = number<std::uint16_t>(j, p, "properties", 0);
-    return x;
-}
+// The record kinds with a mapping.
+template <typename P>
+concept MappedRecord = FlatRecord<P> || std::is_same_v<P, ProjectText>;
 
-ProjectText readText(const Json& v, const std::string& p) {
-    const Json& j = object(v, p, {"id", "logicalId", "unused", "texts"});
-    ProjectText x;
-    x.nId = number<std::uint32_t>(j, p, "id", std::nullopt);
-    x.nLogicalId = number<std::uint16_t>(j, p, "logicalId", 0);
-    x.bUnused = boolean(j, p, "unused", false);
-    const Json* languages = member(j, "texts");
-    const std::string lp = at(p, "texts");
-    if (!languages) fault(lp, "missing");
-    if (!languages->is_object()) fault(lp, "an object of language code -> text is expected");
-    for (const auto& [key, value] : languages->items()) {
-        unsigned code = 0;
-        const auto [ptr, ec] = std::from_chars(key.data(), key.data() + key.size(), code);
-        if (ec != std::errc() || ptr != key.data() + key.size() || code > 0xFFFF) {
-            fault(at(lp, key), "the key must be a language code (\"1031\")");
+// Reads each field from the record's object, checked as its type and row ask.
+class JsonReadIO {
+public:
+    JsonReadIO(const Json& j, const std::string& path) : m_j(j), m_path(path) {}
+
+    template <typename F, typename M>
+    void field(const F& f, M& value) {
+        if constexpr (kTextMember<M>) {
+            value = text(m_j, m_path, f.pszKey, f.bRequired);
+        } else if constexpr (std::is_same_v<M, bool>) {
+            value = boolean(m_j, m_path, f.pszKey, f.nDefault != 0);
+        } else {
+            value = number<M>(m_j, m_path, f.pszKey, f.bRequired ? std::nullopt : std::optional(f.nDefault));
         }
-        if (!value.is_string()) fault(at(lp, key), "a text is expected");
-        x.mapTexts[static_cast<std::uint16_t>(code)] = value.get<std::string>();
     }
-    return x;
+
+    // An object of language code -> text (required).
+    void languages(const char* key, std::map<std::uint16_t, std::string>& texts) {
+        const Json* languages = member(m_j, key);
+        const std::string lp = at(m_path, key);
+        if (!languages)
+            fault(lp, "missing");
+        if (!languages->is_object())
+            fault(lp, "an object of language code -> text is expected");
+        for (const auto& [code, value] : languages->items()) {
+            unsigned n = 0;
+            const auto [ptr, ec] = std::from_chars(code.data(), code.data() + code.size(), n);
+            if (ec != std::errc() || ptr != code.data() + code.size() || n > 0xFFFF) {
+                fault(at(lp, code), "the key must be a language code (\"1031\")");
+            }
+            if (!value.is_string())
+                fault(at(lp, code), "a text is expected");
+            texts[static_cast<std::uint16_t>(n)] = value.get<std::string>();
+        }
+    }
+
+private:
+    const Json& m_j;
+    const std::string& m_path;
+};
+
+// Writes each field into the record's object, in the order of the table.
+class JsonWriteIO {
+public:
+    Json j = Json::object();
+
+    template <typename F, typename M>
+    void field(const F& f, const M& value) {
+        j[f.pszKey] = value;
+    }
+
+    void languages(const char* key, const std::map<std::uint16_t, std::string>& texts) {
+        Json languages = Json::object();
+        for (const auto& [language, value] : texts)
+            languages[std::to_string(language)] = value;
+        j[key] = std::move(languages);
+    }
+};
+
+// Notes the keys, and the value import takes for each key that may be missing.
+class JsonKeysIO {
+public:
+    std::vector<const char*> keys;
+    std::vector<std::pair<const char*, Json>> defaults;
+
+    template <typename F, typename M>
+    void field(const F& f, const M&) {
+        keys.push_back(f.pszKey);
+        if (f.bRequired)
+            return;
+        if constexpr (kTextMember<M>) {
+            defaults.emplace_back(f.pszKey, "");
+        } else if constexpr (std::is_same_v<M, bool>) {
+            defaults.emplace_back(f.pszKey, f.nDefault != 0);
+        } else {
+            defaults.emplace_back(f.pszKey, f.nDefault);
+        }
+    }
+
+    void languages(const char* key, const std::map<std::uint16_t, std::string>&) { keys.push_back(key); }
+};
+
+template <MappedRecord P>
+const JsonKeysIO& KeysOf() {
+    static const JsonKeysIO io = [] {
+        JsonKeysIO k;
+        P x;
+        Mapping(k, x);
+        return k;
+    }();
+    return io;
 }
 
-ProjectFileEntry readFileEntry(const Json& v, const std::string& p) {
-    const Json& j = object(v, p, {"id", "file", "logicalId", "unused"});
-    ProjectFileEntry e;
-    e.nId = number<std::uint32_t>(j, p, "id", std::nullopt);
-    e.strFile = text(j, p, "file", true);
-    e.nLogicalId = number<std::uint16_t>(j, p, "logicalId", 0);
-    e.bUnused = boolean(j, p, "unused", false);
-    return e;
+// The record's object: no key outside its table, then each field in the order of the table.
+template <MappedRecord P>
+P readRecord(const Json& v, const std::string& p) {
+    const std::vector<const char*>& keys = KeysOf<P>().keys;
+    if (!v.is_object())
+        fault(p, "an object is expected");
+    for (const auto& [key, value] : v.items()) {
+        if (std::none_of(keys.begin(), keys.end(), [&](const char* k) { return key == k; })) {
+            fault(at(p, key), "no such field");
+        }
+    }
+    P x;
+    JsonReadIO io(v, p);
+    Mapping(io, x);
+    return x;
 }
 
 ProjectCalendar readCalendar(const Json& v, const std::string& p) {
@@ -408,25 +461,28 @@ std::size_t utf16Units(std::string_view text) {
     return n;
 }
 
+// Every text of a flat record kind against its row's limit, in the order of the table.
+template <typename P>
+void checkRecordTexts(const P& x, const std::string& p) {
+    ForEachField<P>([&](const auto& f, std::size_t) {
+        using M = typename std::remove_cvref_t<decltype(f)>::Member;
+        if constexpr (kTextMember<M>)
+            checkRecordText(p, f.pszKey, x.*(f.member), f.nMaxChars);
+    });
+}
+
 void checkDriver(const ProjectDriver& x, const std::string& p, ProjectKeys& keys) {
     if (keys.holds(ProjectKey::Driver, x.nNumber)) {
         fault(at(p, "number"), fmt::format("driver number {} is given twice", x.nNumber));
     }
-    checkRecordText(p, "name", x.strName, L::kDriverName);
-    checkRecordText(p, "type", x.strType, L::kDriverType);
-    checkRecordText(p, "secondText", x.strSecond, L::kDriverSecond);
-    checkRecordText(p, "parameters", x.strParameters, L::kDriverParameters);
-    checkRecordText(p, "dll", x.strDll, L::kDriverDll);
+    checkRecordTexts(x, p);
 }
 
 void checkDevice(const ProjectDevice& x, const std::string& p, ProjectKeys& keys) {
     if (keys.holds(ProjectKey::Device, x.nNumber)) {
         fault(at(p, "number"), fmt::format("device number {} is given twice", x.nNumber));
     }
-    checkRecordText(p, "name", x.strName, L::kDeviceName);
-    checkRecordText(p, "type", x.strType, L::kDeviceType);
-    checkRecordText(p, "node", x.strNode, L::kDeviceNode);
-    checkRecordText(p, "parameters", x.strParameters, L::kDeviceParameters);
+    checkRecordTexts(x, p);
 }
 
 void checkDataPoint(const ProjectDataPoint& x, const std::string& p, ProjectKeys& keys) {
@@ -437,17 +493,7 @@ void checkDataPoint(const ProjectDataPoint& x, const std::string& p, ProjectKeys
     if (keys.holds(ProjectKey::DataPointName, 0, x.strName)) {
         fault(at(p, "name"), fmt::format("data point name '{}' is given twice", x.strName));
     }
-    checkRecordText(p, "name", x.strName, L::kDataPointName);
-    checkRecordText(p, "description", x.strDescription, L::kDataPointDescription);
-    checkRecordText(p, "definition", x.strDefinition, L::kDataPointDefinition);
-    for (const auto& [key, value] : {std::pair{"eValue", &x.strEValue}, std::pair{"sigMin", &x.strSigMin},
-                                     std::pair{"sigMax", &x.strSigMax}, std::pair{"measMin", &x.strMeasMin},
-                                     std::pair{"measMax", &x.strMeasMax}}) {
-        checkRecordText(p, key, *value, L::kDataPointValue);
-    }
-    checkRecordText(p, "unit", x.strUnit, L::kDataPointUnit);
-    checkRecordText(p, "argA", x.strArgA, L::kDataPointArgA);
-    checkRecordText(p, "argB", x.strArgB, L::kDataPointArgB);
+    checkRecordTexts(x, p);
 }
 
 void checkText(const ProjectText& x, const std::string& p, ProjectKeys& keys) {
@@ -474,7 +520,7 @@ ProjectKey fileKey(ProjectSection files) {
 void checkFileEntry(ProjectSection files, const ProjectFileEntry& x, const std::string& p, ProjectKeys& keys) {
     if (keys.holds(fileKey(files), x.nId)) fault(at(p, "id"), fmt::format("ID {} is given twice", x.nId));
     if (trim(x.strFile).empty()) fault(at(p, "file"), "a file name is needed");
-    checkRecordText(p, "file", x.strFile, L::kFileName);
+    checkRecordTexts(x, p);
 }
 
 void checkCalendar(const ProjectCalendar& c, const std::string& p, ProjectKeys& keys) {
@@ -964,25 +1010,25 @@ private:
         const std::string p = at(at("$", m_key->pszName), m_nIndex++);
         switch (*m_key->section) {
             case ProjectSection::Drivers: {
-                const ProjectDriver x = readDriver(j, p);
+                const auto x = readRecord<ProjectDriver>(j, p);
                 checkDriver(x, p, m_sink);
                 m_sink.add(x);
                 break;
             }
             case ProjectSection::Devices: {
-                const ProjectDevice x = readDevice(j, p);
+                const auto x = readRecord<ProjectDevice>(j, p);
                 checkDevice(x, p, m_sink);
                 m_sink.add(x);
                 break;
             }
             case ProjectSection::DataPoints: {
-                const ProjectDataPoint x = readDataPoint(j, p);
+                const auto x = readRecord<ProjectDataPoint>(j, p);
                 checkDataPoint(x, p, m_sink);
                 m_sink.add(x);
                 break;
             }
             case ProjectSection::Texts: {
-                const ProjectText x = readText(j, p);
+                const auto x = readRecord<ProjectText>(j, p);
                 checkText(x, p, m_sink);
                 m_sink.add(x);
                 break;
@@ -990,7 +1036,7 @@ private:
             case ProjectSection::Bitmaps:
             case ProjectSection::Fonts:
             case ProjectSection::Menus: {
-                const ProjectFileEntry x = readFileEntry(j, p);
+                const auto x = readRecord<ProjectFileEntry>(j, p);
                 checkFileEntry(*m_key->section, x, p, m_sink);
                 m_sink.add(*m_key->section, x);
                 break;
@@ -1165,16 +1211,13 @@ struct SectionOf {
 
 const std::array<SectionOf, 9>& Sections() {
     static const std::array<SectionOf, 9> table = {{
-        {"drivers", {{"name", ""}, {"type", ""}, {"secondText", ""}, {"parameters", ""}, {"dll", ""}}},
-        {"devices", {{"name", ""}, {"type", ""}, {"driver", -1}, {"node", ""}, {"parameters", ""}}},
-        {"dataPoints", {{"description", ""}, {"selfDefined", false}, {"definition", ""}, {"type", 0}, {"device", 0},
-                        {"eValue", ""}, {"sigMin", ""}, {"sigMax", ""}, {"measMin", ""}, {"measMax", ""},
-                        {"unit", ""}, {"accessType", 0}, {"elementCount", 1}, {"logicalId", 0}, {"argA", ""},
-                        {"argB", ""}, {"properties", 0}}},
-        {"texts", {{"logicalId", 0}, {"unused", false}}},
-        {"bitmaps", {{"logicalId", 0}, {"unused", false}}},
-        {"fonts", {{"logicalId", 0}, {"unused", false}}},
-        {"menus", {{"logicalId", 0}, {"unused", false}}},
+        {"drivers", KeysOf<ProjectDriver>().defaults},
+        {"devices", KeysOf<ProjectDevice>().defaults},
+        {"dataPoints", KeysOf<ProjectDataPoint>().defaults},
+        {"texts", KeysOf<ProjectText>().defaults},
+        {"bitmaps", KeysOf<ProjectFileEntry>().defaults},
+        {"fonts", KeysOf<ProjectFileEntry>().defaults},
+        {"menus", KeysOf<ProjectFileEntry>().defaults},
         {"calendars", {{"name", ""}, {"inUse", true}, {"actions", Json::array()}, {"switchTimes", Json::array()}}},
         {"masks", {}},
     }};
@@ -1208,33 +1251,12 @@ void OmitDefaults(Json& root) {
 
 // --- one record's object: what both the whole document and the streaming writer write ---
 
-Json RecordJson(const ProjectDriver& x) {
-    return Json({{"number", x.nNumber}, {"name", x.strName}, {"type", x.strType}, {"secondText", x.strSecond},
-                 {"parameters", x.strParameters}, {"dll", x.strDll}});
-}
-
-Json RecordJson(const ProjectDevice& x) {
-    return Json({{"number", x.nNumber}, {"name", x.strName}, {"type", x.strType}, {"driver", x.nDriver},
-                 {"node", x.strNode}, {"parameters", x.strParameters}});
-}
-
-Json RecordJson(const ProjectDataPoint& x) {
-    return Json({{"id", x.nId}, {"name", x.strName}, {"description", x.strDescription},
-                 {"selfDefined", x.bSelfDefined}, {"definition", x.strDefinition}, {"type", x.nType},
-                 {"device", x.nDevice}, {"eValue", x.strEValue}, {"sigMin", x.strSigMin}, {"sigMax", x.strSigMax},
-                 {"measMin", x.strMeasMin}, {"measMax", x.strMeasMax}, {"unit", x.strUnit},
-                 {"accessType", x.nAccessType}, {"elementCount", x.nElementCount}, {"logicalId", x.nLogicalId},
-                 {"argA", x.strArgA}, {"argB", x.strArgB}, {"properties", x.nProperties}});
-}
-
-Json RecordJson(const ProjectText& x) {
-    Json languages = Json::object();
-    for (const auto& [language, value] : x.mapTexts) languages[std::to_string(language)] = value;
-    return Json({{"id", x.nId}, {"logicalId", x.nLogicalId}, {"unused", x.bUnused}, {"texts", languages}});
-}
-
-Json RecordJson(const ProjectFileEntry& e) {
-    return Json({{"id", e.nId}, {"file", e.strFile}, {"logicalId", e.nLogicalId}, {"unused", e.bUnused}});
+// A flat record kind or a text: its mapping with the writing IO.
+template <MappedRecord P>
+Json RecordJson(const P& x) {
+    JsonWriteIO io;
+    Mapping(io, x);
+    return std::move(io.j);
 }
 
 Json RecordJson(const ProjectCalendar& c) {

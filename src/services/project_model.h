@@ -104,7 +104,7 @@ public:
     virtual int GetDataPoint(int first, DataPointRecord& record) = 0;
     // The same enumeration with what the record is packed from: the texts as they are
     // stored (views valid until the next call), not yet cut or converted for the record.
-    virtual int GetDataPointFields(int first, DataPointRowFields& fields) = 0;
+    virtual int GetDataPointFields(int first, DataPointView& fields) = 0;
     // Gives back the memory the model keeps only to read faster (cached pages and rows).
     virtual void ReleaseMemory() = 0;
     // How many data points, and how many text rows of all languages, the project holds (for the

@@ -28,76 +28,68 @@ void PutFixedText(LeWriter& w, std::size_t offset, std::size_t size, std::string
     w.fixedText(offset, size, CodePage::active().fromUtf8(cutToChars(utf8, size - 1)));
 }
 
+namespace {
+
+// The fields of `x` that its record carries, each at the place its table gives.
+template <typename P, std::size_t N>
+void PackFields(const P& x, FixedRecord<N>& out) {
+    out.clear();
+    LeWriter w = out.writer();
+    ForEachMember<P>(x, [&](const auto& f, const auto& value) {
+        using M = std::remove_cvref_t<decltype(value)>;
+        if (!InRecord(f))
+            return;
+        if constexpr (kTextMember<M>)
+            PutFixedText(w, f.nOffset, TextWidth(f), value);
+        else if constexpr (std::is_same_v<M, bool>)
+            w.u8(f.nOffset, value ? static_cast<std::uint8_t>(f.cTrue) : 0);
+        else if constexpr (std::is_same_v<M, std::uint32_t>)
+            w.u32(f.nOffset, value);
+        else if constexpr (std::is_same_v<M, std::uint16_t>)
+            w.u16(f.nOffset, value);
+        else
+            w.i16(f.nOffset, value);
+    });
+}
+
+}  // namespace
+
 void PackDriver(const ProjectDriver& d, DriverRecord& out) {
-    out.clear();
-    LeWriter w = out.writer();
-    PutFixedText(w, 12, 31, d.strName);         // name
-    PutFixedText(w, 43, 9, d.strType);          // driver type text
-    PutFixedText(w, 52, 11, d.strSecond);       // second driver text
-    PutFixedText(w, 63, 257, d.strParameters);  // driver parameter text
-    w.i16(320, d.nNumber);                      // driver number
+    PackFields(d, out);
 }
-
 void PackDevice(const ProjectDevice& d, DeviceRecord& out) {
-    out.clear();
-    LeWriter w = out.writer();
-    w.i16(12, d.nNumber);                // device number
-    PutFixedText(w, 14, 49, d.strName);  // device name
-    PutFixedText(w, 63, 41, d.strType);  // device type text
-    w.i16(104, d.nDriver);               // driver number, -1 for none
-    PutFixedText(w, 106, 32, d.strNode); // node address text
+    PackFields(d, out);
+}
+void PackDataPoint(const DataPointView& p, DataPointRecord& out) {
+    PackFields(p, out);
+}
+void PackDataPoint(const ProjectDataPoint& p, DataPointRecord& out) {
+    PackFields(p, out);
 }
 
-DataPointRowFields FieldsOf(const ProjectDataPoint& p) {
-    DataPointRowFields f;
-    f.nId = p.nId;
-    f.strName = p.strName;
-    f.strDescription = p.strDescription;
-    f.bSelfDefined = p.bSelfDefined;
-    f.strDefinition = p.strDefinition;
-    f.nType = p.nType;
-    f.nDevice = p.nDevice;
-    f.strEValue = p.strEValue;
-    f.strSigMin = p.strSigMin;
-    f.strSigMax = p.strSigMax;
-    f.strMeasMin = p.strMeasMin;
-    f.strMeasMax = p.strMeasMax;
-    f.strUnit = p.strUnit;
-    f.nAccessType = p.nAccessType;
-    f.nElementCount = p.nElementCount;
-    f.nLogicalId = p.nLogicalId;
-    return f;
+void UnpackDataPoint(const DataPointRecord& r, ProjectDataPoint& out) {
+    const auto one = [&]<std::size_t I>() {
+        constexpr auto f = std::get<I>(DataPointFieldTable<ProjectDataPoint>());
+        if constexpr (InRecord(f))
+            out.*(f.member) = FieldAt<ProjectDataPoint, f.member>(r);
+    };
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (one.template operator()<I>(), ...);
+    }
+    (std::make_index_sequence<kFieldCount<ProjectDataPoint>>{});
 }
 
-void PackDataPoint(const DataPointRowFields& p, DataPointRecord& out) {
-    out.clear();
-    LeWriter w = out.writer();
-    w.u32(12, p.nId);                          // project data point number
-    PutFixedText(w, 16, 31, p.strName);        // name
-    PutFixedText(w, 47, 49, p.strDescription); // Description
-    w.u8(96, p.bSelfDefined ? '8' : 0);        // self-defined marker
-    PutFixedText(w, 98, 48, p.strDefinition);  // definition text of the self-defined data point
-    w.u16(146, p.nType);                       // data type code
-    w.i16(148, p.nDevice);                     // device number
-    PutFixedText(w, 167, 17, p.strEValue);     // eValue text
-    PutFixedText(w, 184, 17, p.strSigMin);     // SigMin text
-    PutFixedText(w, 201, 17, p.strSigMax);     // SigMax text
-    PutFixedText(w, 218, 17, p.strMeasMin);    // MeasMin text
-    PutFixedText(w, 235, 17, p.strMeasMax);    // MeasMax text
-    PutFixedText(w, 252, 22, p.strUnit);       // Unit text
-    w.u16(274, p.nAccessType);                 // AccessType
-    w.u16(280, p.nElementCount);               // element count
-    w.u16(484, p.nLogicalId);                  // logical ID
+char DataPointRecord::selfDefinedMarker() const {
+    constexpr auto f = std::get<FieldIndexOf<P, &P::bSelfDefined>()>(FieldTableOf<P>());
+    return static_cast<char>(u8(f.nOffset));
 }
 
 void PackDataPointInfo(const ProjectDataPoint& p, const ProjectDevice* device, const ProjectDriver* driver,
                        DataPointInfo& out) {
-    PackDataPointInfo(DataPointInfoParts{p.nId, p.strName, p.nType, p.nDevice, p.nAccessType, p.nElementCount,
-                                          p.strArgA, p.strArgB},
-                      device, driver, out);
+    PackDataPointInfo(ViewOf(p), device, driver, out);
 }
 
-void PackDataPointInfo(const DataPointInfoParts& p, const ProjectDevice* device, const ProjectDriver* driver,
+void PackDataPointInfo(const DataPointView& p, const ProjectDevice* device, const ProjectDriver* driver,
                        DataPointInfo& out) {
     out.clear();
     LeWriter w = out.writer();
@@ -178,11 +170,7 @@ void PackLangText(std::uint32_t id, std::uint16_t language, std::string_view utf
 }
 
 void PackFileRecord(const ProjectFileEntry& e, FileRecord& out) {
-    out.clear();
-    LeWriter w = out.writer();
-    w.u32(0, e.nId);                     // project ID
-    PutFixedText(w, 4, 272, e.strFile);  // file name with extension
-    w.u16(276, e.nLogicalId);            // logical ID
+    PackFields(e, out);
 }
 
 void PackCalendar(const ProjectCalendar& c, CalendarStructure& out) {

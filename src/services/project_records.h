@@ -1,11 +1,13 @@
 // The fixed binary buffers that the project data services hand over: driver,
 // device, data point, data point information and fields, language text, bitmap /
 // font / menu, calendar and the 472-byte mask element structure. Each is a byte
-// array with named accessors; each record's layout is written once, in the
-// Pack... function of project_records.cpp, field by field through LeWriter.
+// array with named accessors. The driver, device, data point and file records take
+// their places from the field tables of project_fields.h (PackFields, FieldAt); the
+// others' layouts are written once, in the Pack... function of project_records.cpp.
 #pragma once
 
 #include "platform/le.h"
+#include "services/project_fields.h"
 #include "services/project_types.h"
 
 #include <array>
@@ -51,79 +53,73 @@ std::string FixedRecord<N>::text(std::size_t offset, std::size_t size) const {
     return FixedTextToUtf8(reader().bytes(offset, size));
 }
 
-// The largest number of characters each stored text may have: what the
-// delivered structures can carry (import refuses longer values).
-struct ProjectLimits {
-    static constexpr std::size_t kDriverName = 30, kDriverType = 8, kDriverSecond = 10, kDriverParameters = 256,
-                                 kDriverDll = 8;
-    static constexpr std::size_t kDeviceName = 48, kDeviceType = 40, kDeviceNode = 10, kDeviceParameters = 399;
-    static constexpr std::size_t kDataPointName = 30, kDataPointDescription = 48, kDataPointDefinition = 47,
-                                 kDataPointValue = 16, kDataPointUnit = 21, kDataPointArgA = 399, kDataPointArgB = 75;
-    static constexpr std::size_t kTextUnits = 260;       // UTF-16 code units of a language text
-    static constexpr std::size_t kPanelTextUnits = 255;  // what the panel keeps of a text (the run cuts the rest)
-    static constexpr std::size_t kFileName = 271;
-    static constexpr std::size_t kCalendarName = 259, kCalendarActions = 50, kCalendarTables = 30;
-    static constexpr std::size_t kMaskName = 30;
-};
+// A field of a record kind, read from the record at the place its table gives
+// (a text as UTF-8; true / false as the byte of true).
+template <typename P, auto Member, std::size_t N>
+auto FieldAt(const FixedRecord<N>& r) {
+    constexpr auto f = std::get<FieldIndexOf<P, Member>()>(FieldTableOf<P>());
+    static_assert(InRecord(f), "the field is not in the record");
+    using M = typename decltype(f)::Member;
+    if constexpr (kTextMember<M>)
+        return r.text(f.nOffset, TextWidth(f));
+    else if constexpr (std::is_same_v<M, bool>)
+        return r.u8(f.nOffset) == static_cast<std::uint8_t>(f.cTrue);
+    else if constexpr (std::is_same_v<M, std::uint32_t>)
+        return r.u32(f.nOffset);
+    else if constexpr (std::is_same_v<M, std::uint16_t>)
+        return r.u16(f.nOffset);
+    else
+        return r.i16(f.nOffset);
+}
 
 // Driver structure (GetDriver).
 struct DriverRecord : FixedRecord<324> {
-    std::string name() const { return text(12, 31); }
-    std::string typeText() const { return text(43, 9); }
-    std::string secondText() const { return text(52, 11); }
-    std::string parameterText() const { return text(63, 257); }
-    std::int16_t number() const { return i16(320); }
+    using P = ProjectDriver;
+    std::string name() const { return FieldAt<P, &P::strName>(*this); }
+    std::string typeText() const { return FieldAt<P, &P::strType>(*this); }
+    std::string secondText() const { return FieldAt<P, &P::strSecond>(*this); }
+    std::string parameterText() const { return FieldAt<P, &P::strParameters>(*this); }
+    std::int16_t number() const { return FieldAt<P, &P::nNumber>(*this); }
 };
 void PackDriver(const ProjectDriver& d, DriverRecord& out);
 
 // Device structure (GetDevice); the parameter text goes into a buffer of its own.
 struct DeviceRecord : FixedRecord<140> {
-    std::int16_t number() const { return i16(12); }
-    std::string name() const { return text(14, 49); }
-    std::string typeText() const { return text(63, 41); }
-    std::int16_t driverNumber() const { return i16(104); }
-    std::string nodeText() const { return text(106, 32); }
+    using P = ProjectDevice;
+    std::int16_t number() const { return FieldAt<P, &P::nNumber>(*this); }
+    std::string name() const { return FieldAt<P, &P::strName>(*this); }
+    std::string typeText() const { return FieldAt<P, &P::strType>(*this); }
+    std::int16_t driverNumber() const { return FieldAt<P, &P::nDriver>(*this); }
+    std::string nodeText() const { return FieldAt<P, &P::strNode>(*this); }
 };
 void PackDevice(const ProjectDevice& d, DeviceRecord& out);
 
 // Data point structure (GetDataPoint).
 struct DataPointRecord : FixedRecord<488> {
-    std::uint32_t number() const { return u32(12); }
-    std::string name() const { return text(16, 31); }
-    std::string description() const { return text(47, 49); }
-    char selfDefinedMarker() const { return static_cast<char>(u8(96)); }
-    std::string definitionText() const { return text(98, 48); }
-    std::uint16_t dataType() const { return u16(146); }
-    std::int16_t deviceNumber() const { return i16(148); }
-    std::string eValue() const { return text(167, 17); }
-    std::string sigMin() const { return text(184, 17); }
-    std::string sigMax() const { return text(201, 17); }
-    std::string measMin() const { return text(218, 17); }
-    std::string measMax() const { return text(235, 17); }
-    std::string unit() const { return text(252, 22); }
-    std::uint16_t accessType() const { return u16(274); }
-    std::uint16_t elementCount() const { return u16(280); }
-    std::uint16_t logicalId() const { return u16(484); }
+    using P = ProjectDataPoint;
+    std::uint32_t number() const { return FieldAt<P, &P::nId>(*this); }
+    std::string name() const { return FieldAt<P, &P::strName>(*this); }
+    std::string description() const { return FieldAt<P, &P::strDescription>(*this); }
+    char selfDefinedMarker() const;  // the byte of the self-defined mark, '8' or 0
+    std::string definitionText() const { return FieldAt<P, &P::strDefinition>(*this); }
+    std::uint16_t dataType() const { return FieldAt<P, &P::nType>(*this); }
+    std::int16_t deviceNumber() const { return FieldAt<P, &P::nDevice>(*this); }
+    std::string eValue() const { return FieldAt<P, &P::strEValue>(*this); }
+    std::string sigMin() const { return FieldAt<P, &P::strSigMin>(*this); }
+    std::string sigMax() const { return FieldAt<P, &P::strSigMax>(*this); }
+    std::string measMin() const { return FieldAt<P, &P::strMeasMin>(*this); }
+    std::string measMax() const { return FieldAt<P, &P::strMeasMax>(*this); }
+    std::string unit() const { return FieldAt<P, &P::strUnit>(*this); }
+    std::uint16_t accessType() const { return FieldAt<P, &P::nAccessType>(*this); }
+    std::uint16_t elementCount() const { return FieldAt<P, &P::nElementCount>(*this); }
+    std::uint16_t logicalId() const { return FieldAt<P, &P::nLogicalId>(*this); }
 };
-// What a data point record carries, its texts as views: the enumeration packs
-// straight from the fetched row without making a ProjectDataPoint first.
-struct DataPointRowFields {
-    std::uint32_t nId = 0;
-    std::string_view strName, strDescription;
-    bool bSelfDefined = false;
-    std::string_view strDefinition;
-    std::uint16_t nType = 0;
-    std::int16_t nDevice = 0;
-    std::string_view strEValue, strSigMin, strSigMax, strMeasMin, strMeasMax, strUnit;
-    std::uint16_t nAccessType = 0;
-    std::uint16_t nElementCount = 1;
-    std::uint16_t nLogicalId = 0;
-};
-DataPointRowFields FieldsOf(const ProjectDataPoint& p);
-void PackDataPoint(const DataPointRowFields& p, DataPointRecord& out);
-inline void PackDataPoint(const ProjectDataPoint& p, DataPointRecord& out) {
-    PackDataPoint(FieldsOf(p), out);
-}
+// The record packed from the fields of the table that it carries; the view's texts
+// straight from the fetched row, without making a ProjectDataPoint first.
+void PackDataPoint(const DataPointView& p, DataPointRecord& out);
+void PackDataPoint(const ProjectDataPoint& p, DataPointRecord& out);
+// The fields the record carries, read back from it (texts as the record has them).
+void UnpackDataPoint(const DataPointRecord& r, ProjectDataPoint& out);
 
 // Data point information (GetDataPointInfoEx): the caller sets the size at 0 to 776.
 struct DataPointInfo : FixedRecord<776> {
@@ -137,17 +133,9 @@ struct DataPointInfo : FixedRecord<776> {
     std::string node() const { return text(689, 11); }
     std::string argB() const { return text(700, 76); }
 };
-// What the information is packed from of the data point itself (views of its texts).
-struct DataPointInfoParts {
-    std::uint32_t nId = 0;
-    std::string_view strName;
-    std::uint16_t nType = 0;
-    std::int16_t nDevice = 0;
-    std::uint16_t nAccessType = 0;
-    std::uint16_t nElementCount = 1;
-    std::string_view strArgA, strArgB;
-};
-void PackDataPointInfo(const DataPointInfoParts& p, const ProjectDevice* device, const ProjectDriver* driver,
+// The information packed from the data point (its fields of scope kInInfo) with its
+// device's node and its driver's plug-in name.
+void PackDataPointInfo(const DataPointView& p, const ProjectDevice* device, const ProjectDriver* driver,
                        DataPointInfo& out);
 void PackDataPointInfo(const ProjectDataPoint& p, const ProjectDevice* device, const ProjectDriver* driver,
                        DataPointInfo& out);
@@ -176,9 +164,10 @@ void PackLangText(std::uint32_t id, std::uint16_t language, std::string_view utf
 
 // Bitmap, font and menu record (GetBitmapStruktur, UsrGetFont, GetMenuStructure, bitmap_select).
 struct FileRecord : FixedRecord<280> {
-    std::uint32_t id() const { return u32(0); }
-    std::string fileName() const { return text(4, 272); }
-    std::uint16_t logicalId() const { return u16(276); }
+    using P = ProjectFileEntry;
+    std::uint32_t id() const { return FieldAt<P, &P::nId>(*this); }
+    std::string fileName() const { return FieldAt<P, &P::strFile>(*this); }
+    std::uint16_t logicalId() const { return FieldAt<P, &P::nLogicalId>(*this); }
 };
 using BitmapRecord = FileRecord;
 using FontRecord = FileRecord;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvik {
@@ -31,24 +32,31 @@ struct ProjectDevice {
     bool operator==(const ProjectDevice&) const = default;
 };
 
-struct ProjectDataPoint {
+// A data point. `Text` is std::string for the value (ProjectDataPoint) and
+// std::string_view for a view of a fetched row (DataPointView: the enumeration of a
+// run packs straight from the row). Its fields' JSON keys, SQL columns and record
+// places are the rows of DataPointFieldTable (project_fields.h).
+template <typename Text>
+struct BasicDataPoint {
     std::uint32_t nId = 0;
-    std::string strName;         // unique, at most 30 characters
-    std::string strDescription;  // at most 48 characters
+    Text strName;                // unique, at most 30 characters
+    Text strDescription;         // at most 48 characters
     bool bSelfDefined = false;   // refers to a self-defined data point (marker '8')
-    std::string strDefinition;   // definition text of the referred self-defined data point, at most 47
+    Text strDefinition;          // definition text of the referred self-defined data point, at most 47
     std::uint16_t nType = 0;     // data type code
     std::int16_t nDevice = 0;    // device number
-    std::string strEValue, strSigMin, strSigMax, strMeasMin, strMeasMax;  // value texts, at most 16 each
-    std::string strUnit;         // at most 21 characters
+    Text strEValue, strSigMin, strSigMax, strMeasMin, strMeasMax;  // value texts, at most 16 each
+    Text strUnit;                                                  // at most 21 characters
     std::uint16_t nAccessType = 0;
     std::uint16_t nElementCount = 1;
     std::uint16_t nLogicalId = 0;
-    std::string strArgA;             // driver argument text A, at most 399 characters
-    std::string strArgB;             // driver argument text B, at most 75 characters
+    Text strArgA;                    // driver argument text A, at most 399 characters
+    Text strArgB;                    // driver argument text B, at most 75 characters
     std::uint16_t nProperties = 0;   // property bits delivered by GetDPFields (bit 0 used)
-    bool operator==(const ProjectDataPoint&) const = default;
+    bool operator==(const BasicDataPoint&) const = default;
 };
+using ProjectDataPoint = BasicDataPoint<std::string>;
+using DataPointView = BasicDataPoint<std::string_view>;
 
 // One text ID with its texts per language (language code -> text).
 struct ProjectText {

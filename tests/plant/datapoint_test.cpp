@@ -30,7 +30,7 @@ struct Project {
     DataPointFields& Add(std::uint32_t number, std::string name, std::int16_t device, std::uint16_t type,
                          std::string dll, std::string textA, std::string textB = "") {
         DataPointFields f;
-        f.nNumber = number;
+        f.nId = number;
         f.strName = name;
         f.strDescription = "Beschreibung " + name;
         f.nDevice = device;
@@ -371,16 +371,16 @@ TEST_F(DatapointTest, SelfDefinedReferencesAreChecked) {
     p.devices.Begin();
     p.devices.AddDevice({2, "Slave", "PLC", -1, "N1", "x;" + (dev / "Slave").string() + ";"});
     DataPointFields& same = p.Add(1, "Same", 2, 32, "SIMPLC", "M1");
-    same.cSelfDefined = '8';
+    same.bSelfDefined = true;
     same.strDefinition = "#S Temp|LONG|100|0";
     DataPointFields& gone = p.Add(2, "Gone", 2, 32, "SIMPLC", "M3");
-    gone.cSelfDefined = '8';
+    gone.bSelfDefined = true;
     gone.strDefinition = "#S Other|Long|100|0";
     DataPointFields& changed = p.Add(3, "Changed", 2, 32, "SIMPLC", "M5");
-    changed.cSelfDefined = '8';
+    changed.bSelfDefined = true;
     changed.strDefinition = "#S Temp|Long|104|0";
     DataPointFields& beyond = p.Add(4, "Beyond", 3, 32, "SIMPLC", "M7");  // device 3 >= 1 device + 2
-    beyond.cSelfDefined = '8';
+    beyond.bSelfDefined = true;
     beyond.strDefinition = "#S Nowhere|Long|0|0";
     Generate(p);
     EXPECT_EQ(reader.Datapoints().size(), 4u);

@@ -153,10 +153,10 @@ TEST(PlantProjectTest, TheSectionReadsEveryDataPointAsItsRecordCarriesIt) {
         SCOPED_TRACE(i);
         ASSERT_EQ(source.getDataPoint(i == 0 ? 1 : 0, got), kDelivered);
         const DataPointRecord& r = records[i];
-        EXPECT_EQ(got.nNumber, r.number());
+        EXPECT_EQ(got.nId, r.number());
         EXPECT_EQ(got.strName, r.name());
         EXPECT_EQ(got.strDescription, r.description());
-        EXPECT_EQ(got.cSelfDefined, r.selfDefinedMarker());
+        EXPECT_EQ(got.bSelfDefined ? '8' : 0, r.selfDefinedMarker());
         EXPECT_EQ(got.strDefinition, r.definitionText());
         EXPECT_EQ(got.nType, r.dataType());
         EXPECT_EQ(got.nDevice, r.deviceNumber());
