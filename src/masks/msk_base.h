@@ -25,8 +25,8 @@
 //   }
 //
 // with the class in its own header (msk_rectangle.h), then one case in
-// element_factory.cpp (CreateElement) and the record's field table in
-// element_records.h (which the inspector prints). Offsets and widths come from
+// element_factory.cpp (CreateElement: make_unique<CMSKRectangle>(app)) and the
+// record's field table in element_records.h (which the inspector prints). Offsets and widths come from
 // the two declarations: a name either lacks does not compile, and a value is
 // written at the width of its record field. The helpers below add the ID offsets
 // ("project ID + offset, written only when not 0"; the ...Always forms add it
