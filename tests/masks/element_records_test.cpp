@@ -335,6 +335,16 @@ TEST_F(ElementRecordsTest, AnElementReadsAndMarksTheApplicationObjectItIsGiven) 
     EXPECT_EQ(CMSKTouchKey(other).Levels()[4], 0u);
     EXPECT_EQ(CMSKTouchKey(theApp()).Levels()[4], kLevelSizes[kTypTouchKey][4]);
     EXPECT_EQ(CreateElement(12, 0, other)->Levels()[4], 0u);
+
+    // The display field shows the data point name its application object holds, under that object's offset.
+    other.m_anOffsets[static_cast<int>(ResKind::DataPoint)] = 7000000;
+    other.m_mapDataPointIds.Assign("7000001", "Fremd");
+    CMSKLabel label(other);
+    ASSERT_EQ(label.Fill(Structure(2, {{0x44, 4, 3}, {0x54, 4, 1}})), 1);
+    const RecordBytes l = Written(label);
+    ASSERT_EQ(l.size(), 188u);
+    EXPECT_EQ(U32(l, 24), 7000001u);
+    EXPECT_EQ(LeReader(std::span<const std::uint8_t>(l)).fixedText(124, 50), "Fremd");
 }
 
 // The level sizes of a device by firmware: the touch key's Level4 from 1.54, the list's Level3 from 2.30.
