@@ -62,7 +62,7 @@ void BM_RecordTextUse_OpenForTheRun(benchmark::State& state) {
         theApp().m_strDevicePath = folder.DevicePath();
         state.ResumeTiming();
         for (int i = 0; i < n; ++i) {
-            RecordTextUse("Mask_0815_Overview", i % 200, static_cast<std::uint32_t>(i));
+            RecordTextUse(theApp(), "Mask_0815_Overview", i % 200, static_cast<std::uint32_t>(i));
         }
         CloseCrossReferenceFiles();
     }

@@ -219,14 +219,6 @@ void RecordTextUse(CTarvikApp& app, std::string_view maskName, int elementNumber
     TextXref().AppendLine(app.m_strDevicePath, maskName, elementNumber, textId);
 }
 
-void RecordFontUse(std::string_view maskName, int elementNumber, std::uint32_t fontId) {
-    RecordFontUse(theApp(), maskName, elementNumber, fontId);
-}
-
-void RecordTextUse(std::string_view maskName, int elementNumber, std::uint32_t textId) {
-    RecordTextUse(theApp(), maskName, elementNumber, textId);
-}
-
 void FlushCrossReferenceFiles() {
     FontXref().Flush();
     TextXref().Flush();

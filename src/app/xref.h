@@ -19,10 +19,6 @@ class CTarvikApp;
 void RecordFontUse(CTarvikApp& app, std::string_view maskName, int elementNumber, std::uint32_t fontId);
 // The same for the project text `textId` (used as it is): m_mapUsedTexts and xref_txt.txt.
 void RecordTextUse(CTarvikApp& app, std::string_view maskName, int elementNumber, std::uint32_t textId);
-// The same two for the process's application object: for the mask elements, which
-// are not given the application object yet.
-void RecordFontUse(std::string_view maskName, int elementNumber, std::uint32_t fontId);
-void RecordTextUse(std::string_view maskName, int elementNumber, std::uint32_t textId);
 
 // The two files stay open from their first line to the end of the run. Lines
 // are gathered and written out in whole lines when 64 KiB are gathered, when the

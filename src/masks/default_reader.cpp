@@ -127,10 +127,10 @@ int CMSKDefaultReader::Generate() {
         AddProgressLine(LocalFormat(kNoDefaultsLine, std::string(kDefaultComponentsMask)));
         return 0;
     }
-    auto head = std::make_unique<CMSKHead>();
+    auto head = std::make_unique<CMSKHead>(m_app);
     head->Fill(s);
     m_aElements.push_back(std::move(head));
-    auto background = std::make_unique<CMSKBackground>();
+    auto background = std::make_unique<CMSKBackground>(m_app);
     background->Fill(s);
     background->SetID(nMaskOffset);
     background->CopyIntoDefault(m_aRecords[kTypBackground]);
@@ -148,7 +148,7 @@ int CMSKDefaultReader::Generate() {
             CopyToDefaultTable();
             return 0;
         }
-        std::unique_ptr<CMSKBase> element = CreateElement(type, s.kind());
+        std::unique_ptr<CMSKBase> element = CreateElement(type, s.kind(), m_app);
         if (!element) {
             continue;  // no element class for the type in this build
         }
@@ -161,7 +161,7 @@ int CMSKDefaultReader::Generate() {
     if (result != kDelivered || s.maskName() != kDefaultDesktopMask) {
         AddMessage(LocalString(kDesktopMissing), kDesktopMissingCode, {}, 0);
     }
-    m_aElements.push_back(std::make_unique<CMSKLastElement>());
+    m_aElements.push_back(std::make_unique<CMSKLastElement>(m_app));
     CopyToDefaultTable();
     AddProgressLine(LocalFormat(kDefaultsReadLine, std::string(kDefaultComponentsMask)));
     return 1;

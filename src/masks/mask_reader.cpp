@@ -281,7 +281,7 @@ bool CMaskReader::CompileBackground(MaskStructure& s, const std::string& ownName
 
     std::unique_ptr<CMSKBackground> background;
     if (bRegistered) {
-        auto head = std::make_unique<CMSKHead>();
+        auto head = std::make_unique<CMSKHead>(m_app);
         head->Fill(s);
         m_aElements.push_back(std::move(head));
         m_nHeadIndex = static_cast<std::ptrdiff_t>(m_aElements.size()) - 1;
@@ -293,7 +293,7 @@ bool CMaskReader::CompileBackground(MaskStructure& s, const std::string& ownName
         } else if (ownName == kDefaultGraphMask) {
             m_DefaultMasks.nGraphId = nResId;
         }
-        background = std::make_unique<CMSKBackground>();
+        background = std::make_unique<CMSKBackground>(m_app);
     }
 
     m_pKnown->strMask = ownName;
@@ -331,7 +331,7 @@ void CMaskReader::CompileElement(const MaskStructure& s) {
     if (!CheckElement(s, maskName)) {
         return;
     }
-    std::unique_ptr<CMSKBase> element = CreateElement(type, s.kind());
+    std::unique_ptr<CMSKBase> element = CreateElement(type, s.kind(), m_app);
     if (!element) {
         return;  // no element class for the type in this build
     }
@@ -443,7 +443,7 @@ void CMaskReader::CheckEeprom(const MaskStructure& s, const std::string& maskNam
 // Closes the open mask: the end element, then the record length in the head.
 // A mask whose record would not fit its 16-bit length is reported and left out.
 void CMaskReader::CloseMask() {
-    m_aElements.push_back(std::make_unique<CMSKLastElement>());
+    m_aElements.push_back(std::make_unique<CMSKLastElement>(m_app));
     const std::size_t head = static_cast<std::size_t>(m_nHeadIndex);
     std::uint64_t sum = CMSKHead::kSize;
     for (std::size_t i = head + 1; i < m_aElements.size(); ++i) {

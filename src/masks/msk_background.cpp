@@ -14,8 +14,7 @@ constexpr catalogue::FieldsOf<kElementBackground> F;
 constexpr records::RecordOf<kTypBackground> R;
 
 // The display size for the desktop mask, set in `sized` (read through `s`); true when it changed.
-bool TakeDisplaySize(const ElementIn& s, MaskStructure& sized) {
-    const CTarvikApp& app = theApp();
+bool TakeDisplaySize(const CTarvikApp& app, const ElementIn& s, MaskStructure& sized) {
     const std::uint32_t w = app.m_nDisplayWidth;
     const std::uint32_t h = app.m_nDisplayHeight;
     const bool bWidth = w != 0 && w != s[F("width")];
@@ -33,8 +32,8 @@ bool TakeDisplaySize(const ElementIn& s, MaskStructure& sized) {
     return true;
 }
 
-void WriteBackRow(const MaskStructure& s) {
-    ProjectModel& project = theApp().Project();
+void WriteBackRow(CTarvikApp& app, const MaskStructure& s) {
+    ProjectModel& project = app.Project();
     DbHandle h;
     if (project.db_open("MSKFLD", h, 1, 0) == 0) {
         return;
@@ -53,8 +52,8 @@ int CMSKBackground::FillRecord(const ElementIn& structure, RecordOut& w) {
     MaskStructure sized = structure.Copy();
     const ElementIn s = structure.Over(sized);
     const bool bDesktop = s.maskName() == kDefaultDesktopMask;
-    if (bDesktop && TakeDisplaySize(s, sized)) {
-        WriteBackRow(sized);
+    if (bDesktop && TakeDisplaySize(App(), s, sized)) {
+        WriteBackRow(App(), sized);
     }
     const bool bCaption = s[F("caption")] != 0 && !bDesktop;
     if (bCaption || s[F("menu")] != 0) {
@@ -83,7 +82,7 @@ int CMSKBackground::FillRecord(const ElementIn& structure, RecordOut& w) {
     if (s[F("parameterSwitch")] != 0) {
         w.put(R("parameter"), s[F("parameter")]);
     }
-    if (theApp().Project().IsTrueTypeFont(s[F("titleFont")]) != 0) {
+    if (App().Project().IsTrueTypeFont(s[F("titleFont")]) != 0) {
         w.put(R("TrueType parameter"), s[F("trueTypeParameter")]);
     }
     w.put(R("switches"), (s[F("recordSwitch0")] == 1 ? 0x1 : 0) | (s[F("recordSwitch1")] == 1 ? 0x2 : 0));

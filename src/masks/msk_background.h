@@ -11,7 +11,7 @@ inline constexpr std::string_view kDefaultDesktopMask = "!DEFAULT_DESKTOP";
 
 class CMSKBackground final : public CMSKBase {
 public:
-    CMSKBackground() : CMSKBase(kTypBackground) {}
+    explicit CMSKBackground(CTarvikApp& app) : CMSKBase(app, kTypBackground) {}
     // A background kind above 5 gives 0 before anything is filled. The mask
     // "!DEFAULT_DESKTOP" takes the display size and writes it back into its row.
 

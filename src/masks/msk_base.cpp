@@ -39,8 +39,8 @@ std::array<std::vector<std::uint8_t>, kTypHighest + 1>& DefaultTable() {
     return table;
 }
 
-std::uint32_t PlusOffset(ResKind kind, std::uint32_t id) {
-    return id != 0 ? id + theApp().Offset(kind) : 0;
+std::uint32_t PlusOffset(const CTarvikApp& app, ResKind kind, std::uint32_t id) {
+    return id != 0 ? id + app.Offset(kind) : 0;
 }
 
 }  // namespace
@@ -53,12 +53,12 @@ std::uint32_t FullRecordSize(std::uint8_t nTyp) {
     return static_cast<std::uint32_t>(kElementHeaderSize) + std::accumulate(l.begin(), l.end(), 0u);
 }
 
-LevelSizes DeviceLevelSizes(std::uint8_t nTyp) {
+LevelSizes DeviceLevelSizes(std::uint8_t nTyp, int nFirmware) {
     if (nTyp > kTypHighest) {
         return {};
     }
     LevelSizes l = kLevelSizes[nTyp];
-    const int fw = theApp().m_nFWVersion;
+    const int fw = nFirmware;
     if (nTyp == kTypTouchKey && fw < kFwTouchKeyLevel4) {
         l[4] = 0;
     }
@@ -111,7 +111,8 @@ std::uint8_t RecordTypeOf(std::uint32_t elementType, std::uint32_t kind) {
 
 // --- CMSKBase ------------------------------------------------------------
 
-CMSKBase::CMSKBase(std::uint8_t nTyp) : m_nClassTyp(nTyp), m_anLevelSize(DeviceLevelSizes(nTyp)) {
+CMSKBase::CMSKBase(CTarvikApp& app, std::uint8_t nTyp)
+    : m_app(app), m_nClassTyp(nTyp), m_anLevelSize(DeviceLevelSizes(nTyp, app.m_nFWVersion)) {
     // The buffer holds every level at its full size, so that a fill may write the fields of a level the
     // firmware leaves out; those bytes are neither compared nor written.
     m_abRecord.assign(FullRecordSize(nTyp), 0);
@@ -238,7 +239,7 @@ const std::string& CMSKBase::MaskName(const ElementIn& s) {
 
 int CMSKBase::CommonFill(const ElementIn& s) {
     MaskName(s);
-    m_nResId = s.projectId() + theApp().Offset(ResKind::Mask);
+    m_nResId = s.projectId() + m_app.Offset(ResKind::Mask);
     const std::uint32_t type = s.elementType();
     if (type == 6) {
         return 0;
@@ -262,30 +263,30 @@ void CMSKBase::ApplyFlags(std::initializer_list<FlagRow> rows) {
 }
 
 std::uint32_t CMSKBase::DataPoint(std::uint32_t id) {
-    return PlusOffset(ResKind::DataPoint, id);
+    return PlusOffset(m_app, ResKind::DataPoint, id);
 }
 std::uint32_t CMSKBase::DataPointAlways(std::uint32_t id) {
-    return id + theApp().Offset(ResKind::DataPoint);
+    return id + m_app.Offset(ResKind::DataPoint);
 }
 std::uint32_t CMSKBase::MaskId(std::uint32_t id) {
-    return PlusOffset(ResKind::Mask, id);
+    return PlusOffset(m_app, ResKind::Mask, id);
 }
 std::uint32_t CMSKBase::TextId(std::uint32_t id) {
-    return PlusOffset(ResKind::Text, id);
+    return PlusOffset(m_app, ResKind::Text, id);
 }
 std::uint32_t CMSKBase::FontId(std::uint32_t id) {
-    return PlusOffset(ResKind::Font, id);
+    return PlusOffset(m_app, ResKind::Font, id);
 }
 
 void CMSKBase::RecordText(const ElementIn& s, std::uint32_t id) {
     if (id != 0) {
-        RecordTextUse(MaskName(s), s.fieldNumber(), id);
+        RecordTextUse(m_app, MaskName(s), s.fieldNumber(), id);
     }
 }
 
 void CMSKBase::RecordFont(const ElementIn& s, std::uint32_t id) {
     if (id != 0) {
-        RecordFontUse(MaskName(s), s.fieldNumber(), id);
+        RecordFontUse(m_app, MaskName(s), s.fieldNumber(), id);
     }
 }
 
@@ -296,7 +297,7 @@ std::uint32_t CMSKBase::Text(const ElementIn& s, std::uint32_t id) {
 
 std::uint32_t CMSKBase::TextAlways(const ElementIn& s, std::uint32_t id) {
     RecordText(s, id);
-    return id + theApp().Offset(ResKind::Text);
+    return id + m_app.Offset(ResKind::Text);
 }
 
 std::uint32_t CMSKBase::Font(const ElementIn& s, std::uint32_t id) {
@@ -306,36 +307,36 @@ std::uint32_t CMSKBase::Font(const ElementIn& s, std::uint32_t id) {
 
 std::uint32_t CMSKBase::Bitmap(std::uint32_t id) {
     if (id != 0) {
-        theApp().m_mapUsedBitmaps.Add(id);
+        m_app.m_mapUsedBitmaps.Add(id);
     }
-    return PlusOffset(ResKind::Bitmap, id);
+    return PlusOffset(m_app, ResKind::Bitmap, id);
 }
 
 std::uint32_t CMSKBase::BitmapAlways(std::uint32_t id) {
-    theApp().m_mapUsedBitmaps.Add(id);
-    return id + theApp().Offset(ResKind::Bitmap);
+    m_app.m_mapUsedBitmaps.Add(id);
+    return id + m_app.Offset(ResKind::Bitmap);
 }
 
 std::uint32_t CMSKBase::Menu(std::uint32_t id) {
     if (id != 0) {
-        theApp().m_mapUsedMenus.Add(id);
+        m_app.m_mapUsedMenus.Add(id);
     }
-    return PlusOffset(ResKind::Menu, id);
+    return PlusOffset(m_app, ResKind::Menu, id);
 }
 
 std::uint32_t CMSKBase::Colour(std::uint32_t colour) {
-    return theApp().ConvertColor(colour);
+    return m_app.ConvertColor(colour);
 }
-int CMSKBase::Firmware() {
-    return theApp().m_nFWVersion;
+int CMSKBase::Firmware() const {
+    return m_app.m_nFWVersion;
 }
 
 // --- CMSKHead ------------------------------------------------------------
 
 int CMSKHead::FillRecord(const ElementIn& s, RecordOut& record) {
-    m_abHeader = theApp().m_HdrTemplate;
+    m_abHeader = App().m_HdrTemplate;
     RecordOut w = record.Over(m_abHeader);
-    SetID(s.projectId() + theApp().Offset(ResKind::Mask));
+    SetID(s.projectId() + App().Offset(ResKind::Mask));
     w.put(kMaskResIdField, GetID());
     w.put(kTypeCodeField, kTypeCode);
     return 1;

@@ -7,7 +7,7 @@
 //
 //   class CMSKRectangle final : public CMSKBase {
 //   public:
-//       CMSKRectangle() : CMSKBase(kTypRectangle) {}   // level sizes from kLevelSizes
+//       explicit CMSKRectangle(CTarvikApp& app) : CMSKBase(app, kTypRectangle) {}  // level sizes from kLevelSizes
 //   protected:
 //       int FillRecord(const ElementIn& s, RecordOut& w) override;
 //   };
@@ -25,14 +25,16 @@
 //   }
 //
 // with the class in its own header (msk_rectangle.h), then one case in
-// element_factory.cpp (CreateElement) and the record's field table in
-// element_records.h (which the inspector prints). Offsets and widths come from
+// element_factory.cpp (CreateElement: make_unique<CMSKRectangle>(app)) and the
+// record's field table in element_records.h (which the inspector prints). Offsets and widths come from
 // the two declarations: a name either lacks does not compile, and a value is
 // written at the width of its record field. The helpers below add the ID offsets
 // ("project ID + offset, written only when not 0"; the ...Always forms add it
 // always), record text and font uses for the cross-reference files, mark used
 // bitmaps and menus, and convert colours for the device; Firmware() serves the
-// firmware gates and theApp() the rest of the project environment. The record
+// firmware gates and App() the rest of the project environment: the application
+// object of the run, which every element receives at construction (CreateElement
+// passes on the one the mask compiler or the default components hold). The record
 // buffer holds every level at full size; the level count, and with it the record
 // size, is computed from the bytes against DefaultRecord(). The reference checks
 // of every element type are the compiler's (CMaskReader::CheckElement): a class
@@ -53,6 +55,8 @@
 #include <vector>
 
 namespace tarvik {
+
+class CTarvikApp;
 
 inline constexpr std::size_t kElementHeaderSize = 16;
 inline constexpr std::size_t kLevelCount = 5;
@@ -81,9 +85,9 @@ inline constexpr std::array<LevelSizes, kTypHighest + 1> kLevelSizes = {{
 
 // The full record size of a type: header and all five levels.
 std::uint32_t FullRecordSize(std::uint8_t nTyp);
-// The level sizes of a type on the current device: the full sizes with the
+// The level sizes of a type on a device of firmware `nFirmware`: the full sizes with the
 // firmware limits (touch key Level4 below 154, list Level3 below 230) applied.
-LevelSizes DeviceLevelSizes(std::uint8_t nTyp);
+LevelSizes DeviceLevelSizes(std::uint8_t nTyp, int nFirmware);
 
 // The default table: one full-size default record per nTyp, against which every
 // element computes its level count. The default components fill it.
@@ -109,8 +113,9 @@ constexpr std::uint32_t SelectorFlags(std::uint32_t selector) {
 
 class CMSKBase {
 public:
-    // An element of record type `nTyp`: level sizes for the device, the level buffer cleared.
-    explicit CMSKBase(std::uint8_t nTyp);
+    // An element of record type `nTyp` of the run of `app` (which the element reads and marks while it
+    // fills): level sizes for the device, the level buffer cleared.
+    CMSKBase(CTarvikApp& app, std::uint8_t nTyp);
     virtual ~CMSKBase() = default;
     CMSKBase(const CMSKBase&) = delete;
     CMSKBase& operator=(const CMSKBase&) = delete;
@@ -171,11 +176,11 @@ protected:
     }
 
     // Project ID + offset of its kind when not 0, else 0; the Always forms add the offset to 0 too.
-    static std::uint32_t DataPoint(std::uint32_t id);
-    static std::uint32_t DataPointAlways(std::uint32_t id);
-    static std::uint32_t MaskId(std::uint32_t id);
-    static std::uint32_t TextId(std::uint32_t id);  // without a text reference
-    static std::uint32_t FontId(std::uint32_t id);  // without a font reference
+    std::uint32_t DataPoint(std::uint32_t id);
+    std::uint32_t DataPointAlways(std::uint32_t id);
+    std::uint32_t MaskId(std::uint32_t id);
+    std::uint32_t TextId(std::uint32_t id);  // without a text reference
+    std::uint32_t FontId(std::uint32_t id);  // without a font reference
     // A text or font reference: + offset when not 0, and the use recorded for the
     // cross-reference files (mask name and field number of `s`).
     std::uint32_t Text(const ElementIn& s, std::uint32_t id);
@@ -186,11 +191,13 @@ protected:
     // The name of the element's mask (`s` is the structure it is filled from), read once.
     const std::string& MaskName(const ElementIn& s);
     // Bitmap used / menu used: + offset when not 0, the project ID marked used.
-    static std::uint32_t Bitmap(std::uint32_t id);
-    static std::uint32_t BitmapAlways(std::uint32_t id);
-    static std::uint32_t Menu(std::uint32_t id);
-    static std::uint32_t Colour(std::uint32_t colour);
-    static int Firmware();
+    std::uint32_t Bitmap(std::uint32_t id);
+    std::uint32_t BitmapAlways(std::uint32_t id);
+    std::uint32_t Menu(std::uint32_t id);
+    std::uint32_t Colour(std::uint32_t colour);
+    int Firmware() const;
+    // The application object of the run: the project, the offsets, the marks and the data point names.
+    CTarvikApp& App() const { return m_app; }
 
 private:
     // The whole buffer: header and levels (the header fields of the common fill).
@@ -199,6 +206,7 @@ private:
     bool LevelDiffers(int n, std::span<const std::uint8_t> def) const;
     std::size_t LevelOffset(int n) const;
 
+    CTarvikApp& m_app;
     std::uint8_t m_nClassTyp;
     LevelSizes m_anLevelSize{};
     std::string m_strName;
@@ -212,7 +220,7 @@ class CMSKHead final : public CMSKBase {
 public:
     static constexpr std::uint16_t kTypeCode = RES_TYPE_MASK;
     static constexpr std::uint32_t kSize = 12;
-    CMSKHead() : CMSKBase(0) {}
+    explicit CMSKHead(CTarvikApp& app) : CMSKBase(app, 0) {}
     std::size_t Write(LeWriter& w, std::size_t nAt) override;
     std::uint32_t GetSize() override { return kSize; }
     void SetLength(std::uint32_t nLength) { m_nLength = nLength; }
@@ -230,7 +238,7 @@ private:
 // The end element: 16 bytes 0xFF.
 class CMSKLastElement final : public CMSKBase {
 public:
-    CMSKLastElement() : CMSKBase(0) {}
+    explicit CMSKLastElement(CTarvikApp& app) : CMSKBase(app, 0) {}
     std::size_t Write(LeWriter& w, std::size_t nAt) override;
     std::uint32_t GetSize() override { return kElementHeaderSize; }
 

@@ -1,6 +1,7 @@
 // Small conversions that the graphic, value, key and list records share: the
 // two font style bits, 16-bit entries sign-extended, IDs with the offset of
-// their kind added always.
+// their kind added always (the offsets and the project are those of the run's
+// application object).
 #pragma once
 
 #include "app/tarvik_app.h"
@@ -23,12 +24,12 @@ inline std::int32_t Low16Signed(std::uint32_t v) {
 }
 
 // Project ID + the offset of its kind, also for 0 (no use recorded or marked).
-inline std::uint32_t PlusOffsetAlways(ResKind kind, std::uint32_t id) {
-    return id + theApp().Offset(kind);
+inline std::uint32_t PlusOffsetAlways(const CTarvikApp& app, ResKind kind, std::uint32_t id) {
+    return id + app.Offset(kind);
 }
 
-inline bool IsTrueType(std::uint32_t fontId) {
-    return theApp().Project().IsTrueTypeFont(fontId) != 0;
+inline bool IsTrueType(CTarvikApp& app, std::uint32_t fontId) {
+    return app.Project().IsTrueTypeFont(fontId) != 0;
 }
 
 }  // namespace tarvik::msk

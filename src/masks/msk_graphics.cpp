@@ -26,7 +26,7 @@ int CMSKBitmap::FillRecord(const ElementIn& s, RecordOut& w) {
     const std::size_t nUsed = bRange ? std::min<std::size_t>(s[F("rangeCount")], F("rangeBitmaps").nCount) : 0;
     auto rangeBitmap = [&](std::size_t q) {
         const std::uint32_t id = s[F("rangeBitmaps")[q]];
-        return q < nUsed ? BitmapAlways(id) : PlusOffsetAlways(ResKind::Bitmap, id);
+        return q < nUsed ? BitmapAlways(id) : PlusOffsetAlways(App(), ResKind::Bitmap, id);
     };
 
     w.put(R("nX"), s[F("x")]);
@@ -218,8 +218,8 @@ int CMSKDataLogger::FillRecord(const ElementIn& s, RecordOut& w) {
     w.put(R("nPolltime"), s[F("pollTime")]);
     w.put(R("fFactor"), s[F("factor")]);
     w.put(R("fOffset"), s[F("offset")]);
-    w.put(R("nIDFontOrd"), PlusOffsetAlways(ResKind::Font, s[F("ordFont")]));
-    w.put(R("nIDFontAbz"), PlusOffsetAlways(ResKind::Font, s[F("abzFont")]));
+    w.put(R("nIDFontOrd"), PlusOffsetAlways(App(), ResKind::Font, s[F("ordFont")]));
+    w.put(R("nIDFontAbz"), PlusOffsetAlways(App(), ResKind::Font, s[F("abzFont")]));
     w.put(R("nOrdStepSize"), s[F("ordStepSize")]);
     w.put(R("nAbzStepSize"), s[F("abzStepSize")]);
     w.put(R("nIDLogDataPointY"), DataPointAlways(s[F("yDataPoint")]));
@@ -232,12 +232,12 @@ int CMSKDataLogger::FillRecord(const ElementIn& s, RecordOut& w) {
     w.put(R("nAbzFrom"), s[F("abzFrom")]);
     w.put(R("nAbzTo"), s[F("abzTo")]);
     WriteVisibility(s, w, Visibility(F, R), fw154);
-    if (IsTrueType(s[F("ordFont")])) {
+    if (IsTrueType(App(), s[F("ordFont")])) {
         w.put(R("TrueType parameter of the first font"), s[F("ordTrueTypeParameter")]);
     }
     w.put(R("switches of the first font"),
           StyleBits(s[F("ordFontStyle0")] == 1, s[F("ordFontStyle1")] == 1));  // switches
-    if (IsTrueType(s[F("abzFont")])) {
+    if (IsTrueType(App(), s[F("abzFont")])) {
         w.put(R("TrueType parameter of the second font"), s[F("abzTrueTypeParameter")]);
     }
     w.put(R("switches of the second font"),

@@ -9,7 +9,7 @@ namespace tarvik {
 
 class CMSKBitmap final : public CMSKBase {
 public:
-    CMSKBitmap() : CMSKBase(kTypBitmap) {}
+    explicit CMSKBitmap(CTarvikApp& app) : CMSKBase(app, kTypBitmap) {}
 
 protected:
     int FillRecord(const ElementIn& s, RecordOut& w) override;
@@ -17,7 +17,7 @@ protected:
 
 class CMSKColorautomation final : public CMSKBase {
 public:
-    CMSKColorautomation() : CMSKBase(kTypColorautomation) {}
+    explicit CMSKColorautomation(CTarvikApp& app) : CMSKBase(app, kTypColorautomation) {}
 
 protected:
     int FillRecord(const ElementIn& s, RecordOut& w) override;
@@ -25,7 +25,7 @@ protected:
 
 class CMSKProgressbar final : public CMSKBase {
 public:
-    CMSKProgressbar() : CMSKBase(kTypProgressbar) {}
+    explicit CMSKProgressbar(CTarvikApp& app) : CMSKBase(app, kTypProgressbar) {}
 
 protected:
     int FillRecord(const ElementIn& s, RecordOut& w) override;
@@ -33,7 +33,7 @@ protected:
 
 class CMSKDataLogger final : public CMSKBase {
 public:
-    CMSKDataLogger() : CMSKBase(kTypDataLogger) {}
+    explicit CMSKDataLogger(CTarvikApp& app) : CMSKBase(app, kTypDataLogger) {}
 
 protected:
     int FillRecord(const ElementIn& s, RecordOut& w) override;
@@ -41,7 +41,7 @@ protected:
 
 class CMSKRectangle final : public CMSKBase {
 public:
-    CMSKRectangle() : CMSKBase(kTypRectangle) {}
+    explicit CMSKRectangle(CTarvikApp& app) : CMSKBase(app, kTypRectangle) {}
 
 protected:
     int FillRecord(const ElementIn& s, RecordOut& w) override;
@@ -49,7 +49,7 @@ protected:
 
 class CMSKLine final : public CMSKBase {
 public:
-    CMSKLine() : CMSKBase(kTypLine) {}
+    explicit CMSKLine(CTarvikApp& app) : CMSKBase(app, kTypLine) {}
 
 protected:
     int FillRecord(const ElementIn& s, RecordOut& w) override;

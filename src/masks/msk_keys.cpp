@@ -29,7 +29,7 @@ constexpr std::uint32_t kFormatDate = 32777;       // 0x8009 "DD.MM.YY"
 constexpr std::uint32_t kFormatTime = 32785;       // 0x8011 "HH:MM:SS"
 
 // A data point whose property bit 0 is set (GetDPFields, offset 202), or no data point at all.
-bool WriteProtected(std::uint32_t dataPoint, bool bSwitch) {
+bool WriteProtected(CTarvikApp& app, std::uint32_t dataPoint, bool bSwitch) {
     if (dataPoint == 0) {
         return true;
     }
@@ -37,36 +37,36 @@ bool WriteProtected(std::uint32_t dataPoint, bool bSwitch) {
         return false;
     }
     DPFields fields;
-    return theApp().Project().GetDPFields(dataPoint, fields) != 0 && (fields.properties() & 0x1) != 0;
+    return app.Project().GetDPFields(dataPoint, fields) != 0 && (fields.properties() & 0x1) != 0;
 }
 
 // A list entry text: 0 for 0 (or when the texts come from a data point), else
 // the low 16 bits, sign-extended, + text offset, recorded as a text reference.
-std::uint32_t EntryText(const ElementIn& s, std::uint32_t entry, bool bFromDataPoint) {
+std::uint32_t EntryText(CTarvikApp& app, const ElementIn& s, std::uint32_t entry, bool bFromDataPoint) {
     if (entry == 0 || bFromDataPoint) {
         return 0;
     }
     const std::uint32_t id = static_cast<std::uint32_t>(Low16Signed(entry));
-    RecordTextUse(s.maskName(), s.fieldNumber(), id);
-    return PlusOffsetAlways(ResKind::Text, id);
+    RecordTextUse(app, s.maskName(), s.fieldNumber(), id);
+    return PlusOffsetAlways(app, ResKind::Text, id);
 }
 
 // A list box entry bitmap: 0 for 0, else the low 16 bits, sign-extended, + bitmap offset; marked used.
-std::uint32_t EntryBitmap(std::uint32_t entry) {
+std::uint32_t EntryBitmap(CTarvikApp& app, std::uint32_t entry) {
     if (entry == 0) {
         return 0;
     }
     const std::uint32_t id = static_cast<std::uint32_t>(Low16Signed(entry));
-    theApp().m_mapUsedBitmaps.Add(id);
-    return PlusOffsetAlways(ResKind::Bitmap, id);
+    app.m_mapUsedBitmaps.Add(id);
+    return PlusOffsetAlways(app, ResKind::Bitmap, id);
 }
 
 // A font + font offset always, recorded as a font reference.
-std::uint32_t FontReferenceAlways(const ElementIn& s, std::uint32_t id) {
+std::uint32_t FontReferenceAlways(CTarvikApp& app, const ElementIn& s, std::uint32_t id) {
     if (id != 0) {
-        RecordFontUse(s.maskName(), s.fieldNumber(), id);
+        RecordFontUse(app, s.maskName(), s.fieldNumber(), id);
     }
-    return PlusOffsetAlways(ResKind::Font, id);
+    return PlusOffsetAlways(app, ResKind::Font, id);
 }
 
 }  // namespace
@@ -135,7 +135,9 @@ int CMSKSoftButton::FillRecord(const ElementIn& s, RecordOut& w) {
     if (bFont) {
         RecordFont(s, s[F("font")]);
     }
-    auto bitmap = [&](std::uint32_t id) { return bBitmaps ? BitmapAlways(id) : PlusOffsetAlways(ResKind::Bitmap, id); };
+    auto bitmap = [&](std::uint32_t id) {
+        return bBitmaps ? BitmapAlways(id) : PlusOffsetAlways(App(), ResKind::Bitmap, id);
+    };
 
     w.put(R("nX"), s[F("x")]);
     w.put(R("nY"), s[F("y")]);
@@ -185,7 +187,7 @@ int CMSKSoftButton::FillRecord(const ElementIn& s, RecordOut& w) {
         {selector88 == 0, 0x8000000},
         {selector88 == 2, 0x80000},
         {s[F("inverseOption8000")] == 0, 0x8000},
-        {WriteProtected(dataPoint, s[F("writeProtectSwitch")] != 0), 0x2},
+        {WriteProtected(App(), dataPoint, s[F("writeProtectSwitch")] != 0), 0x2},
         {s[F("eepromSwitch")] != 0, 0x1},
         {s[F("option1000000")] != 0, 0x1000000},
         {s[F("parameterSwitch")] != 0, 0x1},
@@ -227,7 +229,8 @@ int CMSKTouchKey::FillRecord(const ElementIn& s, RecordOut& w) {
         }
         return bTexts ? TextAlways(s, s[text]) : 0;
     };
-    std::uint32_t maskId = function == 1 || function == 2 ? PlusOffsetAlways(ResKind::Mask, s[F("followUpMask")]) : 0;
+    std::uint32_t maskId =
+        function == 1 || function == 2 ? PlusOffsetAlways(App(), ResKind::Mask, s[F("followUpMask")]) : 0;
     if (dataPoint != 0) {
         maskId = DataPoint(dataPoint);  // the data point replaces the follow-up mask
     }
@@ -314,12 +317,12 @@ int CMSKComboBox::FillRecord(const ElementIn& s, RecordOut& w) {
     w.put(R("nPolltime"), s[F("pollTime")]);
     w.put(R("nFGColor"), Colour(s[F("fgColor")]));
     w.put(R("nBGColor"), Colour(s[F("bgColor")]));
-    w.put(R("nIDFont"), FontReferenceAlways(s, s[F("font")]));
+    w.put(R("nIDFont"), FontReferenceAlways(App(), s, s[F("font")]));
     for (std::size_t q = 0; q < R("entry values").nCount; ++q) {
         w.put(R("entry values")[q], s[F("entryValues")[q]]);
     }
     for (std::size_t q = 0; q < R("entry texts").nCount; ++q) {
-        w.put(R("entry texts")[q], EntryText(s, s[F("entryTexts")[q]], bTextsFromDataPoint));
+        w.put(R("entry texts")[q], EntryText(App(), s, s[F("entryTexts")[q]], bTextsFromDataPoint));
     }
     w.put(R("text data point"), DataPointAlways(s[F("textDataPoint")]));
     w.put(R("parameter 212"), s[F("parameterF0")]);
@@ -330,7 +333,7 @@ int CMSKComboBox::FillRecord(const ElementIn& s, RecordOut& w) {
     if (bOperable && s[F("operableParameterSwitch")] != 0) {
         w.put(R("operable parameter"), s[F("operableParameter")]);
     }
-    if (IsTrueType(s[F("font")])) {
+    if (IsTrueType(App(), s[F("font")])) {
         w.put(R("TrueType parameter"), s[F("trueTypeParameter")]);
     }
     w.put(R("font style bits"), StyleBits(s[F("fontStyle0")] == 1, s[F("fontStyle1")] == 1));
@@ -367,7 +370,7 @@ int CMSKList::FillRecord(const ElementIn& s, RecordOut& w) {
         }
         const std::uint32_t id = entry & 0xFFFF;
         RecordText(s, id);
-        return PlusOffsetAlways(ResKind::Text, id);
+        return PlusOffsetAlways(App(), ResKind::Text, id);
     };
     auto codeChar = [&](std::size_t i) -> std::uint8_t {
         const bool bEnded = s[F("code")[0]] == 0 || (i == 1 && s[F("code")[1]] == 0);
@@ -389,7 +392,7 @@ int CMSKList::FillRecord(const ElementIn& s, RecordOut& w) {
     w.put(R("nHeight"), s[F("height")]);
     w.put(R("nFGColor"), Colour(s[F("fgColor")]));
     w.put(R("nBGColor"), Colour(s[F("bgColor")]));
-    w.put(R("nIDFont"), FontReferenceAlways(s, s[F("font")]));
+    w.put(R("nIDFont"), FontReferenceAlways(App(), s, s[F("font")]));
     for (std::size_t q = 0; q < R("column texts").nCount; ++q) {
         w.put(R("column texts")[q], columnText(s[F("columnTexts")[q]]));
     }
@@ -401,7 +404,7 @@ int CMSKList::FillRecord(const ElementIn& s, RecordOut& w) {
     w.put(R("colours")[2], Colour(s[F("colors")[2]]));
     w.put(R("two-character code")[0], codeChar(0));
     w.put(R("two-character code")[1], codeChar(1));
-    if (IsTrueType(s[F("font")])) {
+    if (IsTrueType(App(), s[F("font")])) {
         w.put(R("TrueType parameter"), s[F("trueTypeParameter")]);
     }
     w.put(R("font style bits"), StyleBits(s[F("fontStyle0")] == 1, s[F("fontStyle1")] == 1));
@@ -465,15 +468,15 @@ int CMSKListBox::FillRecord(const ElementIn& s, RecordOut& w) {
     w.put(R("nPolltime"), s[F("pollTime")]);
     w.put(R("nFGColor"), Colour(s[F("fgColor")]));
     w.put(R("nBGColor"), Colour(s[F("bgColor")]));
-    w.put(R("nIDFont"), FontReferenceAlways(s, s[F("font")]));
+    w.put(R("nIDFont"), FontReferenceAlways(App(), s, s[F("font")]));
     for (std::size_t q = 0; q < R("entry values").nCount; ++q) {
         w.put(R("entry values")[q], s[F("entryValues")[q]]);
     }
     for (std::size_t q = 0; q < R("entry texts").nCount; ++q) {
-        w.put(R("entry texts")[q], EntryText(s, s[F("entryTexts")[q]], bTextsFromDataPoint));
+        w.put(R("entry texts")[q], EntryText(App(), s, s[F("entryTexts")[q]], bTextsFromDataPoint));
     }
     for (std::size_t q = 0; q < R("entry bitmaps").nCount; ++q) {
-        w.put(R("entry bitmaps")[q], EntryBitmap(s[F("entryBitmaps")[q]]));
+        w.put(R("entry bitmaps")[q], EntryBitmap(App(), s[F("entryBitmaps")[q]]));
     }
     w.put(R("text data point"), DataPoint(s[F("textDataPoint")]));
     w.put(R("parameter 292"), s[F("parameter1a0")]);
@@ -482,7 +485,7 @@ int CMSKListBox::FillRecord(const ElementIn& s, RecordOut& w) {
     if (s[F("operableParameterSwitch")] != 0) {
         w.put(R("operable parameter"), s[F("operableParameter")]);
     }
-    if (IsTrueType(s[F("font")])) {
+    if (IsTrueType(App(), s[F("font")])) {
         w.put(R("TrueType parameter"), s[F("trueTypeParameter")]);
     }
     w.put(R("font style bits"), StyleBits(s[F("fontStyle0")] == 1, s[F("fontStyle1")] == 1));
@@ -491,10 +494,10 @@ int CMSKListBox::FillRecord(const ElementIn& s, RecordOut& w) {
         w.put(R("entry values 20-29")[q], s[F("entryValues")[q + 20]]);
     }
     for (std::size_t q = 0; q < R("entry texts 20-29").nCount; ++q) {
-        w.put(R("entry texts 20-29")[q], EntryText(s, s[F("entryTexts")[q + 20]], bTextsFromDataPoint));
+        w.put(R("entry texts 20-29")[q], EntryText(App(), s, s[F("entryTexts")[q + 20]], bTextsFromDataPoint));
     }
     for (std::size_t q = 0; q < R("entry bitmaps 20-29").nCount; ++q) {
-        w.put(R("entry bitmaps 20-29")[q], EntryBitmap(s[F("entryBitmaps")[q + 20]]));
+        w.put(R("entry bitmaps 20-29")[q], EntryBitmap(App(), s[F("entryBitmaps")[q + 20]]));
     }
 
     const std::uint32_t selector = s[F("selector")];

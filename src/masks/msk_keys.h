@@ -9,7 +9,7 @@ namespace tarvik {
 
 class CMSKButton final : public CMSKBase {
 public:
-    CMSKButton() : CMSKBase(kTypButton) {}
+    explicit CMSKButton(CTarvikApp& app) : CMSKBase(app, kTypButton) {}
 
 protected:
     int FillRecord(const ElementIn& s, RecordOut& w) override;
@@ -17,7 +17,7 @@ protected:
 
 class CMSKSoftButton final : public CMSKBase {
 public:
-    CMSKSoftButton() : CMSKBase(kTypSoftButton) {}
+    explicit CMSKSoftButton(CTarvikApp& app) : CMSKBase(app, kTypSoftButton) {}
 
 protected:
     int FillRecord(const ElementIn& s, RecordOut& w) override;
@@ -25,7 +25,7 @@ protected:
 
 class CMSKTouchKey final : public CMSKBase {
 public:
-    CMSKTouchKey() : CMSKBase(kTypTouchKey) {}
+    explicit CMSKTouchKey(CTarvikApp& app) : CMSKBase(app, kTypTouchKey) {}
 
 protected:
     int FillRecord(const ElementIn& s, RecordOut& w) override;
@@ -33,7 +33,7 @@ protected:
 
 class CMSKComboBox final : public CMSKBase {
 public:
-    CMSKComboBox() : CMSKBase(kTypComboBox) {}
+    explicit CMSKComboBox(CTarvikApp& app) : CMSKBase(app, kTypComboBox) {}
 
 protected:
     int FillRecord(const ElementIn& s, RecordOut& w) override;
@@ -41,7 +41,7 @@ protected:
 
 class CMSKList final : public CMSKBase {
 public:
-    CMSKList() : CMSKBase(kTypList) {}
+    explicit CMSKList(CTarvikApp& app) : CMSKBase(app, kTypList) {}
 
 protected:
     int FillRecord(const ElementIn& s, RecordOut& w) override;
@@ -49,7 +49,7 @@ protected:
 
 class CMSKListBox final : public CMSKBase {
 public:
-    CMSKListBox() : CMSKBase(kTypListBox) {}
+    explicit CMSKListBox(CTarvikApp& app) : CMSKBase(app, kTypListBox) {}
 
 protected:
     int FillRecord(const ElementIn& s, RecordOut& w) override;

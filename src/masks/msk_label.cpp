@@ -30,8 +30,7 @@ constexpr std::uint32_t kDefaultDateFormat = 32785;   // 0x8011
 constexpr std::string_view kUnknownDataPoint = "UNKNOWN DP";
 
 // The data point text of a display field of kind 3: the data point's name (sub-kind 0 or 7) or description.
-std::string DataPointText(std::uint32_t nResId, std::uint32_t subKind) {
-    const CTarvikApp& app = theApp();
+std::string DataPointText(const CTarvikApp& app, std::uint32_t nResId, std::uint32_t subKind) {
     const auto& map = (subKind == 0 || subKind == 7) ? app.m_mapDataPointIds : app.m_mapDataPointIds2;
     const std::string_view text = map.Find(fmt::sprintf("%ld", static_cast<long>(nResId))).value_or(kUnknownDataPoint);
     return std::string(trimRight(text));
@@ -48,11 +47,11 @@ template <class Convert>
 
 }  // namespace
 
-std::uint32_t FormatTextId(std::uint32_t dataPointId, std::uint32_t formatId) {
-    if (theApp().m_nFWVersion < kFwFormatTexts || static_cast<std::int32_t>(dataPointId) <= 0) {
+std::uint32_t FormatTextId(CTarvikApp& app, std::uint32_t dataPointId, std::uint32_t formatId) {
+    if (app.m_nFWVersion < kFwFormatTexts || static_cast<std::int32_t>(dataPointId) <= 0) {
         return 0;
     }
-    const std::uint16_t type = theApp().Project().GetDataPointType(dataPointId);
+    const std::uint16_t type = app.Project().GetDataPointType(dataPointId);
     if (type != kDataTypeFloat && type != kDataTypeDate) {
         return 0;
     }
@@ -91,9 +90,9 @@ int CMSKLabel::FillRecord(const ElementIn& s, RecordOut& w) {
         w.put(R("nText2ID"), Text(s, s[F("text2")]));
     }
     w.put(R("nFontVectorID"), Font(s, s[F("font")]));
-    Entries(w, R("nBoolLogDataPointID"), s, F("exceptionDataPoints"), DataPoint);
-    Entries(w, R("nFGColors"), s, F("fgColors"), Colour);
-    Entries(w, R("nBGColors"), s, F("bgColors"), Colour);
+    Entries(w, R("nBoolLogDataPointID"), s, F("exceptionDataPoints"), [this](std::uint32_t v) { return DataPoint(v); });
+    Entries(w, R("nFGColors"), s, F("fgColors"), [this](std::uint32_t v) { return Colour(v); });
+    Entries(w, R("nBGColors"), s, F("bgColors"), [this](std::uint32_t v) { return Colour(v); });
     if (kind <= 2) {
         w.put(R("nErrorTextID"), Text(s, s[F("errorText")]));
     }
@@ -101,11 +100,11 @@ int CMSKLabel::FillRecord(const ElementIn& s, RecordOut& w) {
     w.put(R("nPostPrecision"), s[F("postPrecision")]);
     w.put(R("nPolltime"), s[F("pollTime")]);
     if (kind == 3) {
-        w.text(R("data point text"), DataPointText(DataPointAlways(s[F("dataPoint")]), subKind));
+        w.text(R("data point text"), DataPointText(App(), DataPointAlways(s[F("dataPoint")]), subKind));
     }
     WriteVisibility(s, w, Visibility(F, R), fw154);
     if (kind == 0 || kind == 1) {
-        w.put(R("nFormatTextID"), FormatTextId(s[F("dataPoint")], s[F("formatText")]));
+        w.put(R("nFormatTextID"), FormatTextId(App(), s[F("dataPoint")], s[F("formatText")]));
     }
 
     ApplyFlags({
@@ -151,9 +150,10 @@ int CMSKStaticlabel::FillRecord(const ElementIn& s, RecordOut& w) {
     w.put(R("nFontScaleFactor"), s[F("fontScaleFactor")]);
     w.put(R("font style bits"), StyleBits(s[F("fontStyle0")] != 0, s[F("fontStyle1")] != 0));
     w.put(R("nFontVectorID"), Font(s, s[F("font")]));
-    Entries(w, R("exception data points"), s, F("exceptionDataPoints"), DataPoint);
-    Entries(w, R("foreground colours"), s, F("fgColors"), Colour);
-    Entries(w, R("background colours"), s, F("bgColors"), Colour);
+    Entries(w, R("exception data points"), s, F("exceptionDataPoints"),
+            [this](std::uint32_t v) { return DataPoint(v); });
+    Entries(w, R("foreground colours"), s, F("fgColors"), [this](std::uint32_t v) { return Colour(v); });
+    Entries(w, R("background colours"), s, F("bgColors"), [this](std::uint32_t v) { return Colour(v); });
     if (bPolled) {
         w.put(R("poll time"), s[F("pollTime")]);
     }
@@ -215,13 +215,13 @@ int CMSKEdit::FillRecord(const ElementIn& s, RecordOut& w) {
     }
     WriteVisibility(s, w, Visibility(F, R), fw154 && kindLow == 0, kindLow == 0);  // the visibility of kind 0
     if (kindLow == 0) {
-        w.put(R("nFormatTextID"), FormatTextId(dataPoint, s[F("formatText")]));
+        w.put(R("nFormatTextID"), FormatTextId(App(), dataPoint, s[F("formatText")]));
     }
 
     bool bWriteProtected = dataPoint == 0;
     if (!bWriteProtected && s[F("writeProtectSwitch")] != 0) {
         DPFields fields;
-        bWriteProtected = theApp().Project().GetDPFields(dataPoint, fields) != 0 && (fields.properties() & 0x1) != 0;
+        bWriteProtected = App().Project().GetDPFields(dataPoint, fields) != 0 && (fields.properties() & 0x1) != 0;
     }
     const std::uint32_t bits9c = s[F("optionBits")];
     ApplyFlags({

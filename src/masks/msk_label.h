@@ -8,7 +8,7 @@ namespace tarvik {
 
 class CMSKLabel final : public CMSKBase {
 public:
-    CMSKLabel() : CMSKBase(kTypLabel) {}
+    explicit CMSKLabel(CTarvikApp& app) : CMSKBase(app, kTypLabel) {}
 
 protected:
     int FillRecord(const ElementIn& s, RecordOut& w) override;
@@ -16,7 +16,7 @@ protected:
 
 class CMSKStaticlabel final : public CMSKBase {
 public:
-    CMSKStaticlabel() : CMSKBase(kTypStaticlabel) {}
+    explicit CMSKStaticlabel(CTarvikApp& app) : CMSKBase(app, kTypStaticlabel) {}
 
 protected:
     int FillRecord(const ElementIn& s, RecordOut& w) override;
@@ -24,7 +24,7 @@ protected:
 
 class CMSKEdit final : public CMSKBase {
 public:
-    CMSKEdit() : CMSKBase(kTypEdit) {}
+    explicit CMSKEdit(CTarvikApp& app) : CMSKBase(app, kTypEdit) {}
 
 protected:
     int FillRecord(const ElementIn& s, RecordOut& w) override;
@@ -32,7 +32,8 @@ protected:
 
 // The format text field of a display or input field: the project ID as it
 // stands, or the built-in default format of the data point's type (0x400:
-// 32775, 0x200: 32785); 0 for other types and below firmware 1.54.
-std::uint32_t FormatTextId(std::uint32_t dataPointId, std::uint32_t formatId);
+// 32775, 0x200: 32785); 0 for other types and below firmware 1.54 (the firmware
+// and the data point's type are those of `app`, the run's application object).
+std::uint32_t FormatTextId(CTarvikApp& app, std::uint32_t dataPointId, std::uint32_t formatId);
 
 }  // namespace tarvik

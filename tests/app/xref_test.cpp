@@ -45,11 +45,11 @@ protected:
 
 TEST_F(XrefTest, FirstUseCreatesEachFileWithItsHeaderLaterUsesAppend) {
     EXPECT_FALSE(std::filesystem::exists(File("xref_fnt.txt")));
-    RecordFontUse("Main", 3, 12);
-    RecordTextUse("Main", 3, 2001);
-    RecordFontUse("Main", 4, 7);
-    RecordTextUse("", 0, 15);
-    RecordTextUse("Alarms", 12, 2001);
+    RecordFontUse(theApp(), "Main", 3, 12);
+    RecordTextUse(theApp(), "Main", 3, 2001);
+    RecordFontUse(theApp(), "Main", 4, 7);
+    RecordTextUse(theApp(), "", 0, 15);
+    RecordTextUse(theApp(), "Alarms", 12, 2001);
     EXPECT_EQ(Flushed(File("xref_fnt.txt")),
               "Mask\tNo\tFont-ID\r\n"
               "Main\t3\t12\r\n"
@@ -65,7 +65,7 @@ TEST_F(XrefTest, FirstUseCreatesEachFileWithItsHeaderLaterUsesAppend) {
 
 TEST_F(XrefTest, LinesLostToAFullDiskAreSkippedAndReportedOncePerRun) {
     LogCapture log;
-    RecordTextUse("Main", 1, 2001);
+    RecordTextUse(theApp(), "Main", 1, 2001);
     const std::string before = Flushed(File("xref_txt.txt"));
     // No file may grow by more than a few bytes: the next lines fit only in part.
     struct rlimit old {};
@@ -74,12 +74,12 @@ TEST_F(XrefTest, LinesLostToAFullDiskAreSkippedAndReportedOncePerRun) {
     struct rlimit small = old;
     small.rlim_cur = before.size() + 5;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    RecordTextUse("Alarms", 2, 2002);
-    RecordTextUse("Alarms", 3, 2003);
+    RecordTextUse(theApp(), "Alarms", 2, 2002);
+    RecordTextUse(theApp(), "Alarms", 3, 2003);
     FlushCrossReferenceFiles();
     small.rlim_cur = 5;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    RecordFontUse("Main", 4, 12);  // the new font file's header is lost too
+    RecordFontUse(theApp(), "Main", 4, 12);  // the new font file's header is lost too
     FlushCrossReferenceFiles();
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
@@ -95,8 +95,8 @@ TEST_F(XrefTest, LinesLostToAFullDiskAreSkippedAndReportedOncePerRun) {
     EXPECT_FALSE(std::filesystem::exists(File("xref_fnt.txt")));  // no file without its header
 
     // With room again the lines go on.
-    RecordTextUse("Alarms", 5, 2005);
-    RecordFontUse("Main", 6, 13);
+    RecordTextUse(theApp(), "Alarms", 5, 2005);
+    RecordFontUse(theApp(), "Main", 6, 13);
     EXPECT_EQ(Flushed(File("xref_txt.txt")), before + "Alarms\t5\t2005\r\n");
     EXPECT_EQ(Flushed(File("xref_fnt.txt")), "Mask\tNo\tFont-ID\r\nMain\t6\t13\r\n");
     EXPECT_EQ(log.MessageLines().size(), 1u);
@@ -106,7 +106,7 @@ TEST_F(XrefTest, LinesLostToAFullDiskAreSkippedAndReportedOncePerRun) {
     small.rlim_cur = 1;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    RecordTextUse("Alarms", 7, 2007);
+    RecordTextUse(theApp(), "Alarms", 7, 2007);
     FlushCrossReferenceFiles();
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
@@ -114,13 +114,13 @@ TEST_F(XrefTest, LinesLostToAFullDiskAreSkippedAndReportedOncePerRun) {
 }
 
 TEST_F(XrefTest, LinesAreGatheredAndWrittenOutInWholeLines) {
-    RecordTextUse("M", 1, 1);
+    RecordTextUse(theApp(), "M", 1, 1);
     EXPECT_FALSE(std::filesystem::exists(File("xref_txt.txt")));  // gathered, not yet written
     // Past 64 KiB the gathered lines go out without a flush.
     std::string expected = "Mask\tNo\tText-ID\r\nM\t1\t1\r\n";
     int n = 2;
     while (expected.size() < 70 * 1024) {
-        RecordTextUse("Mask_0815", n, static_cast<std::uint32_t>(n));
+        RecordTextUse(theApp(), "Mask_0815", n, static_cast<std::uint32_t>(n));
         expected += "Mask_0815\t" + std::to_string(n) + "\t" + std::to_string(n) + "\r\n";
         ++n;
     }
@@ -135,10 +135,10 @@ TEST_F(XrefTest, LinesAreGatheredAndWrittenOutInWholeLines) {
 
 TEST_F(XrefTest, AWriteThatFitsOnlyInPartKeepsTheWholeLinesBeforeTheCut) {
     LogCapture log;
-    RecordTextUse("A", 1, 1);
+    RecordTextUse(theApp(), "A", 1, 1);
     const std::string before = Flushed(File("xref_txt.txt"));
-    RecordTextUse("B", 2, 2);
-    RecordTextUse("C", 3, 3);
+    RecordTextUse(theApp(), "B", 2, 2);
+    RecordTextUse(theApp(), "C", 3, 3);
     struct rlimit old {};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
     auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -171,7 +171,7 @@ TEST_F(XrefTest, FontResourceIdsLoseTheFontOffset) {
         std::filesystem::remove(File("xref_fnt.txt"));
         theApp().m_mapUsedFonts.Clear();
         theApp().m_anOffsets[static_cast<int>(ResKind::Font)] = c.nOffset;
-        RecordFontUse("M", 1, c.nGiven);
+        RecordFontUse(theApp(), "M", 1, c.nGiven);
         EXPECT_EQ(theApp().m_mapUsedFonts.Ids(), std::vector<std::uint32_t>{c.nRecorded}) << c.nGiven;
         EXPECT_EQ(Flushed(File("xref_fnt.txt")), "Mask\tNo\tFont-ID\r\nM\t1\t" + std::to_string(c.nRecorded) + "\r\n")
             << c.nGiven;
@@ -179,7 +179,7 @@ TEST_F(XrefTest, FontResourceIdsLoseTheFontOffset) {
 }
 
 TEST_F(XrefTest, TextIdsAreUsedAsGiven) {
-    RecordTextUse("M", 1, 2000005);  // never an offset subtraction for texts
+    RecordTextUse(theApp(), "M", 1, 2000005);  // never an offset subtraction for texts
     EXPECT_EQ(theApp().m_mapUsedTexts.Ids(), std::vector<std::uint32_t>{2000005});
     EXPECT_TRUE(theApp().m_mapUsedFonts.Empty());
     EXPECT_EQ(Flushed(File("xref_txt.txt")), "Mask\tNo\tText-ID\r\nM\t1\t2000005\r\n");
@@ -188,59 +188,59 @@ TEST_F(XrefTest, TextIdsAreUsedAsGiven) {
 
 TEST_F(XrefTest, AFileLeftFromEarlierGetsNoSecondHeader) {
     m_dir.write("Dev/xref_txt.txt", "Mask\tNo\tText-ID\r\nOld\t1\t1\r\n");
-    RecordTextUse("New", 2, 9);
+    RecordTextUse(theApp(), "New", 2, 9);
     EXPECT_EQ(Flushed(File("xref_txt.txt")), "Mask\tNo\tText-ID\r\nOld\t1\t1\r\nNew\t2\t9\r\n");
 }
 
 TEST_F(XrefTest, AFileRemovedDuringTheRunIsCreatedAgainWithItsHeader) {
-    RecordTextUse("A", 1, 1);
+    RecordTextUse(theApp(), "A", 1, 1);
     FlushCrossReferenceFiles();
     std::filesystem::remove(File("xref_txt.txt"));  // as set-up deletes the files of an earlier run
-    RecordTextUse("B", 2, 2);
+    RecordTextUse(theApp(), "B", 2, 2);
     EXPECT_EQ(Flushed(File("xref_txt.txt")), "Mask\tNo\tText-ID\r\nB\t2\t2\r\n");
 
     // Replaced by another file: the lines go to the file that is there now.
     m_dir.write("Dev/xref_txt.txt.new", "Mask\tNo\tText-ID\r\nX\t9\t9\r\n");
     std::filesystem::rename(File("xref_txt.txt.new"), File("xref_txt.txt"));
-    RecordTextUse("C", 3, 3);
+    RecordTextUse(theApp(), "C", 3, 3);
     EXPECT_EQ(Flushed(File("xref_txt.txt")), "Mask\tNo\tText-ID\r\nX\t9\t9\r\nC\t3\t3\r\n");
 }
 
 TEST_F(XrefTest, TheDeviceFolderIsFoundIgnoringCaseAndFollowedWhenItChanges) {
     theApp().m_strDevicePath = (m_dir / "dev").string();  // set-up lower-cases the device folder
-    RecordFontUse("M", 1, 3);
+    RecordFontUse(theApp(), "M", 1, 3);
     EXPECT_EQ(Flushed(File("xref_fnt.txt")), "Mask\tNo\tFont-ID\r\nM\t1\t3\r\n");
     EXPECT_FALSE(std::filesystem::exists(m_dir / "dev"));
 
     std::filesystem::create_directories(m_dir / "Other");
     theApp().m_strDevicePath = (m_dir / "Other").string();
-    RecordFontUse("M", 2, 4);
+    RecordFontUse(theApp(), "M", 2, 4);
     EXPECT_EQ(Flushed(m_dir / "Other" / "xref_fnt.txt"), "Mask\tNo\tFont-ID\r\nM\t2\t4\r\n");
     EXPECT_EQ(Flushed(File("xref_fnt.txt")), "Mask\tNo\tFont-ID\r\nM\t1\t3\r\n");
 }
 
 TEST_F(XrefTest, AnUnopenableFileIsSkippedButTheUseIsMarked) {
     theApp().m_strDevicePath = (m_dir / "Missing").string();
-    RecordFontUse("M", 1, 3);
-    RecordTextUse("M", 1, 4);
+    RecordFontUse(theApp(), "M", 1, 3);
+    RecordTextUse(theApp(), "M", 1, 4);
     EXPECT_FALSE(std::filesystem::exists(m_dir / "Missing"));
     EXPECT_TRUE(theApp().m_mapUsedFonts.Contains(3));
     EXPECT_TRUE(theApp().m_mapUsedTexts.Contains(4));
 
     theApp().m_strDevicePath.clear();  // no device folder: nothing in the working folder either
-    RecordTextUse("M", 1, 5);
+    RecordTextUse(theApp(), "M", 1, 5);
     EXPECT_FALSE(std::filesystem::exists("xref_txt.txt"));
     EXPECT_TRUE(theApp().m_mapUsedTexts.Contains(5));
 }
 
 TEST_F(XrefTest, SeparatorsInsideTheMaskNameCannotSplitTheLine) {
-    RecordTextUse("Tab\there\r\nnext", 1, 7);
+    RecordTextUse(theApp(), "Tab\there\r\nnext", 1, 7);
     EXPECT_EQ(Flushed(File("xref_txt.txt")), "Mask\tNo\tText-ID\r\nTab here  next\t1\t7\r\n");
 }
 
 TEST_F(XrefTest, TheSameUseTwiceGivesTwoLinesAndOneMark) {
-    RecordTextUse("M", 1, 7);
-    RecordTextUse("M", 1, 7);
+    RecordTextUse(theApp(), "M", 1, 7);
+    RecordTextUse(theApp(), "M", 1, 7);
     EXPECT_EQ(Flushed(File("xref_txt.txt")), "Mask\tNo\tText-ID\r\nM\t1\t7\r\nM\t1\t7\r\n");
     EXPECT_EQ(theApp().m_mapUsedTexts.Count(), 1u);
 }

@@ -87,7 +87,7 @@ struct Filling {
 Filling Fill(const MaskStructure& s, int nFirmware) {
     theApp().m_nFWVersion = static_cast<std::int16_t>(nFirmware);
     Filling r;
-    r.element = CreateElement(s.elementType(), s.kind());
+    r.element = CreateElement(s.elementType(), s.kind(), theApp());
     if (r.element) {
         r.element->SetID(s.projectId() + kMaskOffset);
         r.nResult = r.element->Fill(s, &r.log);
@@ -172,7 +172,7 @@ TEST_F(ElementAccessTest, TheBytesAWriterDidNotReadDoNotChangeItsRecord) {
 
 // The mask record header writes its own declaration's fields.
 TEST_F(ElementAccessTest, TheMaskHeaderWritesItsDeclaredFields) {
-    CMSKHead head;
+    CMSKHead head(theApp());
     AccessLog log;
     ASSERT_EQ(head.Fill(Structure(0, 0, {}), &log), 1);
     ASSERT_EQ(log.writes.size(), 2u);
@@ -187,7 +187,7 @@ TEST_F(ElementAccessTest, TheMaskHeaderWritesItsDeclaredFields) {
 // The check itself: an element that reads and writes bytes no declaration names is caught.
 class StrayElement final : public CMSKBase {
 public:
-    StrayElement() : CMSKBase(kTypBitmap) {}
+    StrayElement() : CMSKBase(theApp(), kTypBitmap) {}
 
 protected:
     int FillRecord(const ElementIn& s, RecordOut& w) override {

@@ -111,7 +111,7 @@ protected:
     // The element's record as the compiler writes it (created by the factory, ID set, filled).
     static std::vector<std::uint8_t> Compile(const MaskStructure& s, int nFirmware) {
         theApp().m_nFWVersion = static_cast<std::int16_t>(nFirmware);
-        std::unique_ptr<CMSKBase> e = CreateElement(s.elementType(), s.kind());
+        std::unique_ptr<CMSKBase> e = CreateElement(s.elementType(), s.kind(), theApp());
         if (!e) {
             ADD_FAILURE() << "no element class for type " << s.elementType();
             return {};

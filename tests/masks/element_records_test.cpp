@@ -7,10 +7,12 @@
 
 #include "masks/element_factory.h"
 #include "masks/msk_background.h"
+#include "masks/msk_keys.h"
 #include "masks/msk_label.h"
 
 #include "support/captured_log.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace tarvik::test {
@@ -60,7 +62,7 @@ protected:
 };
 
 TEST_F(ElementRecordsTest, InputFieldAtTheDefaultsIsLevel0Only) {
-    CMSKEdit e;
+    CMSKEdit e(theApp());
     e.SetID(4000011);
     ASSERT_EQ(e.Fill(Structure(3, kEditAtDefaults)), 1);
     EXPECT_EQ(e.GetLevelCount(), 0);
@@ -73,7 +75,7 @@ TEST_F(ElementRecordsTest, InputFieldAtTheDefaultsIsLevel0Only) {
 }
 
 TEST_F(ElementRecordsTest, InputFieldDifferingOnlyInLevel3WritesLevels0To3) {
-    CMSKEdit e;
+    CMSKEdit e(theApp());
     e.SetID(4000011);
     MaskStructure s = Structure(3, kEditAtDefaults);
     s.setU32(0xb0, 3);  // the operable data point: Level3
@@ -102,7 +104,7 @@ TEST_F(ElementRecordsTest, InputFieldDifferingOnlyInLevel3WritesLevels0To3) {
 }
 
 TEST_F(ElementRecordsTest, InputFieldEepromAndFormat) {
-    CMSKEdit e;
+    CMSKEdit e(theApp());
     e.SetID(4000011);
     MaskStructure s = Structure(3, kEditAtDefaults);
     s.setU32(0x48, 1);  // data point of type 0x400, no format text
@@ -137,12 +139,12 @@ TEST_F(ElementRecordsTest, DisplayFieldFormatDefaultsAndDataPointText) {
     theApp().m_mapDataPointIds.Assign("3000004", "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGH");
     theApp().m_mapDataPointIds2.Assign("3000004", "Lang");
     // Another data point type gives no format: Level4 then equals the default.
-    CMSKLabel other;
+    CMSKLabel other(theApp());
     ASSERT_EQ(other.Fill(Structure(2, {{0x54, 4, 3}})), 1);
     EXPECT_EQ(other.GetSize(), 124u);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.strText + " " + std::to_string(c.nDataPoint));
-        CMSKLabel e;
+        CMSKLabel e(theApp());
         ASSERT_EQ(e.Fill(Structure(
                       2, {{0x44, 4, c.nKind}, {0x48, 4, c.nSubKind}, {0x54, 4, c.nDataPoint}, {0xe0, 4, c.nFormat}})),
                   1);
@@ -177,7 +179,7 @@ TEST_F(ElementRecordsTest, DisplayFieldTextsByKindAndTheFontStyleBits) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.nKind);
-        CMSKLabel e;
+        CMSKLabel e(theApp());
         ASSERT_EQ(e.Fill(Structure(2, {{0x44, 4, c.nKind},
                                        {0x54, 4, 1},
                                        {0x58, 4, 5},  // text 1
@@ -205,7 +207,7 @@ TEST_F(ElementRecordsTest, TheUserTypeIsTheSecondHeaderByte) {
     const Case cases[] = {{0, 0, 1}, {2, 0, 3}, {2, 4, 6}, {3, 0, 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.nTyp);
-        std::unique_ptr<CMSKBase> e = CreateElement(c.nType, c.nKind);
+        std::unique_ptr<CMSKBase> e = CreateElement(c.nType, c.nKind, theApp());
         ASSERT_TRUE(e);
         ASSERT_EQ(e->Fill(Structure(c.nType, {{0x44, 4, c.nKind}, {0x38, 1, 0x5A}, {0x39, 1, 0x77}})), 1);
         const RecordBytes r = Written(*e);
@@ -220,7 +222,7 @@ TEST_F(ElementRecordsTest, TheUserTypeIsTheSecondHeaderByte) {
 // A label of kind 4 (the static label's kind) is reported with code 28 and filled all the same.
 TEST_F(ElementRecordsTest, ALabelOfKind4IsReportedAndFilled) {
     test::CapturedLog log;
-    CMSKLabel e;
+    CMSKLabel e(theApp());
     ASSERT_EQ(e.Fill(Structure(2, {{0x44, 4, 4}, {0x34, 2, 32}})), 1);
     EXPECT_EQ(log.Messages(), (std::vector<std::pair<int, std::string>>{
                                   {28, "Es wurde versucht, einen Label typ als StaticLabel zu verwenden!"}}));
@@ -230,7 +232,7 @@ TEST_F(ElementRecordsTest, ALabelOfKind4IsReportedAndFilled) {
 }
 
 TEST_F(ElementRecordsTest, StaticTextRecordAndFlags) {
-    CMSKStaticlabel e;
+    CMSKStaticlabel e(theApp());
     e.SetID(4000011);
     ASSERT_EQ(e.Fill(Structure(2, {{0x44, 4, 4},
                                    {0x34, 2, 32},
@@ -263,7 +265,7 @@ TEST_F(ElementRecordsTest, BackgroundKindsAndFlags) {
                           {3, 0x100000, 1000007}, {4, 0x100100, 0}, {5, 0x8100100, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.nKind);
-        CMSKBackground e;
+        CMSKBackground e(theApp());
         ASSERT_EQ(e.Fill(Structure(0, {{0x44, 4, c.nKind},
                                        {0x50, 4, 7},
                                        {0x48, 2, 200},
@@ -282,19 +284,19 @@ TEST_F(ElementRecordsTest, BackgroundKindsAndFlags) {
         }
     }
     // The menu: its ID with the menu offset, and the project menu ID marked as used.
-    CMSKBackground withMenu;
+    CMSKBackground withMenu(theApp());
     ASSERT_EQ(withMenu.Fill(Structure(0, {{0x44, 4, 1}, {0x80, 4, 6}})), 1);
     const RecordBytes m = Written(withMenu);
     ASSERT_EQ(m.size(), 64u);
     EXPECT_EQ(U32(m, 60), 11000006u);
     EXPECT_EQ(theApp().m_mapUsedMenus.Ids(), std::vector<std::uint32_t>{6});
-    CMSKBackground bad;
+    CMSKBackground bad(theApp());
     EXPECT_EQ(bad.Fill(Structure(0, {{0x44, 4, 6}})), 0);  // a kind above 5
     EXPECT_EQ(bad.Typ(), kTypUnfilled);
 }
 
 TEST_F(ElementRecordsTest, HeadAndEndElement) {
-    CMSKHead head;
+    CMSKHead head(theApp());
     ASSERT_EQ(head.Fill(Structure(0, {})), 1);
     head.SetLength(100);
     RecordBytes h(12, 0xEE);
@@ -303,8 +305,62 @@ TEST_F(ElementRecordsTest, HeadAndEndElement) {
     EXPECT_EQ(U32(h, 0), 4000011u);
     EXPECT_EQ(U16(h, 4), 8u);
     EXPECT_EQ(U32(h, 8), 100u);
-    CMSKLastElement end;
+    CMSKLastElement end(theApp());
     EXPECT_EQ(Written(end), RecordBytes(16, 0xFF));
+}
+
+// An element reads the application object it is built with, not the process's:
+// its offsets, its firmware (the level sizes) and its marks of used bitmaps and menus.
+TEST_F(ElementRecordsTest, AnElementReadsAndMarksTheApplicationObjectItIsGiven) {
+    CTarvikApp other;
+    other.m_anOffsets[static_cast<int>(ResKind::Mask)] = 5000000;
+    other.m_anOffsets[static_cast<int>(ResKind::Bitmap)] = 2000000;
+    other.m_anOffsets[static_cast<int>(ResKind::Menu)] = 12000000;
+    other.m_nFWVersion = 153;
+    theApp().m_nFWVersion = 240;
+
+    CMSKBackground e(other);
+    ASSERT_EQ(e.Fill(Structure(0, {{0x44, 4, 2}, {0x50, 4, 7}, {0x80, 4, 6}})), 1);
+    EXPECT_EQ(e.GetID(), 5000011u);
+    const RecordBytes r = Written(e);
+    ASSERT_EQ(r.size(), 64u);
+    EXPECT_EQ(U32(r, 48), 2000007u);
+    EXPECT_EQ(U32(r, 60), 12000006u);
+    EXPECT_EQ(other.m_mapUsedBitmaps.Ids(), std::vector<std::uint32_t>{7});
+    EXPECT_EQ(other.m_mapUsedMenus.Ids(), std::vector<std::uint32_t>{6});
+    EXPECT_TRUE(theApp().m_mapUsedBitmaps.Empty());
+    EXPECT_TRUE(theApp().m_mapUsedMenus.Empty());
+
+    // The touch key's Level4 follows the firmware of its application object.
+    EXPECT_EQ(CMSKTouchKey(other).Levels()[4], 0u);
+    EXPECT_EQ(CMSKTouchKey(theApp()).Levels()[4], kLevelSizes[kTypTouchKey][4]);
+    EXPECT_EQ(CreateElement(12, 0, other)->Levels()[4], 0u);
+
+    // The display field shows the data point name its application object holds, under that object's offset.
+    other.m_anOffsets[static_cast<int>(ResKind::DataPoint)] = 7000000;
+    other.m_mapDataPointIds.Assign("7000001", "Fremd");
+    CMSKLabel label(other);
+    ASSERT_EQ(label.Fill(Structure(2, {{0x44, 4, 3}, {0x54, 4, 1}})), 1);
+    const RecordBytes l = Written(label);
+    ASSERT_EQ(l.size(), 188u);
+    EXPECT_EQ(U32(l, 24), 7000001u);
+    EXPECT_EQ(LeReader(std::span<const std::uint8_t>(l)).fixedText(124, 50), "Fremd");
+}
+
+// The level sizes of a device by firmware: the touch key's Level4 from 1.54, the list's Level3 from 2.30.
+TEST(DeviceLevelSizes, FirmwareLimits) {
+    struct Case {
+        std::uint8_t nTyp;
+        int nFirmware;
+        std::size_t nLevel;
+        std::uint32_t nSize;
+    };
+    const Case cases[] = {{kTypTouchKey, 153, 4, 0}, {kTypTouchKey, 154, 4, 60}, {kTypList, 229, 3, 0},
+                          {kTypList, 230, 3, 20},    {kTypLine, 100, 1, 12},     {kTypHighest + 1, 240, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(fmt::format("{} {}", c.nTyp, c.nFirmware));
+        EXPECT_EQ(DeviceLevelSizes(c.nTyp, c.nFirmware)[c.nLevel], c.nSize);
+    }
 }
 
 }  // namespace

@@ -14,7 +14,8 @@ namespace {
 // An element of a record type whose level bytes come from a field table.
 class TableElement final : public CMSKBase {
 public:
-    TableElement(std::uint8_t nTyp, std::vector<FieldValue> fields) : CMSKBase(nTyp), m_fields(std::move(fields)) {}
+    TableElement(std::uint8_t nTyp, std::vector<FieldValue> fields)
+        : CMSKBase(theApp(), nTyp), m_fields(std::move(fields)) {}
 
 protected:
     int FillRecord(const ElementIn& s, RecordOut& w) override {
