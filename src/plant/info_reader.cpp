@@ -54,14 +54,16 @@ bool HasKeys(const UnitDescription& unit) {
 }  // namespace
 
 std::uint32_t FirmwareClassValue(int nFWVersion) {
-    if (nFWVersion >= 220) {
-        return 2910;
-    }
-    if (nFWVersion >= 210) {
-        return 2840;
-    }
-    if (nFWVersion >= 154) {
-        return 2810;
+    // The firmware class of the system info: from which firmware version on, which value; below all of them 2730.
+    struct FirmwareClass {
+        int nFrom;
+        std::uint32_t nValue;
+    };
+    static constexpr FirmwareClass kClasses[] = {{220, 2910}, {210, 2840}, {154, 2810}};
+    for (const FirmwareClass& c : kClasses) {
+        if (nFWVersion >= c.nFrom) {
+            return c.nValue;
+        }
     }
     return 2730;
 }
