@@ -2,7 +2,7 @@
 // pattern of many alternatives (each linked to the one before it directly),
 // the command line's patterns on a long path, and ambiguous repetitions that
 // plain backtracking would try in exponentially many ways.
-#include "app/pattern_matcher.h"
+#include "support/pattern_matcher.h"
 #include "app/command_line.h"
 
 #include <benchmark/benchmark.h>

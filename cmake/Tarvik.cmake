@@ -6,6 +6,7 @@
 # between the subsystems visible and acyclic.
 function(tarvik_library name folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  tarvik_floor(${name} ${folder} ${ARG_DEPS})
   file(GLOB sources CONFIGURE_DEPENDS "${folder}/*.cpp")
   if(sources)
     add_library(${name} STATIC ${sources})
@@ -16,6 +17,21 @@ function(tarvik_library name folder)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   endif()
+endfunction()
+
+# tarvik_floor(NAME FOLDER DEPS...): records the library NAME of the folder
+# src/FOLDER and the libraries of ours among DEPS for the floor check
+# (scripts/check-floors.cmake, the test FloorsTest.IncludesFollowTheDeclaredFloors):
+# the files of a folder include the folders of exactly these libraries.
+function(tarvik_floor name folder)
+  set(ours "")
+  foreach(dep ${ARGN})
+    if(dep MATCHES "^tarvik_")
+      list(APPEND ours ${dep})
+    endif()
+  endforeach()
+  list(JOIN ours "," ours)
+  set_property(GLOBAL APPEND PROPERTY TARVIK_FLOORS "${name}|${folder}|${ours}")
 endfunction()
 
 # tarvik_test(NAME FOLDER DEPS ...): one GoogleTest program of every .cpp file

@@ -1,7 +1,7 @@
 // The pattern matcher on any pattern and subject (the input before and after its
 // first zero byte): a search gives a match inside the subject, no match, or "too
 // complex", and the groups of a match lie inside it.
-#include "app/pattern_matcher.h"
+#include "support/pattern_matcher.h"
 #include "fuzz_support.h"
 
 #include <string>

@@ -6,7 +6,7 @@
 // library backtracks without any bound: patterns of at most 16 pieces and
 // subjects of at most 12 characters keep its worst case (such as "(a|a|a)*b"
 // on a run of "a") within the time limit of a run.
-#include "app/pattern_matcher.h"
+#include "support/pattern_matcher.h"
 #include "fuzz_support.h"
 
 #include <regex>

@@ -1,7 +1,7 @@
 // Settings files (Project.Set, Device.Set, Tarvik.SET, gsd.set, datpkt.set all
 // go through one reader): whatever the bytes, every key of every section reads,
 // and writing one key changes no other key's value.
-#include "app/settings_file.h"
+#include "support/settings_file.h"
 #include "fuzz_support.h"
 #include "platform/text.h"
 

@@ -2,7 +2,7 @@
 // levels up (the device folder), then three levels up (the project folder).
 #include "app/command_line.h"
 
-#include "app/pattern_matcher.h"
+#include "support/pattern_matcher.h"
 #include "platform/text.h"
 
 namespace tarvik {

@@ -5,7 +5,7 @@
 // message box and a false result.
 #include "app/command_line.h"
 #include "app/firmware.h"
-#include "app/settings_file.h"
+#include "support/settings_file.h"
 #include "app/tarvik_app.h"
 #include "platform/fs.h"
 #include "platform/text.h"

@@ -1,6 +1,6 @@
 // The start-up before the output window opens: the language of the texts, the
 // user's local settings folder, the installation folder and the help path.
-#include "app/settings_file.h"
+#include "support/settings_file.h"
 #include "app/tarvik_app.h"
 #include "services/localisation.h"
 #include "services/registry.h"

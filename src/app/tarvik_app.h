@@ -4,8 +4,8 @@
 // still record or read through it (the data point maps, the used-ID sets, the download list).
 #pragma once
 
-#include "app/id_set.h"
-#include "app/text_map.h"
+#include "support/id_set.h"
+#include "support/text_map.h"
 #include "services/project_model.h"
 #include "ui/front_end_settings.h"
 

@@ -1,7 +1,7 @@
 // The project linter; see project_lint.h.
 #include "export/project_lint.h"
 
-#include "app/settings_file.h"
+#include "support/settings_file.h"
 #include "graphics/font_file.h"
 #include "graphics/font_section.h"
 #include "masks/default_reader.h"

@@ -4,7 +4,7 @@
 #include "graphics/bitmap_section.h"
 
 #include "app/command_line.h"
-#include "app/fixed_field.h"
+#include "support/fixed_field.h"
 #include "app/tarvik_app.h"
 #include "graphics/dib.h"
 #include "graphics/keypads.h"

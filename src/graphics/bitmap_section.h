@@ -4,7 +4,7 @@
 // holding the file name. The list is kept largest payload first.
 #pragma once
 
-#include "app/id_set.h"
+#include "support/id_set.h"
 #include "image/section.h"
 
 #include <array>

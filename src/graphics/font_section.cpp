@@ -3,7 +3,7 @@
 #include "graphics/font_section.h"
 
 #include "app/command_line.h"
-#include "app/fixed_field.h"
+#include "support/fixed_field.h"
 #include "app/tarvik_app.h"
 #include "app/xref.h"
 #include "plant/logid_table.h"

@@ -4,7 +4,7 @@
 // name lookups of the masks and the language fonts, and writes the section.
 #pragma once
 
-#include "app/settings_file.h"
+#include "support/settings_file.h"
 #include "graphics/font_file.h"
 #include "graphics/font_name_map.h"
 #include "image/container.h"

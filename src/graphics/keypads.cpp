@@ -3,7 +3,7 @@
 #include "graphics/keypads.h"
 
 #include "app/command_line.h"
-#include "app/settings_file.h"
+#include "support/settings_file.h"
 #include "app/tarvik_app.h"
 #include "platform/fs.h"
 #include "platform/text.h"

@@ -5,7 +5,7 @@
 // image as one 2476-byte record of type 8.
 #pragma once
 
-#include "app/settings_file.h"
+#include "support/settings_file.h"
 #include "image/container.h"
 #include "image/section.h"
 #include "masks/msk_base.h"

@@ -5,7 +5,7 @@
 // the mask name and the element ID, so that a double-click opens the element.
 #pragma once
 
-#include "app/text_map.h"
+#include "support/text_map.h"
 #include "graphics/font_name_map.h"
 #include "image/section.h"
 #include "masks/msk_base.h"

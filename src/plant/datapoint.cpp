@@ -2,7 +2,7 @@
 // flag, the data point sizes and read block grouping, Generate, Size and Write.
 #include "plant/datapoint.h"
 
-#include "app/fixed_field.h"
+#include "support/fixed_field.h"
 #include "app/tarvik_app.h"
 #include "plant/device.h"
 #include "plant/logid_table.h"

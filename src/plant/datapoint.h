@@ -4,7 +4,7 @@
 // it (the result of its collection) and registers the logical IDs.
 #pragma once
 
-#include "app/text_map.h"
+#include "support/text_map.h"
 #include "image/container.h"
 #include "image/section.h"
 #include "plant/datapoint_entry.h"

@@ -2,7 +2,7 @@
 // project ID), the device record, collection and writing.
 #include "plant/device.h"
 
-#include "app/fixed_field.h"
+#include "support/fixed_field.h"
 #include "app/tarvik_app.h"
 #include "plant/plant_record.h"
 #include "plant/plant_settings.h"

@@ -1,7 +1,7 @@
 // The driver section: the payload of a driver record, collection and writing.
 #include "plant/driver.h"
 
-#include "app/fixed_field.h"
+#include "support/fixed_field.h"
 #include "app/tarvik_app.h"
 #include "plant/plant_record.h"
 #include "platform/le.h"

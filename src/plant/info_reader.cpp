@@ -2,8 +2,8 @@
 // late fields, Size and Write; see info_reader.h.
 #include "plant/info_reader.h"
 
-#include "app/fixed_field.h"
-#include "app/settings_file.h"
+#include "support/fixed_field.h"
+#include "support/settings_file.h"
 #include "app/tarvik_app.h"
 #include "image/container.h"
 #include "platform/text.h"

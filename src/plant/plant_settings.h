@@ -3,7 +3,7 @@
 // reading of numbers in those values.
 #pragma once
 
-#include "app/settings_file.h"
+#include "support/settings_file.h"
 
 #include <string>
 #include <string_view>

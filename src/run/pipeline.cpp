@@ -5,8 +5,8 @@
 
 #include "app/command_line.h"
 #include "app/firmware.h"
-#include "app/fixed_field.h"
-#include "app/settings_file.h"
+#include "support/fixed_field.h"
+#include "support/settings_file.h"
 #include "app/tarvik_app.h"
 #include "app/xref.h"
 #include "export/opc_export.h"

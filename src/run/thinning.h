@@ -3,7 +3,7 @@
 // entries of its tables that the image no longer uses (nothing is deleted).
 #pragma once
 
-#include "app/id_set.h"
+#include "support/id_set.h"
 
 #include <cstdint>
 #include <vector>

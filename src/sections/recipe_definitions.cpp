@@ -4,7 +4,7 @@
 
 #include "app/firmware.h"
 #include "app/tarvik_app.h"
-#include "app/text_map.h"
+#include "support/text_map.h"
 #include "image/container.h"
 #include "plant/plant_settings.h"
 #include "platform/fs.h"

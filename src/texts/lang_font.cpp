@@ -2,7 +2,7 @@
 // list, sorted insertion), Size and Write of the one record. See lang_font.h.
 #include "texts/lang_font.h"
 
-#include "app/settings_file.h"
+#include "support/settings_file.h"
 #include "app/tarvik_app.h"
 #include "graphics/font_section.h"
 #include "plant/plant_record.h"

@@ -2,7 +2,7 @@
 // cases, and the record (128-byte header, text block, zero fill to 4 bytes).
 #include "texts/multilanguage_text_table.h"
 
-#include "app/fixed_field.h"
+#include "support/fixed_field.h"
 #include "app/tarvik_app.h"
 #include "platform/text.h"
 #include "services/localisation.h"

@@ -1,7 +1,7 @@
 // See mask_project.h.
 #include "mask_project.h"
 
-#include "app/settings_file.h"
+#include "support/settings_file.h"
 #include "services/project_model.h"
 
 #include <stdexcept>

@@ -37,7 +37,7 @@ bool HasDisplay() {
     return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY");
 }
 
-bool UsesConsole(const ToolOptions& options) {
+bool UsesConsole(const FrontEndChoice& options) {
     if (options.bConsole || options.bJson) {
         return true;  // JSON lines are for a program that reads them, not for the window
     }
@@ -55,7 +55,7 @@ int RunWindowFrontEnd(const FrontEndSettings& settings, const std::function<int(
     return window.RunGeneration(generation);
 }
 
-int RunFrontEnd(const ToolOptions& options, const FrontEndSettings& settings, const std::function<int()>& generation,
+int RunFrontEnd(const FrontEndChoice& options, const FrontEndSettings& settings, const std::function<int()>& generation,
                 int argc, char** argv) {
     if (UsesConsole(options)) {
         return RunConsoleFrontEnd(options.bJson, generation);

@@ -387,7 +387,7 @@ TEST_F(OutputWindowTest, SetUpFailureEndsAtOnce) {
 }
 
 TEST_F(OutputWindowTest, FrontEndSelection) {
-    ToolOptions options;
+    FrontEndChoice options;
     {
         test::ScopedEnv display("DISPLAY", ":99");
         test::ScopedEnv wayland("WAYLAND_DISPLAY", "");
@@ -403,7 +403,7 @@ TEST_F(OutputWindowTest, FrontEndSelection) {
     EXPECT_FALSE(UsesConsole(options));
     // JSON lines are for programs: the console even where a display is.
     test::ScopedEnv withDisplay("DISPLAY", ":99");
-    ToolOptions json;
+    FrontEndChoice json;
     json.bJson = true;
     EXPECT_TRUE(UsesConsole(json));
 }

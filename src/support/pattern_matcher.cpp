@@ -1,7 +1,7 @@
 // The pattern matcher: a pattern is compiled in two passes (size, then emit)
 // into a program of nodes, each an opcode, a relative link to the next node and
 // an operand; a search walks the program by recursive greedy backtracking.
-#include "app/pattern_matcher.h"
+#include "support/pattern_matcher.h"
 
 #include <algorithm>
 #include <cstring>

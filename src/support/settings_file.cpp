@@ -3,7 +3,7 @@
 // trimmed and lose one pair of enclosing quotes. Every operation reads the file
 // afresh; a write changes one line (or adds one) and replaces the file whole,
 // reading and replacing it under the file's lock.
-#include "app/settings_file.h"
+#include "support/settings_file.h"
 
 #include "platform/file_cache.h"
 #include "platform/file_lock.h"

@@ -1,7 +1,7 @@
 // The pattern matcher over classic regular-expression cases: where the first
 // match is, what it and each group hold, the replacement templates, every
 // pattern that must not compile, and the limits of a pathological search.
-#include "app/pattern_matcher.h"
+#include "support/pattern_matcher.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // first occurrence, trimming, quotes, any line end), write-back of defaults,
 // writes that keep every other line, atomic replacement, the default file,
 // writers of one file at the same time.
-#include "app/settings_file.h"
+#include "support/settings_file.h"
 
 #include "platform/file_lock.h"
 #include "platform/fs.h"

@@ -1,5 +1,5 @@
 // The compact key-to-text map: appending, ordering on demand, binary search.
-#include "app/text_map.h"
+#include "support/text_map.h"
 
 #include <algorithm>
 #include <stdexcept>

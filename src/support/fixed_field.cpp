@@ -1,5 +1,5 @@
 // PadTo4 and the fixed-field copies; see fixed_field.h.
-#include "app/fixed_field.h"
+#include "support/fixed_field.h"
 
 #include "platform/text.h"
 

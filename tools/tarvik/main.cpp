@@ -85,8 +85,12 @@ int Main(int argc, char** argv) {
     runOptions.strBudget = options.strBudget;
     runOptions.strSarif = options.strSarif;
     runOptions.strToolVersion = TARVIK_VERSION;
+    tarvik::FrontEndChoice frontEnd;
+    frontEnd.bConsole = options.bConsole;
+    frontEnd.bJson = options.bJson;
+    frontEnd.bWindow = options.bWindow;
     return tarvik::RunFrontEnd(
-        options, settings, [&commandLine, &runOptions] { return Generation(commandLine, runOptions); }, argc, argv);
+        frontEnd, settings, [&commandLine, &runOptions] { return Generation(commandLine, runOptions); }, argc, argv);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // PadTo4 and the fixed-field copies that every record writer uses.
-#include "app/fixed_field.h"
+#include "support/fixed_field.h"
 
 #include <gtest/gtest.h>
 #include <vector>

@@ -1,6 +1,6 @@
 // The compact key-to-text map of the data point names: the look-ups and the key
 // order of an ordered map of strings, whatever order the keys arrive in.
-#include "app/text_map.h"
+#include "support/text_map.h"
 
 #include <gtest/gtest.h>
 
