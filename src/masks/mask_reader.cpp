@@ -319,16 +319,18 @@ bool CMaskReader::CompileBackground(MaskStructure& s, const std::string& ownName
 void CMaskReader::CompileElement(const MaskStructure& s) {
     const std::string maskName = s.maskName();
     const std::uint32_t type = s.elementType();
-    if (type == 6) {
+    if (type == kElementIgnored) {
         return;  // ignored: no object, no message
     }
-    if (type == 8 || type > kTypHighest) {
+    if (type == kElementUnsupported || type > kElementListBox) {
         AddMessage(LocalFormat(kUnsupportedElement, maskName), kElementCode, maskName, s.projectId());
         AddMessage(LocalString(kResourceAborted), kElementCode, {}, 0);
         m_bAbort = true;
         return;
     }
-    if (!CheckElement(s, maskName)) {
+    m_pKnown->strMask = maskName;
+    m_pKnown->nElementId = s.projectId();
+    if (!CheckReferences(s, maskName) || !KeyOnDevice(s, maskName)) {
         return;
     }
     std::unique_ptr<CMSKBase> element = CreateElement(type, s.kind(), m_app);
@@ -359,21 +361,18 @@ void CMaskReader::Append(std::unique_ptr<CMSKBase> element, const MaskStructure&
     m_aElements.push_back(std::move(element));
 }
 
-bool CMaskReader::CheckElement(const MaskStructure& s, const std::string& maskName) {
-    m_pKnown->strMask = maskName;
-    m_pKnown->nElementId = s.projectId();
-    if (!CheckReferences(s, maskName)) {
-        return false;
+// A key whose key code the device lacks is left out, and its field goes from the project's mask field table.
+bool CMaskReader::KeyOnDevice(const MaskStructure& s, const std::string& maskName) {
+    if (s.elementType() != kElementKey) {
+        return true;
     }
-    if (s.elementType() == kElementKey) {
-        const std::uint16_t keyCode = s.u16(0x4a);
-        if (!m_app.IsKeyAvailable(keyCode)) {
-            m_astrDeletions.push_back(MskFldKey(maskName, s.fieldNumber()));
-            AddProgressLine(LocalFormat(kKeyNotOnDevice, maskName, static_cast<int>(s.fieldNumber()), keyCode));
-            return false;
-        }
+    const auto keyCode = static_cast<std::uint16_t>(StructureView(s).Field("keyCode"));
+    if (m_app.IsKeyAvailable(keyCode)) {
+        return true;
     }
-    return true;
+    m_astrDeletions.push_back(MskFldKey(maskName, s.fieldNumber()));
+    AddProgressLine(LocalFormat(kKeyNotOnDevice, maskName, static_cast<int>(s.fieldNumber()), keyCode));
+    return false;
 }
 
 // The references of the element's type, row by row (the rows of the linter's only are

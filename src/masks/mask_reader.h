@@ -66,8 +66,8 @@ private:
     // The background of the deepest chain member: closes the previous mask, registers the
     // logical ID, opens the head; false when the mask's elements are to be skipped.
     bool CompileBackground(MaskStructure& s, const std::string& ownName);
-    // The reference checks of an element; false when the element is dropped.
-    bool CheckElement(const MaskStructure& s, const std::string& maskName);
+    // The key availability test: false for a key the device lacks (left out, and deleted from the project).
+    bool KeyOnDevice(const MaskStructure& s, const std::string& maskName);
     // The rows of the reference table for the element's type; false when one refuses it.
     bool CheckReferences(const MaskStructure& s, const std::string& maskName);
     void CheckEeprom(const MaskStructure& s, const std::string& maskName, bool bSoftKey);

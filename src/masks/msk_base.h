@@ -37,8 +37,8 @@
 // passes on the one the mask compiler or the default components hold). The record
 // buffer holds every level at full size; the level count, and with it the record
 // size, is computed from the bytes against DefaultRecord(). The reference checks
-// of every element type are the compiler's (CMaskReader::CheckElement): a class
-// only fills its record.
+// of every element type are the compiler's (the table of element_references.h,
+// which CMaskReader walks): a class only fills its record.
 #pragma once
 
 #include "image/container.h"
