@@ -6,8 +6,8 @@
 // library backtracks without any bound: patterns of at most 16 pieces and
 // subjects of at most 12 characters keep its worst case (such as "(a|a|a)*b"
 // on a run of "a") within the time limit of a run.
-#include "support/pattern_matcher.h"
 #include "fuzz_support.h"
+#include "support/pattern_matcher.h"
 
 #include <regex>
 #include <string>

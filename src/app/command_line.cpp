@@ -2,8 +2,8 @@
 // levels up (the device folder), then three levels up (the project folder).
 #include "app/command_line.h"
 
-#include "support/pattern_matcher.h"
 #include "platform/text.h"
+#include "support/pattern_matcher.h"
 
 namespace tarvik {
 

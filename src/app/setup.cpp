@@ -5,12 +5,12 @@
 // message box and a false result.
 #include "app/command_line.h"
 #include "app/firmware.h"
-#include "support/settings_file.h"
 #include "app/tarvik_app.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "services/device_config.h"
 #include "services/localisation.h"
+#include "support/settings_file.h"
 #include "ui/message_box.h"
 
 #include <fmt/format.h>

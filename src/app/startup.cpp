@@ -1,9 +1,9 @@
 // The start-up before the output window opens: the language of the texts, the
 // user's local settings folder, the installation folder and the help path.
-#include "support/settings_file.h"
 #include "app/tarvik_app.h"
 #include "services/localisation.h"
 #include "services/registry.h"
+#include "support/settings_file.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -22,7 +22,8 @@ std::string LanguageOfTheLocale() {
         const char* value = std::getenv(variable);
         if (value != nullptr && *value != '\0') {
             const std::string_view locale(value);
-            return locale.size() >= 2 && (locale[0] == 'd' || locale[0] == 'D') && (locale[1] == 'e' || locale[1] == 'E')
+            return locale.size() >= 2 && (locale[0] == 'd' || locale[0] == 'D') &&
+                           (locale[1] == 'e' || locale[1] == 'E')
                        ? "DEU"
                        : "ENU";
         }

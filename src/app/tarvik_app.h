@@ -4,9 +4,9 @@
 // still record or read through it (the data point maps, the used-ID sets, the download list).
 #pragma once
 
+#include "services/project_model.h"
 #include "support/id_set.h"
 #include "support/text_map.h"
-#include "services/project_model.h"
 #include "ui/front_end_settings.h"
 
 #include <array>

@@ -1,7 +1,6 @@
 // The project linter; see project_lint.h.
 #include "export/project_lint.h"
 
-#include "support/settings_file.h"
 #include "graphics/font_file.h"
 #include "graphics/font_section.h"
 #include "masks/default_reader.h"
@@ -11,6 +10,7 @@
 #include "services/device_config.h"
 #include "services/project_model.h"
 #include "services/project_records.h"
+#include "support/settings_file.h"
 
 #include <fmt/format.h>
 

@@ -4,7 +4,6 @@
 #include "graphics/bitmap_section.h"
 
 #include "app/command_line.h"
-#include "support/fixed_field.h"
 #include "app/tarvik_app.h"
 #include "graphics/dib.h"
 #include "graphics/keypads.h"
@@ -16,6 +15,7 @@
 #include "platform/text.h"
 #include "services/localisation.h"
 #include "services/project_model.h"
+#include "support/fixed_field.h"
 #include "ui/log_model.h"
 
 #include <fmt/printf.h>

@@ -4,8 +4,8 @@
 // holding the file name. The list is kept largest payload first.
 #pragma once
 
-#include "support/id_set.h"
 #include "image/section.h"
+#include "support/id_set.h"
 
 #include <array>
 #include <cstdint>

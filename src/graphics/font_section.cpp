@@ -3,7 +3,6 @@
 #include "graphics/font_section.h"
 
 #include "app/command_line.h"
-#include "support/fixed_field.h"
 #include "app/tarvik_app.h"
 #include "app/xref.h"
 #include "plant/logid_table.h"
@@ -14,6 +13,7 @@
 #include "services/localisation.h"
 #include "services/project_model.h"
 #include "services/registry.h"
+#include "support/fixed_field.h"
 #include "ui/log_model.h"
 
 #include <fmt/printf.h>

@@ -4,11 +4,11 @@
 // name lookups of the masks and the language fonts, and writes the section.
 #pragma once
 
-#include "support/settings_file.h"
 #include "graphics/font_file.h"
 #include "graphics/font_name_map.h"
 #include "image/container.h"
 #include "image/section.h"
+#include "support/settings_file.h"
 
 #include <array>
 #include <cstdint>

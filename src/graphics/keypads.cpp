@@ -3,12 +3,12 @@
 #include "graphics/keypads.h"
 
 #include "app/command_line.h"
-#include "support/settings_file.h"
 #include "app/tarvik_app.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "services/localisation.h"
 #include "services/project_model.h"
+#include "support/settings_file.h"
 #include "ui/log_model.h"
 #include "ui/message_box.h"
 

@@ -79,9 +79,9 @@ std::size_t FieldBytes(KeyWidth width) {
 CMSKDefaultReader::CMSKDefaultReader(CTarvikApp& app, std::string_view settingsPath)
     : m_app(app), m_settings(settingsPath), m_abHeader(app.m_HdrTemplate) {
     LeWriter h{std::span<std::uint8_t>(m_abHeader)};
-    h.u32(0, m_app.Offset(ResKind::Mask));     // resource ID
-    h.u16(4, kTypeCode);                       // type code
-    h.u32(8, kSectionSize);                    // record length
+    h.u32(0, m_app.Offset(ResKind::Mask));  // resource ID
+    h.u16(4, kTypeCode);                    // type code
+    h.u32(8, kSectionSize);                 // record length
     ReadSettings();
     CopyToDefaultTable();
 }
@@ -104,8 +104,8 @@ void CMSKDefaultReader::ReadSettings() {
                 ReadKey(m_app, m_settings, section, key, k, k.nOffset + q * FieldBytes(k.width), w);
             }
         }
-        w.u32(4, m_app.Offset(ResKind::Mask));     // resource ID
-        w.u32(12, FullRecordSize(type.nTyp));      // size
+        w.u32(4, m_app.Offset(ResKind::Mask));  // resource ID
+        w.u32(12, FullRecordSize(type.nTyp));   // size
     }
 }
 

@@ -5,10 +5,10 @@
 // image as one 2476-byte record of type 8.
 #pragma once
 
-#include "support/settings_file.h"
 #include "image/container.h"
 #include "image/section.h"
 #include "masks/msk_base.h"
+#include "support/settings_file.h"
 
 #include <array>
 #include <cstdint>

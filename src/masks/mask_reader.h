@@ -5,12 +5,12 @@
 // the mask name and the element ID, so that a double-click opens the element.
 #pragma once
 
-#include "support/text_map.h"
 #include "graphics/font_name_map.h"
 #include "image/section.h"
 #include "masks/msk_base.h"
 #include "plant/info_reader.h"
 #include "services/project_records.h"
+#include "support/text_map.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,7 +2,6 @@
 // flag, the data point sizes and read block grouping, Generate, Size and Write.
 #include "plant/datapoint.h"
 
-#include "support/fixed_field.h"
 #include "app/tarvik_app.h"
 #include "plant/device.h"
 #include "plant/logid_table.h"
@@ -12,6 +11,7 @@
 #include "services/atodb4.h"
 #include "services/localisation.h"
 #include "services/project_model.h"
+#include "support/fixed_field.h"
 #include "ui/log_model.h"
 
 #include <fmt/printf.h>

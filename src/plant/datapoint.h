@@ -4,13 +4,13 @@
 // it (the result of its collection) and registers the logical IDs.
 #pragma once
 
-#include "support/text_map.h"
 #include "image/container.h"
 #include "image/section.h"
 #include "plant/datapoint_entry.h"
 #include "plant/driver_binder.h"
 #include "plant/selfdefined.h"
 #include "services/project_types.h"
+#include "support/text_map.h"
 
 #include <array>
 #include <cstddef>

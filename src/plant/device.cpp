@@ -2,7 +2,6 @@
 // project ID), the device record, collection and writing.
 #include "plant/device.h"
 
-#include "support/fixed_field.h"
 #include "app/tarvik_app.h"
 #include "plant/plant_record.h"
 #include "plant/plant_settings.h"
@@ -12,6 +11,7 @@
 #include "services/localisation.h"
 #include "services/project_model.h"
 #include "services/registry.h"
+#include "support/fixed_field.h"
 #include "ui/log_model.h"
 
 #include <fmt/printf.h>

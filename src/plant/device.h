@@ -21,12 +21,12 @@ class ProjectModel;
 
 // A device as the project delivers it (the device structure and its parameter text).
 struct DeviceFields {
-    std::int16_t nNumber = 0;        // 12
-    std::string strName;             // 14
-    std::string strType;             // 63
-    std::int16_t nDriver = -1;       // 104, -1 for none
-    std::string strNode;             // 106
-    std::string strParameters;       // the parameter buffer
+    std::int16_t nNumber = 0;   // 12
+    std::string strName;        // 14
+    std::string strType;        // 63
+    std::int16_t nDriver = -1;  // 104, -1 for none
+    std::string strNode;        // 106
+    std::string strParameters;  // the parameter buffer
 };
 
 class CDevice {
@@ -34,18 +34,20 @@ public:
     static constexpr std::size_t kPayloadSize = 1052;
     static constexpr std::size_t kMaxText = 1023;
 
-    std::string m_strTypeName;       // the payload's device type text (at most 9 characters)
+    std::string m_strTypeName;  // the payload's device type text (at most 9 characters)
     std::uint32_t m_nResourceId = 0;
     std::string m_strRawParameters;
     std::array<std::uint8_t, kPayloadSize> m_abPayload{};
-    std::size_t m_nTextLength = 0;   // bytes of the processed parameter text in the payload
-    std::string m_strFolder;         // the folder of the raw parameter text, resolved in the device folder
+    std::size_t m_nTextLength = 0;  // bytes of the processed parameter text in the payload
+    std::string m_strFolder;        // the folder of the raw parameter text, resolved in the device folder
 
     // Bytes of the payload that are written: 26 + text length + 3.
     std::size_t WrittenPayload() const { return 26 + m_nTextLength + 3; }
     // The payload length rounded up to an even number.
     std::size_t PayloadLength() const { return (WrittenPayload() + 1) & ~std::size_t{1}; }
-    std::uint32_t RecordLength() const { return static_cast<std::uint32_t>((12 + PayloadLength() + 3) & ~std::size_t{3}); }
+    std::uint32_t RecordLength() const {
+        return static_cast<std::uint32_t>((12 + PayloadLength() + 3) & ~std::size_t{3});
+    }
     // The folder named by the second field of the raw parameter text ("" when none).
     const std::string& Folder() const { return m_strFolder; }
 };

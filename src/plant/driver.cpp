@@ -1,13 +1,13 @@
 // The driver section: the payload of a driver record, collection and writing.
 #include "plant/driver.h"
 
-#include "support/fixed_field.h"
 #include "app/tarvik_app.h"
 #include "plant/plant_record.h"
 #include "platform/le.h"
 #include "platform/text.h"
 #include "services/localisation.h"
 #include "services/project_model.h"
+#include "support/fixed_field.h"
 #include "ui/log_model.h"
 
 #include <fmt/printf.h>

@@ -2,12 +2,12 @@
 // late fields, Size and Write; see info_reader.h.
 #include "plant/info_reader.h"
 
-#include "support/fixed_field.h"
-#include "support/settings_file.h"
 #include "app/tarvik_app.h"
 #include "image/container.h"
 #include "platform/text.h"
 #include "services/device_config.h"
+#include "support/fixed_field.h"
+#include "support/settings_file.h"
 
 #include <algorithm>
 #include <span>

@@ -21,7 +21,7 @@ struct SelfDefinedDefinition {
     std::string strName;  // with "#S " for a device-local line
     std::string strType;  // trailing blanks removed
     int nByteAddress = 0;
-    int nLength = 0;      // for "Bit": the bit number
+    int nLength = 0;  // for "Bit": the bit number
     int nCount = 1;
     int nTextLength = 0;  // for "VText"
 };

@@ -1,11 +1,11 @@
 // The lock of a file that is replaced whole; see file_lock.h.
 #include "platform/file_lock.h"
 
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <cerrno>
-#include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace tarvik {
 

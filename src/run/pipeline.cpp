@@ -5,8 +5,6 @@
 
 #include "app/command_line.h"
 #include "app/firmware.h"
-#include "support/fixed_field.h"
-#include "support/settings_file.h"
 #include "app/tarvik_app.h"
 #include "app/xref.h"
 #include "export/opc_export.h"
@@ -36,6 +34,8 @@
 #include "services/file_crc.h"
 #include "services/localisation.h"
 #include "services/project_model.h"
+#include "support/fixed_field.h"
+#include "support/settings_file.h"
 #include "texts/lang_font.h"
 #include "texts/multilanguage_id_table.h"
 #include "ui/log_model.h"
@@ -155,10 +155,10 @@ public:
         // The collection reads one state of the project in one read transaction
         // (a change of the tables in between ends it and starts the next one).
         const ProjectReadScope read(project);
-        m_Drivers.Generate();     // 1: drivers
-        m_Devices.Generate();     // 2: devices
-        CollectStepsDone(2);      //    (the window's progress bar)
-        m_Datapoints.Generate();  // 3: data points, given the devices
+        m_Drivers.Generate();                          // 1: drivers
+        m_Devices.Generate();                          // 2: devices
+        CollectStepsDone(2);                           //    (the window's progress bar)
+        m_Datapoints.Generate();                       // 3: data points, given the devices
         KeepDataPointNames(m_Datapoints.TakeNames());  //    their names, the section's result
         if (!ProjectReadable()) {
             return false;
@@ -187,12 +187,12 @@ public:
             return false;
         }
         AdaptBitmapStatus(project, m_app.m_mapUsedBitmaps);  // 13: "Bitmap Status anpassen"
-        ApplyUsedBitmaps();             // 14: bitmaps apply m_mapUsedBitmaps
-        GeneratePalette();              // 15: image palette from the bitmaps
-        m_Menus.Generate();             // 16: menus
-        m_AlarmDefinitions.Generate();  // 17: alarm definitions
-        m_Calendar.Generate();          // 18: calendar
-        m_SystemInfo.Complete(m_Masks.DefaultMasks());  // 19: the late fields of the system info
+        ApplyUsedBitmaps();                                  // 14: bitmaps apply m_mapUsedBitmaps
+        GeneratePalette();                                   // 15: image palette from the bitmaps
+        m_Menus.Generate();                                  // 16: menus
+        m_AlarmDefinitions.Generate();                       // 17: alarm definitions
+        m_Calendar.Generate();                               // 18: calendar
+        m_SystemInfo.Complete(m_Masks.DefaultMasks());       // 19: the late fields of the system info
         CollectStepsDone(kCollectSteps);
         return ProjectReadable();
     }

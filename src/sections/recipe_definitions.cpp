@@ -4,7 +4,6 @@
 
 #include "app/firmware.h"
 #include "app/tarvik_app.h"
-#include "support/text_map.h"
 #include "image/container.h"
 #include "plant/plant_settings.h"
 #include "platform/fs.h"
@@ -12,6 +11,7 @@
 #include "sections/text_lines.h"
 #include "services/localisation.h"
 #include "services/project_model.h"
+#include "support/text_map.h"
 #include "ui/log_model.h"
 
 #include <fmt/printf.h>

@@ -58,8 +58,7 @@ ProjectMaskElement UnpackMaskStructure(const MaskStructure& s);
 // {"name":value,"array":[v,...]} in catalogue order, zero fields left out.
 std::string EncodeFieldsText(std::uint32_t typeCode, const std::map<std::string, std::vector<std::int64_t>>& fields);
 // Reads that text back; false (and `error`) for text that is not such an object.
-bool DecodeFieldsText(std::string_view text, std::map<std::string, std::vector<std::int64_t>>& out,
-                      std::string* error);
+bool DecodeFieldsText(std::string_view text, std::map<std::string, std::vector<std::int64_t>>& out, std::string* error);
 // Writes the fields of the text straight into a structure (the fast path of
 // delivery). Names the type's catalogue does not know are counted in `unknown`.
 bool PackFieldsText(std::string_view text, std::uint32_t typeCode, LeWriter& w, int* unknown, std::string* error);

@@ -47,8 +47,8 @@ constexpr int kDataPointQueriesBeforeRows = 16;
 constexpr std::int64_t kDataPointRowsPerQuery = 64;
 
 // The menu table: part of the schema, and made again by db_create_dbf when it is missing.
-#define TARVIK_MENUS_TABLE                                                                                   \
-    "CREATE TABLE IF NOT EXISTS menus (id INTEGER PRIMARY KEY, file TEXT NOT NULL, "                        \
+#define TARVIK_MENUS_TABLE                                                           \
+    "CREATE TABLE IF NOT EXISTS menus (id INTEGER PRIMARY KEY, file TEXT NOT NULL, " \
     "logical_id INTEGER NOT NULL DEFAULT 0, unused INTEGER NOT NULL DEFAULT 0);"
 
 // Schema steps: kMigrations[v] brings a database from version v to v + 1.
@@ -167,9 +167,9 @@ const std::vector<StoredColumn>& StoredColumns() {
 
 // The tables of the schema a database must have; one missing is damage. The
 // menu table alone may be missing: db_create_dbf makes it.
-constexpr const char* kRequiredTables[] = {"project_info", "drivers",          "devices",         "data_points",
-                                           "texts",        "bitmaps",          "fonts",           "calendars",
-                                           "calendar_actions", "calendar_tables", "mask_fields"};
+constexpr const char* kRequiredTables[] = {
+    "project_info", "drivers",   "devices",          "data_points",     "texts",      "bitmaps",
+    "fonts",        "calendars", "calendar_actions", "calendar_tables", "mask_fields"};
 
 // The built-in formats: ID and text, entered into the default language.
 struct BuiltinText {
@@ -185,10 +185,10 @@ constexpr BuiltinText kDateFormats[] = {
     {32780, "DD/MM/YYYY"},  // 0x800C
 };
 constexpr BuiltinText kTimeFormats[] = {
-    {32785, "HH:MM:SS"},     // 0x8011: default of a time data point (type 0x200) and of the list
-    {32786, "HH:MM"},        // 0x8012
-    {32787, "HH:MM:SS.mmm"}, // 0x8013
-    {32788, "hh:MM:SS AP"},  // 0x8014: 12-hour clock
+    {32785, "HH:MM:SS"},      // 0x8011: default of a time data point (type 0x200) and of the list
+    {32786, "HH:MM"},         // 0x8012
+    {32787, "HH:MM:SS.mmm"},  // 0x8013
+    {32788, "hh:MM:SS AP"},   // 0x8014: 12-hour clock
 };
 
 struct DbError : std::runtime_error {
@@ -248,14 +248,18 @@ public:
             Cell& cell = m_cells.emplace_back();
             sqlite3_value* v = sqlite3_column_value(st, c);
             switch (sqlite3_value_type(v)) {
-                case SQLITE_INTEGER: cell.i = sqlite3_value_int64(v); break;
-                case SQLITE_NULL: break;
+                case SQLITE_INTEGER:
+                    cell.i = sqlite3_value_int64(v);
+                    break;
+                case SQLITE_NULL:
+                    break;
                 default: {
                     const auto* p = static_cast<const char*>(sqlite3_value_blob(v));
                     const auto len = static_cast<std::size_t>(sqlite3_value_bytes(v));
                     cell.nOffset = m_arena.size();
                     cell.nLength = p ? len : 0;
-                    if (p) m_arena.append(p, len);
+                    if (p)
+                        m_arena.append(p, len);
                     cell.isText = true;
                 }
             }
@@ -319,25 +323,26 @@ const EnumSpec kOtherTexts = {
 const EnumSpec kFonts = RecordEnumeration<ProjectFileEntry>("fonts");
 const EnumSpec kBitmaps = RecordEnumeration<ProjectFileEntry>("bitmaps");
 const EnumSpec kMenus = RecordEnumeration<ProjectFileEntry>("menus");
-const EnumSpec kCalendars = {
-    "SELECT id, name, in_use FROM calendars ORDER BY id LIMIT :limit",
-    "SELECT id, name, in_use FROM calendars WHERE id > :k1 ORDER BY id LIMIT :limit", 1};
+const EnumSpec kCalendars = {"SELECT id, name, in_use FROM calendars ORDER BY id LIMIT :limit",
+                             "SELECT id, name, in_use FROM calendars WHERE id > :k1 ORDER BY id LIMIT :limit", 1};
 #define TARVIK_MASK_COLUMNS \
     "mask_name, field_no, element_id, element_type, x, y, user_type, logical_id, kind, fields, unnamed, row"
 // What the mask structure is packed from (TARVIK_MASK_COLUMNS without the row number).
 #define TARVIK_MASK_PACK_COLUMNS \
     "mask_name, field_no, element_id, element_type, x, y, user_type, logical_id, kind, fields, unnamed"
-const EnumSpec kMaskElements = {
-    "SELECT " TARVIK_MASK_PACK_COLUMNS " FROM mask_fields ORDER BY mask_name, field_no LIMIT :limit",
-    "SELECT " TARVIK_MASK_PACK_COLUMNS " FROM mask_fields WHERE (mask_name, field_no) > (:k1, :k2) "
-    "ORDER BY mask_name, field_no LIMIT :limit",
-    2};
-const EnumSpec kMaskElementsOfType = {
-    "SELECT " TARVIK_MASK_PACK_COLUMNS " FROM mask_fields WHERE element_type = :type ORDER BY mask_name, field_no "
-    "LIMIT :limit",
-    "SELECT " TARVIK_MASK_PACK_COLUMNS " FROM mask_fields WHERE element_type = :type AND (mask_name, field_no) > "
-    "(:k1, :k2) ORDER BY mask_name, field_no LIMIT :limit",
-    2};
+const EnumSpec kMaskElements = {"SELECT " TARVIK_MASK_PACK_COLUMNS
+                                " FROM mask_fields ORDER BY mask_name, field_no LIMIT :limit",
+                                "SELECT " TARVIK_MASK_PACK_COLUMNS
+                                " FROM mask_fields WHERE (mask_name, field_no) > (:k1, :k2) "
+                                "ORDER BY mask_name, field_no LIMIT :limit",
+                                2};
+const EnumSpec kMaskElementsOfType = {"SELECT " TARVIK_MASK_PACK_COLUMNS
+                                      " FROM mask_fields WHERE element_type = :type ORDER BY mask_name, field_no "
+                                      "LIMIT :limit",
+                                      "SELECT " TARVIK_MASK_PACK_COLUMNS
+                                      " FROM mask_fields WHERE element_type = :type AND (mask_name, field_no) > "
+                                      "(:k1, :k2) ORDER BY mask_name, field_no LIMIT :limit",
+                                      2};
 
 // The columns of a row from `first` on, indexed from 0: one part of a joined row.
 struct Columns {
@@ -393,8 +398,8 @@ struct DataPointRows {
     // version read with them) and this one replaced no model since.
     std::int64_t nDataVersion = 0;
     std::uint64_t nReplacements = 0;
-    std::uint64_t nReadTx = 0;  // the read transaction in which they were last found current
-    int nQueries = 0;           // single queries made in it so far
+    std::uint64_t nReadTx = 0;      // the read transaction in which they were last found current
+    int nQueries = 0;               // single queries made in it so far
     std::int64_t nRowsBefore = -1;  // the single queries before the rows are read (-1: not counted yet)
     bool bFilled = false;
     bool bGathering = false;  // the enumeration of the data points gathers them, batch by batch
@@ -470,12 +475,15 @@ public:
 
     int GetMaskByID(std::uint32_t id, MaskStructure& mask) override {
         return guard(-1, [&] {
-            if (!m_db) return -1;
-            sqlite3_stmt* st = stmt("SELECT " TARVIK_MASK_COLUMNS " FROM mask_fields WHERE field_no = 0 AND "
+            if (!m_db)
+                return -1;
+            sqlite3_stmt* st = stmt("SELECT " TARVIK_MASK_COLUMNS
+                                    " FROM mask_fields WHERE field_no = 0 AND "
                                     "element_id = :k1");
             bindInt(st, ":k1", id);
             Row row;
-            if (!fetchOne(st, row)) return -1;
+            if (!fetchOne(st, row))
+                return -1;
             packMaskRow(maskRowOf(row), mask);
             return 0;
         });
@@ -507,7 +515,8 @@ public:
     int GetMaskElement(int first, MaskStructure& element) override {
         return guard(kReadFailed, [&] {
             RowRef row;
-            if (!next(m_curMask, kMaskElements, first != 0, row)) return kNoElement;
+            if (!next(m_curMask, kMaskElements, first != 0, row))
+                return kNoElement;
             packMaskRow(maskRowOf(row), element);
             return kDelivered;
         });
@@ -515,9 +524,11 @@ public:
 
     int GetMaskElementOfType(int first, std::uint32_t elementType, MaskStructure& element) override {
         return guard(kReadFailed, [&] {
-            if (first != 0) m_nEnumElementType = elementType;
+            if (first != 0)
+                m_nEnumElementType = elementType;
             RowRef row;
-            if (!next(m_curMaskOfType, kMaskElementsOfType, first != 0, row)) return kNoElement;
+            if (!next(m_curMaskOfType, kMaskElementsOfType, first != 0, row))
+                return kNoElement;
             packMaskRow(maskRowOf(row), element);
             return kDelivered;
         });
@@ -527,19 +538,22 @@ public:
     int GetDataPoint(int first, DataPointRecord& record) override {
         DataPointView fields;
         const int result = GetDataPointFields(first, fields);
-        if (result == kDelivered) PackDataPoint(fields, record);
+        if (result == kDelivered)
+            PackDataPoint(fields, record);
         return result;
     }
 
     void ReleaseMemory() override {
         m_dataPointRows = DataPointRows{};
-        if (m_db) sqlite3_db_release_memory(m_db);
+        if (m_db)
+            sqlite3_db_release_memory(m_db);
     }
 
     int GetDataPointFields(int first, DataPointView& fields) override {
         return guard(kReadFailed, [&] {
             RowRef row;
-            if (!next(m_curDataPoints, kDataPoints, first != 0, row)) return kNoMore;
+            if (!next(m_curDataPoints, kDataPoints, first != 0, row))
+                return kNoMore;
             // What the structure and the information carry (the property bits only GetDPFields reads).
             fields = DataPointView{};
             recordOf(row, fields, kInRecord | kInInfo);
@@ -549,15 +563,16 @@ public:
 
     int GetDataPointInfoEx(std::string_view name, DataPointInfo& info) override {
         return guard(1, [&] {
-            if (info.size() != DataPointInfo::kExpectedSize || !m_db) return 1;
+            if (info.size() != DataPointInfo::kExpectedSize || !m_db)
+                return 1;
             // Inside a read bracket, the data point the enumeration has just delivered
             // comes from its row, its device and driver from what this transaction read.
             if (const auto row = lastDeliveredDataPoint(name)) {
                 DataPointView p;
                 recordOf(*row, p);  // every column checked, as the query below checks them
                 const InfoParts& parts = infoParts(p.nDevice);
-                PackDataPointInfo(p, parts.device ? &*parts.device : nullptr,
-                                  parts.driver ? &*parts.driver : nullptr, info);
+                PackDataPointInfo(p, parts.device ? &*parts.device : nullptr, parts.driver ? &*parts.driver : nullptr,
+                                  info);
                 return 0;
             }
             // The data point with its device and that device's driver in one statement.
@@ -569,7 +584,8 @@ public:
             sqlite3_stmt* st = stmt(sql.c_str());
             bindText(st, ":k1", name);
             Row row;
-            if (!fetchOne(st, row)) return 1;
+            if (!fetchOne(st, row))
+                return 1;
             const auto p = recordOf<ProjectDataPoint>(row);
             std::optional<ProjectDevice> device;
             std::optional<ProjectDriver> driver;
@@ -592,7 +608,8 @@ public:
     int GetDPFields(std::uint32_t dataPointId, DPFields& fields) override {
         return guard(0, [&] {
             const auto p = dataPointById(dataPointId);
-            if (!p) return 0;
+            if (!p)
+                return 0;
             ProjectDataPoint packed;  // the fields the record carries
             packed.nId = p->nId;
             packed.strName = p->strName;
@@ -606,7 +623,8 @@ public:
     int GetDevice(int first, DeviceRecord& device, std::span<std::uint8_t> parameters) override {
         return guard(kReadFailed, [&] {
             RowRef row;
-            if (!next(m_curDevices, kDevices, first != 0, row)) return kNoMore;
+            if (!next(m_curDevices, kDevices, first != 0, row))
+                return kNoMore;
             const auto d = recordOf<ProjectDevice>(row);
             PackDevice(d, device);
             if (!parameters.empty()) {
@@ -620,7 +638,8 @@ public:
     int GetDriver(int first, DriverRecord& driver) override {
         return guard(kReadFailed, [&] {
             RowRef row;
-            if (!next(m_curDrivers, kDrivers, first != 0, row)) return kNoMore;
+            if (!next(m_curDrivers, kDrivers, first != 0, row))
+                return kNoMore;
             PackDriver(recordOf<ProjectDriver>(row), driver);
             return kDelivered;
         });
@@ -633,7 +652,8 @@ public:
     int GetDefaultLangText(int first, LangTextRecord& text) override {
         return guard(kReadFailed, [&] {
             RowRef row;
-            if (!next(m_curDefaultTexts, kDefaultTexts, first != 0, row)) return kNoMore;
+            if (!next(m_curDefaultTexts, kDefaultTexts, first != 0, row))
+                return kNoMore;
             const auto id = stored<std::uint32_t>(row[0], "text", "id", row[0].i);
             PackLangText(id, stored<std::uint16_t>(row[1], "text", "language", id), row[2].s,
                          stored<std::uint16_t>(row[3], "text", "logical_id", id), text);
@@ -644,7 +664,8 @@ public:
     int GetLangText(int first, LangTextRecord& text) override {
         return guard(kReadFailed, [&] {
             RowRef row;
-            if (!next(m_curOtherTexts, kOtherTexts, first != 0, row)) return kNoMore;
+            if (!next(m_curOtherTexts, kOtherTexts, first != 0, row))
+                return kNoMore;
             const auto id = stored<std::uint32_t>(row[1], "text", "id", row[1].i);
             PackLangText(id, stored<std::uint16_t>(row[0], "text", "language", id), row[2].s,
                          stored<std::uint16_t>(row[3], "text", "logical_id", id), text);
@@ -661,11 +682,13 @@ public:
 
     int IsTrueTypeFont(std::uint32_t fontId) override {
         return guard(0, [&] {
-            if (!m_db) return 0;
+            if (!m_db)
+                return 0;
             sqlite3_stmt* st = stmt("SELECT file FROM fonts WHERE id = :k1");
             bindInt(st, ":k1", fontId);
             Row row;
-            if (!fetchOne(st, row)) return 0;
+            if (!fetchOne(st, row))
+                return 0;
             const std::string_view file = trim(row[0].s);
             const bool raster = file.size() >= 4 && equalsIgnoreCase(file.substr(file.size() - 4), ".fnt");
             return raster ? 0 : 1;
@@ -676,7 +699,8 @@ public:
                             CalendarStructure& calendar) override {
         return guard(kReadFailed, [&] {
             RowRef row;
-            if (!next(m_curCalendars, kCalendars, first != 0, row)) return kNoMore;
+            if (!next(m_curCalendars, kCalendars, first != 0, row))
+                return kNoMore;
             const ProjectCalendar c = calendarOf(row);
             id = c.nId;
             if (!name.empty()) {
@@ -699,14 +723,17 @@ public:
 
     // --- direct table access ------------------------------------------------------
     int dbank_open() override {
-        if (!m_bSelected) return fail0("No device is selected.");
+        if (!m_bSelected)
+            return fail0("No device is selected.");
         ++m_nBracket;
         return 1;
     }
 
     int dbank_close() override {
-        if (m_nBracket == 0) return fail0("dbank_close without dbank_open.");
-        if (--m_nBracket > 0 || !m_bInTx) return 1;
+        if (m_nBracket == 0)
+            return fail0("dbank_close without dbank_open.");
+        if (--m_nBracket > 0 || !m_bInTx)
+            return 1;
         m_bInTx = false;
         try {
             exec("COMMIT");
@@ -723,7 +750,8 @@ public:
 
     int db_open(std::string_view table, DbHandle& handle, int, int) override {
         handle = DbHandle{};
-        if (!m_bSelected) return fail0("No device is selected.");
+        if (!m_bSelected)
+            return fail0("No device is selected.");
         if (equalsIgnoreCase(table, "MSKFLD")) {
             handle.table = DbHandle::Table::MaskFields;
         } else if (equalsIgnoreCase(table, "BITMAP")) {
@@ -744,17 +772,22 @@ public:
                        std::string_view key) override {
         return guard(0, [&] {
             handle.nCurrentRow = -1;
-            if (handle.table != DbHandle::Table::MaskFields || mode != 2 || !m_db) return 0;
+            if (handle.table != DbHandle::Table::MaskFields || mode != 2 || !m_db)
+                return 0;
             Row found;
             if (equalsIgnoreCase(index, "MSK_ID")) {
                 std::uint32_t id = 0;
-                if (!parseUnsigned(trim(key), id)) return 0;
-                sqlite3_stmt* st = stmt("SELECT " TARVIK_MASK_COLUMNS " FROM mask_fields WHERE field_no = 0 AND "
+                if (!parseUnsigned(trim(key), id))
+                    return 0;
+                sqlite3_stmt* st = stmt("SELECT " TARVIK_MASK_COLUMNS
+                                        " FROM mask_fields WHERE field_no = 0 AND "
                                         "element_id = :k1");
                 bindInt(st, ":k1", id);
-                if (!fetchOne(st, found)) return 0;
+                if (!fetchOne(st, found))
+                    return 0;
             } else if (equalsIgnoreCase(index, "MSK_FLD")) {
-                if (!selectByFieldKey(key, found)) return 0;
+                if (!selectByFieldKey(key, found))
+                    return 0;
             } else {
                 return 0;
             }
@@ -765,7 +798,8 @@ public:
     }
 
     int msk_fld_update(DbHandle& handle, const MaskStructure& element) override {
-        if (handle.table != DbHandle::Table::MaskFields) return fail0("MSKFLD is not open.");
+        if (handle.table != DbHandle::Table::MaskFields)
+            return fail0("MSKFLD is not open.");
         const ProjectMaskElement e = UnpackMaskStructure(element);
         return change([&] {
             sqlite3_stmt* st = stmt(
@@ -801,13 +835,16 @@ public:
         return guard(0, [&] {
             context.record.clear();
             std::uint32_t id = 0;
-            if (!context.bOpen || mode != 2 || !equalsIgnoreCase(index, "ID") || !m_db) return 0;
-            if (!parseUnsigned(trim(context.key), id)) return 0;
+            if (!context.bOpen || mode != 2 || !equalsIgnoreCase(index, "ID") || !m_db)
+                return 0;
+            if (!parseUnsigned(trim(context.key), id))
+                return 0;
             const auto p = dataPointById(id);
-            if (!p) return 0;
+            if (!p)
+                return 0;
             LeWriter w = context.record.writer();
-            w.u32(0, p->nId);                       // project data point ID
-            PutFixedText(w, 96, 32, p->strName);    // name
+            w.u32(0, p->nId);                     // project data point ID
+            PutFixedText(w, 96, 32, p->strName);  // name
             return 1;
         });
     }
@@ -816,10 +853,13 @@ public:
                       std::string_view key) override {
         return guard(0, [&] {
             handle.nCurrentRow = -1;
-            if (handle.table != DbHandle::Table::Bitmaps || !m_db) return 0;
-            if (!equalsIgnoreCase(index, "-ID") && !equalsIgnoreCase(index, "ID")) return 0;
+            if (handle.table != DbHandle::Table::Bitmaps || !m_db)
+                return 0;
+            if (!equalsIgnoreCase(index, "-ID") && !equalsIgnoreCase(index, "ID"))
+                return 0;
             std::uint32_t id = 0;
-            if (!parseUnsigned(trim(key), id)) return 0;
+            if (!parseUnsigned(trim(key), id))
+                return 0;
             sqlite3_stmt* st = nullptr;
             if (mode == 2) {
                 static const std::string sql =
@@ -834,7 +874,8 @@ public:
             }
             bindInt(st, ":k1", id);
             Row found;
-            if (!fetchOne(st, found)) return 0;
+            if (!fetchOne(st, found))
+                return 0;
             handle.nCurrentRow = found[0].i;
             handle.nCurrentId = static_cast<std::uint32_t>(found[0].i);
             PackFileRecord(recordOf<ProjectFileEntry>(found), row);
@@ -890,9 +931,11 @@ public:
             }
             std::int64_t id = kGeneratedFontFirst;
             for (std::int64_t t : taken) {
-                if (t == id) ++id;
+                if (t == id)
+                    ++id;
             }
-            if (id > kGeneratedFontLast) return false;
+            if (id > kGeneratedFontLast)
+                return false;
             sqlite3_stmt* st = stmt("INSERT INTO fonts (id, file) VALUES (:k1, :file)");
             bindInt(st, ":k1", id);
             bindText(st, ":file", fileName);
@@ -904,7 +947,8 @@ public:
     }
 
     int wtext_add_string2(std::uint32_t id, std::u16string_view text) override {
-        if (text.size() > ProjectLimits::kTextUnits) return fail0("Text longer than 260 characters.");
+        if (text.size() > ProjectLimits::kTextUnits)
+            return fail0("Text longer than 260 characters.");
         const std::string utf8 = utf16ToUtf8(text);
         return change([&] {
             insertText(id, utf8, /*orIgnore=*/true);
@@ -921,7 +965,8 @@ public:
         std::int64_t id = 0;
         const int ok = change([&] {
             id = lowestFreeTextId();
-            if (id > 0xFFFFFFFELL) return false;
+            if (id > 0xFFFFFFFELL)
+                return false;
             insertText(static_cast<std::uint32_t>(id), utf8, false);
             return true;
         });
@@ -929,14 +974,15 @@ public:
     }
 
     int db_create_dbf(std::string_view path) override {
-        if (!m_bSelected) return fail0("No device is selected.");
+        if (!m_bSelected)
+            return fail0("No device is selected.");
         const std::string p(path);
         const std::size_t cut = p.find_last_of("/\\");
         const std::string name = cut == std::string::npos ? p : p.substr(cut + 1);
         const std::string folder = cut == std::string::npos ? std::string() : p.substr(0, cut);
         static const char* const kKnown[] = {"MENU", "BITMAP", "FONT", "TEXT", "MSKFLD", "DATPKT"};
-        const bool known = std::any_of(std::begin(kKnown), std::end(kKnown),
-                                       [&](const char* k) { return equalsIgnoreCase(name, k); });
+        const bool known =
+            std::any_of(std::begin(kKnown), std::end(kKnown), [&](const char* k) { return equalsIgnoreCase(name, k); });
         const auto resolved = FileSystem::instance().resolve(std::filesystem::path(folder));
         std::error_code ecTable;
         std::error_code ecDevice;  // a folder that cannot be looked at is no table of the device either
@@ -954,7 +1000,8 @@ public:
 
     // --- the whole model ------------------------------------------------------
     int ReplaceModel(const ProjectData& data) override {
-        if (const auto fault = ValidateProject(data)) return fail0(*fault);
+        if (const auto fault = ValidateProject(data))
+            return fail0(*fault);
         ++m_nReplacements;
         return change([&] {
             writeModel(data);
@@ -973,7 +1020,8 @@ public:
 
     std::optional<ProjectData> ReadModel() override {
         ProjectDataReceiver records;
-        if (!ReadModelTo(records)) return std::nullopt;
+        if (!ReadModelTo(records))
+            return std::nullopt;
         return std::move(records.data);
     }
 
@@ -981,7 +1029,8 @@ public:
         const ProjectReadScope scope(*this);
         // A statement left in the middle of its rows would hold on to the read transaction.
         const auto resetAll = [&] {
-            for (const auto& [sql, st] : m_stmts) sqlite3_reset(st);
+            for (const auto& [sql, st] : m_stmts)
+                sqlite3_reset(st);
         };
         try {
             readModelTo(receiver);
@@ -998,17 +1047,24 @@ public:
 
     std::optional<bool> GetUnusedMark(std::string_view table, std::uint32_t id) override {
         try {
-            if (!m_db) return std::nullopt;
+            if (!m_db)
+                return std::nullopt;
             const char* sql = nullptr;
-            if (equalsIgnoreCase(table, "BITMAP")) sql = "SELECT unused FROM bitmaps WHERE id = :k1";
-            if (equalsIgnoreCase(table, "FONT")) sql = "SELECT unused FROM fonts WHERE id = :k1";
-            if (equalsIgnoreCase(table, "MENU")) sql = "SELECT unused FROM menus WHERE id = :k1";
-            if (equalsIgnoreCase(table, "TEXT")) sql = "SELECT max(unused) FROM texts WHERE id = :k1 HAVING count(*) > 0";
-            if (!sql) return std::nullopt;
+            if (equalsIgnoreCase(table, "BITMAP"))
+                sql = "SELECT unused FROM bitmaps WHERE id = :k1";
+            if (equalsIgnoreCase(table, "FONT"))
+                sql = "SELECT unused FROM fonts WHERE id = :k1";
+            if (equalsIgnoreCase(table, "MENU"))
+                sql = "SELECT unused FROM menus WHERE id = :k1";
+            if (equalsIgnoreCase(table, "TEXT"))
+                sql = "SELECT max(unused) FROM texts WHERE id = :k1 HAVING count(*) > 0";
+            if (!sql)
+                return std::nullopt;
             sqlite3_stmt* st = stmt(sql);
             bindInt(st, ":k1", id);
             Row row;
-            if (!fetchOne(st, row)) return std::nullopt;
+            if (!fetchOne(st, row))
+                return std::nullopt;
             return row[0].i != 0;
         } catch (const DbError& e) {
             m_strError = e.what();
@@ -1017,13 +1073,16 @@ public:
     }
 
     int BeginRead() override {
-        if (m_nReadScopes++ == 0) startRead();
+        if (m_nReadScopes++ == 0)
+            startRead();
         return 1;
     }
 
     int EndRead() override {
-        if (m_nReadScopes == 0) return 0;
-        if (--m_nReadScopes == 0) endRead();
+        if (m_nReadScopes == 0)
+            return 0;
+        if (--m_nReadScopes == 0)
+            endRead();
         return 1;
     }
 
@@ -1033,20 +1092,22 @@ public:
             faults.push_back("No device is selected.");
             return faults;
         }
-        if (!m_db) return faults;  // no database: an empty model
+        if (!m_db)
+            return faults;  // no database: an empty model
         try {
             sqlite3_stmt* st = stmt("PRAGMA integrity_check");
             Row row;
             while (fetchNext(st, row)) {
-                if (row[0].s != "ok") faults.push_back("integrity: " + row[0].s);
+                if (row[0].s != "ok")
+                    faults.push_back("integrity: " + row[0].s);
             }
             sqlite3_stmt* fields = stmt("SELECT mask_name, field_no, element_type, fields FROM mask_fields");
             while (fetchNext(fields, row)) {
                 std::map<std::string, std::vector<std::int64_t>> decoded;
                 std::string error;
                 if (!DecodeFieldsText(row[3].s, decoded, &error)) {
-                    faults.push_back(fmt::format("mask '{}' field {}: damaged field text ({})", row[0].s, row[1].i,
-                                                 error));
+                    faults.push_back(
+                        fmt::format("mask '{}' field {}: damaged field text ({})", row[0].s, row[1].i, error));
                 }
             }
             sqlite3_stmt* orphans = stmt(
@@ -1066,11 +1127,13 @@ public:
                                              row[1].i, row[2].s));
             }
             // Values out of range would fail every read: report them all, row by row.
-            if (checkStoredValues(faults)) return faults;
+            if (checkStoredValues(faults))
+                return faults;
             checkTextBounds(faults);
             checkReferences(faults);
             const ProjectData data = readModel();
-            if (const auto fault = ValidateProject(data)) faults.push_back(*fault);
+            if (const auto fault = ValidateProject(data))
+                faults.push_back(*fault);
         } catch (const DbError& e) {
             faults.push_back(e.what());
         }
@@ -1088,9 +1151,10 @@ private:
             const std::string sql =
                 text ? fmt::format("SELECT {1}, quote({2}) FROM {0} WHERE typeof({2}) <> 'text' LIMIT 20", c.pszTable,
                                    c.pszKey, c.pszColumn)
-                     : fmt::format("SELECT {1}, quote({2}) FROM {0} WHERE typeof({2}) <> 'integer' OR {2} < {3} OR "
-                                   "{2} > {4} LIMIT 20",
-                                   c.pszTable, c.pszKey, c.pszColumn, c.nMin, c.nMax);
+                     : fmt::format(
+                           "SELECT {1}, quote({2}) FROM {0} WHERE typeof({2}) <> 'integer' OR {2} < {3} OR "
+                           "{2} > {4} LIMIT 20",
+                           c.pszTable, c.pszKey, c.pszColumn, c.nMin, c.nMax);
             sqlite3_stmt* st = stmt(sql.c_str());
             while (fetchNext(st, row)) {
                 any = true;
@@ -1118,15 +1182,15 @@ private:
             "SELECT id, device FROM data_points d WHERE NOT EXISTS (SELECT 1 FROM devices WHERE number = d.device) "
             "ORDER BY id");
         while (fetchNext(points, row)) {
-            faults.push_back(fmt::format("table data_points, row id {}: the device {} does not exist", row[0].i,
-                                         row[1].i));
+            faults.push_back(
+                fmt::format("table data_points, row id {}: the device {} does not exist", row[0].i, row[1].i));
         }
         sqlite3_stmt* devices = stmt(
             "SELECT number, driver FROM devices d WHERE NOT EXISTS (SELECT 1 FROM drivers WHERE number = d.driver) "
             "ORDER BY number");
         while (fetchNext(devices, row)) {
-            faults.push_back(fmt::format("table devices, row number {}: the driver {} does not exist", row[0].i,
-                                         row[1].i));
+            faults.push_back(
+                fmt::format("table devices, row number {}: the driver {} does not exist", row[0].i, row[1].i));
         }
         sqlite3_stmt* types = stmt("SELECT id, type FROM data_points ORDER BY id");
         while (fetchNext(types, row)) {
@@ -1156,13 +1220,15 @@ private:
         bindInt(outside, ":last", last);
         while (fetchNext(outside, row)) {
             if (none) {
-                faults.push_back(fmt::format("text {} (languages {}): the default language {} has no text at all, "
-                                             "so the image holds no text",
-                                             row[0].i, row[1].s, language));
+                faults.push_back(
+                    fmt::format("text {} (languages {}): the default language {} has no text at all, "
+                                "so the image holds no text",
+                                row[0].i, row[1].s, language));
             } else {
-                faults.push_back(fmt::format("text {} (languages {}) lies outside the default language's texts {} to "
-                                             "{}: the panel cannot find it",
-                                             row[0].i, row[1].s, first, last));
+                faults.push_back(
+                    fmt::format("text {} (languages {}) lies outside the default language's texts {} to "
+                                "{}: the panel cannot find it",
+                                row[0].i, row[1].s, first, last));
             }
         }
     }
@@ -1186,7 +1252,8 @@ private:
     }
 
     int countRows(const char* sql) {
-        if (!m_db) return 0;
+        if (!m_db)
+            return 0;
         return guard(0, [&] {
             Row row;
             sqlite3_stmt* st = stmt(sql);
@@ -1197,7 +1264,8 @@ private:
     }
 
     int readFailed(std::string message, int failure) {
-        if (m_strReadFailure.empty()) m_strReadFailure = message;
+        if (m_strReadFailure.empty())
+            m_strReadFailure = message;
         m_strError = std::move(message);
         return failure;
     }
@@ -1210,7 +1278,8 @@ private:
                 "The project database '{}' is locked by another process, which held its lock longer than the "
                 "{} ms waited for it ({})",
                 m_dbPath.string(), m_lockTimeout.count(), sqlite3_errmsg(m_db));
-            if (m_strLockFailure.empty()) m_strLockFailure = lock;
+            if (m_strLockFailure.empty())
+                m_strLockFailure = lock;
             throw DbError(lock);
         }
         throw DbError(fmt::format("Project database '{}': {} ({})", m_dbPath.string(), what, SqliteFailureCause(m_db)));
@@ -1229,7 +1298,8 @@ private:
             version = pragmaInt("PRAGMA user_version");
             tables = pragmaInt("SELECT count(*) FROM sqlite_master");
         } catch (const DbError&) {
-            if (!m_strLockFailure.empty()) throw;  // locked, not damaged
+            if (!m_strLockFailure.empty())
+                throw;  // locked, not damaged
             // Only a file SQLite finds damaged is called so; a full disk, a file-size limit or an
             // I/O error is named as what it is, and the database is not blamed.
             if (!IsDamage(sqlite3_extended_errcode(m_db))) {
@@ -1243,9 +1313,9 @@ private:
             throw DbError(fmt::format("'{}' is not a project database of this system.", m_dbPath.string()));
         }
         if (version > kSchemaVersion) {
-            throw DbError(fmt::format(
-                "The project database '{}' has schema version {}; this program reads versions up to {}.",
-                m_dbPath.string(), version, kSchemaVersion));
+            throw DbError(
+                fmt::format("The project database '{}' has schema version {}; this program reads versions up to {}.",
+                            m_dbPath.string(), version, kSchemaVersion));
         }
         if (version == 0) {
             // Only a database made by init or import has its tables, and those two
@@ -1257,7 +1327,8 @@ private:
                 m_dbPath.string(), tables == 0 ? "it holds no tables" : "it holds none of the project's tables"));
         }
         setUpConnection();
-        if (version < kSchemaVersion) migrate(version);
+        if (version < kSchemaVersion)
+            migrate(version);
         for (const char* table : kRequiredTables) {
             sqlite3_stmt* st = stmt("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = :k1");
             bindText(st, ":k1", table);
@@ -1363,10 +1434,12 @@ private:
         const auto now = std::chrono::steady_clock::now();
         if (count == 0) {
             db.m_lockWaitStart = now;
-            if (db.m_lockWaitNotice) db.m_lockWaitNotice(db.m_dbPath.string());
+            if (db.m_lockWaitNotice)
+                db.m_lockWaitNotice(db.m_dbPath.string());
         }
         const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - db.m_lockWaitStart);
-        if (waited >= db.m_lockTimeout) return 0;
+        if (waited >= db.m_lockTimeout)
+            return 0;
         const auto pause = std::min<std::int64_t>({count + 1, 50, (db.m_lockTimeout - waited).count()});
         sqlite3_sleep(static_cast<int>(pause));
         return 1;
@@ -1393,15 +1466,19 @@ private:
     }
 
     void ensureDb() {
-        if (!m_bSelected) throw DbError("No device is selected.");
-        if (!m_db) create();
+        if (!m_bSelected)
+            throw DbError("No device is selected.");
+        if (!m_db)
+            create();
     }
 
     void closeDb() {
         m_dataPointRows = DataPointRows{};  // the rows of this database only
-        for (auto& [sql, st] : m_stmts) sqlite3_finalize(st);
+        for (auto& [sql, st] : m_stmts)
+            sqlite3_finalize(st);
         m_stmts.clear();
-        if (m_db) sqlite3_close_v2(m_db);
+        if (m_db)
+            sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
 
@@ -1425,8 +1502,9 @@ private:
         m_bSelected = false;
         m_masks.bValid = false;
         m_maskCache.bValid = false;
-        for (Cursor* c : {&m_curMask, &m_curMaskOfType, &m_curDataPoints, &m_curDevices, &m_curDrivers, &m_curDefaultTexts,
-                          &m_curOtherTexts, &m_curFonts, &m_curBitmaps, &m_curMenus, &m_curCalendars}) {
+        for (Cursor* c :
+             {&m_curMask, &m_curMaskOfType, &m_curDataPoints, &m_curDevices, &m_curDrivers, &m_curDefaultTexts,
+              &m_curOtherTexts, &m_curFonts, &m_curBitmaps, &m_curMenus, &m_curCalendars}) {
             *c = Cursor{};
         }
     }
@@ -1442,24 +1520,29 @@ private:
         }
     }
     void endRead() {
-        if (!m_bReadTx) return;
+        if (!m_bReadTx)
+            return;
         m_bReadTx = false;
         m_infoParts.clear();
-        if (m_db && !sqlite3_get_autocommit(m_db)) sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+        if (m_db && !sqlite3_get_autocommit(m_db))
+            sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
     }
     // Inside a read bracket, the read transaction again once no change is open.
     void resumeRead() {
-        if (m_nReadScopes > 0 && !m_bInTx) startRead();
+        if (m_nReadScopes > 0 && !m_bInTx)
+            startRead();
     }
 
     void rollbackQuietly() {
-        if (m_db && !sqlite3_get_autocommit(m_db)) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (m_db && !sqlite3_get_autocommit(m_db))
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     }
 
     // One change: atomic by itself, inside the bracket's transaction when one is open.
     template <typename F>
     int change(F&& f) {
-        if (!m_strLockFailure.empty()) return fail0(m_strLockFailure);  // no second wait on the same lock
+        if (!m_strLockFailure.empty())
+            return fail0(m_strLockFailure);  // no second wait on the same lock
         struct Resume {
             ProjectDb& db;
             ~Resume() { db.resumeRead(); }
@@ -1491,7 +1574,8 @@ private:
                 ++m_nChanges;
                 throw;
             }
-            if (!ok) exec("ROLLBACK TO change");
+            if (!ok)
+                exec("ROLLBACK TO change");
             exec("RELEASE change");
             if (own) {
                 if (ok) {
@@ -1503,7 +1587,8 @@ private:
                 }
             }
             ++m_nChanges;
-            if (!ok && m_strError.empty()) m_strError = "The change was refused.";
+            if (!ok && m_strError.empty())
+                m_strError = "The change was refused.";
             return ok ? 1 : 0;
         } catch (const DbError& e) {
             if (m_nBracket == 0) {
@@ -1534,11 +1619,13 @@ private:
 
     std::int64_t pragmaInt(const char* sql) {
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(m_db, sql, -1, &st, nullptr) != SQLITE_OK) throwDb("cannot read");
+        if (sqlite3_prepare_v2(m_db, sql, -1, &st, nullptr) != SQLITE_OK)
+            throwDb("cannot read");
         const int rc = sqlite3_step(st);
         const std::int64_t v = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
         sqlite3_finalize(st);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) throwDb("cannot read");
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            throwDb("cannot read");
         return v;
     }
 
@@ -1556,7 +1643,8 @@ private:
     }
 
     sqlite3_stmt* stmt(const char* sql) {
-        if (!m_db) throw DbError("no database");
+        if (!m_db)
+            throw DbError("no database");
         auto it = m_stmts.find(sql);
         if (it != m_stmts.end()) {
             sqlite3_reset(it->second);
@@ -1573,15 +1661,18 @@ private:
 
     void bindInt(sqlite3_stmt* st, const char* name, std::int64_t v) {
         const int i = sqlite3_bind_parameter_index(st, name);
-        if (i > 0) sqlite3_bind_int64(st, i, v);
+        if (i > 0)
+            sqlite3_bind_int64(st, i, v);
     }
     void bindText(sqlite3_stmt* st, const char* name, std::string_view v) {
         const int i = sqlite3_bind_parameter_index(st, name);
-        if (i > 0) sqlite3_bind_text(st, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        if (i > 0)
+            sqlite3_bind_text(st, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
     }
     void bindBlob(sqlite3_stmt* st, const char* name, std::span<const std::uint8_t> v) {
         const int i = sqlite3_bind_parameter_index(st, name);
-        if (i <= 0) return;
+        if (i <= 0)
+            return;
         if (v.empty()) {
             sqlite3_bind_null(st, i);
         } else {
@@ -1590,7 +1681,8 @@ private:
     }
     void bindValue(sqlite3_stmt* st, const char* name, const CellRef& v) {
         const int i = sqlite3_bind_parameter_index(st, name);
-        if (i <= 0) return;
+        if (i <= 0)
+            return;
         if (v.isText) {
             sqlite3_bind_text(st, i, v.s.data(), static_cast<int>(v.s.size()), SQLITE_TRANSIENT);
         } else {
@@ -1601,7 +1693,8 @@ private:
     void stepDone(sqlite3_stmt* st) {
         const int rc = sqlite3_step(st);
         sqlite3_reset(st);
-        if (rc != SQLITE_DONE && rc != SQLITE_ROW) throwDb("cannot write");
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+            throwDb("cannot write");
     }
 
     static void readRow(sqlite3_stmt* st, Row& row) {
@@ -1637,7 +1730,8 @@ private:
             return true;
         }
         sqlite3_reset(st);
-        if (rc != SQLITE_DONE) throwDb("cannot read");
+        if (rc != SQLITE_DONE)
+            throwDb("cannot read");
         return false;
     }
 
@@ -1655,12 +1749,14 @@ private:
         for (;;) {
             const int rc = sqlite3_step(st);
             if (rc == SQLITE_ROW) {
-                if (onRow()) continue;
+                if (onRow())
+                    continue;
                 sqlite3_reset(st);
                 return;
             }
             sqlite3_reset(st);
-            if (rc != SQLITE_DONE) throwDb("cannot read");
+            if (rc != SQLITE_DONE)
+                throwDb("cannot read");
             return;
         }
     }
@@ -1682,14 +1778,16 @@ private:
             // The key of the batch's last row (bound as a copy before the batch is refilled).
             const RowRef last = c.rows[c.rows.size() - 1];
             bindValue(st, ":k1", last[0]);
-            if (spec.nKeys > 1) bindValue(st, ":k2", last[1]);
+            if (spec.nKeys > 1)
+                bindValue(st, ":k2", last[1]);
         }
         c.pos = 0;
         c.rows.clear();
         c.nReadTx = m_bReadTx ? m_nReadTx : 0;
         fetchAll(st, c.rows);
         c.bExhausted = c.rows.size() < static_cast<std::size_t>(kBatch);
-        if (&spec == &kDataPoints) gatherDataPoints(c, first);
+        if (&spec == &kDataPoints)
+            gatherDataPoints(c, first);
     }
 
     bool next(Cursor& c, const EnumSpec& spec, bool first, RowRef& row) {
@@ -1697,11 +1795,13 @@ private:
             c.pos = 0;
             c.rows.clear();
             c.bExhausted = true;
-            if (!m_db) return false;
+            if (!m_db)
+                return false;
             m_nDefaultLanguage = defaultLanguage();
             fillBatch(c, spec, true);
         } else if (c.pos >= c.rows.size()) {
-            if (c.bExhausted || !m_db) return false;
+            if (c.bExhausted || !m_db)
+                return false;
             fillBatch(c, spec, false);
         }
         if (c.pos >= c.rows.size()) {
@@ -1716,7 +1816,8 @@ private:
     int nextFile(Cursor& c, const EnumSpec& spec, int first, Record& out) {
         return guard(kReadFailed, [&] {
             RowRef row;
-            if (!next(c, spec, first != 0, row)) return kNoMore;
+            if (!next(c, spec, first != 0, row))
+                return kNoMore;
             PackFileRecord(recordOf<ProjectFileEntry>(row), out);
             return kDelivered;
         });
@@ -1735,9 +1836,10 @@ private:
     T stored(const C& cell, const char* what, const char* column, std::int64_t key,
              std::int64_t min = std::numeric_limits<T>::min(), std::int64_t max = std::numeric_limits<T>::max()) const {
         if (cell.isText) {
-            throw DbError(fmt::format("Project database '{}': {} {}: the column '{}' holds the text '{}' where a "
-                                      "number belongs",
-                                      m_dbPath.string(), what, key, column, cell.s));
+            throw DbError(
+                fmt::format("Project database '{}': {} {}: the column '{}' holds the text '{}' where a "
+                            "number belongs",
+                            m_dbPath.string(), what, key, column, cell.s));
         }
         if (cell.i < min || cell.i > max) {
             throw DbError(fmt::format("Project database '{}': {} {}: the column '{}' holds {}, outside {} .. {}",
@@ -1747,10 +1849,12 @@ private:
     }
 
     std::uint16_t defaultLanguage() {
-        if (!m_db) return 1031;
+        if (!m_db)
+            return 1031;
         sqlite3_stmt* st = stmt("SELECT value FROM project_info WHERE key = 'defaultLanguage'");
         Row row;
-        if (!fetchOne(st, row)) return 1031;
+        if (!fetchOne(st, row))
+            return 1031;
         return stored<std::uint16_t>(row[0], "project setting", "defaultLanguage", 0);
     }
 
@@ -1801,14 +1905,16 @@ private:
         c.nId = stored<std::uint32_t>(r[0], "calendar", "id", r[0].i);
         c.strName = r[1].s;
         c.bInUse = stored<bool>(r[2], "calendar", "in_use", c.nId);
-        sqlite3_stmt* st = stmt("SELECT kind, table_no, params FROM calendar_actions WHERE calendar = :k1 "
-                                "ORDER BY position");
+        sqlite3_stmt* st = stmt(
+            "SELECT kind, table_no, params FROM calendar_actions WHERE calendar = :k1 "
+            "ORDER BY position");
         bindInt(st, ":k1", c.nId);
         Row row;
         while (fetchNext(st, row)) {
             ProjectCalendarAction a;
             a.nKind = stored<std::uint8_t>(row[0], "calendar", "kind", c.nId);
-            a.nTable = stored<std::uint8_t>(row[1], "calendar", "table_no", c.nId, 0, ProjectLimits::kCalendarTables - 1);
+            a.nTable =
+                stored<std::uint8_t>(row[1], "calendar", "table_no", c.nId, 0, ProjectLimits::kCalendarTables - 1);
             std::copy_n(row[2].s.begin(), std::min(row[2].s.size(), a.abParams.size()), a.abParams.begin());
             c.actions.push_back(a);
         }
@@ -1816,7 +1922,8 @@ private:
         bindInt(st, ":k1", c.nId);
         while (fetchNext(st, row)) {
             ProjectSwitchTimes t;
-            t.nTable = stored<std::uint8_t>(row[0], "calendar", "table_no", c.nId, 0, ProjectLimits::kCalendarTables - 1);
+            t.nTable =
+                stored<std::uint8_t>(row[0], "calendar", "table_no", c.nId, 0, ProjectLimits::kCalendarTables - 1);
             for (std::size_t b = 0; b < row[1].s.size() && b < 32; ++b) {
                 t.aEntries[b / 4][b % 4] = static_cast<std::uint8_t>(row[1].s[b]);
             }
@@ -1914,11 +2021,13 @@ private:
     }
 
     std::optional<DataPointById> dataPointById(std::uint32_t id) {
-        if (!m_db) return std::nullopt;
+        if (!m_db)
+            return std::nullopt;
         if (const DataPointRows* rows = dataPointRows()) {
             const auto it = std::lower_bound(rows->entries.begin(), rows->entries.end(), id,
                                              [](const DataPointRows::Entry& e, std::uint32_t k) { return e.nId < k; });
-            if (it == rows->entries.end() || it->nId != id) return std::nullopt;
+            if (it == rows->entries.end() || it->nId != id)
+                return std::nullopt;
             if (!it->bReadSingly) {
                 return DataPointById{it->nId, rows->names.substr(it->nNameOffset, it->nNameLength), it->nType,
                                      it->nProperties};
@@ -1929,7 +2038,8 @@ private:
             bindInt(st, ":k1", id);
             m_oneRow.clear();
             fetchAll(st, m_oneRow);
-            if (m_oneRow.empty()) return std::nullopt;
+            if (m_oneRow.empty())
+                return std::nullopt;
             DataPointRows::Entry e;
             std::string name;
             if (briefOf(m_oneRow[0], BriefPlaces(), e, name) && !e.bReadSingly) {
@@ -1941,7 +2051,8 @@ private:
         sqlite3_stmt* st = stmt(sql.c_str());
         bindInt(st, ":k1", id);
         Row row;
-        if (!fetchOne(st, row)) return std::nullopt;
+        if (!fetchOne(st, row))
+            return std::nullopt;
         const auto p = recordOf<ProjectDataPoint>(row);
         return DataPointById{p.nId, p.strName, p.nType, p.nProperties};
     }
@@ -1953,21 +2064,26 @@ private:
     // as they are the table's.
     const DataPointRows* dataPointRows() {
         DataPointRows& d = m_dataPointRows;
-        if (!m_bReadTx) return nullptr;
+        if (!m_bReadTx)
+            return nullptr;
         if (d.nReadTx != m_nReadTx) {
             d.nReadTx = m_nReadTx;
             d.nQueries = 0;
             d.nRowsBefore = -1;
-            if (d.bFilled && !rowsCurrent(d)) d.Forget();
+            if (d.bFilled && !rowsCurrent(d))
+                d.Forget();
         }
-        if (d.bFilled) return &d;
-        if (++d.nQueries <= kDataPointQueriesBeforeRows) return nullptr;
+        if (d.bFilled)
+            return &d;
+        if (++d.nQueries <= kDataPointQueriesBeforeRows)
+            return nullptr;
         if (d.nRowsBefore < 0) {
             sqlite3_stmt* count = stmt("SELECT count(*) FROM data_points");
             Row row;
             d.nRowsBefore = fetchOne(count, row) ? row[0].i / kDataPointRowsPerQuery : 0;
         }
-        if (d.nQueries <= d.nRowsBefore) return nullptr;
+        if (d.nQueries <= d.nRowsBefore)
+            return nullptr;
         static const std::string sql = fmt::format("SELECT {} FROM data_points ORDER BY id", BriefColumns());
         sqlite3_stmt* st = stmt(sql.c_str());
         d.Forget();
@@ -1999,7 +2115,8 @@ private:
         if (first) {
             d.Forget();
             d.bGathering = c.nReadTx != 0;
-            if (!d.bGathering) return;
+            if (!d.bGathering)
+                return;
             d.nDataVersion = pragmaInt("PRAGMA data_version");
             d.nReplacements = m_nReplacements;
         } else if (!d.bGathering) {
@@ -2029,15 +2146,18 @@ private:
     // and was read in the open read transaction (so it is what a query would give).
     std::optional<RowRef> lastDeliveredDataPoint(std::string_view name) const {
         const Cursor& c = m_curDataPoints;
-        if (!m_bReadTx || c.nReadTx != m_nReadTx || c.pos == 0 || c.pos > c.rows.size()) return std::nullopt;
+        if (!m_bReadTx || c.nReadTx != m_nReadTx || c.pos == 0 || c.pos > c.rows.size())
+            return std::nullopt;
         const RowRef row = c.rows[c.pos - 1];
-        if (!row[1].isText || row[1].s != name) return std::nullopt;
+        if (!row[1].isText || row[1].s != name)
+            return std::nullopt;
         return row;
     }
 
     // A device with its driver, read once per read transaction.
     const InfoParts& infoParts(std::int16_t deviceNumber) {
-        if (const auto it = m_infoParts.find(deviceNumber); it != m_infoParts.end()) return it->second;
+        if (const auto it = m_infoParts.find(deviceNumber); it != m_infoParts.end())
+            return it->second;
         static const std::string sql = fmt::format(
             "SELECT {}, {}, r.number IS NOT NULL FROM devices AS v LEFT JOIN drivers AS r ON r.number = v.driver "
             "WHERE v.number = :k1",
@@ -2101,15 +2221,15 @@ private:
         if (r.unnamed.size() == MaskStructure::kSize) {
             w.bytes(0, r.unnamed);  // bytes no field names, as they were
         }
-        putMaskName(w, r.name);                               // mask name, blank-padded (0x00, 30 bytes)
-        w.i16(0x20, static_cast<std::int16_t>(r.field));      // field number
-        w.u32(0x2c, static_cast<std::uint32_t>(r.id));        // project ID
-        w.u32(0x30, static_cast<std::uint32_t>(r.type));      // element type
-        w.u16(0x34, static_cast<std::uint16_t>(r.x));         // X position
-        w.u16(0x36, static_cast<std::uint16_t>(r.y));         // Y position
-        w.u8(0x38, static_cast<std::uint8_t>(r.userType));    // user type
-        w.u16(0x3a, static_cast<std::uint16_t>(r.logicalId)); // logical ID
-        w.u32(0x44, static_cast<std::uint32_t>(r.kind));      // kind or function
+        putMaskName(w, r.name);                                // mask name, blank-padded (0x00, 30 bytes)
+        w.i16(0x20, static_cast<std::int16_t>(r.field));       // field number
+        w.u32(0x2c, static_cast<std::uint32_t>(r.id));         // project ID
+        w.u32(0x30, static_cast<std::uint32_t>(r.type));       // element type
+        w.u16(0x34, static_cast<std::uint16_t>(r.x));          // X position
+        w.u16(0x36, static_cast<std::uint16_t>(r.y));          // Y position
+        w.u8(0x38, static_cast<std::uint8_t>(r.userType));     // user type
+        w.u16(0x3a, static_cast<std::uint16_t>(r.logicalId));  // logical ID
+        w.u32(0x44, static_cast<std::uint32_t>(r.kind));       // kind or function
         std::string error;
         if (!PackFieldsText(r.fields, static_cast<std::uint32_t>(r.type), w, nullptr, &error)) {
             // A structure packed in part is no structure: the read fails.
@@ -2119,10 +2239,12 @@ private:
     }
 
     static std::vector<std::uint8_t> unnamedBlob(const ProjectMaskElement& e) {
-        if (e.unnamed.empty()) return {};
+        if (e.unnamed.empty())
+            return {};
         std::vector<std::uint8_t> blob(MaskStructure::kSize, 0);
         for (const auto& [offset, bytes] : e.unnamed) {
-            for (std::size_t i = 0; i < bytes.size() && offset + i < blob.size(); ++i) blob[offset + i] = bytes[i];
+            for (std::size_t i = 0; i < bytes.size() && offset + i < blob.size(); ++i)
+                blob[offset + i] = bytes[i];
         }
         return blob;
     }
@@ -2135,7 +2257,8 @@ private:
                 continue;
             }
             const std::size_t start = b;
-            while (b < blob.size() && blob[b] != 0) ++b;
+            while (b < blob.size() && blob[b] != 0)
+                ++b;
             runs.emplace(static_cast<std::uint16_t>(start),
                          std::vector<std::uint8_t>(blob.begin() + static_cast<std::ptrdiff_t>(start),
                                                    blob.begin() + static_cast<std::ptrdiff_t>(b)));
@@ -2173,7 +2296,8 @@ private:
             m_masks = MaskList{};
             return m_masks.rows;
         }
-        if (m_masks.bValid && !stale(m_masks.nChanges, m_masks.nDataVersion)) return m_masks.rows;
+        if (m_masks.bValid && !stale(m_masks.nChanges, m_masks.nDataVersion))
+            return m_masks.rows;
         m_masks = MaskList{};
         m_masks.nChanges = m_nChanges;
         m_masks.nDataVersion = pragmaInt("PRAGMA data_version");
@@ -2213,21 +2337,27 @@ private:
 
     // "%-30.30s%3d": the first 30 bytes are the (cut, blank-padded) name, the rest the field number.
     bool selectByFieldKey(std::string_view key, Row& found) {
-        if (key.size() < 4) return false;
+        if (key.size() < 4)
+            return false;
         const std::size_t split = key.size() >= 33 ? 30 : key.size() - 3;
         const std::string_view namePart = trimRight(key.substr(0, split));
         const std::string_view numberPart = trim(key.substr(split));
         int field = 0;
         const auto [ptr, ec] = std::from_chars(numberPart.data(), numberPart.data() + numberPart.size(), field);
-        if (ec != std::errc() || ptr != numberPart.data() + numberPart.size()) return false;
-        sqlite3_stmt* st = stmt("SELECT " TARVIK_MASK_COLUMNS " FROM mask_fields WHERE mask_name = :k1 AND "
+        if (ec != std::errc() || ptr != numberPart.data() + numberPart.size())
+            return false;
+        sqlite3_stmt* st = stmt("SELECT " TARVIK_MASK_COLUMNS
+                                " FROM mask_fields WHERE mask_name = :k1 AND "
                                 "field_no = :k2");
         bindText(st, ":k1", namePart);
         bindInt(st, ":k2", field);
-        if (fetchOne(st, found)) return true;
-        if (split != 30) return false;
+        if (fetchOne(st, found))
+            return true;
+        if (split != 30)
+            return false;
         // A name of more than 30 bytes was cut by the key: compare the cut names.
-        sqlite3_stmt* all = stmt("SELECT " TARVIK_MASK_COLUMNS " FROM mask_fields WHERE field_no = :k2 "
+        sqlite3_stmt* all = stmt("SELECT " TARVIK_MASK_COLUMNS
+                                 " FROM mask_fields WHERE field_no = :k2 "
                                  "ORDER BY mask_name");
         bindInt(all, ":k2", field);
         Row row;
@@ -2250,15 +2380,18 @@ private:
         return change([&] {
             std::vector<std::uint32_t> used;
             for (std::uint32_t id : ids) {
-                if (id == 0) break;  // the list ends with 0
+                if (id == 0)
+                    break;  // the list ends with 0
                 used.push_back(id);
             }
             std::sort(used.begin(), used.end());
             used.erase(std::unique(used.begin(), used.end()), used.end());
-            if (!marksChange(table, used)) return true;
+            if (!marksChange(table, used))
+                return true;
             std::string list = "[";
             for (std::uint32_t id : used) {
-                if (list.size() > 1) list += ',';
+                if (list.size() > 1)
+                    list += ',';
                 list += std::to_string(id);
             }
             list += ']';
@@ -2296,7 +2429,8 @@ private:
     template <std::size_t N>
     int addBuiltins(const BuiltinText (&texts)[N]) {
         return change([&] {
-            for (const BuiltinText& t : texts) insertText(t.nId, t.pszText, true);
+            for (const BuiltinText& t : texts)
+                insertText(t.nId, t.pszText, true);
             return true;
         });
     }
@@ -2327,25 +2461,35 @@ private:
 
     // --- the whole model, record by record (ReplaceModel, ReplaceModelFrom) --------
 
-    static constexpr const char* kModelTables[] = {"project_info", "drivers",  "devices",          "data_points",
-                                                   "texts",        "bitmaps",  "fonts",            "menus",
-                                                   "calendars",    "calendar_actions", "calendar_tables", "mask_fields"};
+    static constexpr const char* kModelTables[] = {
+        "project_info", "drivers", "devices",   "data_points",      "texts",           "bitmaps",
+        "fonts",        "menus",   "calendars", "calendar_actions", "calendar_tables", "mask_fields"};
 
     void clearModel() {
-        for (const char* t : kModelTables) exec(fmt::format("DELETE FROM {}", t));
+        for (const char* t : kModelTables)
+            exec(fmt::format("DELETE FROM {}", t));
     }
 
     void writeModel(const ProjectData& d) {
         clearModel();
-        for (const ProjectDriver& x : d.drivers) insert(x);
-        for (const ProjectDevice& x : d.devices) insert(x);
-        for (const ProjectDataPoint& x : d.dataPoints) insert(x);
-        for (const ProjectText& x : d.texts) insert(x);
-        for (const ProjectFileEntry& x : d.bitmaps) insert(ProjectSection::Bitmaps, x);
-        for (const ProjectFileEntry& x : d.fonts) insert(ProjectSection::Fonts, x);
-        for (const ProjectFileEntry& x : d.menus) insert(ProjectSection::Menus, x);
-        for (const ProjectCalendar& x : d.calendars) insert(x);
-        for (const ProjectMaskElement& x : d.maskElements) insert(x);
+        for (const ProjectDriver& x : d.drivers)
+            insert(x);
+        for (const ProjectDevice& x : d.devices)
+            insert(x);
+        for (const ProjectDataPoint& x : d.dataPoints)
+            insert(x);
+        for (const ProjectText& x : d.texts)
+            insert(x);
+        for (const ProjectFileEntry& x : d.bitmaps)
+            insert(ProjectSection::Bitmaps, x);
+        for (const ProjectFileEntry& x : d.fonts)
+            insert(ProjectSection::Fonts, x);
+        for (const ProjectFileEntry& x : d.menus)
+            insert(ProjectSection::Menus, x);
+        for (const ProjectCalendar& x : d.calendars)
+            insert(x);
+        for (const ProjectMaskElement& x : d.maskElements)
+            insert(x);
         insertDefaultLanguage(d.nDefaultLanguage);
     }
 
@@ -2395,8 +2539,9 @@ private:
 
     void insert(const ProjectText& t) {
         for (const auto& [language, text] : t.mapTexts) {
-            sqlite3_stmt* st = stmt("INSERT INTO texts (language, id, text, logical_id, unused) VALUES "
-                                    "(:lang2, :id, :t, :lid, :unused)");
+            sqlite3_stmt* st = stmt(
+                "INSERT INTO texts (language, id, text, logical_id, unused) VALUES "
+                "(:lang2, :id, :t, :lid, :unused)");
             bindInt(st, ":lang2", language);
             bindInt(st, ":id", t.nId);
             bindText(st, ":t", text);
@@ -2421,8 +2566,9 @@ private:
         stepDone(st);
         for (std::size_t i = 0; i < c.actions.size(); ++i) {
             const ProjectCalendarAction& a = c.actions[i];
-            st = stmt("INSERT INTO calendar_actions (calendar, position, kind, table_no, params) VALUES "
-                      "(:id, :pos, :kind, :table, :params)");
+            st = stmt(
+                "INSERT INTO calendar_actions (calendar, position, kind, table_no, params) VALUES "
+                "(:id, :pos, :kind, :table, :params)");
             bindInt(st, ":id", c.nId);
             bindInt(st, ":pos", static_cast<std::int64_t>(i));
             bindInt(st, ":kind", a.nKind);
@@ -2433,7 +2579,8 @@ private:
         }
         for (const ProjectSwitchTimes& t : c.tables) {
             std::array<std::uint8_t, 32> entries{};
-            for (std::size_t e = 0; e < 8; ++e) std::copy_n(t.aEntries[e].begin(), 4, entries.begin() + 4 * e);
+            for (std::size_t e = 0; e < 8; ++e)
+                std::copy_n(t.aEntries[e].begin(), 4, entries.begin() + 4 * e);
             st = stmt("INSERT INTO calendar_tables (calendar, table_no, entries) VALUES (:id, :table, :entries)");
             bindInt(st, ":id", c.nId);
             bindInt(st, ":table", t.nTable);
@@ -2444,9 +2591,10 @@ private:
     }
 
     void insert(const ProjectMaskElement& e) {
-        sqlite3_stmt* st = stmt("INSERT INTO mask_fields (mask_name, field_no, element_id, element_type, x, y, "
-                                "user_type, logical_id, kind, fields, unnamed) VALUES (:name, :field, :id, :type, :x, "
-                                ":y, :ut, :lid, :kind, :fields, :unnamed)");
+        sqlite3_stmt* st = stmt(
+            "INSERT INTO mask_fields (mask_name, field_no, element_id, element_type, x, y, "
+            "user_type, logical_id, kind, fields, unnamed) VALUES (:name, :field, :id, :type, :x, "
+            ":y, :ut, :lid, :kind, :fields, :unnamed)");
         bindMaskElement(st, e);
         stepDone(st);
     }
@@ -2458,7 +2606,8 @@ private:
         bindText(st, ":s", name);
         const int rc = sqlite3_step(st);
         sqlite3_reset(st);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) throwDb("cannot be read");
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            throwDb("cannot be read");
         return rc == SQLITE_ROW;
     }
 
@@ -2477,23 +2626,34 @@ private:
         void setDefaultLanguage(std::uint16_t language) override { m_db.insertDefaultLanguage(language); }
         void clear(ProjectSection section) override {
             static constexpr const char* kTables[][3] = {
-                {"drivers"}, {"devices"}, {"data_points"}, {"texts"}, {"bitmaps"}, {"fonts"}, {"menus"},
-                {"calendars", "calendar_actions", "calendar_tables"}, {"mask_fields"}};
+                {"drivers"},    {"devices"}, {"data_points"}, {"texts"},
+                {"bitmaps"},    {"fonts"},   {"menus"},       {"calendars", "calendar_actions", "calendar_tables"},
+                {"mask_fields"}};
             for (const char* t : kTables[static_cast<std::size_t>(section)]) {
-                if (t) m_db.exec(fmt::format("DELETE FROM {}", t));
+                if (t)
+                    m_db.exec(fmt::format("DELETE FROM {}", t));
             }
         }
         bool holds(ProjectKey key, std::int64_t n, std::string_view name) override {
             switch (key) {
-                case ProjectKey::Driver: return m_db.finds("SELECT 1 FROM drivers WHERE number = :n", n);
-                case ProjectKey::Device: return m_db.finds("SELECT 1 FROM devices WHERE number = :n", n);
-                case ProjectKey::DataPointId: return m_db.finds("SELECT 1 FROM data_points WHERE id = :n", n);
-                case ProjectKey::DataPointName: return m_db.finds("SELECT 1 FROM data_points WHERE name = :s", 0, name);
-                case ProjectKey::Text: return m_db.finds("SELECT 1 FROM texts WHERE id = :n LIMIT 1", n);
-                case ProjectKey::Bitmap: return m_db.finds("SELECT 1 FROM bitmaps WHERE id = :n", n);
-                case ProjectKey::Font: return m_db.finds("SELECT 1 FROM fonts WHERE id = :n", n);
-                case ProjectKey::Menu: return m_db.finds("SELECT 1 FROM menus WHERE id = :n", n);
-                case ProjectKey::Calendar: return m_db.finds("SELECT 1 FROM calendars WHERE id = :n", n);
+                case ProjectKey::Driver:
+                    return m_db.finds("SELECT 1 FROM drivers WHERE number = :n", n);
+                case ProjectKey::Device:
+                    return m_db.finds("SELECT 1 FROM devices WHERE number = :n", n);
+                case ProjectKey::DataPointId:
+                    return m_db.finds("SELECT 1 FROM data_points WHERE id = :n", n);
+                case ProjectKey::DataPointName:
+                    return m_db.finds("SELECT 1 FROM data_points WHERE name = :s", 0, name);
+                case ProjectKey::Text:
+                    return m_db.finds("SELECT 1 FROM texts WHERE id = :n LIMIT 1", n);
+                case ProjectKey::Bitmap:
+                    return m_db.finds("SELECT 1 FROM bitmaps WHERE id = :n", n);
+                case ProjectKey::Font:
+                    return m_db.finds("SELECT 1 FROM fonts WHERE id = :n", n);
+                case ProjectKey::Menu:
+                    return m_db.finds("SELECT 1 FROM menus WHERE id = :n", n);
+                case ProjectKey::Calendar:
+                    return m_db.finds("SELECT 1 FROM calendars WHERE id = :n", n);
                 case ProjectKey::MaskId:
                     return m_db.finds("SELECT 1 FROM mask_fields WHERE field_no = 0 AND element_id = :n", n);
                 case ProjectKey::MaskField:
@@ -2502,14 +2662,16 @@ private:
             return false;
         }
         std::optional<std::size_t> maskPosition(std::string_view name) override {
-            if (!holds(ProjectKey::MaskField, 0, name)) return std::nullopt;
+            if (!holds(ProjectKey::MaskField, 0, name))
+                return std::nullopt;
             // Masks come background first, in the order of their rows.
             sqlite3_stmt* st = m_db.stmt(
                 "SELECT count(*) FROM mask_fields WHERE field_no = 0 AND row < (SELECT row FROM mask_fields "
                 "WHERE mask_name = :s AND field_no = 0)");
             m_db.bindText(st, ":s", name);
             Row row;
-            if (!m_db.fetchOne(st, row)) return std::nullopt;
+            if (!m_db.fetchOne(st, row))
+                return std::nullopt;
             return static_cast<std::size_t>(row[0].i);
         }
 
@@ -2526,7 +2688,8 @@ private:
     // Every record of the model in the order of the JSON file; throws DbError.
     void readModelTo(ProjectRecordReceiver& out) {
         out.setDefaultLanguage(defaultLanguage());
-        if (!m_db) return;
+        if (!m_db)
+            return;
         Row row;
         static const std::string drivers =
             fmt::format("SELECT {} FROM drivers ORDER BY number", FieldColumns<ProjectDriver>());
@@ -2559,7 +2722,8 @@ private:
             text->mapTexts[stored<std::uint16_t>(row[1], "text", "language", id)] = row[2].s;
             text->bUnused = stored<bool>(row[4], "text", "unused", id) || text->bUnused;
         }
-        if (text) out.add(*text);
+        if (text)
+            out.add(*text);
         for (const auto& [section, table] :
              {std::pair{ProjectSection::Bitmaps, "bitmaps"}, std::pair{ProjectSection::Fonts, "fonts"},
               std::pair{ProjectSection::Menus, "menus"}}) {
@@ -2568,7 +2732,8 @@ private:
                 out.add(section, recordOf<ProjectFileEntry>(row));
         }
         st = stmt("SELECT id, name, in_use FROM calendars ORDER BY id");
-        while (fetchNext(st, row)) out.add(calendarOf(row));
+        while (fetchNext(st, row))
+            out.add(calendarOf(row));
         st = stmt("SELECT " TARVIK_MASK_COLUMNS " FROM mask_fields ORDER BY mask_name, field_no");
         while (fetchNext(st, row)) {
             const MaskRow m = maskRowOf(row);
@@ -2606,34 +2771,38 @@ private:
     std::unordered_map<std::string, sqlite3_stmt*> m_stmts;
     int m_nBracket = 0;
     bool m_bInTx = false;
-    int m_nReadScopes = 0;   // open read brackets
-    bool m_bReadTx = false;  // the read transaction of the brackets is open
-    std::uint64_t m_nReadTx = 0;  // counts the read transactions
-    std::uint64_t m_nReplacements = 0;  // models replaced through this connection
-    RowSet m_oneRow;                    // a single row read, its storage reused
+    int m_nReadScopes = 0;                                    // open read brackets
+    bool m_bReadTx = false;                                   // the read transaction of the brackets is open
+    std::uint64_t m_nReadTx = 0;                              // counts the read transactions
+    std::uint64_t m_nReplacements = 0;                        // models replaced through this connection
+    RowSet m_oneRow;                                          // a single row read, its storage reused
     std::unordered_map<std::int16_t, InfoParts> m_infoParts;  // of the open read transaction
-    DataPointRows m_dataPointRows;                             // of the open read transaction
+    DataPointRows m_dataPointRows;                            // of the open read transaction
     std::uint64_t m_nChanges = 0;
     std::uint16_t m_nDefaultLanguage = 1031;
     std::uint32_t m_nEnumElementType = 0;  // of the enumeration of the elements of one type
     MaskList m_masks;
     MaskCache m_maskCache;
-    Cursor m_curMask, m_curMaskOfType, m_curDataPoints, m_curDevices, m_curDrivers, m_curDefaultTexts, m_curOtherTexts, m_curFonts,
-        m_curBitmaps, m_curMenus, m_curCalendars;
+    Cursor m_curMask, m_curMaskOfType, m_curDataPoints, m_curDevices, m_curDrivers, m_curDefaultTexts, m_curOtherTexts,
+        m_curFonts, m_curBitmaps, m_curMenus, m_curCalendars;
 };
 
 }  // namespace
 
-std::unique_ptr<ProjectModel> CreateProjectModel() { return std::make_unique<ProjectDb>(); }
+std::unique_ptr<ProjectModel> CreateProjectModel() {
+    return std::make_unique<ProjectDb>();
+}
 
 std::chrono::milliseconds ProjectLockTimeout() {
     constexpr std::int64_t kLongest = 3600000;  // an hour
     const char* value = std::getenv("TARVIK_DB_LOCK_TIMEOUT_MS");
     std::int64_t ms = 0;
-    if (value == nullptr || *value == '\0') return kDefaultLockTimeout;
+    if (value == nullptr || *value == '\0')
+        return kDefaultLockTimeout;
     const char* end = value + std::strlen(value);
     const auto [ptr, ec] = std::from_chars(value, end, ms);
-    if (ec != std::errc() || ptr != end || ms < 0 || ms > kLongest) return kDefaultLockTimeout;
+    if (ec != std::errc() || ptr != end || ms < 0 || ms > kLongest)
+        return kDefaultLockTimeout;
     return std::chrono::milliseconds(ms);
 }
 

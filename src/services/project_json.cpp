@@ -41,15 +41,22 @@ struct Fault {
     throw Fault{fmt::format("{}: {}", path, reason)};
 }
 
-std::string at(const std::string& path, std::string_view key) { return fmt::format("{}.{}", path, key); }
-std::string at(const std::string& path, std::size_t index) { return fmt::format("{}[{}]", path, index); }
+std::string at(const std::string& path, std::string_view key) {
+    return fmt::format("{}.{}", path, key);
+}
+std::string at(const std::string& path, std::size_t index) {
+    return fmt::format("{}[{}]", path, index);
+}
 
 const Json& object(const Json& j, const std::string& path, std::initializer_list<const char*> keys) {
-    if (!j.is_object()) fault(path, "an object is expected");
+    if (!j.is_object())
+        fault(path, "an object is expected");
     for (const auto& [key, value] : j.items()) {
         bool known = false;
-        for (const char* k : keys) known = known || key == k;
-        if (!known) fault(at(path, key), "no such field");
+        for (const char* k : keys)
+            known = known || key == k;
+        if (!known)
+            fault(at(path, key), "no such field");
     }
     return j;
 }
@@ -63,38 +70,47 @@ std::int64_t integer(const Json& o, const std::string& path, const char* key, st
                      std::optional<std::int64_t> def) {
     const Json* v = member(o, key);
     if (!v) {
-        if (!def) fault(at(path, key), "missing");
+        if (!def)
+            fault(at(path, key), "missing");
         return *def;
     }
-    if (!v->is_number_integer()) fault(at(path, key), "an integer is expected");
-    const std::int64_t n = v->is_number_unsigned() && v->get<std::uint64_t>() > INT64_MAX ? INT64_MAX
-                                                                                          : v->get<std::int64_t>();
-    if (n < min || n > max) fault(at(path, key), fmt::format("{} lies outside {} .. {}", n, min, max));
+    if (!v->is_number_integer())
+        fault(at(path, key), "an integer is expected");
+    const std::int64_t n =
+        v->is_number_unsigned() && v->get<std::uint64_t>() > INT64_MAX ? INT64_MAX : v->get<std::int64_t>();
+    if (n < min || n > max)
+        fault(at(path, key), fmt::format("{} lies outside {} .. {}", n, min, max));
     return n;
 }
 
 std::string text(const Json& o, const std::string& path, const char* key, bool required = false) {
     const Json* v = member(o, key);
     if (!v) {
-        if (required) fault(at(path, key), "missing");
+        if (required)
+            fault(at(path, key), "missing");
         return {};
     }
-    if (!v->is_string()) fault(at(path, key), "a text is expected");
+    if (!v->is_string())
+        fault(at(path, key), "a text is expected");
     return v->get<std::string>();
 }
 
 bool boolean(const Json& o, const std::string& path, const char* key, bool def) {
     const Json* v = member(o, key);
-    if (!v) return def;
-    if (!v->is_boolean()) fault(at(path, key), "true or false is expected");
+    if (!v)
+        return def;
+    if (!v->is_boolean())
+        fault(at(path, key), "true or false is expected");
     return v->get<bool>();
 }
 
 const Json& array(const Json& o, const std::string& path, const char* key) {
     static const Json empty = Json::array();
     const Json* v = member(o, key);
-    if (!v) return empty;
-    if (!v->is_array()) fault(at(path, key), "an array is expected");
+    if (!v)
+        return empty;
+    if (!v->is_array())
+        fault(at(path, key), "an array is expected");
     return *v;
 }
 
@@ -106,9 +122,11 @@ T number(const Json& o, const std::string& path, const char* key, std::optional<
 std::map<std::uint16_t, std::vector<std::uint8_t>> readUnnamed(const Json& o, const std::string& path) {
     std::map<std::uint16_t, std::vector<std::uint8_t>> out;
     const Json* u = member(o, "unnamed");
-    if (!u) return out;
+    if (!u)
+        return out;
     const std::string p = at(path, "unnamed");
-    if (!u->is_object()) fault(p, "an object of offset -> hexadecimal bytes is expected");
+    if (!u->is_object())
+        fault(p, "an object of offset -> hexadecimal bytes is expected");
     for (const auto& [key, value] : u->items()) {
         unsigned offset = 0;
         const std::string_view k(key);
@@ -117,14 +135,17 @@ std::map<std::uint16_t, std::vector<std::uint8_t>> readUnnamed(const Json& o, co
         if (ec != std::errc() || ptr != k.data() + k.size() || offset >= MaskStructure::kSize) {
             fault(at(p, key), "the key must be an offset inside the structure (\"0x03c\")");
         }
-        if (!value.is_string()) fault(at(p, key), "hexadecimal bytes are expected");
+        if (!value.is_string())
+            fault(at(p, key), "hexadecimal bytes are expected");
         const std::string hexText = value.get<std::string>();
-        if (hexText.size() % 2 != 0 || hexText.empty()) fault(at(p, key), "hexadecimal bytes are expected");
+        if (hexText.size() % 2 != 0 || hexText.empty())
+            fault(at(p, key), "hexadecimal bytes are expected");
         std::vector<std::uint8_t> bytes;
         for (std::size_t i = 0; i < hexText.size(); i += 2) {
             unsigned b = 0;
             const auto [bp, bec] = std::from_chars(hexText.data() + i, hexText.data() + i + 2, b, 16);
-            if (bec != std::errc() || bp != hexText.data() + i + 2) fault(at(p, key), "hexadecimal bytes are expected");
+            if (bec != std::errc() || bp != hexText.data() + i + 2)
+                fault(at(p, key), "hexadecimal bytes are expected");
             bytes.push_back(static_cast<std::uint8_t>(b));
         }
         out[static_cast<std::uint16_t>(offset)] = std::move(bytes);
@@ -145,9 +166,11 @@ std::uint32_t floatPattern(const Json& v, const std::string& path) {
         }
         return bits;
     }
-    if (!v.is_number()) fault(path, "a number is expected");
+    if (!v.is_number())
+        fault(path, "a number is expected");
     const double d = v.get<double>();
-    if (std::fabs(d) > std::numeric_limits<float>::max()) fault(path, "too large for a float");
+    if (std::fabs(d) > std::numeric_limits<float>::max())
+        fault(path, "too large for a float");
     return std::bit_cast<std::uint32_t>(static_cast<float>(d));
 }
 
@@ -166,7 +189,8 @@ void readCommon(const Json& j, const std::string& path, ProjectMaskElement& e) {
     e.nKind = number<std::uint32_t>(j, path, "kind", 0);
     if (const Json* f = member(j, "fields")) {
         const std::string p = at(path, "fields");
-        if (!f->is_object()) fault(p, "an object of named fields is expected");
+        if (!f->is_object())
+            fault(p, "an object of named fields is expected");
         for (const auto& [name, value] : f->items()) {
             std::vector<std::int64_t> values;
             const CatalogueField* field = FindField(e.nType, name);
@@ -176,16 +200,21 @@ void readCommon(const Json& j, const std::string& path, ProjectMaskElement& e) {
                     values.push_back(floatPattern(v, vp));
                     return;
                 }
-                if (!v.is_number_integer()) fault(vp, "an integer is expected");
-                if (v.is_number_unsigned() && v.get<std::uint64_t>() > INT64_MAX) fault(vp, "too large");
+                if (!v.is_number_integer())
+                    fault(vp, "an integer is expected");
+                if (v.is_number_unsigned() && v.get<std::uint64_t>() > INT64_MAX)
+                    fault(vp, "too large");
                 values.push_back(v.get<std::int64_t>());
             };
             if (kind == FieldKind::Text) {  // a string, kept as its code points
-                if (!value.is_string()) fault(at(p, name), "a text is expected");
+                if (!value.is_string())
+                    fault(at(p, name), "a text is expected");
                 const std::string utf8 = value.get<std::string>();
-                for (std::size_t pos = 0; pos < utf8.size();) values.push_back(decodeUtf8(utf8, pos));
+                for (std::size_t pos = 0; pos < utf8.size();)
+                    values.push_back(decodeUtf8(utf8, pos));
             } else if (value.is_array()) {
-                for (std::size_t i = 0; i < value.size(); ++i) one(value[i], at(at(p, name), i));
+                for (std::size_t i = 0; i < value.size(); ++i)
+                    one(value[i], at(at(p, name), i));
             } else {
                 one(value, at(p, name));
             }
@@ -197,10 +226,12 @@ void readCommon(const Json& j, const std::string& path, ProjectMaskElement& e) {
 
 std::uint32_t elementType(const Json& j, const std::string& path) {
     const Json* t = member(j, "type");
-    if (!t) fault(at(path, "type"), "missing");
+    if (!t)
+        fault(at(path, "type"), "missing");
     if (t->is_string()) {
         const ElementTypeInfo* info = FindElementType(std::string_view(t->get_ref<const std::string&>()));
-        if (!info) fault(at(path, "type"), fmt::format("no element type '{}'", t->get<std::string>()));
+        if (!info)
+            fault(at(path, "type"), fmt::format("no element type '{}'", t->get<std::string>()));
         return info->nCode;
     }
     return number<std::uint32_t>(j, path, "type", std::nullopt);
@@ -358,7 +389,8 @@ ProjectCalendar readCalendar(const Json& v, const std::string& p) {
         x.nKind = number<std::uint8_t>(aj, ap, "kind", std::nullopt);
         x.nTable = static_cast<std::uint8_t>(integer(aj, ap, "table", 0, 29, 0));
         const Json& params = array(aj, ap, "params");
-        if (params.size() > 6) fault(at(ap, "params"), "at most 6 parameter bytes");
+        if (params.size() > 6)
+            fault(at(ap, "params"), "at most 6 parameter bytes");
         for (std::size_t b = 0; b < params.size(); ++b) {
             const std::string bp = at(at(ap, "params"), b);
             if (!params[b].is_number_integer() || params[b].get<std::int64_t>() < 0 ||
@@ -376,10 +408,12 @@ ProjectCalendar readCalendar(const Json& v, const std::string& p) {
         ProjectSwitchTimes x;
         x.nTable = static_cast<std::uint8_t>(integer(tj, tp, "table", 0, 29, std::nullopt));
         const Json& entries = array(tj, tp, "entries");
-        if (entries.size() > 8) fault(at(tp, "entries"), "at most 8 entries");
+        if (entries.size() > 8)
+            fault(at(tp, "entries"), "at most 8 entries");
         for (std::size_t e = 0; e < entries.size(); ++e) {
             const std::string ep = at(at(tp, "entries"), e);
-            if (!entries[e].is_array() || entries[e].size() != 4) fault(ep, "an entry of 4 bytes is expected");
+            if (!entries[e].is_array() || entries[e].size() != 4)
+                fault(ep, "an entry of 4 bytes is expected");
             for (std::size_t b = 0; b < 4; ++b) {
                 const Json& bv = entries[e][b];
                 if (!bv.is_number_integer() || bv.get<std::int64_t>() < 0 || bv.get<std::int64_t>() > 255) {
@@ -395,8 +429,8 @@ ProjectCalendar readCalendar(const Json& v, const std::string& p) {
 
 // A mask with its elements: the rows of the mask field table, the background first.
 std::vector<ProjectMaskElement> readMask(const Json& v, const std::string& p) {
-    const Json& j = object(v, p, {"name", "id", "logicalId", "x", "y", "userType", "kind", "fields", "unnamed",
-                                  "elements"});
+    const Json& j =
+        object(v, p, {"name", "id", "logicalId", "x", "y", "userType", "kind", "fields", "unnamed", "elements"});
     ProjectMaskElement background;
     background.strMask = text(j, p, "name", true);
     background.nField = 0;
@@ -408,8 +442,8 @@ std::vector<ProjectMaskElement> readMask(const Json& v, const std::string& p) {
     rows.push_back(std::move(background));
     for (std::size_t k = 0; k < elements.size(); ++k) {
         const std::string ep = at(at(p, "elements"), k);
-        const Json& ej = object(elements[k], ep,
-                                {"field", "id", "type", "x", "y", "userType", "logicalId", "kind", "fields", "unnamed"});
+        const Json& ej = object(
+            elements[k], ep, {"field", "id", "type", "x", "y", "userType", "logicalId", "kind", "fields", "unnamed"});
         ProjectMaskElement e;
         e.strMask = rows[0].strMask;
         e.nField = number<std::int16_t>(ej, ep, "field", std::nullopt);
@@ -457,7 +491,8 @@ void checkRecordText(const std::string& path, std::string_view key, std::string_
 // UTF-16 code units of a UTF-8 text (two for a code point beyond U+FFFF).
 std::size_t utf16Units(std::string_view text) {
     std::size_t n = 0;
-    for (std::size_t pos = 0; pos < text.size();) n += decodeUtf8(text, pos) >= 0x10000 ? 2 : 1;
+    for (std::size_t pos = 0; pos < text.size();)
+        n += decodeUtf8(text, pos) >= 0x10000 ? 2 : 1;
     return n;
 }
 
@@ -489,7 +524,8 @@ void checkDataPoint(const ProjectDataPoint& x, const std::string& p, ProjectKeys
     if (keys.holds(ProjectKey::DataPointId, x.nId)) {
         fault(at(p, "id"), fmt::format("data point ID {} is given twice", x.nId));
     }
-    if (x.strName.empty()) fault(at(p, "name"), "a data point needs a name");
+    if (x.strName.empty())
+        fault(at(p, "name"), "a data point needs a name");
     if (keys.holds(ProjectKey::DataPointName, 0, x.strName)) {
         fault(at(p, "name"), fmt::format("data point name '{}' is given twice", x.strName));
     }
@@ -497,8 +533,10 @@ void checkDataPoint(const ProjectDataPoint& x, const std::string& p, ProjectKeys
 }
 
 void checkText(const ProjectText& x, const std::string& p, ProjectKeys& keys) {
-    if (keys.holds(ProjectKey::Text, x.nId)) fault(at(p, "id"), fmt::format("text ID {} is given twice", x.nId));
-    if (x.mapTexts.empty()) fault(at(p, "texts"), "a text needs at least one language");
+    if (keys.holds(ProjectKey::Text, x.nId))
+        fault(at(p, "id"), fmt::format("text ID {} is given twice", x.nId));
+    if (x.mapTexts.empty())
+        fault(at(p, "texts"), "a text needs at least one language");
     for (const auto& [language, value] : x.mapTexts) {
         const std::size_t units = utf16Units(value);
         if (units > L::kTextUnits || value.find('\0') != std::string::npos) {
@@ -518,19 +556,24 @@ ProjectKey fileKey(ProjectSection files) {
 }
 
 void checkFileEntry(ProjectSection files, const ProjectFileEntry& x, const std::string& p, ProjectKeys& keys) {
-    if (keys.holds(fileKey(files), x.nId)) fault(at(p, "id"), fmt::format("ID {} is given twice", x.nId));
-    if (trim(x.strFile).empty()) fault(at(p, "file"), "a file name is needed");
+    if (keys.holds(fileKey(files), x.nId))
+        fault(at(p, "id"), fmt::format("ID {} is given twice", x.nId));
+    if (trim(x.strFile).empty())
+        fault(at(p, "file"), "a file name is needed");
     checkRecordTexts(x, p);
 }
 
 void checkCalendar(const ProjectCalendar& c, const std::string& p, ProjectKeys& keys) {
-    if (keys.holds(ProjectKey::Calendar, c.nId)) fault(at(p, "id"), fmt::format("calendar ID {} is given twice", c.nId));
+    if (keys.holds(ProjectKey::Calendar, c.nId))
+        fault(at(p, "id"), fmt::format("calendar ID {} is given twice", c.nId));
     checkRecordText(p, "name", c.strName, L::kCalendarName);
-    if (c.actions.size() > L::kCalendarActions) fault(at(p, "actions"), "at most 50 actions");
+    if (c.actions.size() > L::kCalendarActions)
+        fault(at(p, "actions"), "at most 50 actions");
     std::bitset<256> tables;
     for (std::size_t t = 0; t < c.tables.size(); ++t) {
         const std::string tp = at(at(p, "switchTimes"), t);
-        if (c.tables[t].nTable >= L::kCalendarTables) fault(at(tp, "table"), "table numbers are 0 .. 29");
+        if (c.tables[t].nTable >= L::kCalendarTables)
+            fault(at(tp, "table"), "table numbers are 0 .. 29");
         if (tables.test(c.tables[t].nTable)) {
             fault(at(tp, "table"), fmt::format("table {} is given twice", c.tables[t].nTable));
         }
@@ -548,26 +591,35 @@ void checkCalendar(const ProjectCalendar& c, const std::string& p, ProjectKeys& 
 // `first`: the first row of its mask.
 void checkMaskRow(const ProjectMaskElement& e, const std::string& p, bool first, ProjectKeys& keys) {
     if (first) {
-        if (e.strMask.empty()) fault(at(p, "name"), "a mask needs a name");
-        if (trimRight(e.strMask).size() != e.strMask.size()) fault(at(p, "name"), "a name ends without blanks");
+        if (e.strMask.empty())
+            fault(at(p, "name"), "a mask needs a name");
+        if (trimRight(e.strMask).size() != e.strMask.size())
+            fault(at(p, "name"), "a name ends without blanks");
         checkRecordText(p, "name", e.strMask, L::kMaskName);
     }
     if (e.nField == 0) {
-        if (e.nType != 0) fault(at(p, "type"), "field 0 is the background (type 0)");
-        if (keys.holds(ProjectKey::MaskField, 0, e.strMask)) fault(p, "a second background of the mask");
-        if (keys.holds(ProjectKey::MaskId, e.nId)) fault(at(p, "id"), fmt::format("mask ID {} is given twice", e.nId));
+        if (e.nType != 0)
+            fault(at(p, "type"), "field 0 is the background (type 0)");
+        if (keys.holds(ProjectKey::MaskField, 0, e.strMask))
+            fault(p, "a second background of the mask");
+        if (keys.holds(ProjectKey::MaskId, e.nId))
+            fault(at(p, "id"), fmt::format("mask ID {} is given twice", e.nId));
     } else {
-        if (e.nField < 1) fault(at(p, "field"), "element field numbers start at 1");
-        if (e.nType == 0) fault(at(p, "type"), "only field 0 is a background");
+        if (e.nField < 1)
+            fault(at(p, "field"), "element field numbers start at 1");
+        if (e.nType == 0)
+            fault(at(p, "type"), "only field 0 is a background");
         if (keys.holds(ProjectKey::MaskField, e.nField, e.strMask)) {
             fault(at(p, "field"), fmt::format("field number {} is given twice", e.nField));
         }
     }
-    if (const auto bad = CheckElementFields(e)) fault(at(p, "fields"), *bad);
+    if (const auto bad = CheckElementFields(e))
+        fault(at(p, "fields"), *bad);
     // Unnamed bytes must lie outside every named field, where packing keeps them.
     for (const auto& [offset, bytes] : e.unnamed) {
         const std::string up = at(at(p, "unnamed"), fmt::format("0x{:03x}", offset));
-        if (offset + bytes.size() > MaskStructure::kSize) fault(up, "the bytes reach past the structure");
+        if (offset + bytes.size() > MaskStructure::kSize)
+            fault(up, "the bytes reach past the structure");
         for (std::size_t b = 0; b < bytes.size(); ++b) {
             const std::size_t o = offset + b;
             bool inField = o < L::kMaskName;
@@ -579,7 +631,8 @@ void checkMaskRow(const ProjectMaskElement& e, const std::string& p, bool first,
                     inField = inField || (o >= f.nOffset && o < f.nOffset + FieldWidth(f.kind) * f.nCount);
                 }
             }
-            if (inField) fault(up, fmt::format("byte 0x{:03x} lies in a named field", o));
+            if (inField)
+                fault(up, fmt::format("byte 0x{:03x} lies in a named field", o));
         }
     }
 }
@@ -604,7 +657,8 @@ private:
 class MemoryKeys final : public ProjectKeys {
 public:
     bool holds(ProjectKey key, std::int64_t number, std::string_view name) override {
-        if (key == ProjectKey::DataPointName) return m_names.contains(name);
+        if (key == ProjectKey::DataPointName)
+            return m_names.contains(name);
         if (key == ProjectKey::MaskField) {
             const auto it = m_fields.find(name);
             return it != m_fields.end() && it->second.contains(number);
@@ -623,7 +677,8 @@ public:
             m_masks.emplace(e.strMask, m_masks.size());
         }
         it->second.insert(e.nField);
-        if (e.nField == 0) note(ProjectKey::MaskId, e.nId);
+        if (e.nField == 0)
+            note(ProjectKey::MaskId, e.nId);
     }
     std::optional<std::size_t> maskPosition(std::string_view name) const {
         const auto it = m_masks.find(name);
@@ -632,15 +687,36 @@ public:
     void forget(ProjectSection section) {
         auto drop = [&](ProjectKey key) { m_numbers[static_cast<std::size_t>(key)].clear(); };
         switch (section) {
-            case ProjectSection::Drivers: drop(ProjectKey::Driver); break;
-            case ProjectSection::Devices: drop(ProjectKey::Device); break;
-            case ProjectSection::DataPoints: drop(ProjectKey::DataPointId); m_names.clear(); break;
-            case ProjectSection::Texts: drop(ProjectKey::Text); break;
-            case ProjectSection::Bitmaps: drop(ProjectKey::Bitmap); break;
-            case ProjectSection::Fonts: drop(ProjectKey::Font); break;
-            case ProjectSection::Menus: drop(ProjectKey::Menu); break;
-            case ProjectSection::Calendars: drop(ProjectKey::Calendar); break;
-            case ProjectSection::Masks: drop(ProjectKey::MaskId); m_fields.clear(); m_masks.clear(); break;
+            case ProjectSection::Drivers:
+                drop(ProjectKey::Driver);
+                break;
+            case ProjectSection::Devices:
+                drop(ProjectKey::Device);
+                break;
+            case ProjectSection::DataPoints:
+                drop(ProjectKey::DataPointId);
+                m_names.clear();
+                break;
+            case ProjectSection::Texts:
+                drop(ProjectKey::Text);
+                break;
+            case ProjectSection::Bitmaps:
+                drop(ProjectKey::Bitmap);
+                break;
+            case ProjectSection::Fonts:
+                drop(ProjectKey::Font);
+                break;
+            case ProjectSection::Menus:
+                drop(ProjectKey::Menu);
+                break;
+            case ProjectSection::Calendars:
+                drop(ProjectKey::Calendar);
+                break;
+            case ProjectSection::Masks:
+                drop(ProjectKey::MaskId);
+                m_fields.clear();
+                m_masks.clear();
+                break;
         }
     }
 
@@ -674,9 +750,9 @@ void validate(const ProjectData& d) {
         checkText(d.texts[i], at(at(root, "texts"), i), keys);
         keys.note(ProjectKey::Text, d.texts[i].nId);
     }
-    for (const auto& [section, key, list] : {std::tuple{ProjectSection::Bitmaps, "bitmaps", &d.bitmaps},
-                                             std::tuple{ProjectSection::Fonts, "fonts", &d.fonts},
-                                             std::tuple{ProjectSection::Menus, "menus", &d.menus}}) {
+    for (const auto& [section, key, list] :
+         {std::tuple{ProjectSection::Bitmaps, "bitmaps", &d.bitmaps},
+          std::tuple{ProjectSection::Fonts, "fonts", &d.fonts}, std::tuple{ProjectSection::Menus, "menus", &d.menus}}) {
         for (std::size_t i = 0; i < list->size(); ++i) {
             checkFileEntry(section, (*list)[i], at(at(root, key), i), keys);
             keys.note(fileKey(section), (*list)[i].nId);
@@ -733,30 +809,35 @@ Json writeCommon(const ProjectMaskElement& e, bool background) {
         auto value = [&](std::int64_t v) { return kind == FieldKind::F32 ? floatJson(v) : Json(v); };
         if (kind == FieldKind::Text) {
             std::string utf8;
-            for (std::int64_t cp : values) appendUtf8(utf8, static_cast<char32_t>(cp));
+            for (std::int64_t cp : values)
+                appendUtf8(utf8, static_cast<char32_t>(cp));
             fields[name] = utf8;
         } else if (values.size() == 1) {
             fields[name] = value(values[0]);
         } else {
             Json a = Json::array();
-            for (std::int64_t v : values) a.push_back(value(v));
+            for (std::int64_t v : values)
+                a.push_back(value(v));
             fields[name] = a;
         }
     };
     if (const ElementTypeInfo* t = FindElementType(e.nType)) {
         for (const CatalogueField& f : t->fields) {
-            if (const auto it = e.fields.find(f.pszName); it != e.fields.end()) put(it->first, it->second);
+            if (const auto it = e.fields.find(f.pszName); it != e.fields.end())
+                put(it->first, it->second);
         }
     }
     for (const auto& [name, values] : e.fields) {
-        if (!FindField(e.nType, name)) put(name, values);
+        if (!FindField(e.nType, name))
+            put(name, values);
     }
     j["fields"] = fields;
     if (!e.unnamed.empty()) {
         Json u = Json::object();
         for (const auto& [offset, bytes] : e.unnamed) {
             std::string hex;
-            for (std::uint8_t b : bytes) hex += fmt::format("{:02x}", b);
+            for (std::uint8_t b : bytes)
+                hex += fmt::format("{:02x}", b);
             u[fmt::format("0x{:03x}", offset)] = hex;
         }
         j["unnamed"] = u;
@@ -767,11 +848,13 @@ Json writeCommon(const ProjectMaskElement& e, bool background) {
 // The library's message without its "[json.exception....] " tag and position.
 std::string LibraryReason(const nlohmann::json::exception& e) {
     std::string_view what = e.what();
-    if (const std::size_t tag = what.find("] "); !what.empty() && what.front() == '[' && tag != std::string_view::npos) {
+    if (const std::size_t tag = what.find("] ");
+        !what.empty() && what.front() == '[' && tag != std::string_view::npos) {
         what.remove_prefix(tag + 2);
     }
     if (what.rfind("parse error at line ", 0) == 0) {
-        if (const std::size_t colon = what.find(": "); colon != std::string_view::npos) what.remove_prefix(colon + 2);
+        if (const std::size_t colon = what.find(": "); colon != std::string_view::npos)
+            what.remove_prefix(colon + 2);
     } else if (what.rfind("parse error: ", 0) == 0) {
         what.remove_prefix(13);
     }
@@ -790,7 +873,8 @@ public:
     // the characters read); one past the end of the text gives the column after it.
     std::pair<std::size_t, std::size_t> lineAndColumn(std::size_t position) {
         const std::size_t read = m_nBefore + static_cast<std::size_t>(gptr() - eback());
-        if (position > m_nBefore) m_position.feed(std::string_view(eback(), std::min(position, read) - m_nBefore));
+        if (position > m_nBefore)
+            m_position.feed(std::string_view(eback(), std::min(position, read) - m_nBefore));
         return {m_position.line(), m_position.column() + (position > read ? 1 : 0)};
     }
 
@@ -883,18 +967,22 @@ public:
         return end([](Builder& b) { return b.end_array(); });
     }
     bool key(std::string& k) {
-        if (m_fault) return true;
-        if (m_builder) return m_builder->key(k);
+        if (m_fault)
+            return true;
+        if (m_builder)
+            return m_builder->key(k);
         return guard([&] {
-            const auto it = std::find_if(std::begin(kTopKeys), std::end(kTopKeys),
-                                         [&](const TopKey& t) { return k == t.pszName; });
-            if (it == std::end(kTopKeys)) fault(at("$", k), "no such field");
+            const auto it =
+                std::find_if(std::begin(kTopKeys), std::end(kTopKeys), [&](const TopKey& t) { return k == t.pszName; });
+            if (it == std::end(kTopKeys))
+                fault(at("$", k), "no such field");
             m_key = &*it;
         });
     }
     // `position` counts the characters read up to the end of the failing token.
     bool parse_error(std::size_t position, const std::string& /*lastToken*/, const nlohmann::detail::exception& e) {
-        if (!m_syntax) m_syntax = Syntax{position, LibraryReason(e)};
+        if (!m_syntax)
+            m_syntax = Syntax{position, LibraryReason(e)};
         return false;
     }
 
@@ -920,8 +1008,10 @@ private:
 
     template <typename Forward, typename Make>
     bool scalar(Forward&& forward, Make&& make) {
-        if (m_fault) return true;
-        if (m_builder) return forward(*m_builder);
+        if (m_fault)
+            return true;
+        if (m_builder)
+            return forward(*m_builder);
         return guard([&] {
             if (m_depth == 2) {
                 deliver(make());
@@ -937,14 +1027,16 @@ private:
 
     template <typename Forward>
     bool start(bool isObject, Forward&& forward) {
-        if (m_fault) return true;
+        if (m_fault)
+            return true;
         if (m_builder) {
             ++m_nNested;
             return forward(*m_builder);
         }
         return guard([&] {
             if (m_depth == 0) {
-                if (!isObject) tarvik::fault("$", "an object is expected");
+                if (!isObject)
+                    tarvik::fault("$", "an object is expected");
                 m_depth = 1;
             } else if (m_depth == 1) {
                 if (!m_key->section) {
@@ -966,10 +1058,12 @@ private:
 
     template <typename Forward>
     bool end(Forward&& forward) {
-        if (m_fault) return true;
+        if (m_fault)
+            return true;
         if (m_builder) {
             forward(*m_builder);
-            if (--m_nNested > 0) return true;
+            if (--m_nNested > 0)
+                return true;
             m_builder.reset();
             return guard([&] { deliver(std::move(m_record)); });
         }
@@ -1000,7 +1094,8 @@ private:
 
     void beginSection(ProjectSection section) {
         const auto bit = static_cast<std::size_t>(section);
-        if (m_sections.test(bit)) m_sink.clear(section);  // the later value of the key counts
+        if (m_sections.test(bit))
+            m_sink.clear(section);  // the later value of the key counts
         m_sections.set(bit);
         m_nIndex = 0;
     }
@@ -1066,10 +1161,10 @@ private:
     }
 
     ProjectRecordSink& m_sink;
-    int m_depth = 0;                 // 0 outside the top level, 1 in it, 2 in a section's array
-    const TopKey* m_key = nullptr;   // the top-level key whose value is read
-    std::bitset<9> m_sections;       // the sections met so far
-    std::size_t m_nIndex = 0;        // index of the next element of the section
+    int m_depth = 0;                   // 0 outside the top level, 1 in it, 2 in a section's array
+    const TopKey* m_key = nullptr;     // the top-level key whose value is read
+    std::bitset<9> m_sections;         // the sections met so far
+    std::size_t m_nIndex = 0;          // index of the next element of the section
     std::optional<Builder> m_builder;  // while an element is being built
     int m_nNested = 0;                 // ... its open objects and arrays
     Json m_record;
@@ -1119,15 +1214,29 @@ public:
         m_keys.forget(section);
         ProjectData& data = records.data;
         switch (section) {
-            case ProjectSection::Drivers: data.drivers.clear(); break;
-            case ProjectSection::Devices: data.devices.clear(); break;
-            case ProjectSection::DataPoints: data.dataPoints.clear(); break;
-            case ProjectSection::Texts: data.texts.clear(); break;
+            case ProjectSection::Drivers:
+                data.drivers.clear();
+                break;
+            case ProjectSection::Devices:
+                data.devices.clear();
+                break;
+            case ProjectSection::DataPoints:
+                data.dataPoints.clear();
+                break;
+            case ProjectSection::Texts:
+                data.texts.clear();
+                break;
             case ProjectSection::Bitmaps:
             case ProjectSection::Fonts:
-            case ProjectSection::Menus: records.list(section).clear(); break;
-            case ProjectSection::Calendars: data.calendars.clear(); break;
-            case ProjectSection::Masks: data.maskElements.clear(); break;
+            case ProjectSection::Menus:
+                records.list(section).clear();
+                break;
+            case ProjectSection::Calendars:
+                data.calendars.clear();
+                break;
+            case ProjectSection::Masks:
+                data.maskElements.clear();
+                break;
         }
     }
     std::optional<std::size_t> maskPosition(std::string_view name) override { return m_keys.maskPosition(name); }
@@ -1176,17 +1285,20 @@ bool ReadProjectJson(JsonInput& input, ProjectRecordSink& sink, std::string* err
     }
     if (reader.failure()) {
         // A schema error in the form compilers use: "FILE: error: $.path: reason".
-        if (error) *error = source.empty() ? *reader.failure() : fmt::format("{} error: {}", prefix, *reader.failure());
+        if (error)
+            *error = source.empty() ? *reader.failure() : fmt::format("{} error: {}", prefix, *reader.failure());
         return false;
     }
-    if (!parsed && error) *error = fmt::format("{}1:1: error: the text cannot be read", prefix);
+    if (!parsed && error)
+        *error = fmt::format("{}1:1: error: the text cannot be read", prefix);
     return parsed;
 }
 
 std::optional<ProjectData> ProjectFromJson(std::string_view json, std::string* error, std::string_view source) {
     TextInput input(json);
     CollectingSink sink;
-    if (!ReadProjectJson(input, sink, error, source)) return std::nullopt;
+    if (!ReadProjectJson(input, sink, error, source))
+        return std::nullopt;
     return std::move(sink.records.data);
 }
 
@@ -1262,20 +1374,23 @@ Json RecordJson(const P& x) {
 Json RecordJson(const ProjectCalendar& c) {
     Json actions = Json::array();
     for (const ProjectCalendarAction& a : c.actions) {
-        actions.push_back({{"kind", a.nKind}, {"table", a.nTable},
+        actions.push_back({{"kind", a.nKind},
+                           {"table", a.nTable},
                            {"params", std::vector<int>(a.abParams.begin(), a.abParams.end())}});
     }
     Json tables = Json::array();
     for (const ProjectSwitchTimes& t : c.tables) {
         std::size_t used = t.aEntries.size();
-        while (used > 0 && t.aEntries[used - 1] == std::array<std::uint8_t, 4>{}) --used;
+        while (used > 0 && t.aEntries[used - 1] == std::array<std::uint8_t, 4>{})
+            --used;
         Json entries = Json::array();
         for (std::size_t e = 0; e < used; ++e) {
             entries.push_back(std::vector<int>(t.aEntries[e].begin(), t.aEntries[e].end()));
         }
         tables.push_back({{"table", t.nTable}, {"entries", entries}});
     }
-    return Json({{"id", c.nId}, {"name", c.strName}, {"inUse", c.bInUse}, {"actions", actions}, {"switchTimes", tables}});
+    return Json(
+        {{"id", c.nId}, {"name", c.strName}, {"inUse", c.bInUse}, {"actions", actions}, {"switchTimes", tables}});
 }
 
 // A mask from its rows in their order: the background carries the mask, the
@@ -1289,7 +1404,8 @@ Json RecordJson(std::span<const ProjectMaskElement* const> rows) {
             mask = writeCommon(*e, true);
             mask["elements"] = elements;
         } else {
-            if (!mask.contains("elements")) mask["elements"] = Json::array();
+            if (!mask.contains("elements"))
+                mask["elements"] = Json::array();
             mask["elements"].push_back(writeCommon(*e, false));
         }
     }
@@ -1306,7 +1422,8 @@ std::string ProjectToJson(const ProjectData& d, JsonDefaults defaults) {
     const auto& sections = Sections();
     auto put = [&](ProjectSection section, const auto& list) {
         Json out = Json::array();
-        for (const auto& x : list) out.push_back(RecordJson(x));
+        for (const auto& x : list)
+            out.push_back(RecordJson(x));
         root[sections[static_cast<std::size_t>(section)].pszKey] = out;
     };
     put(ProjectSection::Drivers, d.drivers);
@@ -1322,7 +1439,8 @@ std::string ProjectToJson(const ProjectData& d, JsonDefaults defaults) {
     std::map<std::string, std::size_t> index;
     for (const ProjectMaskElement& e : d.maskElements) {
         const auto it = index.try_emplace(e.strMask, masks.size()).first;
-        if (it->second == masks.size()) masks.emplace_back();
+        if (it->second == masks.size())
+            masks.emplace_back();
         masks[it->second].push_back(&e);
     }
     put(ProjectSection::Masks, masks);
@@ -1348,24 +1466,27 @@ struct ProjectJsonWriter::State {
     bool bFailed = false;
     std::optional<std::string> fault;
     std::uint16_t nLanguage = 1031;
-    bool bHead = false;      // the keys before the arrays are written
-    int nSection = -1;       // the section whose records arrive
-    std::size_t nIndex = 0;  // records of it written
+    bool bHead = false;                    // the keys before the arrays are written
+    int nSection = -1;                     // the section whose records arrive
+    std::size_t nIndex = 0;                // records of it written
     std::vector<ProjectMaskElement> mask;  // the rows of the mask that arrives
 
     bool stopped() const { return bFailed || fault.has_value(); }
 
     void put(std::string_view bytes) {
         buffer.append(bytes);
-        if (buffer.size() >= kChunk) flush();
+        if (buffer.size() >= kChunk)
+            flush();
     }
     void flush() {
-        if (!bFailed && !buffer.empty() && !output(buffer)) bFailed = true;
+        if (!bFailed && !buffer.empty() && !output(buffer))
+            bFailed = true;
         buffer.clear();
     }
 
     void head() {
-        if (bHead) return;
+        if (bHead)
+            return;
         bHead = true;
         put(fmt::format("{{\n  \"format\": {},\n  \"version\": {},\n  \"defaultLanguage\": {}",
                         Json(kProjectJsonFormat).dump(), Json(kProjectJsonVersion).dump(), Json(nLanguage).dump()));
@@ -1374,7 +1495,8 @@ struct ProjectJsonWriter::State {
     // Ends the sections before `section`; records of an earlier one are a mistake of the caller.
     void moveTo(int section) {
         head();
-        if (section < nSection) throw std::logic_error("the records of a project come section by section");
+        if (section < nSection)
+            throw std::logic_error("the records of a project come section by section");
         while (nSection < section) {
             close();
             ++nSection;
@@ -1382,8 +1504,10 @@ struct ProjectJsonWriter::State {
         }
     }
     void close() {
-        if (nSection < 0) return;
-        if (nSection == static_cast<int>(ProjectSection::Masks)) flushMask();
+        if (nSection < 0)
+            return;
+        if (nSection == static_cast<int>(ProjectSection::Masks))
+            flushMask();
         if (nIndex > 0) {
             put("\n  ]");
         } else if (defaults == JsonDefaults::Keep) {
@@ -1394,7 +1518,8 @@ struct ProjectJsonWriter::State {
     // One record's object into the array of the current section.
     void record(Json j) {
         const SectionOf& section = Sections()[static_cast<std::size_t>(nSection)];
-        if (defaults == JsonDefaults::Omit) OmitDefaults(section, j);
+        if (defaults == JsonDefaults::Omit)
+            OmitDefaults(section, j);
         std::string text;
         try {
             text = j.dump(2);
@@ -1406,22 +1531,26 @@ struct ProjectJsonWriter::State {
         for (std::size_t at = 0; at < text.size();) {
             const std::size_t end = std::min(text.find('\n', at), text.size());
             put(std::string_view(text).substr(at, end - at));
-            if (end < text.size()) put("\n    ");
+            if (end < text.size())
+                put("\n    ");
             at = end + 1;
         }
     }
     template <typename T>
     void add(ProjectSection section, const T& x) {
-        if (stopped()) return;
+        if (stopped())
+            return;
         moveTo(static_cast<int>(section));
         record(RecordJson(x));
     }
 
     void flushMask() {
-        if (mask.empty() || stopped()) return;
+        if (mask.empty() || stopped())
+            return;
         std::vector<const ProjectMaskElement*> rows;
         rows.reserve(mask.size());
-        for (const ProjectMaskElement& e : mask) rows.push_back(&e);
+        for (const ProjectMaskElement& e : mask)
+            rows.push_back(&e);
         record(RecordJson(rows));
         mask.clear();
     }
@@ -1436,20 +1565,35 @@ ProjectJsonWriter::ProjectJsonWriter(Output output, JsonDefaults defaults) : m(s
 ProjectJsonWriter::~ProjectJsonWriter() = default;
 
 void ProjectJsonWriter::setDefaultLanguage(std::uint16_t language) {
-    if (m->bHead) throw std::logic_error("the default language comes before the records");
+    if (m->bHead)
+        throw std::logic_error("the default language comes before the records");
     m->nLanguage = language;
 }
-void ProjectJsonWriter::add(const ProjectDriver& x) { m->add(ProjectSection::Drivers, x); }
-void ProjectJsonWriter::add(const ProjectDevice& x) { m->add(ProjectSection::Devices, x); }
-void ProjectJsonWriter::add(const ProjectDataPoint& x) { m->add(ProjectSection::DataPoints, x); }
-void ProjectJsonWriter::add(const ProjectText& x) { m->add(ProjectSection::Texts, x); }
-void ProjectJsonWriter::add(ProjectSection files, const ProjectFileEntry& x) { m->add(files, x); }
-void ProjectJsonWriter::add(const ProjectCalendar& x) { m->add(ProjectSection::Calendars, x); }
+void ProjectJsonWriter::add(const ProjectDriver& x) {
+    m->add(ProjectSection::Drivers, x);
+}
+void ProjectJsonWriter::add(const ProjectDevice& x) {
+    m->add(ProjectSection::Devices, x);
+}
+void ProjectJsonWriter::add(const ProjectDataPoint& x) {
+    m->add(ProjectSection::DataPoints, x);
+}
+void ProjectJsonWriter::add(const ProjectText& x) {
+    m->add(ProjectSection::Texts, x);
+}
+void ProjectJsonWriter::add(ProjectSection files, const ProjectFileEntry& x) {
+    m->add(files, x);
+}
+void ProjectJsonWriter::add(const ProjectCalendar& x) {
+    m->add(ProjectSection::Calendars, x);
+}
 
 void ProjectJsonWriter::add(const ProjectMaskElement& row) {
-    if (m->stopped()) return;
+    if (m->stopped())
+        return;
     m->moveTo(static_cast<int>(ProjectSection::Masks));
-    if (!m->mask.empty() && m->mask.front().strMask != row.strMask) m->flushMask();
+    if (!m->mask.empty() && m->mask.front().strMask != row.strMask)
+        m->flushMask();
     m->mask.push_back(row);
 }
 
@@ -1462,8 +1606,12 @@ bool ProjectJsonWriter::finish() {
     return !m->stopped();
 }
 
-bool ProjectJsonWriter::failed() const { return m->bFailed; }
+bool ProjectJsonWriter::failed() const {
+    return m->bFailed;
+}
 
-const std::optional<std::string>& ProjectJsonWriter::fault() const { return m->fault; }
+const std::optional<std::string>& ProjectJsonWriter::fault() const {
+    return m->fault;
+}
 
 }  // namespace tarvik

@@ -33,8 +33,8 @@ inline constexpr std::uint32_t kGeneratedFontLast = 999998;   // 999999 is the d
 
 // Results of the enumerations and mask reads.
 inline constexpr int kDelivered = 0;
-inline constexpr int kNoMore = 1;       // GetDataPoint, GetDriver, ... : nothing (more) to deliver
-inline constexpr int kNoElement = 2;    // GetMaskElement, GetMaskElementByIndex: nothing there
+inline constexpr int kNoMore = 1;     // GetDataPoint, GetDriver, ... : nothing (more) to deliver
+inline constexpr int kNoElement = 2;  // GetMaskElement, GetMaskElementByIndex: nothing there
 // A read failed (a damaged database, a table gone, a stored value out of range):
 // the enumeration ends, and ReadFailure() says why. Never "nothing more".
 inline constexpr int kReadFailed = -1;

@@ -115,7 +115,9 @@ void PackDPFields(const ProjectDataPoint& p, DPFields& out) {
     w.u16(202, p.nProperties);          // property bits
 }
 
-std::string LangTextRecord::text() const { return utf16ToUtf8(textW()); }
+std::string LangTextRecord::text() const {
+    return utf16ToUtf8(textW());
+}
 
 namespace {
 
@@ -151,7 +153,8 @@ std::span<const std::uint8_t> Utf16LeText(std::string_view utf8,
     if (n > kMax) {
         n = kMax;
         const unsigned last = out[2 * (n - 1)] | (out[2 * (n - 1) + 1] << 8);
-        if (last >= 0xD800 && last <= 0xDBFF) --n;
+        if (last >= 0xD800 && last <= 0xDBFF)
+            --n;
     }
     return std::span<const std::uint8_t>(out.data(), 2 * n);
 }
@@ -163,10 +166,10 @@ void PackLangText(std::uint32_t id, std::uint16_t language, std::string_view utf
     std::array<std::uint8_t, 2 * (ProjectLimits::kTextUnits + 2)> units;
     out.clear();
     LeWriter w = out.writer();
-    w.u32(0, id);                    // project text ID
-    w.u16(4, language);              // language code
+    w.u32(0, id);                          // project text ID
+    w.u16(4, language);                    // language code
     w.bytes(6, Utf16LeText(utf8, units));  // UTF-16 text, at most 260 code units (a pair is never split)
-    w.u16(528, logicalId);           // logical ID
+    w.u16(528, logicalId);                 // logical ID
 }
 
 void PackFileRecord(const ProjectFileEntry& e, FileRecord& out) {
@@ -181,8 +184,8 @@ void PackCalendar(const ProjectCalendar& c, CalendarStructure& out) {
     w.u8(2, c.bInUse ? 1 : 0);                    // in-use byte
     for (std::size_t i = 0; i < actions; ++i) {   // actions at 4 + 8 i
         const ProjectCalendarAction& a = c.actions[i];
-        w.u8(out.actionOffset(i) + 0, a.nKind);   //   kind
-        w.u8(out.actionOffset(i) + 1, a.nTable);  //   switching-time table number
+        w.u8(out.actionOffset(i) + 0, a.nKind);        //   kind
+        w.u8(out.actionOffset(i) + 1, a.nTable);       //   switching-time table number
         w.bytes(out.actionOffset(i) + 2, a.abParams);  // parameters
     }
     for (const ProjectSwitchTimes& t : c.tables) {  // switching-time tables at 404 + 32 k
@@ -201,8 +204,8 @@ std::string MaskStructure::maskName() const {
     // of a double-byte character is one of them.
     const std::span<const std::uint8_t> field = reader().bytes(0, ProjectLimits::kMaskName);
     const auto end = std::find(field.begin(), field.end(), std::uint8_t{0});
-    const std::string_view bytes = trimRight(std::string_view(reinterpret_cast<const char*>(field.data()),
-                                                              static_cast<std::size_t>(end - field.begin())));
+    const std::string_view bytes = trimRight(
+        std::string_view(reinterpret_cast<const char*>(field.data()), static_cast<std::size_t>(end - field.begin())));
     return FixedTextToUtf8(field.first(bytes.size()));
 }
 

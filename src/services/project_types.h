@@ -39,20 +39,20 @@ struct ProjectDevice {
 template <typename Text>
 struct BasicDataPoint {
     std::uint32_t nId = 0;
-    Text strName;                // unique, at most 30 characters
-    Text strDescription;         // at most 48 characters
-    bool bSelfDefined = false;   // refers to a self-defined data point (marker '8')
-    Text strDefinition;          // definition text of the referred self-defined data point, at most 47
-    std::uint16_t nType = 0;     // data type code
-    std::int16_t nDevice = 0;    // device number
+    Text strName;               // unique, at most 30 characters
+    Text strDescription;        // at most 48 characters
+    bool bSelfDefined = false;  // refers to a self-defined data point (marker '8')
+    Text strDefinition;         // definition text of the referred self-defined data point, at most 47
+    std::uint16_t nType = 0;    // data type code
+    std::int16_t nDevice = 0;   // device number
     Text strEValue, strSigMin, strSigMax, strMeasMin, strMeasMax;  // value texts, at most 16 each
     Text strUnit;                                                  // at most 21 characters
     std::uint16_t nAccessType = 0;
     std::uint16_t nElementCount = 1;
     std::uint16_t nLogicalId = 0;
-    Text strArgA;                    // driver argument text A, at most 399 characters
-    Text strArgB;                    // driver argument text B, at most 75 characters
-    std::uint16_t nProperties = 0;   // property bits delivered by GetDPFields (bit 0 used)
+    Text strArgA;                   // driver argument text A, at most 399 characters
+    Text strArgB;                   // driver argument text B, at most 75 characters
+    std::uint16_t nProperties = 0;  // property bits delivered by GetDPFields (bit 0 used)
     bool operator==(const BasicDataPoint&) const = default;
 };
 using ProjectDataPoint = BasicDataPoint<std::string>;
@@ -135,7 +135,18 @@ struct ProjectData {
 // above (a byte count of the device's own type). Any other code is sized as 4 bytes.
 constexpr bool IsKnownDataPointType(std::int64_t type) {
     switch (type) {
-        case 1: case 2: case 4: case 8: case 16: case 32: case 64: case 128: case 256: case 512: case 1024: case 4096:
+        case 1:
+        case 2:
+        case 4:
+        case 8:
+        case 16:
+        case 32:
+        case 64:
+        case 128:
+        case 256:
+        case 512:
+        case 1024:
+        case 4096:
             return true;
         default:
             return type >= 0x2000 && type <= 0xFFFF;

@@ -2,12 +2,12 @@
 // list, sorted insertion), Size and Write of the one record. See lang_font.h.
 #include "texts/lang_font.h"
 
-#include "support/settings_file.h"
 #include "app/tarvik_app.h"
 #include "graphics/font_section.h"
 #include "plant/plant_record.h"
 #include "platform/text.h"
 #include "services/localisation.h"
+#include "support/settings_file.h"
 #include "ui/log_model.h"
 
 #include <cctype>
@@ -120,9 +120,9 @@ std::uint32_t CLangFontReader::Write(LeWriter& destination, std::uint32_t nOffse
     if (nSize == 0) {
         return nOffset;
     }
-    WriteRecordHeader(destination, 0, m_app.m_HdrTemplate, kRecordId, kTypeCode, nSize);     // 0: header
-    destination.u16(12, m_nCount);                                                           // 12: n
-    destination.u16(14, 0);                                                                  // 14: 0
+    WriteRecordHeader(destination, 0, m_app.m_HdrTemplate, kRecordId, kTypeCode, nSize);  // 0: header
+    destination.u16(12, m_nCount);                                                        // 12: n
+    destination.u16(14, 0);                                                               // 14: 0
     for (std::size_t i = 0; i < m_aEntries.size(); ++i) {
         WriteEntry(destination, kHeaderSize + kEntrySize * i, m_aEntries[i]);  // 16: the entries
     }

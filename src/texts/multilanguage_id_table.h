@@ -36,7 +36,6 @@ struct LangText {
     std::uint16_t nLogicalId = 0;
 };
 
-
 // Text preparation: the text up to its first zero unit, cut to 255 UTF-16 units
 // (never between the halves of a surrogate pair), then the line-break escapes:
 // backslash n becomes a line feed, backslash backslash n becomes backslash n,

@@ -2,10 +2,10 @@
 // cases, and the record (128-byte header, text block, zero fill to 4 bytes).
 #include "texts/multilanguage_text_table.h"
 
-#include "support/fixed_field.h"
 #include "app/tarvik_app.h"
 #include "platform/text.h"
 #include "services/localisation.h"
+#include "support/fixed_field.h"
 #include "ui/log_model.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 // The message box facility; see message_box.h.
 #include "ui/message_box.h"
 
-#include "ui/log_model.h"
 #include "platform/std_streams.h"
+#include "ui/log_model.h"
 
 #include <fmt/format.h>
 

@@ -2,7 +2,6 @@
 // set-up and ends cleanly, every fatal message reaches standard error with
 // exit code 1 and nothing else written, and the registry's language selects
 // the texts. Also the start-up's help path.
-#include "support/settings_file.h"
 #include "app/tarvik_app.h"
 #include "platform/text.h"
 #include "services/device_config.h"
@@ -10,6 +9,7 @@
 #include "services/scoped_env.h"
 #include "startup_project.h"
 #include "support/program_run.h"
+#include "support/settings_file.h"
 
 #include <gtest/gtest.h>
 

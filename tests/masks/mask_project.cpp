@@ -1,8 +1,8 @@
 // See mask_project.h.
 #include "mask_project.h"
 
-#include "support/settings_file.h"
 #include "services/project_model.h"
+#include "support/settings_file.h"
 
 #include <stdexcept>
 

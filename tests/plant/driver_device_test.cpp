@@ -5,8 +5,8 @@
 #include "plant/plant_decoders.h"
 
 #include "app/tarvik_app.h"
-#include "platform/le.h"
 #include "plant_test_support.h"
+#include "platform/le.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +48,7 @@ TEST_F(PlantSectionTest, DriverRecordsCarryTheThreeTextsCut) {
     EXPECT_EQ(r.u32(0), 5000003u);  // resource ID
     EXPECT_EQ(r.u16(4), 1);         // type
     EXPECT_EQ(r.u16(6), 0);
-    EXPECT_EQ(r.u32(8), 292u);      // record length
+    EXPECT_EQ(r.u32(8), 292u);  // record length
     EXPECT_EQ(TextAt(b, 12, 10), "PROFIBUS");
     EXPECT_EQ(TextAt(b, 22, 12), "Zweiter");
     EXPECT_EQ(TextAt(b, 34, 256), std::string(255, 'p'));
@@ -67,9 +67,8 @@ TEST_F(PlantSectionTest, DriverRecordsCarryTheThreeTextsCut) {
     ASSERT_EQ(decoded.fields.size(), 4u);
     EXPECT_EQ(decoded.fields[0].value, "PROFIBUS");
     EXPECT_TRUE(decoded.astrProblems.empty());
-    EXPECT_EQ(log.Progress(),
-              (std::vector<std::string>{"Generierte Driver :", "  ... (5000003) Feldbus",
-                                        "  ... (5000012) " + std::string(31, 'n')}));
+    EXPECT_EQ(log.Progress(), (std::vector<std::string>{"Generierte Driver :", "  ... (5000003) Feldbus",
+                                                        "  ... (5000012) " + std::string(31, 'n')}));
 }
 
 TEST_F(PlantSectionTest, DeviceRecordLengthAndEvenPayload) {
@@ -145,14 +144,15 @@ TEST_F(PlantSectionTest, GsdModuleBytes) {
         {"S5", p2, "baud=12;A00BC04"},
         {"S9", p2, "baud=12;01020304"},  // neither Module9 nor S9 has Module0: the section "Module"
         {"S9", p, "baud=12"},            // no section at all
-        {"S7", p, [] {
+        {"S7", p,
+         [] {
              std::string s = "baud=12;";
              for (int k = 0; k < 35; ++k) {
                  s += (k < 10 ? "0" : "") + std::to_string(k);
              }
              return s;
-         }()},  // key number 35 is never read
-        {"S3", "slave.txt;" + folder + ";baud=12", "baud=12"},  // no GSD file named
+         }()},                                                            // key number 35 is never read
+        {"S3", "slave.txt;" + folder + ";baud=12", "baud=12"},            // no GSD file named
         {"S3", "slave.gsd;" + (dir / "elsewhere").string() + ";b", "b"},  // no gsd.set
     };
     for (const Case& c : cases) {

@@ -133,36 +133,86 @@ TEST_F(LogIDTableTest, SectionBytesOfASmallCase) {
     EXPECT_EQ(r.Size(), 68u);
     const std::vector<std::uint8_t> expected = {
         // section header
-        0x81, 0x96, 0x98, 0x00,  //  0 record ID 10000001
-        0x0B, 0x00,              //  4 type code 11
-        0x00, 0x00,              //  6 0
-        0x44, 0x00, 0x00, 0x00,  //  8 record length 68
-        0x03, 0x00,              // 12 number of tables
-        0x00, 0x00,              // 14 0
+        0x81,
+        0x96,
+        0x98,
+        0x00,  //  0 record ID 10000001
+        0x0B,
+        0x00,  //  4 type code 11
+        0x00,
+        0x00,  //  6 0
+        0x44,
+        0x00,
+        0x00,
+        0x00,  //  8 record length 68
+        0x03,
+        0x00,  // 12 number of tables
+        0x00,
+        0x00,  // 14 0
         // data points, first registered
-        0x02, 0x00,              // 16 number of entries
-        0x03,                    // 18 kind
-        0x00,                    // 19 0
-        0xC0, 0xC6, 0x2D, 0x00,  // 20 ID offset 3000000
-        0x14, 0x00, 0x00, 0x00,  // 24 table length 20
-        0x05, 0x00, 0x11, 0x00,  // 28 logical ID 5, project number 17
-        0x06, 0x00, 0x70, 0x11,  // 32 logical ID 6, project number 70000 & 0xFFFF
+        0x02,
+        0x00,  // 16 number of entries
+        0x03,  // 18 kind
+        0x00,  // 19 0
+        0xC0,
+        0xC6,
+        0x2D,
+        0x00,  // 20 ID offset 3000000
+        0x14,
+        0x00,
+        0x00,
+        0x00,  // 24 table length 20
+        0x05,
+        0x00,
+        0x11,
+        0x00,  // 28 logical ID 5, project number 17
+        0x06,
+        0x00,
+        0x70,
+        0x11,  // 32 logical ID 6, project number 70000 & 0xFFFF
         // texts
-        0x01, 0x00,              // 36 number of entries
-        0x06,                    // 38 kind
-        0x00,                    // 39 0
-        0x80, 0x84, 0x1E, 0x00,  // 40 ID offset 2000000
-        0x10, 0x00, 0x00, 0x00,  // 44 table length 16
-        0x05, 0x00, 0x11, 0x00,  // 48 logical ID 5, project number 17
+        0x01,
+        0x00,  // 36 number of entries
+        0x06,  // 38 kind
+        0x00,  // 39 0
+        0x80,
+        0x84,
+        0x1E,
+        0x00,  // 40 ID offset 2000000
+        0x10,
+        0x00,
+        0x00,
+        0x00,  // 44 table length 16
+        0x05,
+        0x00,
+        0x11,
+        0x00,  // 48 logical ID 5, project number 17
         // masks
-        0x01, 0x00,              // 52 number of entries
-        0x08,                    // 54 kind
-        0x00,                    // 55 0
-        0x00, 0x09, 0x3D, 0x00,  // 56 ID offset 4000000
-        0x10, 0x00, 0x00, 0x00,  // 60 table length 16
-        0x02, 0x00, 0x03, 0x00,  // 64 logical ID 2, project number 3
+        0x01,
+        0x00,  // 52 number of entries
+        0x08,  // 54 kind
+        0x00,  // 55 0
+        0x00,
+        0x09,
+        0x3D,
+        0x00,  // 56 ID offset 4000000
+        0x10,
+        0x00,
+        0x00,
+        0x00,  // 60 table length 16
+        0x02,
+        0x00,
+        0x03,
+        0x00,  // 64 logical ID 2, project number 3
         // not the section's: untouched
-        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+        0xFF,
+        0xFF,
+        0xFF,
+        0xFF,
+        0xFF,
+        0xFF,
+        0xFF,
+        0xFF,
     };
     EXPECT_EQ(Written(r), expected);
 }
@@ -216,7 +266,8 @@ TEST_F(LogIDTableTest, TheInspectorDecodesTheSection) {
     EXPECT_TRUE(d.astrProblems.empty());
     std::vector<std::string> lines;
     for (const DecodedField& f : d.fields) {
-        lines.push_back(fmt::format("{} {} = {}", f.nOffset, f.strName, f.strText.empty() ? f.value.dump() : f.strText));
+        lines.push_back(
+            fmt::format("{} {} = {}", f.nOffset, f.strName, f.strText.empty() ? f.value.dump() : f.strText));
     }
     const std::vector<std::string> expected = {
         "12 number of tables = 2",

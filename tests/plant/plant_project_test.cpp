@@ -132,19 +132,20 @@ TEST(PlantProjectTest, TheSectionReadsEveryDataPointAsItsRecordCarriesIt) {
         {"id": 5, "name": "Edge", "type": 16, "device": 3}]
     })json");
     const std::string thirty(30, 'n'), sixteen(16, 'v');
-    for (const std::string& sql : {
-             fmt::format("UPDATE data_points SET name = '{}x', sig_max = '{}v' WHERE id = 2", thirty, sixteen),
-             std::string("UPDATE data_points SET unit = 'k' || char(0) || 'g' WHERE id = 3"),
-             std::string("UPDATE data_points SET description = 'Gr' || char(252) || char(937) WHERE id = 4"),
-             fmt::format("UPDATE data_points SET name = '{}', meas_min = '{}', self_defined = 1 WHERE id = 5", thirty,
-                         sixteen)}) {
+    for (const std::string& sql :
+         {fmt::format("UPDATE data_points SET name = '{}x', sig_max = '{}v' WHERE id = 2", thirty, sixteen),
+          std::string("UPDATE data_points SET unit = 'k' || char(0) || 'g' WHERE id = 3"),
+          std::string("UPDATE data_points SET description = 'Gr' || char(252) || char(937) WHERE id = 4"),
+          fmt::format("UPDATE data_points SET name = '{}', meas_min = '{}', self_defined = 1 WHERE id = 5", thirty,
+                      sixteen)}) {
         ASSERT_TRUE(test::ExecuteOn(f.databaseFile(), sql)) << sql;
     }
     std::vector<DataPointRecord> records;
     {
         auto other = f.openAnother();
         DataPointRecord r;
-        for (int first = 1; other->GetDataPoint(first, r) == kDelivered; first = 0) records.push_back(r);
+        for (int first = 1; other->GetDataPoint(first, r) == kDelivered; first = 0)
+            records.push_back(r);
     }
     ASSERT_EQ(records.size(), 5u);
     const DataPointSource source = ProjectDataPointSource(f.model());

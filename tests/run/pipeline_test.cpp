@@ -1248,8 +1248,8 @@ TEST(PipelineTest, TheExampleProjectCompiles) {
     // Three drivers, five devices, the data points, the default components, the texts in three
     // languages, seven masks, the recipes, four fonts, the device fonts, the menu, the alarms, the
     // calendar, the logical IDs, six images and the two keypad images, the palette.
-    EXPECT_EQ(types, (std::vector<std::uint16_t>{9, 1, 1, 1, 2, 2, 2, 2, 2, 3, 19, 8, 5, 6, 6, 6, 8, 8, 8, 8, 8, 8, 8, 16, 4,
-                                                 4, 4, 4, 15, 12, 14, 10, 11, 7, 7, 7, 7, 7, 7, 7, 7, 13}));
+    EXPECT_EQ(types, (std::vector<std::uint16_t>{9, 1,  1, 1, 2, 2, 2,  2,  2,  3,  19, 8, 5, 6, 6, 6, 8, 8, 8, 8, 8, 8,
+                                                 8, 16, 4, 4, 4, 4, 15, 12, 14, 10, 11, 7, 7, 7, 7, 7, 7, 7, 7, 13}));
     const LeReader r{std::span<const std::uint8_t>(image)};
     EXPECT_EQ(r.u32(456), 3000032u);  // the highest data point ID generated
     EXPECT_EQ(r.u32(504), 8000005u);  // the system info record, the ID table and three text tables

@@ -81,10 +81,14 @@ TEST_F(ThinningDbTest, UsedRowsStayUnmarkedUnusedRowsAreMarkedNothingIsDeleted) 
     LogCapture log;
     RunAllSteps();
     EXPECT_EQ(log.ProgressLines(), (std::vector<std::string>{
-                                       "Bitmap Status anpassen :", "... OK",
-                                       "Ausdünnen der Fonts :", "... OK",
-                                       "Ausdünnen der Menüs :", "... OK",
-                                       "Ausdünnen der Texte :", "... OK",
+                                       "Bitmap Status anpassen :",
+                                       "... OK",
+                                       "Ausdünnen der Fonts :",
+                                       "... OK",
+                                       "Ausdünnen der Menüs :",
+                                       "... OK",
+                                       "Ausdünnen der Texte :",
+                                       "... OK",
                                    }));
     EXPECT_EQ(log.NumberedMessageCount(), 0u);
 
@@ -110,9 +114,11 @@ TEST_F(ThinningDbTest, TheMarksFollowEachRun) {
     theApp().m_mapUsedMenus.Add(5);
     theApp().m_mapUsedTexts.Add(10);
     RunAllSteps();
-    EXPECT_EQ(Marks("BITMAP", {1, 2, 3}) + Marks("FONT", {1, 2}) + Marks("MENU", {5, 6}) +
-                  Marks("TEXT", {10, 11, 12}),
-              "uUU" "uU" "uU" "uUU");
+    EXPECT_EQ(Marks("BITMAP", {1, 2, 3}) + Marks("FONT", {1, 2}) + Marks("MENU", {5, 6}) + Marks("TEXT", {10, 11, 12}),
+              "uUU"
+              "uU"
+              "uU"
+              "uUU");
 
     // The next run uses other objects: what it uses loses its mark, what it no longer uses gets one.
     theApp().Reset();
@@ -121,9 +127,11 @@ TEST_F(ThinningDbTest, TheMarksFollowEachRun) {
     theApp().m_mapUsedMenus.Add(6);
     theApp().m_mapUsedTexts.Add(11);
     RunAllSteps();
-    EXPECT_EQ(Marks("BITMAP", {1, 2, 3}) + Marks("FONT", {1, 2}) + Marks("MENU", {5, 6}) +
-                  Marks("TEXT", {10, 11, 12}),
-              "UUu" "Uu" "Uu" "UuU");
+    EXPECT_EQ(Marks("BITMAP", {1, 2, 3}) + Marks("FONT", {1, 2}) + Marks("MENU", {5, 6}) + Marks("TEXT", {10, 11, 12}),
+              "UUu"
+              "Uu"
+              "Uu"
+              "UuU");
 }
 
 }  // namespace

@@ -350,7 +350,8 @@ TEST(ProjectDbTest, ThinningMarksAgainFollowTheNewListAndRepairOddMarks) {
     ProjectModel& m = f.model();
     const auto marks = [&](const char* table, std::initializer_list<std::uint32_t> ids) {
         std::vector<std::optional<bool>> got;
-        for (const std::uint32_t id : ids) got.push_back(m.GetUnusedMark(table, id));
+        for (const std::uint32_t id : ids)
+            got.push_back(m.GetUnusedMark(table, id));
         return got;
     };
     const std::uint32_t first[] = {2, 0};
@@ -373,7 +374,8 @@ TEST(ProjectDbTest, ThinningMarksAgainFollowTheNewListAndRepairOddMarks) {
     ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT quote(unused) FROM texts ORDER BY id, language", -1, &st, nullptr),
               SQLITE_OK);
     std::string stored;
-    while (sqlite3_step(st) == SQLITE_ROW) stored += reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    while (sqlite3_step(st) == SQLITE_ROW)
+        stored += reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
     sqlite3_finalize(st);
     sqlite3_close(db);
     EXPECT_EQ(stored, "1100");
@@ -560,7 +562,8 @@ TEST(ProjectDbTest, AReadBracketSeesOneStateAndLetsChangesThrough) {
     EXPECT_EQ(m.wtext_add_string2(40000, u"Neu"), 1) << m.lastError();
     LangTextRecord text;
     bool found = false;
-    for (int first = 1; m.GetDefaultLangText(first, text) == 0; first = 0) found = found || text.textId() == 40000;
+    for (int first = 1; m.GetDefaultLangText(first, text) == 0; first = 0)
+        found = found || text.textId() == 40000;
     EXPECT_TRUE(found);
     EXPECT_EQ(m.EndRead(), 1);
     bool foundByOther = false;
@@ -720,7 +723,8 @@ TEST(ProjectDbTest, DataPointLookUpsAfterTheEnumerationFollowEveryChangeOfTheTab
         EXPECT_EQ(m->BeginRead(), 1);
         DataPointRecord r;
         int n = 0;
-        for (int first = 1; m->GetDataPoint(first, r) == kDelivered; first = 0) ++n;
+        for (int first = 1; m->GetDataPoint(first, r) == kDelivered; first = 0)
+            ++n;
         EXPECT_EQ(m->EndRead(), 1);
         return n;
     };

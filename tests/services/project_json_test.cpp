@@ -373,7 +373,8 @@ TEST(ProjectJsonTest, TheStreamingExportWritesTheDocumentOfTheWholeModel) {
         for (const JsonDefaults defaults : {JsonDefaults::Keep, JsonDefaults::Omit}) {
             const Streamed streamed = StreamedJson(f.model(), defaults);
             EXPECT_EQ(streamed.text, ProjectToJson(*data, defaults));
-            for (const std::size_t chunk : streamed.chunks) EXPECT_LE(chunk, std::size_t{1} << 17);
+            for (const std::size_t chunk : streamed.chunks)
+                EXPECT_LE(chunk, std::size_t{1} << 17);
         }
     }
 }

@@ -5,10 +5,10 @@
 
 #include "app/tarvik_app.h"
 #include "image/image_fixture.h"
-#include "support/decoded_texts.h"
 #include "plant/logid_table.h"
 #include "platform/text.h"
 #include "services/project_model.h"
+#include "support/decoded_texts.h"
 #include "texts/multilanguage_id_table.h"
 #include "ui/log_model.h"
 

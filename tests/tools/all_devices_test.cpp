@@ -2,8 +2,8 @@
 // marked with its device, the images byte for byte those of single runs, and
 // the worst exit code.
 #include "run/all_devices.h"
-#include "tool_run.h"
 #include "services/scoped_env.h"
+#include "tool_run.h"
 
 #include <nlohmann/json.hpp>
 

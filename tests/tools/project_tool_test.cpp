@@ -292,21 +292,23 @@ std::string LargeProjectJson(int points, const std::string& middle = {}) {
   "dataPoints": [
 )";
     for (int i = 1; i <= points; ++i) {
-        json += i == points / 2 && !middle.empty()
-                    ? middle
-                    : fmt::format(R"(    {{"id": {}, "name": "DP{:06}", "description": "Punkt {} \u00d6l", "type": 16, )"
-                                  R"("device": 2, "unit": "\u00b0C", "argA": "D{}"}})",
-                                  i, i, i, i * 2);
+        json +=
+            i == points / 2 && !middle.empty()
+                ? middle
+                : fmt::format(R"(    {{"id": {}, "name": "DP{:06}", "description": "Punkt {} \u00d6l", "type": 16, )"
+                              R"("device": 2, "unit": "\u00b0C", "argA": "D{}"}})",
+                              i, i, i, i * 2);
         json += i < points ? ",\n" : "\n  ],\n  \"texts\": [\n";
     }
     for (int t = 1; t <= points / 4; ++t) {
-        json += fmt::format(R"(    {{"id": {0}, "texts": {{"1031": "Text {0}", "1033": "Text {0} en", "1036": "Texte {0}"}}}})",
-                            t);
+        json += fmt::format(
+            R"(    {{"id": {0}, "texts": {{"1031": "Text {0}", "1033": "Text {0} en", "1036": "Texte {0}"}}}})", t);
         json += t < points / 4 ? ",\n" : "\n  ],\n  \"masks\": [\n";
     }
     for (int m = 0; m < points / 500; ++m) {
-        json += fmt::format(R"(    {{"name": "MASK_{:04}", "id": {}, "fields": {{"width": 320, "caption": 1}}, "elements": [)", m,
-                            10000 + m * 100);
+        json += fmt::format(
+            R"(    {{"name": "MASK_{:04}", "id": {}, "fields": {{"width": 320, "caption": 1}}, "elements": [)", m,
+            10000 + m * 100);
         for (int f = 1; f <= 50; ++f) {
             json += fmt::format(R"({{"field": {}, "id": {}, "type": 17, "x": {}}}{})", f, 10000 + m * 100 + f, f * 4,
                                 f < 50 ? ", " : "");
@@ -336,8 +338,8 @@ TEST(ProjectToolTest, ALargeProjectImportsRecordByRecordFromAFileAndStandardInpu
     ASSERT_EQ(fromStdin.nExit, 0) << fromStdin.strErr;
     EXPECT_EQ(Tool(dir, "export '" + (dir / "b").string() + "' -").strOut, expected);
     const std::string tool = std::string(TARVIK_BINARY_DIR) + "/tools/tarvik-project/tarvik-project";
-    ASSERT_EQ(std::system(("cat '" + file.string() + "' | " + tool + " import - '" + (dir / "c").string() + "'").c_str()),
-              0);
+    ASSERT_EQ(
+        std::system(("cat '" + file.string() + "' | " + tool + " import - '" + (dir / "c").string() + "'").c_str()), 0);
     EXPECT_EQ(Tool(dir, "export '" + (dir / "c").string() + "' -").strOut, expected);
     EXPECT_EQ(Tool(dir, "check '" + (dir / "c").string() + "'").nExit, 0);
 }
@@ -493,7 +495,8 @@ TEST(ProjectToolTest, TheTablesAnswerForTheUniqueKeysAsTheModelInMemoryDoes) {
 // The names in a folder.
 std::vector<std::string> NamesIn(const std::filesystem::path& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -524,9 +527,8 @@ TEST(ProjectToolTest, AFailedExportLeavesThePreviousFile) {
                                   "': " + std::strerror(ENOENT) + "\n");
 
     if (std::filesystem::exists("/dev/full")) {
-        const int full = std::system(("'" + tool + "' export '" + device + "' - >/dev/full 2>'" +
-                                      (dir / "err.txt").string() + "'")
-                                         .c_str());
+        const int full = std::system(
+            ("'" + tool + "' export '" + device + "' - >/dev/full 2>'" + (dir / "err.txt").string() + "'").c_str());
         EXPECT_TRUE(WIFEXITED(full) && WEXITSTATUS(full) == 1) << full;
         EXPECT_EQ(test::readBytes(dir / "err.txt"),
                   std::string("tarvik-project: cannot write standard output: ") + std::strerror(ENOSPC) + "\n");
@@ -549,8 +551,8 @@ TEST(ProjectToolTest, AFailedExportLeavesThePreviousFile) {
                                 "UPDATE texts SET text = X'41FF' WHERE id = 3 AND language = 1033"));
     const Outcome noUtf8 = Tool(dir, "export '" + device + "' '" + out.string() + "'");
     EXPECT_EQ(noUtf8.nExit, 1);
-    EXPECT_EQ(noUtf8.strErr, "tarvik-project: cannot export '" + device +
-                                 "': $.texts[2]: invalid UTF-8 byte at index 1: 0xFF\n");
+    EXPECT_EQ(noUtf8.strErr,
+              "tarvik-project: cannot export '" + device + "': $.texts[2]: invalid UTF-8 byte at index 1: 0xFF\n");
     EXPECT_EQ(test::readBytes(out), "previous");
     EXPECT_EQ(NamesIn(dir / "out"), std::vector<std::string>{"project.json"});
 }

@@ -9,8 +9,8 @@
 #include "export/project_lint.h"
 #include "export/xliff.h"
 #include "platform/fs.h"
-#include "services/download_list.h"
 #include "platform/std_streams.h"
+#include "services/download_list.h"
 #include "services/project_json.h"
 #include "services/project_model.h"
 
@@ -63,7 +63,8 @@ constexpr std::uint64_t kMaxImportBytes = 1ull << 30;
 // larger than an import reads.
 std::optional<std::string> refusedUnread(const std::string& file) {
     const std::optional<FileSystem::Status> status = FileSystem::instance().status(file);
-    if (status && !status->bRegular) return fmt::format("cannot read '{}': not a regular file", file);
+    if (status && !status->bRegular)
+        return fmt::format("cannot read '{}': not a regular file", file);
     if (status && status->nSize > kMaxImportBytes) {
         return fmt::format("'{}' holds {} bytes; an import reads at most {} bytes (1 GiB)", file, status->nSize,
                            kMaxImportBytes);
@@ -112,7 +113,8 @@ class ImportInput final : public JsonInput {
 public:
     // The opened input, or nothing with the reason.
     static std::unique_ptr<ImportInput> open(const std::string& file, std::string& reason) {
-        if (file == "-") return std::unique_ptr<ImportInput>(new ImportInput(file, STDIN_FILENO));
+        if (file == "-")
+            return std::unique_ptr<ImportInput>(new ImportInput(file, STDIN_FILENO));
         if (const auto refused = refusedUnread(file)) {
             reason = *refused;
             return nullptr;
@@ -124,20 +126,24 @@ public:
         if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             const char* why = !path ? std::strerror(ENOENT) : fd < 0 ? std::strerror(errno) : "not a regular file";
             reason = fmt::format("cannot read '{}': {}", file, why);
-            if (fd >= 0) ::close(fd);
+            if (fd >= 0)
+                ::close(fd);
             return nullptr;
         }
         return std::unique_ptr<ImportInput>(new ImportInput(file, fd));
     }
     ~ImportInput() override {
-        if (m_fd != STDIN_FILENO) ::close(m_fd);
+        if (m_fd != STDIN_FILENO)
+            ::close(m_fd);
     }
 
     std::string_view next() override {
-        if (!m_strFailure.empty()) return {};
+        if (!m_strFailure.empty())
+            return {};
         for (;;) {
             const ssize_t n = ::read(m_fd, m_buffer.data(), m_buffer.size());
-            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno == EINTR)
+                continue;
             if (n < 0 && errno == EAGAIN) {  // standard input left non-blocking by whoever gave it
                 pollfd wait{m_fd, POLLIN, 0};
                 ::poll(&wait, 1, -1);
@@ -150,8 +156,8 @@ public:
             }
             m_nRead += static_cast<std::uint64_t>(n);
             if (m_strFile == "-" && m_nRead > kMaxImportBytes) {
-                m_strFailure = fmt::format(
-                    "standard input holds more than {} bytes (1 GiB), the most an import reads", kMaxImportBytes);
+                m_strFailure = fmt::format("standard input holds more than {} bytes (1 GiB), the most an import reads",
+                                           kMaxImportBytes);
                 return {};
             }
             return std::string_view(m_buffer.data(), static_cast<std::size_t>(n));
@@ -267,13 +273,15 @@ int import(const std::string& jsonFile, const std::string& folder) {
 bool writeAllTo(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n < 0 && errno == EAGAIN) {  // standard output left non-blocking by whoever gave it
             pollfd wait{fd, POLLOUT, 0};
             ::poll(&wait, 1, -1);
             continue;
         }
-        if (n < 0) return false;
+        if (n < 0)
+            return false;
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
@@ -434,8 +442,8 @@ int texts(const std::vector<std::string>& args) {
         language = LanguageCodeOf(args[4]);
         if (!language) {
             PrintTo(stderr,
-                       "tarvik-project: unknown language '{}' (a language code such as 1033 or a tag such as en-US)\n",
-                       args[4]);
+                    "tarvik-project: unknown language '{}' (a language code such as 1033 or a tag such as en-US)\n",
+                    args[4]);
             return 2;
         }
     }
