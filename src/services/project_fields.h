@@ -56,6 +56,9 @@ struct Field {
     std::size_t nWidth = 0;          // a text's bytes in the record, its end mark included (0: nMaxChars + 1)
     using Member = M;
 };
+// The row's types from its member (spelled out for compilers without the deduction of aggregates).
+template <typename R, typename M, typename... Rest>
+Field(const char*, const char*, M R::*, Rest...) -> Field<R, M>;
 
 template <typename M>
 inline constexpr bool kTextMember = std::is_same_v<M, std::string> || std::is_same_v<M, std::string_view>;

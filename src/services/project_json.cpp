@@ -255,9 +255,9 @@ template <typename IO, typename T>
 requires std::is_same_v<std::remove_const_t<T>, ProjectText>
 void Mapping(IO& io, T& x) {
     using P = ProjectText;
-    io.field(Field{.pszKey = "id", .pszColumn = "id", .member = &P::nId, .bRequired = true}, x.nId);
-    io.field(Field{.pszKey = "logicalId", .pszColumn = "logical_id", .member = &P::nLogicalId}, x.nLogicalId);
-    io.field(Field{.pszKey = "unused", .pszColumn = "unused", .member = &P::bUnused}, x.bUnused);
+    io.field(Field<P, decltype(P::nId)>{.pszKey = "id", .pszColumn = "id", .member = &P::nId, .bRequired = true}, x.nId);
+    io.field(Field<P, decltype(P::nLogicalId)>{.pszKey = "logicalId", .pszColumn = "logical_id", .member = &P::nLogicalId}, x.nLogicalId);
+    io.field(Field<P, decltype(P::bUnused)>{.pszKey = "unused", .pszColumn = "unused", .member = &P::bUnused}, x.bUnused);
     io.languages("texts", x.mapTexts);
 }
 
@@ -364,7 +364,8 @@ P readRecord(const Json& v, const std::string& p) {
     const std::vector<const char*>& keys = KeysOf<P>().keys;
     if (!v.is_object())
         fault(p, "an object is expected");
-    for (const auto& [key, value] : v.items()) {
+    for (auto it = v.begin(); it != v.end(); ++it) {
+        const std::string& key = it.key();
         if (std::none_of(keys.begin(), keys.end(), [&](const char* k) { return key == k; })) {
             fault(at(p, key), "no such field");
         }
