@@ -120,13 +120,6 @@ std::vector<std::string> CaseNames() {
     return names;
 }
 
-std::string ReplacedAll(std::string text, const std::string& from, const std::string& to) {
-    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
-        text.replace(at, from.size(), to);
-    }
-    return text;
-}
-
 // The text dump with only the decoded fields of the record types named, or without those of the
 // types left out (the header facts, the record table, the warnings and the result stay).
 std::string OnlyRecords(const std::string& dump, const std::set<std::string>& records,
@@ -268,18 +261,9 @@ class GoldenTest : public ::testing::TestWithParam<std::string> {};
 TEST_P(GoldenTest, RunMatchesTheReviewedText) {
     const fs::path source = kGolden / GetParam();
     const CaseOptions options = ReadOptions(source);
-    TempDir dir;
-    fs::create_directories(dir / "env" / "config" / "KestaSoft");
-    fs::create_directories(dir / "env" / "run");
-    dir.write("env/config/KestaSoft/registry.ini",
-              "[SOFTWARE\\KestaSoft]\nPATH=" TARVIK_SOURCE_DIR "/share\nDEVICE=" TARVIK_BINARY_DIR "/drivers/bin\n");
-    const auto shell = [&](const std::string& command) {
-        const std::string env = "XDG_CONFIG_HOME=" + ShellQuoted((dir / "env" / "config").string()) +
-                                " XDG_RUNTIME_DIR=" + ShellQuoted((dir / "env" / "run").string()) +
-                                " SOURCE_DATE_EPOCH=1700000000 LC_ALL=C.UTF-8";
-        return RunProgram({"sh", "-c", "cd " + ShellQuoted(dir.path().string()) + " && " + env + " " + command},
-                          dir / "env");
-    };
+    const RunFolder folder;
+    const TempDir& dir = folder.Dir();
+    const auto shell = [&](const std::string& command) { return folder.Shell(command); };
 
     // The project folder: the example's, or Project.Set of the case (a plain one without) and
     // the device folder Panel1 from the case's folder device/ (without them: Device.Set and
@@ -328,11 +312,7 @@ TEST_P(GoldenTest, RunMatchesTheReviewedText) {
         shell(ShellQuoted(kTarvikProject) + " import " + ShellQuoted(device + "/project.json") + " " + device);
     ASSERT_EQ(imported.nExit, 0) << imported.strErr;
 
-    const auto normalised = [&](std::string text) {
-        text = ReplacedAll(std::move(text), dir.path().string(), "$CASE");
-        text = ReplacedAll(std::move(text), TARVIK_BINARY_DIR, "$BUILD");
-        return ReplacedAll(std::move(text), TARVIK_SOURCE_DIR, "$SOURCE");
-    };
+    const auto normalised = [&](std::string text) { return folder.Normalised(std::move(text)); };
     const ProcessResult run =
         shell(ShellQuoted(kTarvik) + " --console -f " + ShellQuoted(device + "/resource/resourc.res"));
     std::string actual =

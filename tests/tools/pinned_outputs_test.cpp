@@ -29,14 +29,6 @@ namespace fs = std::filesystem;
 const fs::path kPinned = fs::path(TARVIK_SOURCE_DIR) / "tests" / "tools" / "pinned";
 const fs::path kExample = fs::path(TARVIK_SOURCE_DIR) / "examples" / "Kesselhaus";
 
-// Every occurrence of `from` in `text` replaced by `to`.
-std::string ReplacedAll(std::string text, const std::string& from, const std::string& to) {
-    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
-        text.replace(at, from.size(), to);
-    }
-    return text;
-}
-
 // The first line where two texts differ, for the failure message.
 std::string FirstDifference(const std::string& expected, const std::string& actual) {
     const std::vector<std::string> a = Lines(expected);
@@ -56,27 +48,15 @@ std::string FirstDifference(const std::string& expected, const std::string& actu
 class PinnedRun {
 public:
     PinnedRun() {
-        fs::create_directories(m_dir / "env" / "config" / "KestaSoft");
-        fs::create_directories(m_dir / "env" / "run");
-        fs::create_directories(m_dir / "opc");
-        m_dir.write("env/config/KestaSoft/registry.ini",
-                    "[SOFTWARE\\KestaSoft]\nPATH=" TARVIK_SOURCE_DIR "/share\nDEVICE=" TARVIK_BINARY_DIR
-                    "/drivers/bin\n"
-                    "[SOFTWARE\\morvin anlagensteuerungen GmbH\\KestaCANOPCDACE and KestaCANOPCAECE\\Configuration]\n"
-                    "FileName=" +
-                        (m_dir / "opc" / "KestaCanOPC.txt").string() + "\n");
+        fs::create_directories(Dir() / "opc");
+        m_run.AppendToRegistry(
+            "[SOFTWARE\\morvin anlagensteuerungen GmbH\\KestaCANOPCDACE and KestaCANOPCAECE\\Configuration]\n"
+            "FileName=" +
+            (Dir() / "opc" / "KestaCanOPC.txt").string() + "\n");
     }
 
-    const TempDir& Dir() const { return m_dir; }
-
-    // A shell command run in the case's folder with the suite's settings of the case and the fixed time.
-    ProcessResult Shell(const std::string& command) const {
-        const std::string env = "XDG_CONFIG_HOME=" + ShellQuoted((m_dir / "env" / "config").string()) +
-                                " XDG_RUNTIME_DIR=" + ShellQuoted((m_dir / "env" / "run").string()) +
-                                " SOURCE_DATE_EPOCH=1700000000 LC_ALL=C.UTF-8";
-        return RunProgram({"sh", "-c", "cd " + ShellQuoted(m_dir.path().string()) + " && " + env + " " + command},
-                          m_dir.path() / "env");
-    }
+    const TempDir& Dir() const { return m_run.Dir(); }
+    ProcessResult Shell(const std::string& command) const { return m_run.Shell(command); }
 
     // Compiles `device` (relative to the case's folder, so that the image holds no temporary path)
     // and collects every output into `m_outputs` under the file names of the pinned copies.
@@ -86,15 +66,15 @@ public:
         m_outputs.push_back(
             {"console.txt", Normalised("exit code " + std::to_string(run.nExit) + "\n--- standard output\n" +
                                        run.strOut + "--- standard error\n" + run.strErr)});
-        const fs::path folder = m_dir / device;
+        const fs::path folder = Dir() / device;
         Collect("resourc.res", folder / "Resource" / "resourc.res", false);
         Collect("download.txt", folder / "Resource" / "download.txt", true);
         Collect("KestaCanOPC.txt", folder / "Resource" / "KestaCanOPC.txt", true);
-        Collect("opc-copy.txt", m_dir / "opc" / "KestaCanOPC.txt", true);
+        Collect("opc-copy.txt", Dir() / "opc" / "KestaCanOPC.txt", true);
         Collect("xref_fnt.txt", folder / "xref_fnt.txt", true);
         Collect("xref_txt.txt", folder / "xref_txt.txt", true);
         Collect("Device.Set", folder / "Device.Set", true);
-        Collect("Tarvik.SET", m_dir / "env" / "config" / "KestaSoft" / "Tarvik.SET", true);
+        Collect("Tarvik.SET", m_run.SettingsFolder() / "Tarvik.SET", true);
         const ProcessResult dump =
             Shell(ShellQuoted(kTarvikDump) + " --json " + ShellQuoted(device + "/Resource/resourc.res"));
         EXPECT_EQ(dump.nExit, 0) << dump.strErr;
@@ -148,12 +128,7 @@ private:
         std::string strBytes;
     };
 
-    // Text with the folders of this machine named by placeholders.
-    std::string Normalised(std::string text) const {
-        text = ReplacedAll(std::move(text), m_dir.path().string(), "$CASE");
-        text = ReplacedAll(std::move(text), TARVIK_BINARY_DIR, "$BUILD");
-        return ReplacedAll(std::move(text), TARVIK_SOURCE_DIR, "$SOURCE");
-    }
+    std::string Normalised(std::string text) const { return m_run.Normalised(std::move(text)); }
 
     void Collect(const std::string& name, const fs::path& file, bool text) {
         if (fs::exists(file)) {
@@ -161,7 +136,7 @@ private:
         }
     }
 
-    TempDir m_dir;
+    RunFolder m_run;
     std::vector<Output> m_outputs;
 };
 

@@ -67,6 +67,56 @@ inline std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
+// Every occurrence of `from` in `text` replaced by `to`.
+inline std::string ReplacedAll(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+// A temporary folder in which the programs run as the suite starts them, for whole runs
+// that are compared with reviewed texts: the suite's settings folder of its own
+// (registry.ini naming the share folder and the sample plug-ins),
+// a window-message folder, a fixed generation time and locale, and the folder as the
+// working folder (so a relative -f keeps temporary paths out of the image).
+class RunFolder {
+public:
+    RunFolder() {
+        std::filesystem::create_directories(m_dir / "env" / "run");
+        m_dir.write("env/config/KestaSoft/registry.ini", "[SOFTWARE\\KestaSoft]\nPATH=" TARVIK_SOURCE_DIR
+                                                         "/share\nDEVICE=" TARVIK_BINARY_DIR "/drivers/bin\n");
+    }
+
+    // Further sections and values of the suite's settings.
+    void AppendToRegistry(const std::string& lines) const {
+        const std::filesystem::path file = SettingsFolder() / "registry.ini";
+        m_dir.write("env/config/KestaSoft/registry.ini", readBytes(file) + lines);
+    }
+
+    const TempDir& Dir() const { return m_dir; }
+    std::filesystem::path SettingsFolder() const { return m_dir / "env" / "config" / "KestaSoft"; }
+
+    // A shell command run in the folder with the suite's settings, the fixed time and locale.
+    ProcessResult Shell(const std::string& command) const {
+        const std::string env = "XDG_CONFIG_HOME=" + ShellQuoted((m_dir / "env" / "config").string()) +
+                                " XDG_RUNTIME_DIR=" + ShellQuoted((m_dir / "env" / "run").string()) +
+                                " SOURCE_DATE_EPOCH=1700000000 LC_ALL=C.UTF-8";
+        return RunProgram({"sh", "-c", "cd " + ShellQuoted(m_dir.path().string()) + " && " + env + " " + command},
+                          m_dir.path() / "env");
+    }
+
+    // Text with the folders of this machine named by placeholders ($CASE, $BUILD, $SOURCE).
+    std::string Normalised(std::string text) const {
+        text = ReplacedAll(std::move(text), m_dir.path().string(), "$CASE");
+        text = ReplacedAll(std::move(text), TARVIK_BINARY_DIR, "$BUILD");
+        return ReplacedAll(std::move(text), TARVIK_SOURCE_DIR, "$SOURCE");
+    }
+
+private:
+    TempDir m_dir;
+};
+
 // The example project Kesselhaus in a temporary folder with the devices named
 // (each a copy of Panel1 unless it is Panel1), their databases imported.
 class ExampleProject {
