@@ -8,6 +8,7 @@
 #include "masks/element_factory.h"
 #include "masks/element_references.h"
 #include "masks/msk_background.h"
+#include "masks/msk_fields.h"
 #include "plant/logid_table.h"
 #include "services/localisation.h"
 #include "services/project_model.h"
@@ -112,14 +113,14 @@ struct CMaskReader::KnownIds {
             Report(nStringId);
         }
     }
-    // The format text, checked only for data points of type 0x400 or 0x200.
+    // The format text, checked only for data points of a type that shows one (a date, a time).
     void Format(std::uint32_t dataPointId, std::uint32_t formatId, int nStringId) const {
         DPFields fields;
         if (pProject->GetDPFields(dataPointId, fields) == 0) {
             return;
         }
         const std::uint16_t type = fields.dataType();
-        if ((type == 0x400 || type == 0x200) && texts.count(formatId) == 0) {
+        if (msk::ShowsFormatText(type) && texts.count(formatId) == 0) {
             Report(nStringId);
         }
     }

@@ -28,6 +28,13 @@ inline std::uint32_t PlusOffsetAlways(const CTarvikApp& app, ResKind kind, std::
     return id + app.Offset(kind);
 }
 
+// The data point types whose value a format text shows: a date and a time.
+inline constexpr std::uint16_t kDataTypeDate = 0x400;  // its built-in default format 32775 (0x8007)
+inline constexpr std::uint16_t kDataTypeTime = 0x200;  // its built-in default format 32785 (0x8011)
+constexpr bool ShowsFormatText(std::uint16_t dataType) {
+    return dataType == kDataTypeDate || dataType == kDataTypeTime;
+}
+
 inline bool IsTrueType(CTarvikApp& app, std::uint32_t fontId) {
     return app.Project().IsTrueTypeFont(fontId) != 0;
 }

@@ -22,10 +22,8 @@ using msk::StyleBits;
 constexpr int kLabelAsStaticLabel = 10126;  // "Es wurde versucht, einen Label typ als StaticLabel zu verwenden!"
 constexpr std::int32_t kLabelAsStaticLabelCode = 28;
 
-constexpr std::uint16_t kDataTypeFloat = 0x400;
-constexpr std::uint16_t kDataTypeDate = 0x200;
-constexpr std::uint32_t kDefaultFloatFormat = 32775;  // 0x8007
-constexpr std::uint32_t kDefaultDateFormat = 32785;   // 0x8011
+constexpr std::uint32_t kDefaultDateFormat = 32775;  // 0x8007, of a date data point
+constexpr std::uint32_t kDefaultTimeFormat = 32785;  // 0x8011, of a time data point
 
 constexpr std::string_view kUnknownDataPoint = "UNKNOWN DP";
 
@@ -52,13 +50,13 @@ std::uint32_t FormatTextId(CTarvikApp& app, std::uint32_t dataPointId, std::uint
         return 0;
     }
     const std::uint16_t type = app.Project().GetDataPointType(dataPointId);
-    if (type != kDataTypeFloat && type != kDataTypeDate) {
+    if (!msk::ShowsFormatText(type)) {
         return 0;
     }
     if (formatId != 0) {
         return formatId;  // as it stands, no offset
     }
-    return type == kDataTypeFloat ? kDefaultFloatFormat : kDefaultDateFormat;
+    return type == msk::kDataTypeDate ? kDefaultDateFormat : kDefaultTimeFormat;
 }
 
 int CMSKLabel::FillRecord(const ElementIn& s, RecordOut& w) {
