@@ -2,6 +2,8 @@
 // element_references.h. Each type's rows stand in the order the compiler checks them.
 #include "masks/element_references.h"
 
+#include "masks/msk_fields.h"
+
 #include <algorithm>
 #include <array>
 #include <initializer_list>
@@ -84,10 +86,6 @@ bool KindIn(E e, std::initializer_list<std::uint32_t> kinds) {
 bool Set(E e, const char* field) {
     return e.Field(field) != 0;
 }
-// A key's or touch key's function that works on a data point (the function code beside it).
-bool DataPointFunction(std::int64_t function, std::int64_t code) {
-    return (function == 10 && (code == 35 || code == 36 || code == 43)) || function == 12;
-}
 
 // clang-format off
 constexpr ElementReference kRows[] = {
@@ -131,7 +129,7 @@ constexpr ElementReference kRows[] = {
     {kElementKey, "followUpMask", R::Mask, true, [](E e) { return KindIn(e, {1, 2}); }, 0, 0, kKeyFollowUpMask},
     {kElementKey, "dataPoint", R::DataPoint, false, nullptr, kFw, 0, kKeyDataPoint},
     {kElementKey, "functionDataPoint", R::DataPoint, false,
-     [](E e) { return DataPointFunction(e.Kind(), e.Field("functionCode")); }, 0, 0, kKeyDataPoint},
+     [](E e) { return msk::WorksOnDataPoint(e.Kind(), e.Field("functionCode")); }, 0, 0, kKeyDataPoint},
     // 5 bar graph
     {kElementBarGraph, "font", R::Font, true, [](E e) { return Set(e, "fontSwitch"); }, 0, 0, kBarFont},
     {kElementBarGraph, "dataPoint", R::DataPoint, true, nullptr, 0, 0, kBarDataPoint},
@@ -182,7 +180,7 @@ constexpr ElementReference kRows[] = {
     {kElementTouchKey, "followUpMask", R::Mask, true, [](E e) { return e.Field("function") == 1 || e.Field("function") == 2; },
      0, 0, kTouchFollowUpMask},
     {kElementTouchKey, "dataPoint", R::DataPoint, false,
-     [](E e) { return DataPointFunction(e.Field("function"), e.Field("functionCode")); }, 0, 0, kTouchDataPoint},
+     [](E e) { return msk::WorksOnDataPoint(e.Field("function"), e.Field("functionCode")); }, 0, 0, kTouchDataPoint},
     {kElementTouchKey, "visibilityDataPoint", R::DataPoint, false, [](E e) { return KindIn(e, {0, 4, 1}); }, kFw, 0,
      kTouchDataPoint},
     {kElementTouchKey, "operableDataPoint", R::DataPoint, false, nullptr, kFw, 0, kTouchDataPoint},

@@ -28,6 +28,16 @@ inline std::uint32_t PlusOffsetAlways(const CTarvikApp& app, ResKind kind, std::
     return id + app.Offset(kind);
 }
 
+// The functions of a key and a touch key that work on a data point: function 10 with the
+// function code 35, 36 or 43 (increment / decrement by a value), and the recipe function 12.
+inline constexpr std::uint32_t kFunctionDataPoint = 10;
+inline constexpr std::uint32_t kFunctionRecipe = 12;  // Level0 nTyp 12
+inline constexpr std::uint8_t kOperatorIncDec = 43;   // the function code of an increment / decrement by a value
+constexpr bool WorksOnDataPoint(std::int64_t function, std::int64_t code) {
+    return (function == kFunctionDataPoint && (code == 35 || code == 36 || code == kOperatorIncDec)) ||
+           function == kFunctionRecipe;
+}
+
 // The data point types whose value a format text shows: a date and a time.
 inline constexpr std::uint16_t kDataTypeDate = 0x400;  // its built-in default format 32775 (0x8007)
 inline constexpr std::uint16_t kDataTypeTime = 0x200;  // its built-in default format 32785 (0x8011)

@@ -17,9 +17,9 @@ using msk::StyleBits;
 
 namespace {
 
-constexpr std::uint32_t kFunctionRecipe = 12;  // key and touch key function: recipe (Level0 nTyp 12)
-constexpr std::uint32_t kFunctionDataPoint = 10;
-constexpr std::uint8_t kOperatorIncDec = 43;  // the function code of an increment / decrement by a value
+using msk::kFunctionDataPoint;
+using msk::kFunctionRecipe;
+using msk::kOperatorIncDec;
 
 constexpr std::uint32_t kListDateColumn = 0x01;
 constexpr std::uint32_t kListTimeColumn = 0x02;
@@ -214,10 +214,7 @@ int CMSKTouchKey::FillRecord(const ElementIn& s, RecordOut& w) {
     const bool bBitmaps = kind == 0 || kind == 4;
     const bool bTexts = kind == 1;
     const bool bVisibility = kind != 3;
-    const bool bDataPointCondition =
-        ((function == kFunctionDataPoint && (code == 35 || code == 36 || code == kOperatorIncDec)) ||
-         function == kFunctionRecipe) &&
-        dataPoint != 0;
+    const bool bDataPointCondition = msk::WorksOnDataPoint(function, code) && dataPoint != 0;
     const bool bIncDec = function == kFunctionDataPoint && code == kOperatorIncDec && dataPoint != 0;
     const bool bFont = !bBitmaps && kind != 3;
     if (bFont) {
