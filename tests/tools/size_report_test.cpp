@@ -265,10 +265,29 @@ TEST_F(ExampleSizeTest, BudgetsKeptAndABadBudgetFile) {
     EXPECT_EQ(missing.nExit, 2);
     EXPECT_NE(missing.strErr.find("cannot be read"), std::string::npos) << missing.strErr;
 
-    const test::ProcessResult unwritable = m_project.Compile(
-        "Panel1", {"--console", "--size-report", (m_project.Dir() / "no" / "such" / "folder" / "r.json").string()});
+    const fs::path blocker = m_project.Dir().write("blocker", "a file, not a folder");
+    const test::ProcessResult unwritable =
+        m_project.Compile("Panel1", {"--console", "--size-report", (blocker / "r.json").string()});
     EXPECT_EQ(unwritable.nExit, 2);
     EXPECT_NE(unwritable.strErr.find("RG0029"), std::string::npos) << unwritable.strErr;
+    // The reason follows in a progress line.
+    EXPECT_NE(unwritable.strOut.find("'" + blocker.string() + "' is not a folder"), std::string::npos)
+        << unwritable.strOut;
+    EXPECT_TRUE(fs::exists(m_project.ImageFile("Panel1")));
+}
+
+// The output files of a run make their missing folders, as --render does: the
+// size report with its page, and the SARIF log, in folders that were not there.
+TEST_F(ExampleSizeTest, OutputFilesMakeTheirMissingFolders) {
+    const fs::path report = m_project.Dir() / "out" / "sizes" / "r.json";
+    const fs::path sarif = m_project.Dir() / "out" / "logs" / "deeper" / "run.sarif";
+    const test::ProcessResult run = m_project.Compile(
+        "Panel1", {"--console", "--size-report", report.string(), "--sarif", sarif.string()});
+    EXPECT_EQ(run.nExit, 0) << run.strErr;
+    EXPECT_EQ(run.strErr, "");
+    EXPECT_TRUE(nlohmann::json::parse(test::readBytes(report), nullptr, false).is_object());
+    EXPECT_TRUE(fs::is_regular_file(fs::path(SizeReportHtmlPath(report.string()))));
+    EXPECT_TRUE(nlohmann::json::parse(test::readBytes(sarif), nullptr, false).is_object());
 }
 
 }  // namespace
