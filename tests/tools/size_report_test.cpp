@@ -5,6 +5,7 @@
 #include "tool_run.h"
 
 #include <nlohmann/json.hpp>
+#include <pugixml.hpp>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -158,6 +159,54 @@ TEST(SizeReportTest, HtmlEscapesNamesAndThePagePathFollowsTheReport) {
     EXPECT_EQ(html.find("<b>&"), std::string::npos);
     EXPECT_EQ(SizeReportHtmlPath("/x/report.json"), "/x/report.html");
     EXPECT_EQ(SizeReportHtmlPath("/x/report"), "/x/report.html");
+}
+
+// The page's picture: the image as one bar of its sections (with the image's own bytes after
+// them), and a bar per mask, bitmap, font and text table, the longest the group's largest;
+// past twelve items the rest share one bar. Each picture is well-formed SVG.
+TEST(SizeReportTest, ThePageDrawsTheSectionsAndEachGroupAsBars) {
+    SizeReport r;
+    r.nImageBytes = 1000;
+    r.sections = {SizeItem{8, 0, 0, 0, "masks", 500, 14}, SizeItem{4, 0, 0, 0, "fonts", 300, 1}};
+    for (std::uint32_t i = 0; i < 14; ++i) {
+        r.masks.push_back(SizeItem{8, 4000001 + i, 1 + i, 0, i == 0 ? "M<1>" : "M" + std::to_string(i + 1),
+                                   i == 0 ? 240u : 20u, 1});
+    }
+    r.fonts.push_back(SizeItem{4, 7000001, 1, 0, "a.fnt", 300, 1});
+    const std::string html = SizeReportHtml(r, "x.res");
+
+    // The image: 800 units, masks half of it, fonts 30 %, the rest the image's own.
+    EXPECT_NE(html.find("<rect x=\"0.0\" y=\"0\" width=\"400.0\" height=\"24\" fill=\"#2b7bd0\"><title>masks: 500 "
+                        "bytes (50.0 %)</title></rect>\n"
+                        "<rect x=\"400.0\" y=\"0\" width=\"240.0\" height=\"24\" fill=\"#e07b1f\"><title>fonts: 300 "
+                        "bytes (30.0 %)</title></rect>\n"
+                        "<rect x=\"640.0\" y=\"0\" width=\"160.0\" height=\"24\" fill=\"#e4e4e4\"><title>the "
+                        "image's own header and end: 200 bytes (20.0 %)</title></rect>\n"),
+              std::string::npos)
+        << html;
+    // The masks: 500 bytes over 490 units; the first 240 bytes, twelve drawn, two as others.
+    EXPECT_NE(html.find("<rect x=\"200\" y=\"1\" width=\"235.2\" height=\"14\" fill=\"#2b7bd0\"><title>M&lt;1&gt;: "
+                        "240 bytes (48.0 %)</title></rect>"),
+              std::string::npos)
+        << html;
+    EXPECT_NE(html.find(">2 others</text><rect x=\"200\" y=\"241\" width=\"39.2\""), std::string::npos) << html;
+    const std::size_t masks = html.find("<h2>Masks</h2>");
+    const std::string maskPicture = html.substr(masks, html.find("<table>", masks) - masks);
+    EXPECT_NE(maskPicture.find(">M12<"), std::string::npos) << maskPicture;
+    EXPECT_EQ(maskPicture.find(">M13<"), std::string::npos) << maskPicture;
+    EXPECT_NE(html.find("<title>a.fnt: 300 bytes (100.0 %)</title>"), std::string::npos) << html;
+
+    std::size_t pictures = 0;
+    for (std::size_t at = html.find("<svg "); at != std::string::npos; at = html.find("<svg ", at + 1)) {
+        const std::size_t end = html.find("</svg>", at);
+        ASSERT_NE(end, std::string::npos);
+        pugi::xml_document svg;
+        const pugi::xml_parse_result parsed = svg.load_string(html.substr(at, end + 6 - at).c_str());
+        EXPECT_TRUE(parsed) << parsed.description() << " in " << html.substr(at, 200);
+        EXPECT_STREQ(svg.first_child().attribute("xmlns").value(), "http://www.w3.org/2000/svg");
+        ++pictures;
+    }
+    EXPECT_EQ(pictures, 3u) << "the image, the masks, the fonts; no picture for an empty group";
 }
 
 class ExampleSizeTest : public ::testing::Test {
