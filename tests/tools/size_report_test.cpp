@@ -247,6 +247,41 @@ TEST_F(ExampleSizeTest, TheReportAddsUpToTheImage) {
     EXPECT_NE(html.find("Kessel16.fnt"), std::string::npos);
 }
 
+// The page of a real run opened in a real headless browser: it loads without a console message,
+// the browser reads each picture as SVG, and every file the page names exists (it names none: its
+// pictures are inline).
+TEST_F(ExampleSizeTest, ThePageLoadsInAHeadlessBrowser) {
+    const fs::path chromium = "/usr/bin/chromium";
+    if (!fs::exists(chromium)) {
+        GTEST_SKIP() << "chromium is not installed (scripts/setup.sh installs it)";
+    }
+    const test::ProcessResult run = m_project.Compile("Panel1", {"--console", "--size-report", Report().string()});
+    ASSERT_EQ(run.nExit, 0) << run.strErr;
+    const fs::path page = m_project.Dir() / "size.html";
+    const auto browser = test::RunProgram(
+        {"timeout", "120", chromium.string(), "--headless", "--no-sandbox", "--disable-gpu", "--enable-logging=stderr",
+         "--v=0", "--user-data-dir=" + (m_project.Dir() / "browser").string(), "--dump-dom", "file://" + page.string()},
+        m_project.Dir().path());
+    ASSERT_EQ(browser.nExit, 0) << browser.strErr;
+    EXPECT_EQ(browser.strErr.find(":CONSOLE"), std::string::npos) << browser.strErr;
+    // The DOM as the browser built it: the image's bar and one picture per group that has lines.
+    std::size_t pictures = 0;
+    for (std::size_t at = browser.strOut.find("<svg "); at != std::string::npos;
+         at = browser.strOut.find("<svg ", at + 1)) {
+        ++pictures;
+    }
+    EXPECT_EQ(pictures, 5u) << browser.strOut.substr(0, 2000);
+    EXPECT_NE(browser.strOut.find("<title>masks: "), std::string::npos);
+    const std::string html = test::readBytes(page);
+    for (const std::string attribute : {"src=\"", "href=\""}) {
+        for (std::size_t at = html.find(attribute); at != std::string::npos; at = html.find(attribute, at + 1)) {
+            const std::size_t start = at + attribute.size();
+            const std::string target = html.substr(start, html.find('"', start) - start);
+            EXPECT_TRUE(fs::exists(page.parent_path() / target)) << target;
+        }
+    }
+}
+
 // The report given a FIFO goes to its reader, and no page is put beside the
 // FIFO; given a symbolic link it goes into the file the link names.
 TEST_F(ExampleSizeTest, TheReportGoesIntoAFifoOrThroughALink) {
