@@ -533,9 +533,9 @@ private:
             std::string differences;
             for (std::size_t i = 0; i < used.size() && i < image->aColours.size(); ++i) {
                 if (used[i] && image->aColours[i] != (*palette)[i]) {
-                    differences += fmt::format("{}colour {} is {} in the file and {} on the panel",
-                                               differences.empty() ? "" : "; ", i, Hex(image->aColours[i]),
-                                               Hex((*palette)[i]));
+                    differences +=
+                        fmt::format("{}colour {} is {} in the file and {} on the panel",
+                                    differences.empty() ? "" : "; ", i, Hex(image->aColours[i]), Hex((*palette)[i]));
                 }
             }
             if (!differences.empty()) {

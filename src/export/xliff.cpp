@@ -104,7 +104,8 @@ TextUses FindTextUses(const ProjectData& data, const std::filesystem::path& devi
             }
             const std::string field =
                 r.nEntries > 1 ? fmt::format("{}[{}]", r.pszField, index) : std::string(r.pszField);
-            uses[id].push_back(fmt::format("mask '{}', element {} (ID {}), field {}", e.strMask, e.nField, e.nId, field));
+            uses[id].push_back(
+                fmt::format("mask '{}', element {} (ID {}), field {}", e.strMask, e.nField, e.nId, field));
         });
     }
     if (deviceFolder.empty()) {

@@ -315,9 +315,9 @@ std::string ImageBar(const SizeReport& report) {
     double x = 0.0;
     for (std::size_t i = 0; i < report.sections.size(); ++i) {
         const SizeItem& item = report.sections[i];
-        const double w = report.nImageBytes == 0 ? 0.0
-                                                 : kChartWidth * static_cast<double>(item.nBytes) /
-                                                       static_cast<double>(report.nImageBytes);
+        const double w = report.nImageBytes == 0
+                             ? 0.0
+                             : kChartWidth * static_cast<double>(item.nBytes) / static_cast<double>(report.nImageBytes);
         svg += fmt::format(
             "<rect x=\"{:.1f}\" y=\"0\" width=\"{:.1f}\" height=\"24\" fill=\"{}\"><title>{}: {} bytes ({:.1f} "
             "%)</title></rect>\n",
@@ -364,8 +364,8 @@ std::string ItemBars(std::string_view group, const std::vector<SizeItem>& items)
     std::uint64_t others = 0;
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (static_cast<int>(i) < kBarRows || items.size() == kBarRows + 1) {
-            bars.push_back({items[i].strName.empty() ? std::to_string(items[i].nId) : items[i].strName,
-                            items[i].nBytes});
+            bars.push_back(
+                {items[i].strName.empty() ? std::to_string(items[i].nId) : items[i].strName, items[i].nBytes});
         } else {
             others += items[i].nBytes;
         }

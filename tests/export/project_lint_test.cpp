@@ -209,10 +209,9 @@ test::BmpSpec Row(std::uint16_t bits, std::vector<std::uint8_t> pixels, std::vec
 // picture does not use, a device without a palette (or its file) and an 8-bit picture give nothing.
 TEST(ProjectLintTest, ABitmapWhosePanelColoursDifferFromItsOwn) {
     const test::BmpColour black{0, 0, 0}, white{255, 255, 255}, maroon{128, 0, 0}, red{255, 0, 0}, blue{0, 0, 255};
-    const std::vector<test::BmpColour> windows16 = {black, maroon, {0, 128, 0}, {128, 128, 0}, {0, 0, 128},
-                                                    {128, 0, 128}, {0, 128, 128}, {192, 192, 192}, {128, 128, 128},
-                                                    red, {0, 255, 0}, {255, 255, 0}, blue, {255, 0, 255},
-                                                    {0, 255, 255}, white};
+    const std::vector<test::BmpColour> windows16 = {
+        black,           maroon, {0, 128, 0}, {128, 128, 0}, {0, 0, 128}, {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
+        {128, 128, 128}, red,    {0, 255, 0}, {255, 255, 0}, blue,        {255, 0, 255}, {0, 255, 255}, white};
     const struct {
         const char* pszName;
         test::BmpSpec bmp;
@@ -230,8 +229,8 @@ TEST(ProjectLintTest, ABitmapWhosePanelColoursDifferFromItsOwn) {
          "bitmap 1 'logo.bmp' (4 bits per pixel) keeps its pixel values, which the panel shows in the device "
          "palette's first colours: colour 9 is #0000FF in the file and #FF0000 on the panel; colour 12 is #FFFFFF "
          "in the file and #0000FF on the panel"},
-        {"4 bits: the colours it does not use differ", Row(4, {0, 9}, {black, white, white, white, white, white, white, white, white, red}),
-         windows16, 16, nullptr},
+        {"4 bits: the colours it does not use differ",
+         Row(4, {0, 9}, {black, white, white, white, white, white, white, white, white, red}), windows16, 16, nullptr},
         {"8 bits: mapped by the run", Row(8, {0, 1}, {black, white}), windows16, 16, nullptr},
         {"no palette file", Row(1, {0, 1}, {black, white}), {}, 16, nullptr},
         {"a monochrome display: no palette", Row(1, {0, 1}, {black, white}), windows16, 1, nullptr},
@@ -244,11 +243,12 @@ TEST(ProjectLintTest, ABitmapWhosePanelColoursDifferFromItsOwn) {
             device.fixture.dir().write("Project/device/Hardware/Palette.pal", PaletteFile(c.palette));
         }
         if (c.colorDepth != 16) {
-            device.fixture.dir().write("Project/device/Hardware/Hardware.xml",
-                                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Hardware schema=\"1\" type=\"T\">\n"
-                                       "  <MaxResourceSize kb=\"512\"/>\n"
-                                       "  <Display graphic=\"yes\" width=\"320\" height=\"240\" colorDepth=\"" +
-                                           std::to_string(c.colorDepth) + "\"/>\n</Hardware>\n");
+            device.fixture.dir().write(
+                "Project/device/Hardware/Hardware.xml",
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Hardware schema=\"1\" type=\"T\">\n"
+                "  <MaxResourceSize kb=\"512\"/>\n"
+                "  <Display graphic=\"yes\" width=\"320\" height=\"240\" colorDepth=\"" +
+                    std::to_string(c.colorDepth) + "\"/>\n</Hardware>\n");
         }
         const std::vector<LintFinding> findings = device.Lint();
         if (c.pszMessage == nullptr) {

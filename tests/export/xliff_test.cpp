@@ -58,14 +58,16 @@ TEST(XliffTest, ExportNotesWhereATextIsUsed) {
     const TextUses uses = {{1, {"mask 'A', element 1 (ID 10), field text1", "alarm entry 2 (Alarm.adf, line 2)"}},
                            {7, {"menu 'm.mnu' (ID 1)"}}};
     const std::string xliff = ExportXliff(data, 1033, uses);
-    EXPECT_NE(xliff.find("<target state=\"translated\">Boiler &amp; pump &lt;1&gt;</target>\n"
-                         "        <note from=\"developer\">used by mask 'A', element 1 (ID 10), field text1; alarm entry 2 "
-                         "(Alarm.adf, line 2)</note>\n"
-                         "      </trans-unit>"),
-              std::string::npos)
+    EXPECT_NE(
+        xliff.find("<target state=\"translated\">Boiler &amp; pump &lt;1&gt;</target>\n"
+                   "        <note from=\"developer\">used by mask 'A', element 1 (ID 10), field text1; alarm entry 2 "
+                   "(Alarm.adf, line 2)</note>\n"
+                   "      </trans-unit>"),
+        std::string::npos)
         << xliff;
-    EXPECT_NE(xliff.find("<source>  Leer  </source>\n        <target state=\"needs-translation\" />\n      </trans-unit>"),
-              std::string::npos)
+    EXPECT_NE(
+        xliff.find("<source>  Leer  </source>\n        <target state=\"needs-translation\" />\n      </trans-unit>"),
+        std::string::npos)
         << xliff;
     EXPECT_EQ(xliff.find("m.mnu"), std::string::npos) << "a use of a text the project lacks";
 }
@@ -73,7 +75,8 @@ TEST(XliffTest, ExportNotesWhereATextIsUsed) {
 // The example's texts are used by its masks' elements (array fields with their entry), by the items of
 // its menu file and by the lines of its Alarm.adf.
 TEST(XliffTest, TheUsesOfTheExamplesTexts) {
-    const std::filesystem::path device = std::filesystem::path(TARVIK_SOURCE_DIR) / "examples" / "Kesselhaus" / "Panel1";
+    const std::filesystem::path device =
+        std::filesystem::path(TARVIK_SOURCE_DIR) / "examples" / "Kesselhaus" / "Panel1";
     std::string error;
     const std::optional<ProjectData> data = ProjectFromJson(test::readBytes(device / "project.json"), &error);
     ASSERT_TRUE(data) << error;
@@ -106,10 +109,16 @@ TEST(XliffTest, ImportReadsTheStatesBack) {
         {"a new unit", kUntranslated, "<target state=\"new\"></target>", std::nullopt, {}},
         {"translated", kUntranslated, "<target state=\"translated\">Empty</target>", "Empty", {}},
         {"emptied on purpose", kUntranslated, "<target/>", "", {}},
-        {"to be reviewed", kUntranslated, "<target state=\"needs-review-translation\">Empty?</target>", "Empty?",
+        {"to be reviewed",
+         kUntranslated,
+         "<target state=\"needs-review-translation\">Empty?</target>",
+         "Empty?",
          {{2, "state 'needs-review-translation'"}}},
-        {"not approved", "maxwidth=\"255\" size-unit=\"char\">\n        <source>  Leer",
-         "approved=\"no\">\n        <source>  Leer", std::nullopt, {}},
+        {"not approved",
+         "maxwidth=\"255\" size-unit=\"char\">\n        <source>  Leer",
+         "approved=\"no\">\n        <source>  Leer",
+         std::nullopt,
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszName);

@@ -31,10 +31,9 @@ TEST(ProjectLintToolTest, TheExampleLintsWithItsMissingTranslationAndItsOneBitPi
     EXPECT_EQ(text.strOut.find("error"), std::string::npos) << text.strOut;
 
     const std::string sarif = (example.Dir().path() / "lint.sarif").string();
-    const auto quiet =
-        RunProgram({kTarvikProject, "lint", "--disable", "missing-translation", "--disable", "bitmap-colours", "--json",
-                    "--sarif", sarif, device},
-                   example.Dir().path());
+    const auto quiet = RunProgram({kTarvikProject, "lint", "--disable", "missing-translation", "--disable",
+                                   "bitmap-colours", "--json", "--sarif", sarif, device},
+                                  example.Dir().path());
     EXPECT_EQ(quiet.nExit, 0) << quiet.strErr;  // notes only
     const json out = json::parse(quiet.strOut);
     ASSERT_TRUE(out.is_array());

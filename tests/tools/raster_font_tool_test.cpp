@@ -54,14 +54,13 @@ TEST(RasterFontToolTest, AFixedPitchFontGivesTheExamplesFontsByteForByte) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszTrueType);
         const fs::path out = dir / c.pszExample;
-        const auto run = test::RunProgram({kTarvikFnt, (kFonts / c.pszTrueType).string(), "16", out.string(), "32", "255"},
-                                          dir.path());
+        const auto run = test::RunProgram(
+            {kTarvikFnt, (kFonts / c.pszTrueType).string(), "16", out.string(), "32", "255"}, dir.path());
         ASSERT_EQ(run.nExit, 0) << run.strErr;
         EXPECT_EQ(run.strErr, "") << "no warning for a fixed-pitch font";
         EXPECT_EQ(run.strOut, out.string() + ": 10x19, characters 32..255\n");
-        EXPECT_EQ(test::readBytes(out),
-                  test::readBytes(fs::path(TARVIK_SOURCE_DIR) / "examples" / "Kesselhaus" / "Panel1" / "Fonts" /
-                                  c.pszExample));
+        EXPECT_EQ(test::readBytes(out), test::readBytes(fs::path(TARVIK_SOURCE_DIR) / "examples" / "Kesselhaus" /
+                                                        "Panel1" / "Fonts" / c.pszExample));
     }
 }
 
@@ -91,9 +90,9 @@ TEST(RasterFontToolTest, AProportionalFontIsWarnedAboutAndItsGlyphsCentred) {
               std::string::npos)
         << runAverage.strErr;
     EXPECT_EQ(runWidest.strErr.rfind(warning, 0), 0u) << runWidest.strErr;
-    EXPECT_NE(runWidest.strErr.find("centred in a cell of the widest advance, " + std::to_string(w->nWidth) +
-                                    " pixels\n"),
-              std::string::npos)
+    EXPECT_NE(
+        runWidest.strErr.find("centred in a cell of the widest advance, " + std::to_string(w->nWidth) + " pixels\n"),
+        std::string::npos)
         << runWidest.strErr;
 
     // Narrow and wide glyphs stand in the middle of their cell (the bearings of a

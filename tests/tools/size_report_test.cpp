@@ -169,8 +169,8 @@ TEST(SizeReportTest, ThePageDrawsTheSectionsAndEachGroupAsBars) {
     r.nImageBytes = 1000;
     r.sections = {SizeItem{8, 0, 0, 0, "masks", 500, 14}, SizeItem{4, 0, 0, 0, "fonts", 300, 1}};
     for (std::uint32_t i = 0; i < 14; ++i) {
-        r.masks.push_back(SizeItem{8, 4000001 + i, 1 + i, 0, i == 0 ? "M<1>" : "M" + std::to_string(i + 1),
-                                   i == 0 ? 240u : 20u, 1});
+        r.masks.push_back(
+            SizeItem{8, 4000001 + i, 1 + i, 0, i == 0 ? "M<1>" : "M" + std::to_string(i + 1), i == 0 ? 240u : 20u, 1});
     }
     r.fonts.push_back(SizeItem{4, 7000001, 1, 0, "a.fnt", 300, 1});
     const std::string html = SizeReportHtml(r, "x.res");
@@ -365,8 +365,8 @@ TEST_F(ExampleSizeTest, BudgetsKeptAndABadBudgetFile) {
 TEST_F(ExampleSizeTest, OutputFilesMakeTheirMissingFolders) {
     const fs::path report = m_project.Dir() / "out" / "sizes" / "r.json";
     const fs::path sarif = m_project.Dir() / "out" / "logs" / "deeper" / "run.sarif";
-    const test::ProcessResult run = m_project.Compile(
-        "Panel1", {"--console", "--size-report", report.string(), "--sarif", sarif.string()});
+    const test::ProcessResult run =
+        m_project.Compile("Panel1", {"--console", "--size-report", report.string(), "--sarif", sarif.string()});
     EXPECT_EQ(run.nExit, 0) << run.strErr;
     EXPECT_EQ(run.strErr, "");
     EXPECT_TRUE(nlohmann::json::parse(test::readBytes(report), nullptr, false).is_object());

@@ -4,6 +4,9 @@
 #include "services/project_model.h"
 #include "tool_run.h"
 
+#include <map>
+#include <string>
+
 namespace tarvik {
 namespace {
 
@@ -15,6 +18,15 @@ std::optional<ProjectData> Read(const std::filesystem::path& device) {
     auto model = CreateProjectModel();
     EXPECT_TRUE(model->SetDevicePath(device.string()));
     return model->ReadModel();
+}
+
+// The model with the French texts given changed.
+ProjectData WithFrench(ProjectData data, const std::map<std::uint32_t, std::string>& french) {
+    for (ProjectText& t : data.texts) {
+        if (const auto it = french.find(t.nId); it != french.end())
+            t.mapTexts[1036] = it->second;
+    }
+    return data;
 }
 
 TEST(XliffToolTest, ARoundTripChangesTheOneEditedText) {
@@ -40,12 +52,7 @@ TEST(XliffToolTest, ARoundTripChangesTheOneEditedText) {
 
     const std::optional<ProjectData> after = Read(device);
     ASSERT_TRUE(after);
-    ProjectData expected = *before;
-    for (ProjectText& t : expected.texts) {
-        if (t.nId == 1)
-            t.mapTexts[1036] = "Bienvenue à bord";
-    }
-    EXPECT_EQ(*after, expected);
+    EXPECT_EQ(*after, WithFrench(*before, {{1, "Bienvenue à bord"}}));
 }
 
 TEST(XliffToolTest, AnUnknownTextIdIsRefusedAndLongTextsAreReported) {
@@ -117,8 +124,9 @@ TEST(XliffToolTest, TheRoundTripThroughTranslateToolkitKeepsTheTranslations) {
         const std::size_t start = at == std::string::npos ? at : text.rfind("\n\n", at);
         return at == std::string::npos ? std::string() : text.substr(start + 2, text.find("\n\n", at) - start - 2);
     };
-    EXPECT_EQ(entry("Willkommen"), "#. used by menu 'hauptmenue.mnu' (ID 1)\n#: 1\nmsgid \"Willkommen\"\n"
-                                   "msgstr \"Bienvenue\"");
+    EXPECT_EQ(entry("Willkommen"),
+              "#. used by menu 'hauptmenue.mnu' (ID 1)\n#: 1\nmsgid \"Willkommen\"\n"
+              "msgstr \"Bienvenue\"");
     EXPECT_EQ(entry("Füllstand Ölbehälter"),
               "#. used by menu 'hauptmenue.mnu' (ID 1); alarm entry 3 (Alarm.adf, line 3)\n#: 3\n"
               "msgid \"Füllstand Ölbehälter\"\nmsgstr \"\"");
@@ -143,14 +151,7 @@ TEST(XliffToolTest, TheRoundTripThroughTranslateToolkitKeepsTheTranslations) {
     EXPECT_EQ(imported.strOut, "2 text(s) of language 1036 changed\n");
     const std::optional<ProjectData> after = Read(device);
     ASSERT_TRUE(after);
-    ProjectData expected = *before;
-    for (ProjectText& t : expected.texts) {
-        if (t.nId == 1)
-            t.mapTexts[1036] = "Bienvenue à bord";
-        if (t.nId == 3)
-            t.mapTexts[1036] = "Niveau d'huile";
-    }
-    EXPECT_EQ(*after, expected);
+    EXPECT_EQ(*after, WithFrench(*before, {{1, "Bienvenue à bord"}, {3, "Niveau d'huile"}}));
 }
 
 }  // namespace

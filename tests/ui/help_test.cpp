@@ -2,6 +2,7 @@
 // pages of an installation folder, and the pages the installation ships.
 #include "ui/help.h"
 
+#include "platform/text.h"
 #include "services/localisation.h"
 #include "support/temp_dir.h"
 #include "ui/message_box.h"
@@ -178,18 +179,11 @@ TEST(ShippedHelp, EveryNumberedMessageHasItsPage) {
     EXPECT_TRUE(HelpOpener(settings).PageFor(HELP_CONTENTS, 0));
 }
 
-// A message text as the pages write it (HTML with quotes escaped).
+// A message text as the pages write it: HTML with the single quote escaped too.
 std::string AsHtml(std::string_view text) {
     std::string out;
-    for (const char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#x27;"; break;
-            default: out += c;
-        }
+    for (const char c : htmlEscaped(text)) {
+        out += c == '\'' ? std::string("&#x27;") : std::string(1, c);
     }
     return out;
 }
