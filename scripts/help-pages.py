@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Writes the HTML help pages of the installation folder (share/Help): one page
-per message code and language (Tarvik_1031 German, Tarvik_1033 English), named
+per message code and language (Tarvik_1031 German, Tarvik_1033 English, each with
+the message text in its language: the English one from share/lang/ENU.txt), named
 by the help context of the code, the general page 562 and the contents page
 Tarvik.html. Run from the repository root; the pages are committed."""
 
 import html
 import os
+import re
 import sys
 
 # code -> (help context, [message texts], {lang: (title, meaning, causes, what to do)})
@@ -362,6 +364,36 @@ GENERAL = {
 }
 
 
+def unescape(text):
+    """A text in C escape notation as it reads: backslash, line feed, return, tab, quote."""
+    out, i = [], 0
+    while i < len(text):
+        if text[i] == "\\" and i + 1 < len(text):
+            out.append({"n": "\n", "r": "\r", "t": "\t"}.get(text[i + 1], text[i + 1]))
+            i += 2
+        else:
+            out.append(text[i])
+            i += 1
+    return "".join(out)
+
+
+def english_texts(root):
+    """German message text -> English one: the string table's German default and the English
+    catalog's text of the same ID (a text of neither stays as it is)."""
+    german = {}
+    with open(os.path.join(root, "src", "services", "string_table.cpp"), encoding="utf-8") as f:
+        for m in re.finditer(r'^\s*\{(\d+), "((?:[^"\\]|\\.)*)"\},?\s*$', f.read(), re.M):
+            german.setdefault(unescape(m.group(2)), int(m.group(1)))
+    english = {}
+    with open(os.path.join(root, "share", "lang", "ENU.txt"), encoding="utf-8") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if line and not line.startswith("#") and "\t" in line:
+                number, text = line.split("\t", 1)
+                english[int(number)] = unescape(text)
+    return {text: english[i] for text, i in german.items() if i in english}
+
+
 def page(lang, title, body):
     return (f"<!DOCTYPE html>\n<html lang=\"{LABELS[lang]['lang']}\">\n<head>\n<meta charset=\"utf-8\">\n"
             f"<title>{html.escape(title)}</title>\n<style>{STYLE}</style>\n</head>\n<body>\n{body}</body>\n</html>\n")
@@ -392,12 +424,16 @@ def general_page(lang):
 
 
 def main():
-    root = os.path.join(sys.argv[1] if len(sys.argv) > 1 else ".", "share", "Help")
+    source = sys.argv[1] if len(sys.argv) > 1 else "."
+    root = os.path.join(source, "share", "Help")
+    # The English pages show the message as the English catalog gives it.
+    english = english_texts(source)
     for lang, folder in (("de", "Tarvik_1031"), ("en", "Tarvik_1033")):
         os.makedirs(os.path.join(root, folder), exist_ok=True)
         for code, (context, texts, info) in TOPICS.items():
+            shown = [english.get(t, t) for t in texts] if lang == "en" else texts
             with open(os.path.join(root, folder, f"{context}.html"), "w", encoding="utf-8") as f:
-                f.write(topic_page(lang, code, texts, info[lang]))
+                f.write(topic_page(lang, code, shown, info[lang]))
         with open(os.path.join(root, folder, "562.html"), "w", encoding="utf-8") as f:
             f.write(general_page(lang))
     contents = ("<h1>Tarvik</h1>\n<ul>\n<li><a href=\"Tarvik_1031/562.html\">Deutsch</a></li>\n"

@@ -1,8 +1,10 @@
 // The project linter; see project_lint.h.
 #include "export/project_lint.h"
 
+#include "graphics/dib.h"
 #include "graphics/font_file.h"
 #include "graphics/font_section.h"
+#include "graphics/palette.h"
 #include "masks/default_reader.h"
 #include "masks/element_references.h"
 #include "platform/fs.h"
@@ -40,6 +42,8 @@ constexpr LintRule kRules[] = {
     {"missing-translation", LintLevel::Warning, "a text has no text in an enabled language"},
     {"text-too-long", LintLevel::Warning, "a text is longer than the 255 UTF-16 units the panel keeps"},
     {"missing-glyph", LintLevel::Warning, "a text holds characters its raster font has no glyph for"},
+    {"bitmap-colours", LintLevel::Warning,
+     "a 1- or 4-bit bitmap's colour table differs from the device palette's first entries, which the panel shows"},
     {"unused-bitmap", LintLevel::Note, "no element refers to the bitmap"},
     {"unused-font", LintLevel::Note, "no element refers to the font"},
     {"unused-text", LintLevel::Note, "no element refers to the text"},
@@ -147,6 +151,45 @@ std::optional<std::pair<std::int64_t, std::int64_t>> ElementSize(const ProjectMa
     }
 }
 
+// The first entries of the device palette (Palette.pal in the device's hardware folder: a
+// 24-byte header, then red, green, blue, flags per entry); nothing without a complete file.
+std::optional<std::vector<RgbColour>> ReadDevicePalette(const std::filesystem::path& deviceFolder, std::size_t count) {
+    constexpr std::size_t kHeader = 24;
+    constexpr std::size_t kEntry = 4;
+    FileSystem& fs = FileSystem::instance();
+    const auto file = fs.resolve(deviceFolder / "Hardware" / "Palette.pal");
+    const std::optional<std::string> bytes = file && fs.isFile(*file) ? fs.readFile(*file) : std::nullopt;
+    if (!bytes || bytes->size() < kHeader + 256 * kEntry) {
+        return std::nullopt;
+    }
+    std::vector<RgbColour> colours(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t at = kHeader + kEntry * i;
+        colours[i] = {static_cast<std::uint8_t>((*bytes)[at]), static_cast<std::uint8_t>((*bytes)[at + 1]),
+                      static_cast<std::uint8_t>((*bytes)[at + 2])};
+    }
+    return colours;
+}
+
+// The pixel values a 1- or 4-bit image uses, as flags by value.
+std::vector<bool> UsedIndices(const DecodedImage& image) {
+    const unsigned bits = image.nBitsPerPixel;
+    std::vector<bool> used(std::size_t{1} << bits, false);
+    const std::uint64_t rowBytes = image.RowBytes();
+    for (std::uint32_t y = 0; y < image.nHeight; ++y) {
+        for (std::uint32_t x = 0; x < image.nWidth; ++x) {
+            const std::uint64_t bit = static_cast<std::uint64_t>(x) * bits;
+            const std::uint8_t byte = image.abBits[y * rowBytes + bit / 8];
+            used[(byte >> (8 - bits - bit % 8)) & ((1u << bits) - 1)] = true;
+        }
+    }
+    return used;
+}
+
+std::string Hex(const RgbColour& c) {
+    return fmt::format("#{:02X}{:02X}{:02X}", c.red, c.green, c.blue);
+}
+
 class Linter {
 public:
     Linter(const ProjectData& data, const LintOptions& options) : m_data(data), m_options(options) {}
@@ -182,6 +225,7 @@ public:
             CheckGlyphs(e);
         }
         CheckTexts();
+        CheckBitmapColours();
         CheckUnused();
         std::stable_sort(m_findings.begin(), m_findings.end(), [](const LintFinding& a, const LintFinding& b) {
             return std::tie(a.strTable, a.nRow, a.strMask, a.nField) <
@@ -252,6 +296,7 @@ private:
             return;
         }
         const std::shared_ptr<const DeviceConfig> config = GetDeviceConfig(*hardware, version);
+        m_nColorDepth = config && config->Display() != nullptr ? config->Display()->nColorDepth : 0;
         if (config && config->Display() != nullptr && config->Display()->bGraphic) {
             m_display = std::pair<std::int64_t, std::int64_t>(config->Display()->nWidth, config->Display()->nHeight);
         }
@@ -453,6 +498,57 @@ private:
         }
     }
 
+    // A 1- or 4-bit image keeps its pixel values in the image, and a device with a palette shows
+    // them as its palette's first entries: each value the picture uses whose colour in the file
+    // differs from that entry is named. Nothing for a device without a palette or without its file,
+    // for a bitmap file that is not there or no BMP, and for 8 bits and more (the run maps those).
+    void CheckBitmapColours() {
+        if (!IsPaletteCapable(m_nColorDepth) || m_data.bitmaps.empty()) {
+            return;
+        }
+        const std::optional<std::vector<RgbColour>> palette = ReadDevicePalette(m_options.deviceFolder, 16);
+        if (!palette) {
+            return;
+        }
+        FileSystem& fs = FileSystem::instance();
+        for (const ProjectFileEntry& b : m_data.bitmaps) {
+            if (!IsPlainFileName(b.strFile) || ImageFileKindOf(b.strFile) != ImageFileKind::Bmp) {
+                continue;
+            }
+            std::optional<std::filesystem::path> file;
+            for (const char* folder : {"BITMAPS", "KEYPADS", "HARDWARE"}) {
+                file = fs.resolve(m_options.deviceFolder / folder / b.strFile);
+                if (file && fs.isFile(*file))
+                    break;
+                file.reset();
+            }
+            const std::optional<std::string> bytes = file ? fs.readFile(*file) : std::nullopt;
+            const std::optional<DecodedImage> image =
+                bytes ? DecodeBmp(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()))
+                      : std::nullopt;
+            if (!image || (image->nBitsPerPixel != 1 && image->nBitsPerPixel != 4)) {
+                continue;
+            }
+            const std::vector<bool> used = UsedIndices(*image);
+            std::string differences;
+            for (std::size_t i = 0; i < used.size() && i < image->aColours.size(); ++i) {
+                if (used[i] && image->aColours[i] != (*palette)[i]) {
+                    differences +=
+                        fmt::format("{}colour {} is {} in the file and {} on the panel",
+                                    differences.empty() ? "" : "; ", i, Hex(image->aColours[i]), Hex((*palette)[i]));
+                }
+            }
+            if (!differences.empty()) {
+                Add("bitmap-colours", nullptr,
+                    fmt::format("bitmap {} '{}' ({} bit{} per pixel) keeps its pixel values, which the panel shows "
+                                "in the device palette's first colours: {}",
+                                b.nId, b.strFile, image->nBitsPerPixel, image->nBitsPerPixel == 1 ? "" : "s",
+                                differences),
+                    "BITMAP", b.nId);
+            }
+        }
+    }
+
     void CheckUnused() {
         const auto unused = [this](const char* rule, Ref ref, const char* table, std::uint32_t id) {
             if (m_used[ref].count(id) == 0) {
@@ -481,6 +577,7 @@ private:
     std::map<std::pair<std::uint16_t, std::string>, std::string> m_deviceFonts;  // (language, FONT) -> device font
     std::vector<std::uint16_t> m_languages;                                      // the enabled languages
     std::optional<std::pair<std::int64_t, std::int64_t>> m_display;
+    std::uint32_t m_nColorDepth = 0;  // the display's bits per pixel, 0 when unknown
     std::vector<LintFinding> m_findings;
 };
 

@@ -1,7 +1,12 @@
 // The XLIFF 1.2 export and import of a device's texts; see xliff.h.
 #include "export/xliff.h"
 
+#include "masks/element_references.h"
+#include "platform/fs.h"
 #include "platform/text.h"
+#include "sections/alarm_definitions.h"
+#include "sections/menus.h"
+#include "sections/text_lines.h"
 #include "services/project_model.h"
 #include "services/project_records.h"
 
@@ -63,7 +68,71 @@ std::string TextOf(const pugi::xml_node& node) {
     return text;
 }
 
+// The panel keeps 255 characters of a text: the width a translator must keep to.
+constexpr const char* kPanelTextWidth = "255";
+
+// The text ID a menu item names: the leading digits of its name.
+std::uint32_t MenuItemText(std::string_view name) {
+    std::uint32_t id = 0;
+    std::from_chars(name.data(), name.data() + name.size(), id);
+    return id;
+}
+
+void AddMenuUses(const CETreeNode& node, const std::string& place, TextUses& uses) {
+    for (const CETreeNode* child : node.Children()) {
+        if (const std::uint32_t id = MenuItemText(child->Name()); id != 0) {
+            uses[id].push_back(place);
+        }
+        AddMenuUses(*child, place, uses);
+    }
+}
+
+// A state of a target that says it is not yet a finished translation.
+bool IsUnfinishedState(std::string_view state) {
+    return state.starts_with("needs-") || state == "new";
+}
+
 }  // namespace
+
+TextUses FindTextUses(const ProjectData& data, const std::filesystem::path& deviceFolder) {
+    TextUses uses;
+    for (const ProjectMaskElement& e : data.maskElements) {
+        const RowView view(e);
+        ForEachReference(view, kEveryFirmware, [&](const ElementReference& r, std::size_t index, std::uint32_t id) {
+            if ((r.kind != RefKind::Text && r.kind != RefKind::FormatText) || id == 0) {
+                return;
+            }
+            const std::string field =
+                r.nEntries > 1 ? fmt::format("{}[{}]", r.pszField, index) : std::string(r.pszField);
+            uses[id].push_back(
+                fmt::format("mask '{}', element {} (ID {}), field {}", e.strMask, e.nField, e.nId, field));
+        });
+    }
+    if (deviceFolder.empty()) {
+        return uses;
+    }
+    FileSystem& fs = FileSystem::instance();
+    for (const ProjectFileEntry& menu : data.menus) {
+        CETNFactory factory;
+        CResMenu tree(factory);
+        const std::filesystem::path file = deviceFolder / "MENUS" / menu.strFile;
+        if (fs.exists(file) && tree.Load(file.string())) {
+            AddMenuUses(tree.Root(), fmt::format("menu '{}' (ID {})", menu.strFile, menu.nId), uses);
+        }
+    }
+    const std::filesystem::path alarms = deviceFolder / "Alarm.adf";
+    if (const std::optional<std::string> text = fs.exists(alarms) ? fs.readFile(alarms) : std::nullopt) {
+        std::size_t nLine = 0;
+        for (const std::string_view line : TextLines(*text)) {
+            ++nLine;
+            const std::optional<AlarmLine> alarm = ParseAlarmLine(line);
+            if (alarm && alarm->nText != 0) {
+                uses[alarm->nText].push_back(fmt::format("alarm entry {} (Alarm.adf, line {})", alarm->nEntry, nLine));
+            }
+        }
+    }
+    return uses;
+}
 
 std::string LanguageTag(std::uint16_t language) {
     for (const LanguageTagEntry& e : kLanguageTags) {
@@ -88,7 +157,7 @@ std::optional<std::uint16_t> LanguageCodeOf(std::string_view tagOrCode) {
     return std::nullopt;
 }
 
-std::string ExportXliff(const ProjectData& data, std::uint16_t target) {
+std::string ExportXliff(const ProjectData& data, std::uint16_t target, const TextUses& uses) {
     pugi::xml_document doc;
     pugi::xml_node decl = doc.append_child(pugi::node_declaration);
     decl.append_attribute("version") = "1.0";
@@ -106,13 +175,31 @@ std::string ExportXliff(const ProjectData& data, std::uint16_t target) {
         if (t.nId >= kBuiltinTextFirst) {
             continue;  // built-in formats and generated texts: no project text to translate
         }
+        const auto translation = t.mapTexts.find(target);
+        const bool bTranslated = translation != t.mapTexts.end() && !translation->second.empty();
         pugi::xml_node unit = body.append_child("trans-unit");
         unit.append_attribute("id") = std::to_string(t.nId).c_str();
         unit.append_attribute("xml:space") = "preserve";
+        if (bTranslated) {
+            unit.append_attribute("approved") = "yes";
+        }
+        unit.append_attribute("maxwidth") = kPanelTextWidth;
+        unit.append_attribute("size-unit") = "char";
         const auto source = t.mapTexts.find(data.nDefaultLanguage);
         unit.append_child("source").text() = source == t.mapTexts.end() ? "" : source->second.c_str();
-        if (const auto it = t.mapTexts.find(target); it != t.mapTexts.end()) {
-            unit.append_child("target").text() = it->second.c_str();
+        pugi::xml_node targetNode = unit.append_child("target");
+        targetNode.append_attribute("state") = bTranslated ? "translated" : "needs-translation";
+        if (bTranslated) {
+            targetNode.text() = translation->second.c_str();
+        }
+        if (const auto used = uses.find(t.nId); used != uses.end() && !used->second.empty()) {
+            std::string note = "used by ";
+            for (std::size_t i = 0; i < used->second.size(); ++i) {
+                note += (i == 0 ? "" : "; ") + used->second[i];
+            }
+            pugi::xml_node noteNode = unit.append_child("note");
+            noteNode.append_attribute("from") = "developer";
+            noteNode.text() = note.c_str();
         }
     }
     std::ostringstream out;
@@ -151,6 +238,7 @@ std::optional<XliffImport> ImportXliff(std::string_view document, ProjectData& d
         return refuse(fmt::format("the target language {} is the default language, the source of every text", *target));
     }
     std::map<std::uint32_t, std::string> targets;
+    std::map<std::uint32_t, std::string> unapproved;  // text ID -> what marks it
     for (const pugi::xml_node& unit : file.child("body").children("trans-unit")) {
         const std::string_view idText = unit.attribute("id").value();
         const std::optional<std::uint32_t> id = ParseId(idText);
@@ -165,14 +253,25 @@ std::optional<XliffImport> ImportXliff(std::string_view document, ProjectData& d
             continue;
         }
         std::string value = TextOf(targetNode);
+        const std::string_view state = targetNode.attribute("state").value();
+        if (value.empty() && IsUnfinishedState(state)) {
+            continue;  // no translation yet: the text stays as it is
+        }
         if (utf8ToUtf16(value).size() > ProjectLimits::kTextUnits) {
             return refuse(fmt::format("the target of trans-unit {} is longer than the {} UTF-16 units a text may have",
                                       *id, ProjectLimits::kTextUnits));
         }
         targets[*id] = std::move(value);
+        const std::string_view approved = unit.attribute("approved").value();
+        if (IsUnfinishedState(state)) {
+            unapproved[*id] = fmt::format("state '{}'", state);
+        } else if (approved == "no") {
+            unapproved[*id] = "approved=\"no\"";
+        }
     }
     XliffImport result;
     result.nLanguage = *target;
+    result.unapprovedTexts.assign(unapproved.begin(), unapproved.end());
     for (ProjectText& t : data.texts) {
         const auto it = targets.find(t.nId);
         if (it == targets.end()) {

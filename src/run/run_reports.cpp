@@ -84,9 +84,21 @@ SizeNames ProjectSizeNames(CTarvikApp& app) {
     return names;
 }
 
+}  // namespace
+
+bool WriteOutputFile(const std::string& path, std::string_view text, std::string* reason) {
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty() && !FileSystem::instance().createDirectories(parent, reason)) {
+        return false;
+    }
+    return FileSystem::instance().replaceFile(path, text, reason);
+}
+
+namespace {
+
 bool WriteReportFile(const std::string& path, std::string_view text) {
     std::string reason;
-    if (FileSystem::instance().replaceFile(path, text, &reason)) {
+    if (WriteOutputFile(path, text, &reason)) {
         return true;
     }
     AddMessage(LocalFormat(kCannotCreateFile, PathAsOnDisk(path)), kCannotCreateCode, {}, 0);
@@ -245,7 +257,7 @@ bool WriteSarifLog(const CTarvikApp& app, const RunOptions& options, int nExitCo
     }
     const std::string text = SarifLog(run).dump(2, ' ', false, json::error_handler_t::replace) + "\n";
     std::string reason;
-    if (!FileSystem::instance().replaceFile(options.strSarif, text, &reason)) {
+    if (!WriteOutputFile(options.strSarif, text, &reason)) {
         // The run's log is closed by now: a line of ours on standard error.
         PrintTo(stderr, "tarvik: the SARIF log '{}' cannot be written: {}\n", options.strSarif, reason);
         return false;

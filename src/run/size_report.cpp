@@ -290,23 +290,138 @@ json SizeReportJson(const SizeReport& report, std::string_view strImage, std::sp
     return j;
 }
 
+namespace {
+
+// The picture of the page: inline SVG, 800 units wide, scaled to the page's width.
+constexpr double kChartWidth = 800.0;
+constexpr int kBarRows = 12;  // items drawn one by one; the rest share one "others" bar
+// Colours that stay apart on screen and on paper, in turn.
+constexpr const char* kChartColours[] = {"#2b7bd0", "#e07b1f", "#3a9a3a", "#c8372d", "#8a5cc2",
+                                         "#8c564b", "#d45fb0", "#7f7f7f", "#b5b21f", "#1fb5c4"};
+
+double Percent(std::uint64_t n, std::uint64_t total) {
+    return total == 0 ? 0.0 : 100.0 * static_cast<double>(n) / static_cast<double>(total);
+}
+
+// The whole image as one bar, a segment per section in the order of the table (largest
+// first), each with its name and share as its tooltip, and a legend below.
+std::string ImageBar(const SizeReport& report) {
+    const int legendRows = static_cast<int>((report.sections.size() + 3) / 4);
+    const int height = 34 + 20 * legendRows;
+    std::string svg = fmt::format(
+        "<svg class=\"chart\" role=\"img\" viewBox=\"0 0 {0:.0f} {1}\" width=\"{0:.0f}\" height=\"{1}\" "
+        "xmlns=\"http://www.w3.org/2000/svg\">\n<title>The image's {2} bytes by section</title>\n",
+        kChartWidth, height, report.nImageBytes);
+    double x = 0.0;
+    for (std::size_t i = 0; i < report.sections.size(); ++i) {
+        const SizeItem& item = report.sections[i];
+        const double w = report.nImageBytes == 0
+                             ? 0.0
+                             : kChartWidth * static_cast<double>(item.nBytes) / static_cast<double>(report.nImageBytes);
+        svg += fmt::format(
+            "<rect x=\"{:.1f}\" y=\"0\" width=\"{:.1f}\" height=\"24\" fill=\"{}\"><title>{}: {} bytes ({:.1f} "
+            "%)</title></rect>\n",
+            x, w, kChartColours[i % std::size(kChartColours)], htmlEscaped(item.strName), item.nBytes,
+            Percent(item.nBytes, report.nImageBytes));
+        x += w;
+    }
+    if (x < kChartWidth - 0.05) {
+        std::uint64_t nSections = 0;
+        for (const SizeItem& item : report.sections) {
+            nSections += item.nBytes;
+        }
+        const std::uint64_t nRest = report.nImageBytes > nSections ? report.nImageBytes - nSections : 0;
+        svg += fmt::format(
+            "<rect x=\"{:.1f}\" y=\"0\" width=\"{:.1f}\" height=\"24\" fill=\"#e4e4e4\"><title>the image's own "
+            "header and end: {} bytes ({:.1f} %)</title></rect>\n",
+            x, kChartWidth - x, nRest, Percent(nRest, report.nImageBytes));
+    }
+    for (std::size_t i = 0; i < report.sections.size(); ++i) {
+        const SizeItem& item = report.sections[i];
+        const double lx = 200.0 * static_cast<double>(i % 4);
+        const int ly = 34 + 20 * static_cast<int>(i / 4);
+        svg += fmt::format(
+            "<rect x=\"{:.0f}\" y=\"{}\" width=\"12\" height=\"12\" fill=\"{}\"/><text x=\"{:.0f}\" y=\"{}\" "
+            "font-size=\"12\">{} {:.1f} %</text>\n",
+            lx, ly, kChartColours[i % std::size(kChartColours)], lx + 16, ly + 11, htmlEscaped(item.strName),
+            Percent(item.nBytes, report.nImageBytes));
+    }
+    return svg + "</svg>\n";
+}
+
+// One bar per item of a group (masks, bitmaps, fonts), largest first, its length its share of
+// the group's bytes; past the first kBarRows the rest share one bar.
+std::string ItemBars(std::string_view group, const std::vector<SizeItem>& items) {
+    std::uint64_t total = 0;
+    for (const SizeItem& item : items) {
+        total += item.nBytes;
+    }
+    struct Bar {
+        std::string strLabel;
+        std::uint64_t nBytes;
+    };
+    std::vector<Bar> bars;
+    std::uint64_t others = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (static_cast<int>(i) < kBarRows || items.size() == kBarRows + 1) {
+            bars.push_back(
+                {items[i].strName.empty() ? std::to_string(items[i].nId) : items[i].strName, items[i].nBytes});
+        } else {
+            others += items[i].nBytes;
+        }
+    }
+    if (items.size() > kBarRows + 1) {
+        bars.push_back({fmt::format("{} others", items.size() - kBarRows), others});
+    }
+    constexpr double kLabel = 200.0;
+    constexpr double kBytes = 110.0;
+    const double barSpace = kChartWidth - kLabel - kBytes;
+    const int height = 20 * static_cast<int>(bars.size());
+    std::string svg = fmt::format(
+        "<svg class=\"chart\" role=\"img\" viewBox=\"0 0 {0:.0f} {1}\" width=\"{0:.0f}\" height=\"{1}\" "
+        "xmlns=\"http://www.w3.org/2000/svg\">\n<title>{2}: {3} bytes</title>\n",
+        kChartWidth, height, group, total);
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        const Bar& bar = bars[i];
+        const int y = 20 * static_cast<int>(i);
+        const double w = total == 0 ? 0.0 : barSpace * static_cast<double>(bar.nBytes) / static_cast<double>(total);
+        const std::string label = htmlEscaped(bar.strLabel);
+        svg += fmt::format(
+            "<text x=\"{:.0f}\" y=\"{}\" font-size=\"12\" text-anchor=\"end\">{}</text>"
+            "<rect x=\"{:.0f}\" y=\"{}\" width=\"{:.1f}\" height=\"14\" fill=\"{}\"><title>{}: {} bytes ({:.1f} "
+            "%)</title></rect><text x=\"{:.1f}\" y=\"{}\" font-size=\"12\">{}</text>\n",
+            kLabel - 6, y + 12, label, kLabel, y + 1, w, kChartColours[0], label, bar.nBytes,
+            Percent(bar.nBytes, total), kLabel + w + 6, y + 12, bar.nBytes);
+    }
+    return svg + "</svg>\n";
+}
+
+}  // namespace
+
 std::string SizeReportHtml(const SizeReport& report, std::string_view strImage, std::span<const SizeBudget> budgets) {
     std::string h;
     h += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
     h += fmt::format("<title>Size report: {}</title>\n", htmlEscaped(strImage));
     h += "<style>body{font-family:sans-serif;margin:2em}table{border-collapse:collapse;margin-bottom:1.5em}"
          "th,td{border:1px solid #ccc;padding:.2em .6em}td.n{text-align:right;font-family:monospace}"
-         "tr.over{background:#fbe3e1}</style>\n</head>\n<body>\n";
+         "tr.over{background:#fbe3e1}svg.chart{display:block;max-width:100%;height:auto;margin:.5em 0 1em}"
+         "</style>\n</head>\n<body>\n";
     h += fmt::format("<h1>Size report</h1>\n<p>{}: {} bytes in {} records</p>\n", htmlEscaped(strImage),
                      report.nImageBytes, report.nRecords);
     auto share = [&](std::uint64_t n) {
         return report.nImageBytes == 0 ? 0.0 : 100.0 * static_cast<double>(n) / static_cast<double>(report.nImageBytes);
     };
+    if (!report.sections.empty()) {
+        h += ImageBar(report);
+    }
     auto table = [&](std::string_view title, const std::vector<SizeItem>& items, bool section) {
         h += fmt::format("<h2>{}</h2>\n", title);
         if (items.empty()) {
             h += "<p>none</p>\n";
             return;
+        }
+        if (!section) {
+            h += ItemBars(title, items);
         }
         h += section ? "<table>\n<tr><th>section</th><th>type</th><th>records</th><th>bytes</th><th>%</th></tr>\n"
                      : "<table>\n<tr><th>ID</th><th>name</th><th>bytes</th><th>%</th></tr>\n";

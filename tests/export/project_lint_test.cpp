@@ -5,6 +5,7 @@
 #include "export/project_lint.h"
 #include "graphics/font_file.h"
 #include "services/project_json.h"
+#include "support/bmp_file.h"
 #include "support/captured_log.h"
 #include "support/damaged_database.h"
 #include "support/device_run.h"
@@ -175,6 +176,91 @@ TEST(ProjectLintTest, EachRuleFindsItsFaultAtItsPlace) {
         for (const LintFinding& f : device.Lint({c.pszRule})) {
             EXPECT_NE(f.strRule, c.pszRule);
         }
+    }
+}
+
+// A device palette file: the 24-byte header and 256 entries, the first ones given, the rest grey.
+std::string PaletteFile(const std::vector<test::BmpColour>& first) {
+    std::string s = "RIFF";
+    s += std::string("\x04\x04\0\0PAL data\x00\x04\0\0\x00\x03\x00\x01", 20);
+    for (std::size_t i = 0; i < 256; ++i) {
+        const test::BmpColour c = i < first.size() ? first[i] : test::BmpColour{128, 128, 128};
+        s += static_cast<char>(c.red);
+        s += static_cast<char>(c.green);
+        s += static_cast<char>(c.blue);
+        s += '\0';
+    }
+    return s;
+}
+
+// A picture of one row.
+test::BmpSpec Row(std::uint16_t bits, std::vector<std::uint8_t> pixels, std::vector<test::BmpColour> colours) {
+    test::BmpSpec spec;
+    spec.width = static_cast<std::uint32_t>(pixels.size());
+    spec.height = 1;
+    spec.bitCount = bits;
+    spec.pixels = std::move(pixels);
+    spec.colours = std::move(colours);
+    return spec;
+}
+
+// A 1- or 4-bit picture keeps its pixel values and shows the device palette's first colours: the linter
+// names each value the picture uses whose colour the file gives otherwise, with both colours. A value the
+// picture does not use, a device without a palette (or its file) and an 8-bit picture give nothing.
+TEST(ProjectLintTest, ABitmapWhosePanelColoursDifferFromItsOwn) {
+    const test::BmpColour black{0, 0, 0}, white{255, 255, 255}, maroon{128, 0, 0}, red{255, 0, 0}, blue{0, 0, 255};
+    const std::vector<test::BmpColour> windows16 = {
+        black,           maroon, {0, 128, 0}, {128, 128, 0}, {0, 0, 128}, {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
+        {128, 128, 128}, red,    {0, 255, 0}, {255, 255, 0}, blue,        {255, 0, 255}, {0, 255, 255}, white};
+    const struct {
+        const char* pszName;
+        test::BmpSpec bmp;
+        std::vector<test::BmpColour> palette;  // empty: no palette file
+        int colorDepth;
+        const char* pszMessage;  // nullptr: no finding
+    } cases[] = {
+        {"1 bit, black and white on the palette's black and maroon", Row(1, {0, 1}, {black, white}), windows16, 16,
+         "bitmap 1 'logo.bmp' (1 bit per pixel) keeps its pixel values, which the panel shows in the device "
+         "palette's first colours: colour 1 is #FFFFFF in the file and #800000 on the panel"},
+        {"1 bit whose colours are the palette's", Row(1, {0, 1}, {black, maroon}), windows16, 16, nullptr},
+        {"4 bits: white and blue where the palette has blue and red",
+         Row(4, {0, 12, 9}, {black, white, white, white, white, white, white, white, white, blue, white, white, white}),
+         windows16, 16,
+         "bitmap 1 'logo.bmp' (4 bits per pixel) keeps its pixel values, which the panel shows in the device "
+         "palette's first colours: colour 9 is #0000FF in the file and #FF0000 on the panel; colour 12 is #FFFFFF "
+         "in the file and #0000FF on the panel"},
+        {"4 bits: the colours it does not use differ",
+         Row(4, {0, 9}, {black, white, white, white, white, white, white, white, white, red}), windows16, 16, nullptr},
+        {"8 bits: mapped by the run", Row(8, {0, 1}, {black, white}), windows16, 16, nullptr},
+        {"no palette file", Row(1, {0, 1}, {black, white}), {}, 16, nullptr},
+        {"a monochrome display: no palette", Row(1, {0, 1}, {black, white}), windows16, 1, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        Device device(json::parse(kSoundProject));
+        device.fixture.dir().write("Project/device/Bitmaps/logo.bmp", test::MakeBmp(c.bmp));
+        if (!c.palette.empty()) {
+            device.fixture.dir().write("Project/device/Hardware/Palette.pal", PaletteFile(c.palette));
+        }
+        if (c.colorDepth != 16) {
+            device.fixture.dir().write(
+                "Project/device/Hardware/Hardware.xml",
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Hardware schema=\"1\" type=\"T\">\n"
+                "  <MaxResourceSize kb=\"512\"/>\n"
+                "  <Display graphic=\"yes\" width=\"320\" height=\"240\" colorDepth=\"" +
+                    std::to_string(c.colorDepth) + "\"/>\n</Hardware>\n");
+        }
+        const std::vector<LintFinding> findings = device.Lint();
+        if (c.pszMessage == nullptr) {
+            EXPECT_TRUE(findings.empty()) << Describe(findings);
+            continue;
+        }
+        ASSERT_EQ(findings.size(), 1u) << Describe(findings);
+        EXPECT_EQ(findings[0].strRule, "bitmap-colours");
+        EXPECT_EQ(findings[0].level, LintLevel::Warning);
+        EXPECT_EQ(findings[0].Place(), "table BITMAP, row 1");
+        EXPECT_EQ(findings[0].strMessage, c.pszMessage);
+        EXPECT_TRUE(device.Lint({"bitmap-colours"}).empty());
     }
 }
 

@@ -13,7 +13,9 @@ using test::ExampleProject;
 using test::kTarvikProject;
 using test::RunProgram;
 
-TEST(ProjectLintToolTest, TheExampleLintsWithItsOneMissingTranslation) {
+// The example's two warnings: a text without its French text, and its 1-bit alarm picture, whose white
+// the panel shows as the device palette's second colour.
+TEST(ProjectLintToolTest, TheExampleLintsWithItsMissingTranslationAndItsOneBitPicture) {
     ExampleProject example;
     const std::string device = example.Device("Panel1").string();
     const auto text = RunProgram({kTarvikProject, "lint", device}, example.Dir().path());
@@ -21,12 +23,17 @@ TEST(ProjectLintToolTest, TheExampleLintsWithItsOneMissingTranslation) {
     EXPECT_NE(text.strOut.find("table TEXT, row 3: warning: text 3 has no text in language 1036 [missing-translation]"),
               std::string::npos)
         << text.strOut;
+    EXPECT_NE(text.strOut.find("table BITMAP, row 3: warning: bitmap 3 'alarm.bmp' (1 bit per pixel) keeps its "
+                               "pixel values, which the panel shows in the device palette's first colours: colour 1 "
+                               "is #FFFFFF in the file and #800000 on the panel [bitmap-colours]\n"),
+              std::string::npos)
+        << text.strOut;
     EXPECT_EQ(text.strOut.find("error"), std::string::npos) << text.strOut;
 
     const std::string sarif = (example.Dir().path() / "lint.sarif").string();
-    const auto quiet =
-        RunProgram({kTarvikProject, "lint", "--disable", "missing-translation", "--json", "--sarif", sarif, device},
-                   example.Dir().path());
+    const auto quiet = RunProgram({kTarvikProject, "lint", "--disable", "missing-translation", "--disable",
+                                   "bitmap-colours", "--json", "--sarif", sarif, device},
+                                  example.Dir().path());
     EXPECT_EQ(quiet.nExit, 0) << quiet.strErr;  // notes only
     const json out = json::parse(quiet.strOut);
     ASSERT_TRUE(out.is_array());

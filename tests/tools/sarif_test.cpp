@@ -185,13 +185,15 @@ TEST(SarifTest, TheLogFollowsALinkAndGoesIntoAFifo) {
 
 // A log that cannot be written is a failed side output, as a size report is:
 // the clean run ends with exit code 2; a run with messages keeps its code.
+// A missing folder is no such failure (it is made), a file in a folder's place is.
 TEST(SarifTest, ALogThatCannotBeWrittenFailsACleanRun) {
     const test::ExampleProject project;
-    const fs::path sarif = project.Dir() / "missing" / "run.sarif";
+    const fs::path blocker = project.Dir().write("blocker", "a file, not a folder");
+    const fs::path sarif = blocker / "run.sarif";
     const test::ProcessResult clean = project.Compile("Panel1", {"--console", "--sarif", sarif.string()});
     EXPECT_EQ(clean.nExit, 2);
-    EXPECT_EQ(clean.strErr,
-              "tarvik: the SARIF log '" + sarif.string() + "' cannot be written: " + std::strerror(ENOENT) + "\n");
+    EXPECT_EQ(clean.strErr, "tarvik: the SARIF log '" + sarif.string() + "' cannot be written: '" + blocker.string() +
+                                "' is not a folder\n");
     EXPECT_FALSE(fs::exists(sarif));
     EXPECT_TRUE(fs::exists(project.ImageFile("Panel1")));
 

@@ -5,6 +5,7 @@
 #include "tool_run.h"
 
 #include <nlohmann/json.hpp>
+#include <pugixml.hpp>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -160,6 +161,54 @@ TEST(SizeReportTest, HtmlEscapesNamesAndThePagePathFollowsTheReport) {
     EXPECT_EQ(SizeReportHtmlPath("/x/report"), "/x/report.html");
 }
 
+// The page's picture: the image as one bar of its sections (with the image's own bytes after
+// them), and a bar per mask, bitmap, font and text table, the longest the group's largest;
+// past twelve items the rest share one bar. Each picture is well-formed SVG.
+TEST(SizeReportTest, ThePageDrawsTheSectionsAndEachGroupAsBars) {
+    SizeReport r;
+    r.nImageBytes = 1000;
+    r.sections = {SizeItem{8, 0, 0, 0, "masks", 500, 14}, SizeItem{4, 0, 0, 0, "fonts", 300, 1}};
+    for (std::uint32_t i = 0; i < 14; ++i) {
+        r.masks.push_back(
+            SizeItem{8, 4000001 + i, 1 + i, 0, i == 0 ? "M<1>" : "M" + std::to_string(i + 1), i == 0 ? 240u : 20u, 1});
+    }
+    r.fonts.push_back(SizeItem{4, 7000001, 1, 0, "a.fnt", 300, 1});
+    const std::string html = SizeReportHtml(r, "x.res");
+
+    // The image: 800 units, masks half of it, fonts 30 %, the rest the image's own.
+    EXPECT_NE(html.find("<rect x=\"0.0\" y=\"0\" width=\"400.0\" height=\"24\" fill=\"#2b7bd0\"><title>masks: 500 "
+                        "bytes (50.0 %)</title></rect>\n"
+                        "<rect x=\"400.0\" y=\"0\" width=\"240.0\" height=\"24\" fill=\"#e07b1f\"><title>fonts: 300 "
+                        "bytes (30.0 %)</title></rect>\n"
+                        "<rect x=\"640.0\" y=\"0\" width=\"160.0\" height=\"24\" fill=\"#e4e4e4\"><title>the "
+                        "image's own header and end: 200 bytes (20.0 %)</title></rect>\n"),
+              std::string::npos)
+        << html;
+    // The masks: 500 bytes over 490 units; the first 240 bytes, twelve drawn, two as others.
+    EXPECT_NE(html.find("<rect x=\"200\" y=\"1\" width=\"235.2\" height=\"14\" fill=\"#2b7bd0\"><title>M&lt;1&gt;: "
+                        "240 bytes (48.0 %)</title></rect>"),
+              std::string::npos)
+        << html;
+    EXPECT_NE(html.find(">2 others</text><rect x=\"200\" y=\"241\" width=\"39.2\""), std::string::npos) << html;
+    const std::size_t masks = html.find("<h2>Masks</h2>");
+    const std::string maskPicture = html.substr(masks, html.find("<table>", masks) - masks);
+    EXPECT_NE(maskPicture.find(">M12<"), std::string::npos) << maskPicture;
+    EXPECT_EQ(maskPicture.find(">M13<"), std::string::npos) << maskPicture;
+    EXPECT_NE(html.find("<title>a.fnt: 300 bytes (100.0 %)</title>"), std::string::npos) << html;
+
+    std::size_t pictures = 0;
+    for (std::size_t at = html.find("<svg "); at != std::string::npos; at = html.find("<svg ", at + 1)) {
+        const std::size_t end = html.find("</svg>", at);
+        ASSERT_NE(end, std::string::npos);
+        pugi::xml_document svg;
+        const pugi::xml_parse_result parsed = svg.load_string(html.substr(at, end + 6 - at).c_str());
+        EXPECT_TRUE(parsed) << parsed.description() << " in " << html.substr(at, 200);
+        EXPECT_STREQ(svg.first_child().attribute("xmlns").value(), "http://www.w3.org/2000/svg");
+        ++pictures;
+    }
+    EXPECT_EQ(pictures, 3u) << "the image, the masks, the fonts; no picture for an empty group";
+}
+
 class ExampleSizeTest : public ::testing::Test {
 protected:
     test::ExampleProject m_project;
@@ -196,6 +245,41 @@ TEST_F(ExampleSizeTest, TheReportAddsUpToTheImage) {
     const std::string html = test::readBytes(m_project.Dir() / "size.html");
     EXPECT_NE(html.find("<h2>Sections</h2>"), std::string::npos);
     EXPECT_NE(html.find("Kessel16.fnt"), std::string::npos);
+}
+
+// The page of a real run opened in a real headless browser: it loads without a console message,
+// the browser reads each picture as SVG, and every file the page names exists (it names none: its
+// pictures are inline).
+TEST_F(ExampleSizeTest, ThePageLoadsInAHeadlessBrowser) {
+    const fs::path chromium = "/usr/bin/chromium";
+    if (!fs::exists(chromium)) {
+        GTEST_SKIP() << "chromium is not installed (scripts/setup.sh installs it)";
+    }
+    const test::ProcessResult run = m_project.Compile("Panel1", {"--console", "--size-report", Report().string()});
+    ASSERT_EQ(run.nExit, 0) << run.strErr;
+    const fs::path page = m_project.Dir() / "size.html";
+    const auto browser = test::RunProgram(
+        {"timeout", "120", chromium.string(), "--headless", "--no-sandbox", "--disable-gpu", "--enable-logging=stderr",
+         "--v=0", "--user-data-dir=" + (m_project.Dir() / "browser").string(), "--dump-dom", "file://" + page.string()},
+        m_project.Dir().path());
+    ASSERT_EQ(browser.nExit, 0) << browser.strErr;
+    EXPECT_EQ(browser.strErr.find(":CONSOLE"), std::string::npos) << browser.strErr;
+    // The DOM as the browser built it: the image's bar and one picture per group that has lines.
+    std::size_t pictures = 0;
+    for (std::size_t at = browser.strOut.find("<svg "); at != std::string::npos;
+         at = browser.strOut.find("<svg ", at + 1)) {
+        ++pictures;
+    }
+    EXPECT_EQ(pictures, 5u) << browser.strOut.substr(0, 2000);
+    EXPECT_NE(browser.strOut.find("<title>masks: "), std::string::npos);
+    const std::string html = test::readBytes(page);
+    for (const std::string attribute : {"src=\"", "href=\""}) {
+        for (std::size_t at = html.find(attribute); at != std::string::npos; at = html.find(attribute, at + 1)) {
+            const std::size_t start = at + attribute.size();
+            const std::string target = html.substr(start, html.find('"', start) - start);
+            EXPECT_TRUE(fs::exists(page.parent_path() / target)) << target;
+        }
+    }
 }
 
 // The report given a FIFO goes to its reader, and no page is put beside the
@@ -265,10 +349,29 @@ TEST_F(ExampleSizeTest, BudgetsKeptAndABadBudgetFile) {
     EXPECT_EQ(missing.nExit, 2);
     EXPECT_NE(missing.strErr.find("cannot be read"), std::string::npos) << missing.strErr;
 
-    const test::ProcessResult unwritable = m_project.Compile(
-        "Panel1", {"--console", "--size-report", (m_project.Dir() / "no" / "such" / "folder" / "r.json").string()});
+    const fs::path blocker = m_project.Dir().write("blocker", "a file, not a folder");
+    const test::ProcessResult unwritable =
+        m_project.Compile("Panel1", {"--console", "--size-report", (blocker / "r.json").string()});
     EXPECT_EQ(unwritable.nExit, 2);
     EXPECT_NE(unwritable.strErr.find("RG0029"), std::string::npos) << unwritable.strErr;
+    // The reason follows in a progress line.
+    EXPECT_NE(unwritable.strOut.find("'" + blocker.string() + "' is not a folder"), std::string::npos)
+        << unwritable.strOut;
+    EXPECT_TRUE(fs::exists(m_project.ImageFile("Panel1")));
+}
+
+// The output files of a run make their missing folders, as --render does: the
+// size report with its page, and the SARIF log, in folders that were not there.
+TEST_F(ExampleSizeTest, OutputFilesMakeTheirMissingFolders) {
+    const fs::path report = m_project.Dir() / "out" / "sizes" / "r.json";
+    const fs::path sarif = m_project.Dir() / "out" / "logs" / "deeper" / "run.sarif";
+    const test::ProcessResult run =
+        m_project.Compile("Panel1", {"--console", "--size-report", report.string(), "--sarif", sarif.string()});
+    EXPECT_EQ(run.nExit, 0) << run.strErr;
+    EXPECT_EQ(run.strErr, "");
+    EXPECT_TRUE(nlohmann::json::parse(test::readBytes(report), nullptr, false).is_object());
+    EXPECT_TRUE(fs::is_regular_file(fs::path(SizeReportHtmlPath(report.string()))));
+    EXPECT_TRUE(nlohmann::json::parse(test::readBytes(sarif), nullptr, false).is_object());
 }
 
 }  // namespace

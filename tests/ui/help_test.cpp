@@ -2,11 +2,16 @@
 // pages of an installation folder, and the pages the installation ships.
 #include "ui/help.h"
 
+#include "platform/text.h"
 #include "services/localisation.h"
 #include "support/temp_dir.h"
 #include "ui/message_box.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
 
 namespace tarvik {
 namespace {
@@ -172,6 +177,42 @@ TEST(ShippedHelp, EveryNumberedMessageHasItsPage) {
         EXPECT_TRUE(help.PageFor(HELP_CONTEXT, kGeneralHelpTopic)) << language;
     }
     EXPECT_TRUE(HelpOpener(settings).PageFor(HELP_CONTENTS, 0));
+}
+
+// A message text as the pages write it: HTML with the single quote escaped too.
+std::string AsHtml(std::string_view text) {
+    std::string out;
+    for (const char c : htmlEscaped(text)) {
+        out += c == '\'' ? std::string("&#x27;") : std::string(1, c);
+    }
+    return out;
+}
+
+// Each page shows the message in the page's language: the German default on the
+// German page, the English catalog's text on the English one.
+TEST(ShippedHelp, EachPageShowsTheMessageInItsLanguage) {
+    const std::filesystem::path share = TARVIK_SOURCE_DIR "/share";
+    const auto catalog = ReadCatalogFile(share / "lang" / "ENU.txt");
+    ASSERT_TRUE(catalog);
+    std::map<int, std::string> english;
+    for (const CatalogEntry& e : *catalog) {
+        english[e.nId] = e.strText;
+    }
+    for (const NumberedMessage& m : NumberedMessages()) {
+        const std::optional<std::uint32_t> topic = HelpTopicForMessage(m.nCode);
+        ASSERT_TRUE(topic) << m.nCode;
+        ASSERT_TRUE(english.contains(m.nStringId)) << m.nStringId;
+        const std::string name = std::to_string(*topic) + ".html";
+        const std::string german = test::readBytes(share / "Help" / "Tarvik_1031" / name);
+        const std::string en = test::readBytes(share / "Help" / "Tarvik_1033" / name);
+        const std::string germanText = "<span class=\"msg\">" + AsHtml(DefaultString(m.nStringId)) + "</span>";
+        const std::string englishText = "<span class=\"msg\">" + AsHtml(english[m.nStringId]) + "</span>";
+        EXPECT_NE(german.find(germanText), std::string::npos) << "code " << m.nCode << ": " << germanText;
+        EXPECT_NE(en.find(englishText), std::string::npos) << "code " << m.nCode << ": " << englishText;
+        if (english[m.nStringId] != DefaultString(m.nStringId)) {
+            EXPECT_EQ(en.find(germanText), std::string::npos) << "code " << m.nCode;
+        }
+    }
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
-// tarvik-fnt FONT PIXELS OUT [FIRST LAST]: renders the characters FIRST..LAST
+// tarvik-fnt [--widest] FONT PIXELS OUT [FIRST LAST]: renders the characters FIRST..LAST
 // (Windows-1252 codes, default 32..126) of a TrueType font at PIXELS pixels per em, without
 // smoothing, into a fixed-pitch raster font file (.FNT, version 3.00) whose
-// cell is the font's widest advance by its ascender plus descender. This is how
-// the example project's raster fonts are made.
+// cell is the font's advance by its ascender plus descender. The panel's raster
+// fonts have one width for every character: a proportional font is warned about
+// and each glyph centred in a cell of the average advance (--widest: of the
+// widest). This is how the example project's raster fonts are made.
 #include "graphics/font_file.h"
 #include "platform/fs.h"
 #include "platform/std_streams.h"
@@ -13,16 +15,20 @@
 #include <algorithm>
 #include <charconv>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: tarvik-fnt FONT PIXELS OUT [FIRST LAST]\n"
+    "Usage: tarvik-fnt [--widest] FONT PIXELS OUT [FIRST LAST]\n"
     "\n"
     "Renders the characters FIRST..LAST (Windows-1252 codes, default 32..126)\n"
-    "of the TrueType file FONT at PIXELS pixels per em into the raster font file OUT.\n";
+    "of the TrueType file FONT at PIXELS pixels per em into the raster font file OUT.\n"
+    "A raster font has one width for every character: the glyphs of a proportional\n"
+    "font are centred in a cell of the average advance, with --widest of the widest.\n";
 
 // The Unicode character of a Windows-1252 code (0x80..0x9F differ from Latin-1; 0 where undefined).
 FT_ULong Cp1252(int code) {
@@ -38,8 +44,60 @@ bool Number(std::string_view text, int low, int high, int& out) {
     return ec == std::errc() && end == text.data() + text.size() && out >= low && out <= high;
 }
 
+// The advances of the characters first..last that the font has, in whole pixels.
+struct Advances {
+    int nMin = 0;
+    int nMax = 0;
+    int nAverage = 0;  // rounded to the nearest pixel
+    bool Proportional() const { return nMin != nMax; }
+};
+
+Advances MeasureAdvances(FT_Face face, int first, int last) {
+    std::vector<int> advances;
+    for (int code = first; code <= last; ++code) {
+        if (Cp1252(code) != 0 && FT_Load_Char(face, Cp1252(code), FT_LOAD_DEFAULT) == 0) {
+            advances.push_back(static_cast<int>((face->glyph->advance.x + 63) >> 6));
+        }
+    }
+    if (advances.empty()) {
+        return {1, 1, 1};
+    }
+    long sum = 0;
+    for (const int a : advances) {
+        sum += a;
+    }
+    const auto n = static_cast<long>(advances.size());
+    return {std::max(1, *std::min_element(advances.begin(), advances.end())),
+            std::max(1, *std::max_element(advances.begin(), advances.end())),
+            std::max(1, static_cast<int>((sum + n / 2) / n))};
+}
+
+// Where a glyph's bitmap starts in its cell: at its bearing when the advance is
+// the cell's (a fixed-pitch font); otherwise its advance centred in the cell, and,
+// when its ink is wider than the cell, its ink centred (cut evenly on both sides).
+int GlyphLeft(int cell, int advance, int bearing, int inkWidth) {
+    if (advance == cell) {
+        return bearing;
+    }
+    const int left = (cell - advance) / 2 + bearing;
+    if (inkWidth > cell || left < 0 || left + inkWidth > cell) {
+        return (cell - inkWidth) / 2;
+    }
+    return left;
+}
+
 // The font drawn and written; main adds the care for the standard streams.
 int Main(int argc, char** argv) {
+    // --widest, anywhere: the cell of a proportional font is its widest advance.
+    std::vector<char*> args(argv, argv + argc);
+    const auto widest =
+        std::find_if(args.begin() + 1, args.end(), [](const char* a) { return std::string_view(a) == "--widest"; });
+    const bool bWidest = widest != args.end();
+    if (bWidest) {
+        args.erase(widest);
+    }
+    argc = static_cast<int>(args.size());
+    argv = args.data();
     int pixels = 0;
     int first = 32;
     int last = 126;
@@ -63,12 +121,8 @@ int Main(int argc, char** argv) {
     }
     const int ascent = static_cast<int>(face->size->metrics.ascender >> 6);
     const int height = ascent - static_cast<int>(face->size->metrics.descender >> 6);
-    int width = 1;
-    for (int code = first; code <= last; ++code) {
-        if (Cp1252(code) != 0 && FT_Load_Char(face, Cp1252(code), FT_LOAD_DEFAULT) == 0) {
-            width = std::max(width, static_cast<int>((face->glyph->advance.x + 63) >> 6));
-        }
-    }
+    const Advances advances = MeasureAdvances(face, first, last);
+    const int width = advances.Proportional() && !bWidest ? advances.nAverage : advances.nMax;
     tarvik::RasterFontDrawing d;
     d.nWidth = static_cast<std::uint16_t>(width);
     d.nHeight = static_cast<std::uint16_t>(height);
@@ -78,12 +132,18 @@ int Main(int argc, char** argv) {
     d.nPoints = static_cast<std::uint16_t>(pixels * 72 / 96);
     d.strFace = face->family_name != nullptr ? face->family_name : "Tarvik";
     d.abPixels.assign(static_cast<std::size_t>(d.CharCount()) * height * width, 0);
+    int nCut = 0;  // glyphs whose ink is wider than the cell
     for (int code = first; code <= last; ++code) {
         if (Cp1252(code) == 0 || FT_Load_Char(face, Cp1252(code), FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) {
             continue;
         }
         const FT_Bitmap& b = face->glyph->bitmap;
-        const int left = face->glyph->bitmap_left;
+        const int advance = static_cast<int>((face->glyph->advance.x + 63) >> 6);
+        const int inkWidth = static_cast<int>(b.width);
+        if (inkWidth > width) {
+            ++nCut;
+        }
+        const int left = GlyphLeft(width, advance, face->glyph->bitmap_left, inkWidth);
         const int top = ascent - face->glyph->bitmap_top;
         for (unsigned y = 0; y < b.rows; ++y) {
             for (unsigned x = 0; x < b.width; ++x) {
@@ -98,6 +158,16 @@ int Main(int argc, char** argv) {
     }
     FT_Done_Face(face);
     FT_Done_FreeType(lib);
+    if (advances.Proportional()) {
+        std::cerr << "tarvik-fnt: warning: '" << argv[1] << "' is a proportional font (advances " << advances.nMin
+                  << " to " << advances.nMax << " pixels), and a raster font has one width for every character: each "
+                  << "glyph is centred in a cell of the " << (bWidest ? "widest" : "average") << " advance, " << width
+                  << " pixels";
+        if (nCut > 0) {
+            std::cerr << "; " << nCut << " glyph(s) wider than the cell are cut on both sides";
+        }
+        std::cerr << (bWidest ? "" : " (--widest: a cell of the widest advance)") << "\n";
+    }
     const std::vector<std::uint8_t> file = tarvik::WriteRasterFontFile(d);
     if (!tarvik::FileSystem::instance().replaceFile(
             argv[3], std::string_view(reinterpret_cast<const char*>(file.data()), file.size()))) {

@@ -464,7 +464,7 @@ int texts(const std::vector<std::string>& args) {
         if (*language == data->nDefaultLanguage) {
             return refuse(fmt::format("{} is the default language, the source of every text", *language));
         }
-        const std::string xliff = ExportXliff(*data, *language);
+        const std::string xliff = ExportXliff(*data, *language, FindTextUses(*data, folder));
         if (file == "-") {
             WriteTo(stdout, xliff);
             return 0;
@@ -484,6 +484,10 @@ int texts(const std::vector<std::string>& args) {
         PrintTo(stderr,
                 "tarvik-project: warning: text {} in language {} is longer than the 255 UTF-16 units the panel keeps\n",
                 id, imported->nLanguage);
+    }
+    for (const auto& [id, mark] : imported->unapprovedTexts) {
+        PrintTo(stderr, "tarvik-project: warning: text {} in language {} is not approved ({}): taken as it is\n", id,
+                imported->nLanguage, mark);
     }
     PrintTo(stdout, "{} text(s) of language {} changed\n", imported->nChanged, imported->nLanguage);
     return 0;
