@@ -18,6 +18,9 @@ set(TARVIK_COMPLETION_DIR ${PROJECT_BINARY_DIR}/completion CACHE INTERNAL "folde
 # The programs that run at build time must not report leaks of a sanitizer build.
 set(TARVIK_BUILD_TIME_ENV ASAN_OPTIONS=detect_leaks=0 LC_ALL=C.UTF-8)
 
+# Every program's manual page and completion, for what needs them all (the install test).
+add_custom_target(tarvik_installed_docs)
+
 function(tarvik_installed_program target description)
   install(TARGETS ${target} RUNTIME DESTINATION bin)
   if(TARVIK_FUZZ)
@@ -51,6 +54,7 @@ function(tarvik_installed_program target description)
     COMMENT "Writing the bash completion of ${name}"
     VERBATIM)
   add_custom_target(${name}_docs ALL DEPENDS ${page}.gz ${completion})
+  add_dependencies(tarvik_installed_docs ${name}_docs)
   install(FILES ${page}.gz DESTINATION share/man/man1)
   install(FILES ${completion} DESTINATION share/bash-completion/completions)
 endfunction()

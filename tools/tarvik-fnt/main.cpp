@@ -7,8 +7,8 @@
 #include "platform/fs.h"
 #include "platform/std_streams.h"
 
-#include <CLI/CLI.hpp>
 #include <ft2build.h>
+#include <CLI/CLI.hpp>
 #include FT_FREETYPE_H
 
 #include <fcntl.h>
