@@ -3,12 +3,12 @@
 // smoothing, into a fixed-pitch raster font file (.FNT, version 3.00) whose
 // cell is the font's widest advance by its ascender plus descender. This is how
 // the example project's raster fonts are made.
+#include "../cli_args.h"
 #include "graphics/font_file.h"
 #include "platform/fs.h"
 #include "platform/std_streams.h"
 
 #include <ft2build.h>
-#include <CLI/CLI.hpp>
 #include FT_FREETYPE_H
 
 #include <fcntl.h>
@@ -78,10 +78,8 @@ int Main(int argc, char** argv) {
     cli.add_flag("-h,--help", help);
     cli.add_flag("-V,--version", version);
     cli.add_option("args", args);
-    try {
-        cli.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        std::cerr << "tarvik-fnt: " << e.what() << "\n\n" << kUsage;
+    if (const std::optional<std::string> wrong = tarvik::tools::ParseArgs(cli, tarvik::tools::ArgsOf(argc, argv))) {
+        std::cerr << "tarvik-fnt: " << *wrong << "\n\n" << kUsage;
         return 2;
     }
     if (help) {
