@@ -13,7 +13,7 @@ PACKAGES=(
   fonts-dejavu-core xvfb xauth
   clang-format clang-tidy strace clang libclang-rt-14-dev
   locales
-  libcli11-dev help2man python3 man-db bash-completion dpkg-dev fakeroot lintian file
+  libcli11-dev help2man python3 man-db dpkg-dev lintian
 )
 
 missing=()
