@@ -78,6 +78,16 @@ TEST(InstallTest, TheInstalledProgramsCompileTheInstalledExampleWithoutARegistry
     EXPECT_TRUE(image == test::readBytes(dir / "tree" / "Kesselhaus" / "Panel1" / "Resource" / "resourc.res"))
         << "the installed program's image differs from the build tree's";
 
+    // The registry still wins: a driver folder it names without the plug-ins leaves them unloaded.
+    dir.write("named/config/KestaSoft/registry.ini",
+              "[SOFTWARE\\KestaSoft]\nDEVICE=" + (dir / "empty").string() + "\n");
+    fs::create_directories(dir / "empty");
+    const test::ProcessResult named =
+        CompileExample(dir / "named", examples, (prefix / "bin/tarvik-project").string(),
+                       (prefix / "bin/tarvik").string(), dir / "named" / "config", "en_US.UTF-8");
+    EXPECT_EQ(named.nExit, 2) << named.strErr;
+    EXPECT_NE(named.strErr.find("RG0003"), std::string::npos) << named.strErr;
+
     // The locale's language: German under a German locale, still without a registry.
     const test::ProcessResult german =
         CompileExample(dir / "german", examples, (prefix / "bin/tarvik-project").string(),
