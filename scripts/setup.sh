@@ -14,6 +14,7 @@ PACKAGES=(
   clang-format clang-tidy strace clang libclang-rt-14-dev
   locales
   translate-toolkit chromium
+  libcli11-dev help2man python3 man-db dpkg-dev lintian
 )
 
 missing=()

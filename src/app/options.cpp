@@ -24,6 +24,11 @@ std::string* ValueOption(ToolOptions& o, std::string_view a) {
     return nullptr;
 }
 
+// What a value option needs, for the message when its value is missing.
+std::string_view ValueNeeded(std::string_view a) {
+    return a == "--all" ? "a project folder" : "a file name";
+}
+
 }  // namespace
 
 ToolOptions ParseToolOptions(int argc, const char* const* argv) {
@@ -67,6 +72,7 @@ ToolOptions ParseToolOptions(int argc, const char* const* argv) {
                     *value = argv[++i];
                 } else {
                     o.astrUnknown.emplace_back(a);  // the option without its value
+                    o.strMissingValue = std::string(a) + " needs " + std::string(ValueNeeded(a));
                 }
             } else {
                 o.astrUnknown.emplace_back(a);
@@ -83,7 +89,7 @@ ToolOptions ParseToolOptions(int argc, const char* const* argv) {
 
 std::string ToolUsage() {
     return "Usage: tarvik [OPTIONS] -f RESOURCE_FILE\n"
-           "       tarvik [OPTIONS] --all PROJECT_FOLDER\n"
+           "  or:  tarvik [OPTIONS] --all PROJECT_FOLDER\n"
            "\n"
            "Compiles one device of a project into its resource image. RESOURCE_FILE lies in a\n"
            "folder of the device folder, which lies in the project folder:\n"

@@ -22,6 +22,7 @@ struct ToolOptions {
     std::string strSarif;                  // --sarif FILE: the numbered messages as a SARIF 2.1.0 log
     std::string strCommandLine;            // the remaining arguments joined by blanks
     std::vector<std::string> astrUnknown;  // options we do not know, and arguments we refuse
+    std::string strMissingValue;  // "--size-report needs a file name": a value option given last (also unknown)
 };
 
 ToolOptions ParseToolOptions(int argc, const char* const* argv);

@@ -67,7 +67,7 @@ CDriverBinder::CDriverBinder(std::optional<std::string> driverFolder) {
 }
 
 std::optional<std::string> CDriverBinder::DriverFolderFromSettings() {
-    return GetRegistryKestaSoftString("DEVICE");
+    return DriverPluginFolder();
 }
 
 CDriverBinder::~CDriverBinder() {

@@ -39,7 +39,7 @@ public:
     // `driverFolder` is the folder of the driver plug-ins (the suite's value "DEVICE");
     // nothing reports RG0001 and every later load fails.
     explicit CDriverBinder(std::optional<std::string> driverFolder);
-    // The folder from the suite's settings.
+    // The folder from the suite's settings, else the installed plug-ins (DriverPluginFolder()).
     static std::optional<std::string> DriverFolderFromSettings();
     ~CDriverBinder();
     CDriverBinder(const CDriverBinder&) = delete;

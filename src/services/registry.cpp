@@ -132,6 +132,22 @@ std::optional<std::string> parseHexBytes(std::string_view list) {
     }
 }
 
+// The folder `relative` below the folder that holds the running program's
+// folder (the prefix of an installed program: PREFIX/bin/tarvik gives
+// PREFIX/relative) when it exists.
+std::optional<std::string> FolderBesideProgram(const char* relative) {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        return std::nullopt;
+    }
+    const std::filesystem::path folder = program.parent_path().parent_path() / relative;
+    if (!std::filesystem::is_directory(folder, error)) {
+        return std::nullopt;
+    }
+    return folder.string();
+}
+
 }  // namespace
 
 std::filesystem::path GetLocalUserFolder() {
@@ -173,16 +189,14 @@ std::optional<std::string> InstallationFolder() {
     if (std::optional<std::string> path = GetRegistryKestaSoftString("PATH"); path && !path->empty()) {
         return path;
     }
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) {
-        return std::nullopt;
+    return FolderBesideProgram("share/tarvik");
+}
+
+std::optional<std::string> DriverPluginFolder() {
+    if (std::optional<std::string> path = GetRegistryKestaSoftString("DEVICE"); path && !path->empty()) {
+        return path;
     }
-    const std::filesystem::path installed = program.parent_path().parent_path() / "share" / "tarvik";
-    if (!std::filesystem::is_directory(installed, error)) {
-        return std::nullopt;
-    }
-    return installed.string();
+    return FolderBesideProgram("lib/tarvik/drivers");
 }
 
 std::optional<std::string> GetRegistryKestaGraphIIString(std::string_view valueName) {

@@ -34,6 +34,11 @@ std::optional<std::string> GetRegistryKestaSoftString(std::string_view valueName
 // program installed with `cmake --install`, the folder "share/tarvik" beside
 // the program's "bin" folder when it exists; otherwise nothing.
 std::optional<std::string> InstallationFolder();
+// The folder of the device driver plug-ins: the value "DEVICE" when it is set
+// and not empty; otherwise, for an installed program, the folder
+// "lib/tarvik/drivers" beside the program's "bin" folder when it exists;
+// otherwise nothing.
+std::optional<std::string> DriverPluginFolder();
 
 // Values of the key "SOFTWARE\\KestaSoft\\KestaGraphII": "Language" as a name
 // ("DEU") or as a binary value whose first byte is the language number.

@@ -66,6 +66,9 @@ TEST(ToolOptionsTest, OptionsWithAValueTakeTheNextArgument) {
     const ToolOptions m = ParseToolOptions(3, missing);
     ASSERT_EQ(m.astrUnknown.size(), 1u);
     EXPECT_EQ(m.astrUnknown[0], "--sarif");
+    EXPECT_EQ(m.strMissingValue, "--sarif needs a file name");
+    const char* noProject[] = {"tarvik", "--all"};
+    EXPECT_EQ(ParseToolOptions(2, noProject).strMissingValue, "--all needs a project folder");
 }
 
 }  // namespace

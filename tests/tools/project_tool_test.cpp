@@ -90,10 +90,10 @@ TEST(ProjectToolTest, CommandsAnswerAsCommandLineToolsDo) {
     } cases[] = {
         {"--version", 0, "tarvik-project ", ""},
         {"-V", 0, "tarvik-project ", ""},
-        {"-h", 0, "usage: tarvik-project", ""},
+        {"-h", 0, "Usage: tarvik-project", ""},
         {"frob", 2, "", "tarvik-project: unknown command 'frob'"},
         {"check", 2, "", "tarvik-project: 'check' takes 1 argument(s)"},
-        {"", 2, "", "usage: tarvik-project"},
+        {"", 2, "", "Usage: tarvik-project"},
         {"import '" + (dir / "missing.json").string() + "' x", 1, "",
          "tarvik-project: cannot read '" + (dir / "missing.json").string() + "': No such file or directory"},
         // A device folder whose parent is not there: refused, nothing created.

@@ -9,6 +9,7 @@
 // tarvik-dump --diff OLD NEW [--json]: the records added, removed and changed
 // between two images, with the changed fields. Exit code 0 for the same
 // records, 1 for a difference, 2 when an image cannot be read.
+#include "../cli_args.h"
 #include "decoders.h"
 #include "export/mask_preview.h"
 #include "graphics/font_sheet.h"
@@ -23,13 +24,16 @@
 
 #include <fmt/format.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -41,9 +45,9 @@ constexpr std::uint64_t kMaxImageBytes = 0x7FFFFFFF;  // the largest image lengt
 
 constexpr const char* kUsage =
     "Usage: tarvik-dump IMAGE [--json] [--hex] [--debug] [--masks] [--extract DIR]\n"
-    "       tarvik-dump --diff OLD NEW [--json]\n"
-    "       tarvik-dump --render DIR IMAGE\n"
-    "       tarvik-dump -h | --help | -V | --version\n"
+    "  or:  tarvik-dump --diff OLD NEW [--json]\n"
+    "  or:  tarvik-dump --render DIR IMAGE\n"
+    "  or:  tarvik-dump -h | --help | -V | --version\n"
     "\n"
     "Checks a resource image (length field, checksum, the reader's verdict, record\n"
     "walk, end marker, trailer) and prints: the image's header facts; a table of\n"
@@ -52,6 +56,7 @@ constexpr const char* kUsage =
     "value), texts as text, numbers in decimal, colours, checksums and flag words\n"
     "in hexadecimal (flags with the names of the set bits), character codes as\n"
     "characters; then the warnings, the problems and the result (valid, INVALID).\n"
+    "Options and the image may come in any order.\n"
     "\n"
     "Options:\n"
     "  --json         print the result as one JSON object (field values stay numbers\n"
@@ -61,7 +66,8 @@ constexpr const char* kUsage =
     "  --debug        write the image reader's diagnostics to standard error\n"
     "  --masks        one line per mask: resource ID, name (from the device's project\n"
     "                 database when the image lies in a folder of the device folder),\n"
-    "                 element records (background included), bytes\n"
+    "                 element records (background included), bytes; with --json\n"
+    "                 one JSON object with the list of the masks\n"
     "  --extract DIR  write the pictures of the image into DIR (created when missing):\n"
     "                 every embedded bitmap as <resource ID>.png, every raster font's\n"
     "                 glyphs as font_<resource ID>.png\n"
@@ -152,13 +158,27 @@ std::unique_ptr<tarvik::ProjectModel> ImageProject(const std::string& strFile) {
     return project;
 }
 
+// One line per mask, or with `bJson` one JSON object with the list of the masks.
 void PrintMasks(const tarvik::ImageInspection& inspection, std::span<const std::uint8_t> file,
-                const std::string& strFile) {
+                const std::string& strFile, bool bJson) {
     const std::unique_ptr<tarvik::ProjectModel> project = ImageProject(strFile);
     const std::uint32_t offset = tarvik::MaskOffsetOf(inspection);
+    nlohmann::ordered_json masks = nlohmann::ordered_json::array();
     for (const tarvik::MaskSummary& m : tarvik::SummarizeMasks(inspection, file)) {
-        tarvik::PrintTo(stdout, "{:>10}  {:<30}  {:>5} elements  {:>6} bytes\n", m.nResId,
-                        MaskName(project.get(), m.nResId, offset), m.nElements, m.nBytes);
+        const std::string name = MaskName(project.get(), m.nResId, offset);
+        if (bJson) {
+            masks.push_back({{"id", m.nResId},
+                             {"name", name == "-" ? nlohmann::ordered_json() : nlohmann::ordered_json(name)},
+                             {"elements", m.nElements},
+                             {"bytes", m.nBytes}});
+        } else {
+            tarvik::PrintTo(stdout, "{:>10}  {:<30}  {:>5} elements  {:>6} bytes\n", m.nResId, name, m.nElements,
+                            m.nBytes);
+        }
+    }
+    if (bJson) {
+        const nlohmann::ordered_json document = {{"file", strFile}, {"masks", masks}};
+        tarvik::WriteTo(stdout, document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + '\n');
     }
 }
 
@@ -177,9 +197,13 @@ std::optional<std::string> ReadImage(const std::string& strFile) {
                   << kMaxImageBytes << " bytes\n";
         return std::nullopt;
     }
+    errno = 0;
     std::optional<std::string> bytes = tarvik::FileSystem::instance().readFile(strFile);
     if (!bytes) {
-        std::cerr << "tarvik-dump: cannot read '" << strFile << "'\n";
+        const int err = errno;
+        const bool exists = tarvik::FileSystem::instance().exists(strFile);
+        std::cerr << "tarvik-dump: cannot read '" << strFile
+                  << "': " << std::strerror(exists ? (err != 0 ? err : EIO) : ENOENT) << '\n';
     }
     return bytes;
 }
@@ -244,59 +268,49 @@ int Main(int argc, char** argv) {
         tarvik::PrintTo(stdout, "tarvik-dump {}\n", TARVIK_VERSION);
         return 0;
     }
-    if (argc >= 2 && std::string_view(argv[1]) == "--render") {
-        if (argc != 4) {
-            std::cerr << "tarvik-dump: --render takes a folder and an image\n" << kUsage;
-            return 2;
-        }
-        return Render(argv[2], argv[3]);
-    }
     tarvik::InspectionFormat format;
     bool bJson = false;
     bool bDebug = false;
     bool bMasks = false;
     std::string strFile;
     std::string strExtract;
-    std::string strDiffOld;
-    std::string strDiffNew;
-    bool bDiff = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view a = argv[i];
-        if (a == "--extract") {
-            if (i + 1 >= argc) {
-                std::cerr << "tarvik-dump: --extract needs a folder\n" << kUsage;
-                return 2;
-            }
-            strExtract = argv[++i];
-        } else if (a == "--json") {
-            bJson = true;
-        } else if (a == "--help") {
-            tarvik::WriteTo(stdout, kUsage);
-            return 0;
-        } else if (a == "--hex") {
-            format.bHex = true;
-        } else if (a == "--debug") {
-            bDebug = true;
-        } else if (a == "--masks") {
-            bMasks = true;
-        } else if (a == "--diff" && i + 2 < argc) {
-            bDiff = true;
-            strDiffOld = argv[++i];
-            strDiffNew = argv[++i];
-        } else if (a.starts_with("--") || !strFile.empty()) {
-            std::cerr << "tarvik-dump: unexpected argument '" << a << "'\n" << kUsage;
-            return 2;
-        } else {
-            strFile = a;
-        }
+    std::string strRender;
+    std::vector<std::string> astrDiff;
+    CLI::App cli("tarvik-dump", "tarvik-dump");
+    cli.set_help_flag();
+    cli.add_flag("--json", bJson);
+    cli.add_flag("--hex", format.bHex);
+    cli.add_flag("--debug", bDebug);
+    cli.add_flag("--masks", bMasks);
+    cli.add_option("--extract", strExtract, "a folder")->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    cli.add_option("--render", strRender, "a folder")->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    cli.add_option("--diff", astrDiff, "two images")->expected(2);
+    cli.add_option("IMAGE", strFile);
+    bool bHelp = false;
+    cli.add_flag("--help", bHelp);
+    if (const std::optional<std::string> wrong = tarvik::tools::ParseArgs(cli, tarvik::tools::ArgsOf(argc, argv))) {
+        std::cerr << "tarvik-dump: " << *wrong << '\n' << kUsage;
+        return 2;
     }
+    if (bHelp) {
+        tarvik::WriteTo(stdout, kUsage);
+        return 0;
+    }
+    if (!strRender.empty()) {
+        if (strFile.empty() || !astrDiff.empty() || !strExtract.empty()) {
+            std::cerr << "tarvik-dump: --render takes a folder and an image\n" << kUsage;
+            return 2;
+        }
+        return Render(strRender, strFile);
+    }
+    const bool bDiff = !astrDiff.empty();
     if (bDiff) {
         if (!strFile.empty() || !strExtract.empty()) {
             std::cerr << "tarvik-dump: --diff compares two images; give no other image or --extract\n" << kUsage;
             return 2;
         }
         tarvik::ResDebugToStderr(bDebug);
-        return Diff(strDiffOld, strDiffNew, bJson);
+        return Diff(astrDiff[0], astrDiff[1], bJson);
     }
     if (strFile.empty()) {
         std::cerr << kUsage;
@@ -310,7 +324,7 @@ int Main(int argc, char** argv) {
     const std::span<const std::uint8_t> file = Bytes(*bytes);
     const tarvik::ImageInspection inspection = tarvik::InspectImage(file, tarvik::DumpDecoders());
     if (bMasks) {
-        PrintMasks(inspection, file, strFile);
+        PrintMasks(inspection, file, strFile, bJson);
     } else if (bJson) {
         tarvik::WriteTo(stdout, tarvik::InspectionJson(inspection, strFile, format)
                                         .dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +

@@ -5,6 +5,7 @@
 // fonts have one width for every character: a proportional font is warned about
 // and each glyph centred in a cell of the average advance (--widest: of the
 // widest). This is how the example project's raster fonts are made.
+#include "../cli_args.h"
 #include "graphics/font_file.h"
 #include "platform/fs.h"
 #include "platform/std_streams.h"
@@ -12,8 +13,13 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -22,13 +28,36 @@
 
 namespace {
 
+#ifndef TARVIK_VERSION
+#define TARVIK_VERSION "0.0.0"
+#endif
+
 constexpr const char* kUsage =
     "Usage: tarvik-fnt [--widest] FONT PIXELS OUT [FIRST LAST]\n"
+    "       tarvik-fnt -h | --help | -V | --version\n"
     "\n"
     "Renders the characters FIRST..LAST (Windows-1252 codes, default 32..126)\n"
-    "of the TrueType file FONT at PIXELS pixels per em into the raster font file OUT.\n"
-    "A raster font has one width for every character: the glyphs of a proportional\n"
-    "font are centred in a cell of the average advance, with --widest of the widest.\n";
+    "of the TrueType file FONT at PIXELS pixels per em (4..200) into the raster\n"
+    "font file OUT. A raster font has one width for every character: the glyphs\n"
+    "of a proportional font are centred in a cell of the average advance.\n"
+    "\n"
+    "Options:\n"
+    "      --widest   the cell of a proportional font is its widest advance\n"
+    "  -h, --help     show this text and exit\n"
+    "  -V, --version  show the program's version and exit\n"
+    "\n"
+    "Exit codes: 0 font written, 1 FONT cannot be read or OUT cannot be written,\n"
+    "2 wrong call.\n";
+
+// Why a font file cannot be read, as the system says it; empty when it can.
+std::string UnreadableReason(const std::string& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return std::strerror(errno);
+    }
+    ::close(fd);
+    return {};
+}
 
 // The Unicode character of a Windows-1252 code (0x80..0x9F differ from Latin-1; 0 where undefined).
 FT_ULong Cp1252(int code) {
@@ -88,29 +117,47 @@ int GlyphLeft(int cell, int advance, int bearing, int inkWidth) {
 
 // The font drawn and written; main adds the care for the standard streams.
 int Main(int argc, char** argv) {
-    // --widest, anywhere: the cell of a proportional font is its widest advance.
-    std::vector<char*> args(argv, argv + argc);
-    const auto widest =
-        std::find_if(args.begin() + 1, args.end(), [](const char* a) { return std::string_view(a) == "--widest"; });
-    const bool bWidest = widest != args.end();
-    if (bWidest) {
-        args.erase(widest);
+    bool help = false;
+    bool version = false;
+    bool bWidest = false;
+    std::vector<std::string> args;
+    CLI::App cli("tarvik-fnt", "tarvik-fnt");
+    cli.set_help_flag();
+    cli.add_flag("-h,--help", help);
+    cli.add_flag("-V,--version", version);
+    cli.add_flag("--widest", bWidest);
+    cli.add_option("args", args);
+    if (const std::optional<std::string> wrong = tarvik::tools::ParseArgs(cli, tarvik::tools::ArgsOf(argc, argv))) {
+        std::cerr << "tarvik-fnt: " << *wrong << "\n\n" << kUsage;
+        return 2;
     }
-    argc = static_cast<int>(args.size());
-    argv = args.data();
+    if (help) {
+        tarvik::WriteTo(stdout, kUsage);
+        return 0;
+    }
+    if (version) {
+        tarvik::PrintTo(stdout, "tarvik-fnt {}\n", TARVIK_VERSION);
+        return 0;
+    }
     int pixels = 0;
     int first = 32;
     int last = 126;
-    if ((argc != 4 && argc != 6) || !Number(argv[2], 4, 200, pixels) ||
-        (argc == 6 && (!Number(argv[4], 0, 255, first) || !Number(argv[5], first, 255, last)))) {
+    if ((args.size() != 3 && args.size() != 5) || !Number(args[1], 4, 200, pixels) ||
+        (args.size() == 5 && (!Number(args[3], 0, 255, first) || !Number(args[4], first, 255, last)))) {
         std::cerr << kUsage;
         return 2;
     }
+    const std::string& fontFile = args[0];
+    const std::string& outFile = args[2];
+    if (const std::string reason = UnreadableReason(fontFile); !reason.empty()) {
+        std::cerr << "tarvik-fnt: cannot read '" << fontFile << "': " << reason << '\n';
+        return 1;
+    }
     FT_Library lib = nullptr;
     FT_Face face = nullptr;
-    if (FT_Init_FreeType(&lib) != 0 || FT_New_Face(lib, argv[1], 0, &face) != 0 ||
+    if (FT_Init_FreeType(&lib) != 0 || FT_New_Face(lib, fontFile.c_str(), 0, &face) != 0 ||
         FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixels)) != 0) {
-        std::cerr << "tarvik-fnt: cannot open '" << argv[1] << "' as a scalable font\n";
+        std::cerr << "tarvik-fnt: cannot open '" << fontFile << "' as a scalable font\n";
         if (face != nullptr) {
             FT_Done_Face(face);
         }
@@ -159,7 +206,7 @@ int Main(int argc, char** argv) {
     FT_Done_Face(face);
     FT_Done_FreeType(lib);
     if (advances.Proportional()) {
-        std::cerr << "tarvik-fnt: warning: '" << argv[1] << "' is a proportional font (advances " << advances.nMin
+        std::cerr << "tarvik-fnt: warning: '" << fontFile << "' is a proportional font (advances " << advances.nMin
                   << " to " << advances.nMax << " pixels), and a raster font has one width for every character: each "
                   << "glyph is centred in a cell of the " << (bWidest ? "widest" : "average") << " advance, " << width
                   << " pixels";
@@ -169,12 +216,13 @@ int Main(int argc, char** argv) {
         std::cerr << (bWidest ? "" : " (--widest: a cell of the widest advance)") << "\n";
     }
     const std::vector<std::uint8_t> file = tarvik::WriteRasterFontFile(d);
+    std::string error;
     if (!tarvik::FileSystem::instance().replaceFile(
-            argv[3], std::string_view(reinterpret_cast<const char*>(file.data()), file.size()))) {
-        std::cerr << "tarvik-fnt: cannot write '" << argv[3] << "'\n";
+            outFile, std::string_view(reinterpret_cast<const char*>(file.data()), file.size()), &error)) {
+        std::cerr << "tarvik-fnt: " << error << '\n';
         return 1;
     }
-    std::cout << argv[3] << ": " << width << "x" << height << ", characters " << first << ".." << last << '\n';
+    std::cout << outFile << ": " << width << "x" << height << ", characters " << first << ".." << last << '\n';
     return 0;
 }
 

@@ -6,6 +6,7 @@
 // Exit codes: 0 done, 1 refused (the reason on standard error), 2 wrong usage;
 // lint: 0 no finding or notes only, 1 warnings, 2 errors, 3 the project cannot be read.
 // A JSON file "-" is standard input (import) or standard output (export).
+#include "../cli_args.h"
 #include "export/project_lint.h"
 #include "export/xliff.h"
 #include "platform/fs.h"
@@ -42,17 +43,42 @@ using namespace tarvik;
 #endif
 
 constexpr const char* kUsage =
-    "usage: tarvik-project init DEVICE_FOLDER\n"
-    "       tarvik-project import JSON DEVICE_FOLDER   (JSON \"-\" reads standard input)\n"
-    "       tarvik-project export DEVICE_FOLDER JSON   (JSON \"-\" writes to standard output)\n"
-    "       tarvik-project check DEVICE_FOLDER\n"
-    "       tarvik-project lint [--json] [--sarif FILE] [--disable RULE]... DEVICE_FOLDER\n"
-    "       tarvik-project texts export --xliff FILE DEVICE_FOLDER LANGUAGE   (FILE \"-\": standard output)\n"
-    "       tarvik-project texts import --xliff FILE DEVICE_FOLDER            (FILE \"-\": standard input)\n"
-    "       tarvik-project -h | --help | -V | --version\n"
+    "Usage: tarvik-project init DEVICE_FOLDER\n"
+    "  or:  tarvik-project import JSON DEVICE_FOLDER\n"
+    "  or:  tarvik-project export DEVICE_FOLDER JSON\n"
+    "  or:  tarvik-project check DEVICE_FOLDER\n"
+    "  or:  tarvik-project lint [--json] [--sarif FILE] [--disable RULE]... DEVICE_FOLDER\n"
+    "  or:  tarvik-project texts export --xliff FILE DEVICE_FOLDER LANGUAGE\n"
+    "  or:  tarvik-project texts import --xliff FILE DEVICE_FOLDER\n"
+    "  or:  tarvik-project -h | --help | -V | --version\n"
     "\n"
-    "export leaves out the values that import takes for a missing key, so the file\n"
-    "holds what the project sets; importing it gives the same database.\n";
+    "The project database of one device folder from the command line. The options of a\n"
+    "command may come before, between or after its arguments.\n"
+    "\n"
+    "Commands:\n"
+    "  init          create the device folder and its project database (an existing\n"
+    "                database stays as it is)\n"
+    "  import        read the JSON file into the database (JSON \"-\": standard input)\n"
+    "  export        write the database as JSON (JSON \"-\": standard output); export\n"
+    "                leaves out the values that import takes for a missing key, so the\n"
+    "                file holds what the project sets; importing it gives the same database\n"
+    "  check         check the database, and the checksum of the image that\n"
+    "                resource/download.txt names (repaired when stale)\n"
+    "  lint          report what the compiler would refuse or warn about\n"
+    "  texts         export the texts of LANGUAGE (a code such as 1033 or a tag such as\n"
+    "                en-US) for translation, or import the translated file\n"
+    "\n"
+    "Options:\n"
+    "  --json          lint: the findings as one JSON document\n"
+    "  --sarif FILE    lint: the findings also as a SARIF 2.1.0 log in FILE\n"
+    "  --disable RULE  lint: no findings of RULE (may be given more than once)\n"
+    "  --xliff FILE    texts: the XLIFF 1.2 file (FILE \"-\": standard output or input)\n"
+    "  -h, --help      show this text and exit\n"
+    "  -V, --version   show the program's version and exit\n"
+    "\n"
+    "Exit codes: 0 done, 1 refused (the reason on standard error), 2 wrong call;\n"
+    "lint: 0 no finding or notes only, 1 warnings, 2 errors or a wrong call, 3 the\n"
+    "project cannot be read.\n";
 
 // The largest file an import reads: far above any real project. The JSON import
 // streams, so for it the bound keeps a runaway pipe from growing the database's
@@ -364,29 +390,23 @@ int lint(const std::vector<std::string>& args) {
     LintOptions options;
     bool asJson = false;
     std::string sarifFile, folder;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--json") {
-            asJson = true;
-        } else if ((a == "--sarif" || a == "--disable") && i + 1 < args.size()) {
-            const std::string& value = args[++i];
-            if (a == "--sarif") {
-                sarifFile = value;
-            } else if (FindLintRule(value) == nullptr) {
-                PrintTo(stderr, "tarvik-project: lint: unknown rule '{}'\n", value);
-                return kLintUsage;
-            } else {
-                options.disabled.insert(value);
-            }
-        } else if (!a.empty() && a[0] == '-') {
-            PrintTo(stderr, "tarvik-project: lint: unknown or incomplete option '{}'\n{}", a, kUsage);
-            return kLintUsage;
-        } else if (folder.empty()) {
-            folder = a;
-        } else {
-            PrintTo(stderr, "tarvik-project: lint takes one device folder\n{}", kUsage);
+    std::vector<std::string> disabled;
+    CLI::App cli("tarvik-project lint", "tarvik-project lint");
+    cli.set_help_flag();
+    cli.add_flag("--json", asJson);
+    cli.add_option("--sarif", sarifFile, "a file name")->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    cli.add_option("--disable", disabled, "a rule name")->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    cli.add_option("DEVICE_FOLDER", folder);
+    if (const std::optional<std::string> wrong = tools::ParseArgs(cli, args)) {
+        PrintTo(stderr, "tarvik-project: lint: {}\n{}", *wrong, kUsage);
+        return kLintUsage;
+    }
+    for (const std::string& rule : disabled) {
+        if (FindLintRule(rule) == nullptr) {
+            PrintTo(stderr, "tarvik-project: lint: unknown rule '{}'\n", rule);
             return kLintUsage;
         }
+        options.disabled.insert(rule);
     }
     if (folder.empty()) {
         PrintTo(stderr, "tarvik-project: lint needs a device folder\n{}", kUsage);
@@ -429,21 +449,35 @@ int lint(const std::vector<std::string>& args) {
 
 // tarvik-project texts export|import --xliff FILE DEVICE_FOLDER [LANGUAGE].
 int texts(const std::vector<std::string>& args) {
-    const bool exporting = args.size() == 5 && args[0] == "export";
-    const bool importing = args.size() == 4 && args[0] == "import";
-    if ((!exporting && !importing) || args[1] != "--xliff") {
+    const bool exporting = !args.empty() && args[0] == "export";
+    const bool importing = !args.empty() && args[0] == "import";
+    std::string file;
+    std::vector<std::string> positional;
+    CLI::App cli("tarvik-project texts", "tarvik-project texts");
+    cli.set_help_flag();
+    cli.add_option("--xliff", file, "a file name")->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    cli.add_option("ARGUMENTS", positional);
+    if (!exporting && !importing) {
         PrintTo(stderr, "tarvik-project: wrong use of 'texts'\n{}", kUsage);
         return 2;
     }
-    const std::string& file = args[2];
-    const std::string& folder = args[3];
+    if (const std::optional<std::string> wrong =
+            tools::ParseArgs(cli, std::vector<std::string>(args.begin() + 1, args.end()))) {
+        PrintTo(stderr, "tarvik-project: texts: {}\n{}", *wrong, kUsage);
+        return 2;
+    }
+    if (file.empty() || positional.size() != (exporting ? 2u : 1u)) {
+        PrintTo(stderr, "tarvik-project: wrong use of 'texts'\n{}", kUsage);
+        return 2;
+    }
+    const std::string& folder = positional[0];
     std::optional<std::uint16_t> language;
     if (exporting) {
-        language = LanguageCodeOf(args[4]);
+        language = LanguageCodeOf(positional[1]);
         if (!language) {
             PrintTo(stderr,
                     "tarvik-project: unknown language '{}' (a language code such as 1033 or a tag such as en-US)\n",
-                    args[4]);
+                    positional[1]);
             return 2;
         }
     }

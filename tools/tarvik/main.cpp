@@ -42,6 +42,10 @@ tarvik::AllDevicesRun AllDevicesRunOf(const tarvik::ToolOptions& options, const 
 // The program's options and its run; main adds the care for the standard streams.
 int Main(int argc, char** argv) {
     const tarvik::ToolOptions options = tarvik::ParseToolOptions(argc, argv);
+    if (!options.strMissingValue.empty() && options.astrUnknown.size() == 1) {
+        tarvik::PrintTo(stderr, "tarvik: {}\n\n{}", options.strMissingValue, tarvik::ToolUsage());
+        return 1;
+    }
     if (!options.astrUnknown.empty()) {
         const std::string& wrong = options.astrUnknown.front();
         if (wrong.starts_with("--")) {
