@@ -82,23 +82,23 @@ struct Advances {
 };
 
 Advances MeasureAdvances(FT_Face face, int first, int last) {
-    std::vector<int> advances;
+    long count = 0;
+    long sum = 0;
+    int low = 0;
+    int high = 0;
     for (int code = first; code <= last; ++code) {
         if (Cp1252(code) != 0 && FT_Load_Char(face, Cp1252(code), FT_LOAD_DEFAULT) == 0) {
-            advances.push_back(static_cast<int>((face->glyph->advance.x + 63) >> 6));
+            const int advance = static_cast<int>((face->glyph->advance.x + 63) >> 6);
+            low = count == 0 ? advance : std::min(low, advance);
+            high = count == 0 ? advance : std::max(high, advance);
+            sum += advance;
+            ++count;
         }
     }
-    if (advances.empty()) {
+    if (count == 0) {
         return {1, 1, 1};
     }
-    long sum = 0;
-    for (const int a : advances) {
-        sum += a;
-    }
-    const auto n = static_cast<long>(advances.size());
-    return {std::max(1, *std::min_element(advances.begin(), advances.end())),
-            std::max(1, *std::max_element(advances.begin(), advances.end())),
-            std::max(1, static_cast<int>((sum + n / 2) / n))};
+    return {std::max(1, low), std::max(1, high), std::max(1, static_cast<int>((sum + count / 2) / count))};
 }
 
 // Where a glyph's bitmap starts in its cell: at its bearing when the advance is
