@@ -245,6 +245,8 @@ void SetAsideCrossReferenceFiles(const std::string& deviceFolder) {
     for (const char* name : kXrefFileNames) {
         const std::optional<std::filesystem::path> file = fs.resolve(std::filesystem::path(deviceFolder) / name);
         if (!file) {
+            // One a killed run left aside goes (there is no earlier file to give back).
+            ::unlink((fs.resolvePartial(deviceFolder) / (std::string(".") + name + ".previous")).c_str());
             continue;
         }
         const std::filesystem::path aside = file->parent_path() / ("." + file->filename().string() + ".previous");
