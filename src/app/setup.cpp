@@ -6,6 +6,7 @@
 #include "app/command_line.h"
 #include "app/firmware.h"
 #include "app/tarvik_app.h"
+#include "app/xref.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "services/device_config.h"
@@ -220,8 +221,7 @@ bool CTarvikApp::SetUpProject(const std::string& commandLine) {
     m_wDefaultLanguage = static_cast<std::uint16_t>(projectSet.GetInt("Config", "DefaultLanguage", 0x407, false));
 
     // The cross-reference files start empty; the run appends to them.
-    fs.removeFile(Join(m_strDevicePath, "xref_fnt.txt"));
-    fs.removeFile(Join(m_strDevicePath, "xref_txt.txt"));
+    SetAsideCrossReferenceFiles(m_strDevicePath);
     return true;
 }
 

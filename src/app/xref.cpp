@@ -15,11 +15,15 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace tarvik {
 
@@ -203,7 +207,57 @@ CXrefFile& TextXref() {
     return file;
 }
 
+constexpr std::array<const char*, 2> kXrefFileNames = {"xref_fnt.txt", "xref_txt.txt"};
+
+// A cross-reference file of the last run, set aside while the run makes it anew.
+struct SetAsideFile {
+    std::filesystem::path file;   // where it lay
+    std::filesystem::path aside;  // where it waits
+};
+
+std::vector<SetAsideFile>& SetAsideFiles() {
+    static std::vector<SetAsideFile> files;
+    return files;
+}
+
+// The files set aside go back where the new file has the same bytes; the others go.
+void SettleSetAsideFiles() {
+    FileSystem& fs = FileSystem::instance();
+    for (const SetAsideFile& f : SetAsideFiles()) {
+        const std::optional<std::filesystem::path> made = fs.resolve(f.file);
+        const std::optional<std::string> now = made ? fs.readFile(*made) : std::nullopt;
+        const std::optional<std::string> before = now ? fs.readFile(f.aside) : std::nullopt;
+        if (!now || before != now || ::rename(f.aside.c_str(), made->c_str()) != 0) {
+            ::unlink(f.aside.c_str());
+        }
+    }
+    if (!SetAsideFiles().empty()) {
+        SetAsideFiles().clear();
+        fs.invalidate();
+    }
+}
+
 }  // namespace
+
+void SetAsideCrossReferenceFiles(const std::string& deviceFolder) {
+    SettleSetAsideFiles();
+    FileSystem& fs = FileSystem::instance();
+    for (const char* name : kXrefFileNames) {
+        const std::optional<std::filesystem::path> file = fs.resolve(std::filesystem::path(deviceFolder) / name);
+        if (!file) {
+            // One a killed run left aside goes (there is no earlier file to give back).
+            ::unlink((fs.resolvePartial(deviceFolder) / (std::string(".") + name + ".previous")).c_str());
+            continue;
+        }
+        const std::filesystem::path aside = file->parent_path() / ("." + file->filename().string() + ".previous");
+        if (::rename(file->c_str(), aside.c_str()) == 0) {
+            SetAsideFiles().push_back(SetAsideFile{*file, aside});
+        } else {
+            fs.removeFile(*file);
+        }
+    }
+    fs.invalidate();
+}
 
 void RecordFontUse(CTarvikApp& app, std::string_view maskName, int elementNumber, std::uint32_t fontId) {
     const std::uint32_t offset = app.Offset(ResKind::Font);
@@ -228,6 +282,7 @@ void CloseCrossReferenceFiles() {
     FontXref().Close();
     TextXref().Close();
     LostLineReported() = false;
+    SettleSetAsideFiles();
 }
 
 void AddDownloadFile(CTarvikApp& app, std::string_view path) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace tarvik {
@@ -30,6 +31,11 @@ void RecordTextUse(CTarvikApp& app, std::string_view maskName, int elementNumber
 void CloseCrossReferenceFiles();
 // Writes the gathered lines out now (for a reader in the middle of a run).
 void FlushCrossReferenceFiles();
+// The start of a run in the device folder: its two files are taken away (the
+// run makes them anew), kept aside under a hidden name until the files are
+// closed; a new file with the same bytes as the one set aside is then given
+// back the earlier file (its time stamps unchanged), else the earlier one goes.
+void SetAsideCrossReferenceFiles(const std::string& deviceFolder);
 
 // Entries of the download list (app.m_astrDownloadFiles), appended in the order of the run:
 // the resource file (set-up) and keypad layout files, as "path\n";

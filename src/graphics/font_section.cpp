@@ -18,6 +18,9 @@
 
 #include <fmt/printf.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace tarvik {
 
 namespace {
@@ -128,8 +131,24 @@ int CResFontList::Generate() {
     AddProgressLine(LocalString(kGeneratedFonts));
     AddProjectFonts();
     AddDefaultFont();
+    const std::size_t nDeviceFonts = m_aFonts.size();
     AddDeviceFonts();
+    PlaceDeviceFonts(nDeviceFonts);
     return 1;
+}
+
+void CResFontList::PlaceDeviceFonts(std::size_t nFirst) {
+    std::vector<CResFont> deviceFonts(std::make_move_iterator(m_aFonts.begin() + static_cast<std::ptrdiff_t>(nFirst)),
+                                      std::make_move_iterator(m_aFonts.end()));
+    m_aFonts.resize(nFirst);
+    const std::uint32_t nDefaultId = m_nFontOffset + kDefaultFontNumber;
+    for (CResFont& font : deviceFonts) {
+        const auto projectEnd = std::find_if(m_aFonts.begin(), m_aFonts.end(),
+                                             [&](const CResFont& f) { return f.m_nId == nDefaultId; });
+        const auto at = std::upper_bound(m_aFonts.begin(), projectEnd, font.m_nId,
+                                         [](std::uint32_t id, const CResFont& f) { return id < f.m_nId; });
+        m_aFonts.insert(at, std::move(font));
+    }
 }
 
 void CResFontList::AddProjectFonts() {

@@ -71,6 +71,10 @@ public:
     CResFontList(CTarvikApp& app, CLogIDTableReader& logIds, ProjectModel& project);
 
     // Collects the project fonts, the default font and the device fonts. Always 1.
+    // A device font entered into the project's font table is a project font from
+    // the next run on, which the table delivers by its ID before the default
+    // font: its record takes that place in this run already (the progress lines
+    // keep the order of collection), so that the next run writes the same section.
     int Generate() override;
     // The sum of the fonts' record lengths.
     std::uint32_t Size() const override;
@@ -89,6 +93,9 @@ private:
     void AddProjectFonts();
     void AddDefaultFont();
     void AddDeviceFonts();
+    // The device fonts from `nFirst` on, each put among the project fonts before the default font in the order
+    // of the IDs.
+    void PlaceDeviceFonts(std::size_t nFirst);
     // Reads the font's file once: the face name of a TrueType font, the glyphs
     // of a raster font; false with message 13 when the file cannot be carried.
     bool LoadFile(CResFont& font);

@@ -93,36 +93,69 @@ LayoutRead ReadLayoutFile(CTarvikApp& app, const std::string& strFolder, const s
     return LayoutRead::Done;
 }
 
-// Removes the keypad entries of earlier runs and enters `names` (sorted) when the device has keypads.
+// The keypad entries to enter for `names` (sorted): a name that equals the one before it ignoring case is
+// skipped; beyond the reserved range the rest is left out with the message.
+std::vector<std::string> KeypadEntries(const std::vector<std::string>& names) {
+    std::vector<std::string> entries;
+    std::string previous;
+    for (const std::string& name : names) {
+        if (equalsIgnoreCase(name, previous)) {
+            continue;
+        }
+        if (entries.size() == kMaxKeypadImages) {
+            AddMessage(LocalFormat(kTooManyKeypadImages, static_cast<unsigned>(names.size()),
+                                   static_cast<unsigned>(kMaxKeypadImages), name),
+                       kLimitCode, {}, 0);
+            break;
+        }
+        entries.push_back(name);
+        previous = name;
+    }
+    return entries;
+}
+
+// Whether the table's keypad entries are exactly the entries a rewrite would leave: the same IDs and file
+// names, no logical ID, no thinning mark. Then the rewrite would change nothing and is not made.
+bool KeypadEntriesAreThere(ProjectModel& project, DbHandle& handle, const std::vector<std::string>& entries) {
+    BitmapRecord row;
+    std::uint32_t nNext = kFirstKeypadBitmapId;
+    std::size_t j = 0;
+    while (project.bitmap_select(handle, row, 5, 0, "-ID", fmt::sprintf("%10lu", static_cast<unsigned long>(nNext))) !=
+               0 &&
+           row.id() <= kLastKeypadBitmapId) {
+        if (j == entries.size() || row.id() != kFirstKeypadBitmapId + j || row.fileName() != entries[j] ||
+            row.logicalId() != 0 || project.GetUnusedMark("BITMAP", row.id()) != false) {
+            return false;
+        }
+        nNext = row.id() + 1;
+        ++j;
+    }
+    return j == entries.size();
+}
+
+// Removes the keypad entries of earlier runs and enters `names` (sorted) when the device has keypads; entries
+// that are there already as they would be entered stay untouched.
 void RewriteKeypadEntries(CTarvikApp& app, ProjectModel& project, const std::vector<std::string>& names) {
     project.dbank_open();
     DbHandle handle;
     if (project.db_open("BITMAP", handle, 1, 0) != 0) {
+        const std::vector<std::string> entries = KeypadEntries(names);
+        const bool bThere = KeypadEntriesAreThere(project, handle, entries);
         const std::string key = fmt::sprintf("%10lu", static_cast<unsigned long>(kFirstKeypadBitmapId));
         BitmapRecord row;
-        while (project.bitmap_select(handle, row, 5, 0, "-ID", key) != 0 && row.id() <= kLastKeypadBitmapId) {
+        while (!bThere && project.bitmap_select(handle, row, 5, 0, "-ID", key) != 0 &&
+               row.id() <= kLastKeypadBitmapId) {
             if (project.bitmap_delete_current(handle) == 0) {
                 break;  // a row that cannot be deleted would be selected again and again
             }
         }
         project.db_close(handle);
 
-        std::string previous;
-        std::uint32_t j = 0;
-        for (const std::string& name : names) {
-            if (equalsIgnoreCase(name, previous)) {
-                continue;
+        for (std::uint32_t j = 0; j < entries.size(); ++j) {
+            if (!bThere) {
+                project.bitmap_add2(kFirstKeypadBitmapId + j, entries[j]);
             }
-            if (j == kMaxKeypadImages) {
-                AddMessage(LocalFormat(kTooManyKeypadImages, static_cast<unsigned>(names.size()),
-                                       static_cast<unsigned>(kMaxKeypadImages), name),
-                           kLimitCode, {}, 0);
-                break;
-            }
-            project.bitmap_add2(kFirstKeypadBitmapId + j, name);
             app.m_mapUsedBitmaps.Add(kFirstKeypadBitmapId + j);
-            previous = name;
-            ++j;
         }
     }
     project.dbank_close();

@@ -90,6 +90,9 @@ void CMSKDefaultReader::ReadSettings() {
     for (std::uint8_t typ = 1; typ <= kTypHighest; ++typ) {
         m_aRecords[typ].assign(FullRecordSize(typ), 0);
     }
+    // The missing keys are written back together, in one replacement of the file under its lock: runs of
+    // several devices at once wait on each other for that one write only.
+    m_settings.BeginWriteBacks();
     for (const DefaultRecordKeys& type : DefaultRecordKeyTable()) {
         std::vector<std::uint8_t>& record = m_aRecords[type.nTyp];
         LeWriter w{std::span<std::uint8_t>(record)};
@@ -107,6 +110,7 @@ void CMSKDefaultReader::ReadSettings() {
         w.u32(4, m_app.Offset(ResKind::Mask));  // resource ID
         w.u32(12, FullRecordSize(type.nTyp));   // size
     }
+    m_settings.EndWriteBacks();
 }
 
 void CMSKDefaultReader::CopyToDefaultTable() const {

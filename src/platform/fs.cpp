@@ -547,6 +547,12 @@ FileReplacement::FileReplacement(const stdfs::path& path) : m_target(FileSystem:
     removeLeftovers(m_dir, m_strName);
     if (exists) {
         m_nMode = st.st_mode & 07777;
+        m_fdPrevious = ::open(m_target.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat opened {};
+        if (m_fdPrevious >= 0 && (::fstat(m_fdPrevious, &opened) != 0 || !S_ISREG(opened.st_mode))) {
+            dropPrevious();
+        }
+        m_nPreviousSize = m_fdPrevious >= 0 ? static_cast<std::uint64_t>(opened.st_size) : 0;
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
@@ -560,6 +566,7 @@ FileReplacement::FileReplacement(const stdfs::path& path) : m_target(FileSystem:
 }
 
 FileReplacement::~FileReplacement() {
+    dropPrevious();
     if (m_fd >= 0) {
         ::close(m_fd);
     }
@@ -639,9 +646,45 @@ bool FileReplacement::openNamed() {
     return fail(EEXIST);
 }
 
+void FileReplacement::dropPrevious() {
+    if (m_fdPrevious >= 0) {
+        ::close(m_fdPrevious);
+        m_fdPrevious = -1;
+    }
+}
+
+// Reads the previous file's bytes where the new ones go; at the first
+// difference (or past its end) the previous file is no longer looked at.
+void FileReplacement::compareWithPrevious(std::string_view bytes) {
+    if (m_fdPrevious < 0) {
+        return;
+    }
+    if (m_nCompared + bytes.size() > m_nPreviousSize) {
+        dropPrevious();
+        return;
+    }
+    char buf[65536];
+    while (!bytes.empty()) {
+        const std::size_t want = std::min(bytes.size(), sizeof buf);
+        const ssize_t n = ::pread(m_fdPrevious, buf, want, static_cast<off_t>(m_nCompared));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0 || std::memcmp(buf, bytes.data(), static_cast<std::size_t>(n)) != 0) {
+            dropPrevious();
+            return;
+        }
+        m_nCompared += static_cast<std::uint64_t>(n);
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
 bool FileReplacement::write(std::string_view bytes) {
     if (m_nErr != 0 || m_fd < 0 || m_bDone) {
         return false;
+    }
+    if (!m_bDirect) {
+        compareWithPrevious(bytes);
     }
     int err = 0;
     return (m_bDirect ? writeAllDirect(m_fd, bytes, err) : writeAll(m_fd, bytes, err)) || fail(err);
@@ -692,7 +735,23 @@ bool FileReplacement::nameTemp() {
 }
 
 bool FileReplacement::prepare(std::string* error) {
+    if (m_nErr == 0 && !m_bDirect && !m_bDone && !m_bPrepared && m_fdPrevious >= 0 &&
+        m_nCompared == m_nPreviousSize) {
+        // The file holds the new content already: it stays, the new copy goes.
+        dropPrevious();
+        if (m_fd >= 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+        if (!m_temp.empty()) {
+            ::unlink(m_temp.c_str());
+            m_temp.clear();
+        }
+        m_bUnchanged = true;
+        m_bPrepared = true;
+    }
     if (m_nErr == 0 && !m_bDirect && !m_bDone && !m_bPrepared) {
+        dropPrevious();
         if (m_fd < 0) {
             fail(EBADF);
         } else if (::fsync(m_fd) != 0 || ::fchmod(m_fd, m_nMode) != 0) {
@@ -726,7 +785,7 @@ bool FileReplacement::endStep(std::string* error) {
 }
 
 bool FileReplacement::removePrevious(std::string* error) {
-    if (m_nErr == 0 && !m_bDirect && !m_bDone) {
+    if (m_nErr == 0 && !m_bDirect && !m_bDone && !m_bUnchanged) {
         int err = 0;
         if (::unlink(m_target.c_str()) != 0 && errno != ENOENT) {
             fail(errno);
@@ -749,7 +808,9 @@ bool FileReplacement::commit(std::string* error) {
         m_bDone = m_nErr == 0;
     } else {
         prepare();
-        if (m_nErr == 0 && !m_bDone) {
+        if (m_nErr == 0 && !m_bDone && m_bUnchanged) {
+            m_bDone = true;  // the file holds the new content already
+        } else if (m_nErr == 0 && !m_bDone) {
             if (::rename(m_temp.c_str(), m_target.c_str()) != 0) {
                 fail(errno);
             } else {

@@ -79,8 +79,9 @@ public:
 
     // Replaces the file with `bytes`: written to a temporary file in the same
     // folder, flushed to disk, then renamed over the target, so that a failed
-    // write leaves the previous file as it was. The folder must exist.
-    // (FileReplacement in one write.)
+    // write leaves the previous file as it was. The folder must exist. A file
+    // that holds exactly these bytes already is left as it is, its time stamps
+    // too. (FileReplacement in one write.)
     bool replaceFile(const std::filesystem::path& path, std::string_view bytes, std::string* error = nullptr);
     // Appends `bytes` to the file, creating it when missing.
     bool appendFile(const std::filesystem::path& path, std::string_view bytes, std::string* error = nullptr);
@@ -122,6 +123,11 @@ private:
 // redirected to a file, /dev/fd/N): this process's own descriptor is written
 // through a copy of it (where it stands), another process's file appended to. A folder, a
 // block device or a socket is refused: every write and commit() fail with the reason.
+//
+// A regular file that already holds exactly the new bytes is not replaced:
+// commit() leaves it as it is (inode, mode and time stamps), removePrevious()
+// keeps it, and unchanged() says so; a build tool that compares time stamps
+// then sees no change where there is none.
 class FileReplacement {
 public:
     // Starts replacing `path` (resolved ignoring case as far as it exists).
@@ -148,6 +154,8 @@ public:
     const std::filesystem::path& target() const { return m_target; }
     // The target is a FIFO, a character device or a process's open file, written directly.
     bool direct() const { return m_bDirect; }
+    // After prepare() or commit(): the file held these bytes already and is left as it was.
+    bool unchanged() const { return m_bUnchanged; }
 
 private:
     bool fail(int err);
@@ -156,6 +164,8 @@ private:
     bool openNamed();
     bool nameTemp();
     bool openTarget(const std::filesystem::path& path, bool bOpenFile);
+    void compareWithPrevious(std::string_view bytes);
+    void dropPrevious();
     std::string reason() const;
 
     std::filesystem::path m_target;
@@ -170,6 +180,10 @@ private:
     int m_nErr = 0;                // the first failure's errno, 0 while none
     std::string m_strRefusal;      // why the target is not written, when it is of a kind that is refused
     bool m_bDone = false;
+    int m_fdPrevious = -1;             // the previous file, read while its bytes equal the new ones, else -1
+    std::uint64_t m_nPreviousSize = 0;
+    std::uint64_t m_nCompared = 0;     // bytes of the new content compared so far
+    bool m_bUnchanged = false;         // prepared: the previous file holds the new content, it stays
 };
 
 // A path as a user finds it on disk: the part that exists in its real case,

@@ -68,18 +68,34 @@ public:
 
     // Writes one whole line of a child, marked with the device.
     void Line(const std::string& device, bool error, std::string_view line) const {
+        std::string text;
+        Mark(device, error, line, text);
+        Write(error, text);
+    }
+
+    // Appends the line marked with the device to `text`.
+    void Mark(const std::string& device, bool error, std::string_view line, std::string& text) const {
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }
-        std::FILE* stream = error ? m_run.pErr : m_run.pOut;
-        std::string text;
+        std::string json;
         if (error && m_run.bJson) {
-            text = JsonLine(device, line);
+            json = JsonLine(device, line);
         }
-        if (text.empty()) {
-            text = fmt::format("[{}] {}", device, line);
+        if (json.empty()) {
+            text += '[';
+            text += device;
+            text += "] ";
+            text += line;
+        } else {
+            text += json;
         }
         text += '\n';
+    }
+
+    // Writes whole lines at once to the stream of the child's output or error.
+    void Write(bool error, const std::string& text) const {
+        std::FILE* stream = error ? m_run.pErr : m_run.pOut;
         WriteTo(stream, text);
         FlushTo(stream);
     }
@@ -166,9 +182,14 @@ bool ReadStream(const std::string& device, ChildStream& s, const DeviceOutput& o
         return false;
     }
     s.strPending.append(buf, static_cast<std::size_t>(n));
+    // The complete lines of what was read go out in one write (each line whole, never mixed with another's).
+    std::string text;
     std::size_t from = 0;
     for (std::size_t nl; (nl = s.strPending.find('\n', from)) != std::string::npos; from = nl + 1) {
-        output.Line(device, s.bError, std::string_view(s.strPending).substr(from, nl - from));
+        output.Mark(device, s.bError, std::string_view(s.strPending).substr(from, nl - from), text);
+    }
+    if (!text.empty()) {
+        output.Write(s.bError, text);
     }
     s.strPending.erase(0, from);
     return true;
@@ -258,18 +279,17 @@ int RunAllDevices(const fs::path& projectFolder, const AllDevicesRun& run) {
     std::deque<fs::path> waiting(devices.begin(), devices.end());
     std::list<Child> running;
     int worst = 0;
-    // The first device runs alone: the settings every run shares (the default
-    // components' keys that a run writes back into Tarvik.SET) are complete when
-    // the others start, so that parallel runs never write that file at once and
-    // each reads what a single run reads.
-    bool bFirstDone = false;
+    // Every device starts at once (as many as run at a time): the settings all
+    // runs share, the default components' keys that a run writes back into
+    // Tarvik.SET, are written in one replacement under the file's lock, so no
+    // run loses another's keys and each reads what a single run reads (the
+    // defaults are the same for every device).
     auto finish = [&](const std::string& name, int code) {
         output.Line(name, false, fmt::format("exit code {}", code));
         worst = WorseExitCode(worst, code);
-        bFirstDone = true;
     };
     while (!waiting.empty() || !running.empty()) {
-        while (!waiting.empty() && running.size() < (bFirstDone ? nParallel : 1u)) {
+        while (!waiting.empty() && running.size() < nParallel) {
             const fs::path device = waiting.front();
             waiting.pop_front();
             Child child;

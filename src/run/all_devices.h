@@ -1,8 +1,8 @@
 // Every device of one project in one call: each device folder (a sub-folder of
 // the project folder with a Device.Set, its name in any case) is compiled by a
 // child process of the program itself, as many at a time as the machine has
-// cores (the first alone, so that the settings all runs share are complete
-// before the others start). The application object is one per process, so parallel runs need
+// cores, from the start (the default keys they write back into the shared
+// Tarvik.SET are written under its lock). The application object is one per process, so parallel runs need
 // processes of their own. Each child's standard output and standard error are
 // read line by line and written on with the device's name: "[Panel1] " before
 // a line, or a "device" field in a JSON message object; a line is written whole,

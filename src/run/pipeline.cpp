@@ -301,14 +301,14 @@ void AddFileCreatedLines(const std::string& strResFile, std::uint32_t nImageSize
     AddSizeLine(LocalFormat(kFileSizeLine, static_cast<int>(nImageSize)));
 }
 
-// Step 8: the OPC configuration file of a qualifying device: an earlier file
-// deleted, the export run, the result reported; a failed export leaves no file.
+// Step 8: the OPC configuration file of a qualifying device: the export run,
+// the result reported; a failed export leaves no file. The earlier file is
+// replaced by the new one (left as it is when its bytes are the same).
 void WriteOpcConfiguration(CTarvikApp& app) {
     const std::optional<std::string> file = OpcConfigurationFile(app);
     if (!file) {
         return;
     }
-    FileSystem::instance().removeFile(*file);
     COPCGenerateData exporter(app);
     if (exporter.Generate(app.Project(), *file) != 0) {
         AddProgressLine(LocalFormat(kOpcCreatedLine, PathAsOnDisk(*file)));

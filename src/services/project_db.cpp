@@ -805,10 +805,19 @@ public:
             sqlite3_stmt* st = stmt(
                 "UPDATE mask_fields SET element_id = :id, element_type = :type, x = :x, y = :y, user_type = :ut, "
                 "logical_id = :lid, kind = :kind, fields = :fields, unnamed = :unnamed "
-                "WHERE mask_name = :name AND field_no = :field");
+                "WHERE mask_name = :name AND field_no = :field AND (element_id IS NOT :id OR element_type IS NOT "
+                ":type OR x IS NOT :x OR y IS NOT :y OR user_type IS NOT :ut OR logical_id IS NOT :lid OR kind IS "
+                "NOT :kind OR fields IS NOT :fields OR unnamed IS NOT :unnamed)");
             bindMaskElement(st, e);
             stepDone(st);
-            return sqlite3_changes(m_db) == 1;
+            if (sqlite3_changes(m_db) == 1) {
+                return true;
+            }
+            // A row that holds these values already is not written again (the file stays as it is).
+            sqlite3_stmt* same = stmt("SELECT 1 FROM mask_fields WHERE mask_name = :name AND field_no = :field");
+            bindMaskElement(same, e);
+            Row found;
+            return fetchOne(same, found);
         });
     }
 

@@ -372,7 +372,7 @@ CSettingsFile::CSettingsFile(std::string_view path) {
 
 std::string CSettingsFile::GetString(std::string_view section, std::string_view key, std::string_view def,
                                      bool writeBack) {
-    const std::optional<std::string> value = readValue(m_strPath, section, key);
+    const std::optional<std::string> value = Read(section, key);
     const std::string result = cutToChars(value ? std::string_view(*value) : def, kMaxValueChars);
     if (writeBack && result == def) {
         Write(section, key, def, &value);
@@ -384,20 +384,75 @@ bool CSettingsFile::WriteString(std::string_view section, std::string_view key, 
     return Write(section, key, value, nullptr);
 }
 
+namespace {
+
+// Names and values that would change the shape of the file are refused.
+bool WritableLine(std::string_view section, std::string_view key, std::string_view value) {
+    const std::string_view k = trim(key);
+    return !hasLineBreak(section) && section.find(']') == std::string_view::npos && !hasLineBreak(key) &&
+           !k.empty() && k == key && key.find('=') == std::string_view::npos && key.front() != '[' &&
+           key.front() != ';' && !hasLineBreak(value);
+}
+
+// Sets the key's line in the text: the value replaced in its first line (the key as written and the blanks
+// around "=" kept), else a new line after the section's last line that is not blank, else a new section at
+// the end.
+void SetLine(IniText& ini, std::string_view section, std::string_view key, std::string_view value) {
+    std::vector<Line>& lines = ini.lines();
+    const std::string eol = ini.eol();
+    if (auto range = ini.findSection(section)) {
+        if (auto at = ini.findKey(*range, key)) {
+            Line& line = lines[*at];
+            std::size_t valueStart = line.text.find('=') + 1;
+            while (valueStart < line.text.size() && (line.text[valueStart] == ' ' || line.text[valueStart] == '\t')) {
+                ++valueStart;
+            }
+            line.text = line.text.substr(0, valueStart) + ini.encode(value);
+        } else {
+            std::size_t insert = range->end;
+            while (insert > range->begin && parseLine(lines[insert - 1].text).kind == LineKind::Blank) {
+                --insert;
+            }
+            if (lines[insert - 1].eol.empty()) {
+                lines[insert - 1].eol = eol;
+            }
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insert),
+                         Line{ini.encode(std::string(key) + "=" + std::string(value)), eol});
+        }
+    } else {
+        if (!lines.empty() && lines.back().eol.empty()) {
+            lines.back().eol = eol;
+        }
+        lines.push_back(Line{ini.encode("[" + std::string(section) + "]"), eol});
+        lines.push_back(Line{ini.encode(std::string(key) + "=" + std::string(value)), eol});
+    }
+}
+
+}  // namespace
+
 bool CSettingsFile::Write(std::string_view section, std::string_view key, std::string_view value,
                           const std::optional<std::string>* read) {
-    // Names and values that would change the shape of the file are refused.
-    const std::string_view k = trim(key);
-    if (m_strPath.empty() || hasLineBreak(section) || section.find(']') != std::string_view::npos ||
-        hasLineBreak(key) || k.empty() || k != key || key.find('=') != std::string_view::npos || key.front() == '[' ||
-        key.front() == ';' || hasLineBreak(value)) {
+    if (m_strPath.empty() || !WritableLine(section, key, value)) {
         return false;
     }
+    if (read != nullptr && m_writeBacks) {
+        // Gathered: written with the others by EndWriteBacks().
+        m_writeBackIndex.insert(foldCase(section) + '\n' + foldCase(key));
+        m_writeBacks->push_back(WriteBack{std::string(section), std::string(key), std::string(value), *read});
+        return true;
+    }
+    return WriteLines({WriteBack{std::string(section), std::string(key), std::string(value),
+                                 read != nullptr ? *read : std::nullopt}},
+                      read != nullptr);
+}
 
+bool CSettingsFile::WriteLines(const std::vector<WriteBack>& writes, bool bWriteBacks) {
     FileSystem& fs = FileSystem::instance();
     const std::shared_ptr<const IniText> parsed = ParsedFile(m_strPath);
-    if (parsed && parsed->writable() && valueIn(*parsed, section, key) == value) {
-        return true;  // the file holds that value already: no lock, no write
+    if (parsed && parsed->writable() && std::all_of(writes.begin(), writes.end(), [&](const WriteBack& w) {
+            return valueIn(*parsed, w.strSection, w.strKey) == w.strValue;
+        })) {
+        return true;  // the file holds the values already: no lock, no write
     }
     if (m_bDefaultFile) {
         const std::string folder = std::filesystem::path(m_strPath).parent_path().string();
@@ -418,56 +473,61 @@ bool CSettingsFile::Write(std::string_view section, std::string_view key, std::s
     if (!ini.writable()) {
         return false;
     }
-    const std::optional<std::string> current = valueIn(ini, section, key);
-    if (read != nullptr && current != *read) {
-        return false;  // another writer set the key since it was read: its value stays
-    }
-    if (current == value) {
-        return true;
-    }
-    std::vector<Line>& lines = ini.lines();
-    const std::string eol = ini.eol();
-
-    if (auto range = ini.findSection(section)) {
-        if (auto at = ini.findKey(*range, key)) {
-            Line& line = lines[*at];
-            // Keep the key as written and the blanks around "=".
-            std::size_t valueStart = line.text.find('=') + 1;
-            while (valueStart < line.text.size() && (line.text[valueStart] == ' ' || line.text[valueStart] == '\t')) {
-                ++valueStart;
-            }
-            line.text = line.text.substr(0, valueStart) + ini.encode(value);
-        } else {
-            // After the section's last line that is not blank.
-            std::size_t insert = range->end;
-            while (insert > range->begin && parseLine(lines[insert - 1].text).kind == LineKind::Blank) {
-                --insert;
-            }
-            if (lines[insert - 1].eol.empty()) {
-                lines[insert - 1].eol = eol;
-            }
-            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insert),
-                         Line{ini.encode(std::string(key) + "=" + std::string(value)), eol});
+    bool ok = true;
+    bool changed = false;
+    for (const WriteBack& w : writes) {
+        const std::optional<std::string> current = valueIn(ini, w.strSection, w.strKey);
+        if (bWriteBacks && current != w.read) {
+            ok = false;  // another writer set the key since it was read: its value stays
+            continue;
         }
-    } else {
-        if (!lines.empty() && lines.back().eol.empty()) {
-            lines.back().eol = eol;
+        if (current != w.strValue) {
+            SetLine(ini, w.strSection, w.strKey, w.strValue);
+            changed = true;
         }
-        lines.push_back(Line{ini.encode("[" + std::string(section) + "]"), eol});
-        lines.push_back(Line{ini.encode(std::string(key) + "=" + std::string(value)), eol});
     }
-
+    if (!changed) {
+        return ok;
+    }
     const std::string written = ini.bytes();
     if (!fs.replaceFile(target, written)) {
         ParsedFiles().Forget(m_strPath);
         return false;
     }
     ParsedFiles().Stored(m_strPath, std::make_shared<const IniText>(IniText(written)));
-    return true;
+    return ok;
+}
+
+std::optional<std::string> CSettingsFile::Read(std::string_view section, std::string_view key) {
+    if (m_writeBacks && m_writeBackIndex.contains(foldCase(section) + '\n' + foldCase(key))) {
+        // A key read again after its write-back was gathered: what is gathered is written first, so that
+        // the read finds what it finds after a write of its own (the value, or nothing where it failed).
+        std::vector<WriteBack> writes = std::move(*m_writeBacks);
+        m_writeBacks->clear();
+        m_writeBackIndex.clear();
+        WriteLines(writes, true);
+    }
+    return readValue(m_strPath, section, key);
+}
+
+void CSettingsFile::BeginWriteBacks() {
+    if (!m_writeBacks) {
+        m_writeBacks.emplace();
+    }
+}
+
+bool CSettingsFile::EndWriteBacks() {
+    if (!m_writeBacks) {
+        return true;
+    }
+    const std::vector<WriteBack> writes = std::move(*m_writeBacks);
+    m_writeBacks.reset();
+    m_writeBackIndex.clear();
+    return writes.empty() || WriteLines(writes, true);
 }
 
 std::int32_t CSettingsFile::GetInt(std::string_view section, std::string_view key, std::int32_t def, bool writeBack) {
-    const std::optional<std::string> value = readValue(m_strPath, section, key);
+    const std::optional<std::string> value = Read(section, key);
     const std::int32_t result = value && !value->empty() ? parseDecimal(*value) : def;
     if (writeBack && result == def) {
         Write(section, key, fmt::sprintf("%d", def), &value);
@@ -480,7 +540,7 @@ bool CSettingsFile::WriteInt(std::string_view section, std::string_view key, std
 }
 
 float CSettingsFile::GetFloat(std::string_view section, std::string_view key, float def, bool writeBack) {
-    const std::optional<std::string> value = readValue(m_strPath, section, key);
+    const std::optional<std::string> value = Read(section, key);
     const std::string text = cutToChars(value ? std::string_view(*value) : "#", kMaxValueChars);
     if (text == "#") {
         if (writeBack) {
@@ -496,7 +556,7 @@ bool CSettingsFile::WriteFloat(std::string_view section, std::string_view key, f
 }
 
 std::uint32_t CSettingsFile::GetHex(std::string_view section, std::string_view key, std::uint32_t def, bool writeBack) {
-    const std::optional<std::string> value = readValue(m_strPath, section, key);
+    const std::optional<std::string> value = Read(section, key);
     const std::string text = cutToChars(value ? std::string_view(*value) : "#", kMaxValueChars);
     if (text != "#" && text.size() >= 3) {
         if (!text.starts_with("0x")) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace tarvik {
@@ -88,15 +89,39 @@ public:
     // missing section gives an empty map.
     bool ReadSection(std::string_view section, SettingsSection& map);
 
+    // From BeginWriteBacks() on, the defaults that reads write back are gathered;
+    // EndWriteBacks() writes them all in one replacement of the file under its
+    // lock, in the order of the reads (the file then reads as after one write
+    // per key), a key that another writer has set since its read left alone.
+    // A read of a gathered key writes what is gathered first, so that every read
+    // finds what it finds after one write per key. False when a write-back
+    // failed or was left alone.
+    void BeginWriteBacks();
+    bool EndWriteBacks();
+
 private:
+    struct WriteBack {
+        std::string strSection;
+        std::string strKey;
+        std::string strValue;
+        std::optional<std::string> read;  // the key's value as its read found it
+    };
+
     // Writes the value under the file's lock. With `read` (the key's value as a
     // read found it, nothing for a missing key), a write-back: the key is left
     // alone when another writer has changed it since.
     bool Write(std::string_view section, std::string_view key, std::string_view value,
                const std::optional<std::string>* read);
+    // The key's value in the file (a gathered key written first); nothing for a missing key.
+    std::optional<std::string> Read(std::string_view section, std::string_view key);
+    // The lines set in one replacement of the file under its lock; `bWriteBacks`: each only where its key
+    // still has the value its read found.
+    bool WriteLines(const std::vector<WriteBack>& writes, bool bWriteBacks);
 
     std::string m_strPath;
     bool m_bDefaultFile = false;
+    std::optional<std::vector<WriteBack>> m_writeBacks;  // the gathered write-backs, while they are gathered
+    std::unordered_set<std::string> m_writeBackIndex;  // the gathered keys: folded section, "\n", folded key
 };
 
 }  // namespace tarvik

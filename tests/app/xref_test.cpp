@@ -7,7 +7,9 @@
 #include "ui/log_model.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 
@@ -61,6 +63,60 @@ TEST_F(XrefTest, FirstUseCreatesEachFileWithItsHeaderLaterUsesAppend) {
               "Alarms\t12\t2001\r\n");
     EXPECT_EQ(theApp().m_mapUsedFonts.Ids(), (std::vector<std::uint32_t>{12, 7}));
     EXPECT_EQ(theApp().m_mapUsedTexts.Ids(), (std::vector<std::uint32_t>{2001, 15}));
+}
+
+// A run starts the files anew. Where a run writes the same lines as the run
+// before, the earlier file stays as it was (its inode and time stamp); other
+// lines, or none, replace or remove it; no file is left aside.
+TEST_F(XrefTest, TheLastRunsFileWithTheSameLinesStaysAsItWas) {
+    const struct {
+        const char* what;
+        std::vector<int> numbers;  // the element numbers of the second run's lines
+        bool bKept;
+    } cases[] = {
+        {"the same lines", {3, 4}, true},
+        {"another line", {3, 5}, false},
+        {"one line less", {3}, false},
+        {"no line", {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : {"xref_fnt.txt", "xref_txt.txt"}) {
+            std::filesystem::remove(File(name));
+        }
+        SetAsideCrossReferenceFiles(theApp().m_strDevicePath);
+        RecordFontUse(theApp(), "Main", 3, 12);
+        RecordFontUse(theApp(), "Main", 4, 12);
+        CloseCrossReferenceFiles();
+        const std::string first = readBytes(File("xref_fnt.txt"));
+        struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, File("xref_fnt.txt").c_str(), old, 0), 0);
+
+        SetAsideCrossReferenceFiles(theApp().m_strDevicePath);
+        EXPECT_FALSE(std::filesystem::exists(File("xref_fnt.txt")));  // the run starts it anew
+        for (const int n : c.numbers) {
+            RecordFontUse(theApp(), "Main", n, 12);
+        }
+        CloseCrossReferenceFiles();
+        if (c.numbers.empty()) {
+            EXPECT_FALSE(std::filesystem::exists(File("xref_fnt.txt")));
+        } else {
+            struct stat st {};
+            ASSERT_EQ(::stat(File("xref_fnt.txt").c_str(), &st), 0);
+            EXPECT_EQ(st.st_mtim.tv_sec == 1000000000, c.bKept);
+            EXPECT_EQ(readBytes(File("xref_fnt.txt")) == first, c.bKept);
+        }
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(m_dir / "Dev")) {
+            names.push_back(e.path().filename().string());
+        }
+        EXPECT_EQ(names, c.numbers.empty() ? std::vector<std::string>{} : std::vector<std::string>{"xref_fnt.txt"});
+    }
+    // A file that a killed run left aside goes at the next start.
+    std::filesystem::remove(File("xref_fnt.txt"));
+    m_dir.write("Dev/.xref_fnt.txt.previous", "Mask\tNo\tFont-ID\r\n");
+    SetAsideCrossReferenceFiles(theApp().m_strDevicePath);
+    EXPECT_FALSE(std::filesystem::exists(File(".xref_fnt.txt.previous")));
 }
 
 TEST_F(XrefTest, LinesLostToAFullDiskAreSkippedAndReportedOncePerRun) {

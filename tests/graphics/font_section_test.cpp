@@ -346,6 +346,41 @@ TEST(FontSectionTest, DeviceFontsOfEnabledLanguagesAreAddedInTheFileOrder) {
     EXPECT_EQ(again.Fonts()[3].m_nId, 7000000u + 0x8001);
 }
 
+// A device font entered into the font table is written where the table puts it
+// in every later run: among the project fonts by its ID (here between 1 and
+// 40000), before the default font. The next run, which finds it as a project
+// font, writes the same section; the progress lines keep the order of collection.
+TEST(FontSectionTest, AnEnteredDeviceFontTakesItsPlaceOfTheNextRun) {
+    FontProject p(R"({"fonts": [{"id": 1, "file": "Arial.fnt"}, {"id": 40000, "file": "Mono.fnt"}]})");
+    const std::string raster = FileBytes(WriteRasterFontFile(PatternDrawing(8, 8, 32, 127)));
+    for (const char* file : {"Fonts/Arial.fnt", "Fonts/Mono.fnt", "Fonts/Arial_RU.fnt", "Hardware/Default.fnt"}) {
+        p.Write(file, raster);
+    }
+    p.Write("Device.Set", "[Fonts]\n1049-ARIAL=Arial_RU\n");
+    p.WriteProjectSet("[Languages/Fonts]\n1049=1\n");
+    auto ids = [](const CResFontList& fonts) {
+        std::vector<std::uint32_t> out;
+        for (const CResFont& f : fonts.Fonts()) {
+            out.push_back(f.m_nId);
+        }
+        return out;
+    };
+    const std::vector<std::uint32_t> expected = {7000001u, 7000000u + 0x8000, 7040000u, 7999999u};
+
+    GeneratedFonts first(p.model());
+    EXPECT_EQ(ids(first.fonts), expected);
+    const std::vector<std::string> lines = first.log.ProgressLines();
+    const auto at = [&](const std::string& text) { return std::find(lines.begin(), lines.end(), text) - lines.begin(); };
+    const std::string folder = toUpperText(p.device().string());
+    EXPECT_LT(at(" ...  (7999999) " + folder + "/HARDWARE/DEFAULT.FNT"),
+              at(" ...  (7032768) " + folder + "/FONTS/ARIAL_RU.FNT"));
+    const std::vector<std::uint8_t> firstSection = WriteSection(first.fonts);
+
+    GeneratedFonts second(p.model());
+    EXPECT_EQ(ids(second.fonts), expected);
+    EXPECT_EQ(WriteSection(second.fonts), firstSection);
+}
+
 TEST(FontSectionTest, DeviceFontsOfRepeatedMappingKeysAndLanguages) {
     const struct {
         const char* mapping;

@@ -103,6 +103,51 @@ TEST(KeypadsTest, NamesSortedIgnoringCaseWithTheirIdsAndTheDownloadList) {
     EXPECT_EQ(one, "keypad1.xml");
 }
 
+// Keypad entries that the table holds exactly as the step would enter them stay
+// untouched (the database file is not written); any difference (a name's case,
+// an entry missing or too many, a logical ID, a thinning mark) rewrites them.
+TEST(KeypadsTest, EntriesAsTheStepWouldEnterThemAreNotWrittenAgain) {
+    const struct {
+        const char* what;
+        const char* keypadEntries;
+        bool bWritten;
+    } cases[] = {
+        {"as entered", R"({"id": 32768, "file": "A.bmp"}, {"id": 32769, "file": "b.bmp"})", false},
+        {"another case", R"({"id": 32768, "file": "a.bmp"}, {"id": 32769, "file": "b.bmp"})", true},
+        {"one missing", R"({"id": 32768, "file": "A.bmp"})", true},
+        {"one more", R"({"id": 32768, "file": "A.bmp"}, {"id": 32769, "file": "b.bmp"}, {"id": 32770, "file": "c.bmp"})",
+         true},
+        {"a gap", R"({"id": 32768, "file": "A.bmp"}, {"id": 32770, "file": "b.bmp"})", true},
+        {"a logical ID", R"({"id": 32768, "file": "A.bmp", "logicalId": 3}, {"id": 32769, "file": "b.bmp"})", true},
+        {"marked unused", R"({"id": 32768, "file": "A.bmp", "unused": true}, {"id": 32769, "file": "b.bmp"})", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::GraphicsProject p(std::string(R"({"bitmaps": [{"id": 5, "file": "logo.bmp"}, )") + c.keypadEntries +
+                                "]}");
+        theApp().m_bCapability1 = true;
+        p.Put("keypads/A.bmp", "x");
+        p.Put("keypads/b.bmp", "x");
+        p.Put("keypads/keypad1.xml", Layout({"b.bmp", "A.bmp"}));
+        const std::filesystem::path db = p.Device() / "project.db";
+        auto stamp = [&] {
+            std::vector<std::uintmax_t> sizes;
+            for (const char* suffix : {"", "-wal", "-journal"}) {
+                std::error_code ec;
+                const std::uintmax_t size = std::filesystem::file_size(db.string() + suffix, ec);
+                sizes.push_back(ec ? 0 : size);
+            }
+            return std::pair{sizes, std::filesystem::last_write_time(db)};
+        };
+        const auto before = stamp();
+        GenerateKeypadLayouts(theApp(), p.Model());
+        EXPECT_EQ(stamp() != before, c.bWritten);
+        EXPECT_EQ(BitmapTable(p.Model()), (Table{{5, "logo.bmp"}, {32768, "A.bmp"}, {32769, "b.bmp"}}));
+        EXPECT_EQ(p.Model().GetUnusedMark("BITMAP", 32768), false);
+        EXPECT_EQ(theApp().m_mapUsedBitmaps.Ids(), (std::vector<std::uint32_t>{32768, 32769}));
+    }
+}
+
 TEST(KeypadsTest, OnlyTheFirstBmpChildAndNamesIgnoringCase) {
     test::GraphicsProject p("{}");
     theApp().m_bCapability1 = true;

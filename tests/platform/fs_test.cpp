@@ -332,6 +332,57 @@ TEST(FileSystemTest, AReplacementInChunksTakesThePlaceOnlyWhenCommitted) {
     EXPECT_EQ(Names(t / "Dev"), std::set<std::string>{"resourc.res"});
 }
 
+// A file that holds the new bytes already stays as it is (the same inode and
+// modification time, nothing removed before); a file whose bytes differ
+// anywhere (a chunk, the length) is replaced.
+TEST(FileSystemTest, AReplacementWithTheSameBytesLeavesTheFileAsItIs) {
+    TempDir t;
+    const std::string content(200000, 'k');
+    const auto file = t.write("Dev/resourc.res", content);
+    struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), old, 0), 0);
+    auto stamp = [&] {
+        struct stat st {};
+        EXPECT_EQ(::stat(file.c_str(), &st), 0);
+        return std::pair{st.st_ino, st.st_mtim.tv_sec};
+    };
+    const auto before = stamp();
+
+    std::string error;
+    EXPECT_TRUE(FileSystem::instance().replaceFile(t / "dev/RESOURC.RES", content, &error)) << error;
+    {
+        FileReplacement chunks(file);
+        EXPECT_TRUE(chunks.write(content.substr(0, 70000)));
+        EXPECT_TRUE(chunks.write(content.substr(70000)));
+        EXPECT_TRUE(chunks.prepare(&error)) << error;
+        EXPECT_TRUE(chunks.unchanged());
+        EXPECT_TRUE(chunks.removePrevious(&error)) << error;
+        EXPECT_TRUE(chunks.commit(&error)) << error;
+    }
+    EXPECT_EQ(stamp(), before);
+    EXPECT_EQ(readBytes(file), content);
+    EXPECT_EQ(Names(t / "Dev"), std::set<std::string>{"resourc.res"});
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    std::string changed = content;
+    changed[150000] = 'x';
+    for (const Case& c : {Case{"one byte other", changed}, Case{"shorter", content.substr(1)},
+                          Case{"longer", content + "k"}, Case{"empty", ""}}) {
+        const auto previous = stamp();
+        FileReplacement replacement(file);
+        replacement.write(c.bytes);
+        EXPECT_TRUE(replacement.commit(&error)) << c.what << ": " << error;
+        EXPECT_FALSE(replacement.unchanged()) << c.what;
+        EXPECT_NE(stamp().first, previous.first) << c.what;
+        EXPECT_EQ(readBytes(file), c.bytes) << c.what;
+        EXPECT_EQ(Names(t / "Dev"), std::set<std::string>{"resourc.res"}) << c.what;
+        t.write("Dev/resourc.res", content);
+    }
+}
+
 // What a replacement does with each kind of target: a regular file or a
 // missing one is replaced or created; a symbolic link is followed and the file
 // it names replaced (or created, for a dangling link) while the link stays a

@@ -304,7 +304,19 @@ TEST(ProjectDbTest, MskFldUpdateWritesTheStructureBackUnchangedAndChanged) {
     MaskStructure row;
     ASSERT_NE(m.msk_fld_select(h, row, 2, 0, "MSK_FLD", MskFldKey("MAIN", 1)), 0);
     const MaskStructure before = row;
+    // The values the row holds: nothing is written (no page of the database or its log changes).
+    auto files = [&] {
+        std::vector<std::uintmax_t> sizes;
+        for (const char* suffix : {"", "-wal", "-journal"}) {
+            std::error_code ec;
+            const std::uintmax_t size = std::filesystem::file_size(f.databaseFile().string() + suffix, ec);
+            sizes.push_back(ec ? 0 : size);
+        }
+        return std::pair{sizes, std::filesystem::last_write_time(f.databaseFile())};
+    };
+    const auto unchanged = files();
     ASSERT_NE(m.msk_fld_update(h, row), 0);
+    EXPECT_EQ(files(), unchanged);
     MaskStructure again;
     ASSERT_EQ(m.GetMaskElementByIndex(1, "MAIN", again), 0);
     EXPECT_EQ(again.bytes, before.bytes);

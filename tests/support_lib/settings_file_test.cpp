@@ -555,8 +555,9 @@ TEST(SettingsFileTest, TheDefaultFileLiesInTheLocalSettingsFolder) {
 // Writers of one fresh file at the same time, each with keys of its own, as runs
 // of the tool writing their defaults back into one settings file: every key of
 // every writer is in the file afterwards. Processes, and threads of one process
-// (each write locks through an open file description of its own).
-enum class Writers { kProcesses, kThreads };
+// (each write locks through an open file description of its own), and processes
+// that gather their write-backs and write them in one replacement.
+enum class Writers { kProcesses, kThreads, kGatheringProcesses };
 
 class ConcurrentSettingsWritesTest : public ::testing::TestWithParam<Writers> {};
 
@@ -575,13 +576,21 @@ TEST_P(ConcurrentSettingsWritesTest, EveryKeyOfEveryWriterIsInTheFile) {
         while (::read(gate[0], &c, 1) < 0 && errno == EINTR) {
         }
         bool ok = true;
+        if (GetParam() == Writers::kGatheringProcesses) {
+            CSettingsFile set(file);
+            set.BeginWriteBacks();
+            for (int k = 0; k < kKeys; ++k) {
+                ok = set.GetInt(section(k), key(w, k), k, true) == k && ok;
+            }
+            return set.EndWriteBacks() && ok;
+        }
         for (int k = 0; k < kKeys; ++k) {
             CSettingsFile set(file);
             ok = set.GetInt(section(k), key(w, k), k, true) == k && ok;  // a write-back of the default
         }
         return ok;
     };
-    if (GetParam() == Writers::kProcesses) {
+    if (GetParam() != Writers::kThreads) {
         std::vector<pid_t> children;
         for (int w = 0; w < kWriters; ++w) {
             const pid_t pid = ::fork();
@@ -634,11 +643,57 @@ TEST_P(ConcurrentSettingsWritesTest, EveryKeyOfEveryWriterIsInTheFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, ConcurrentSettingsWritesTest,
-                         ::testing::Values(Writers::kProcesses, Writers::kThreads),
+                         ::testing::Values(Writers::kProcesses, Writers::kThreads, Writers::kGatheringProcesses),
                          [](const ::testing::TestParamInfo<Writers>& info) {
-                             return info.param == Writers::kProcesses ? std::string("Processes")
-                                                                      : std::string("Threads");
+                             switch (info.param) {
+                                 case Writers::kProcesses:
+                                     return std::string("Processes");
+                                 case Writers::kThreads:
+                                     return std::string("Threads");
+                                 default:
+                                     return std::string("GatheringProcesses");
+                             }
                          });
+
+// Write-backs gathered and written together leave the bytes that one write per
+// key leaves, reads in between included (a key read again finds its first
+// default); a key that another writer set after its read keeps that writer's
+// value, and the other gathered keys are written all the same.
+TEST(SettingsFileTest, GatheredWriteBacksLeaveWhatOneWritePerKeyLeaves) {
+    TempDir dir;
+    const std::string start = "; defaults\r\n[Keep]\r\nA=1\r\n";
+    const auto reads = [](CSettingsFile& set) {
+        std::vector<std::string> got;
+        got.push_back(std::to_string(set.GetInt("Keep", "B", 2, true)));
+        got.push_back(std::to_string(set.GetHex("New", "nColor", 0xFF, true)));
+        got.push_back(std::to_string(set.GetFloat("New", "fFactor", 0.5f, true)));
+        got.push_back(set.GetString("keep", "C", "text", true));
+        got.push_back(std::to_string(set.GetInt("KEEP", "b", 7, true)));  // read again: the first default
+        got.push_back(std::to_string(set.GetInt("New", "nLast", 3, true)));
+        return got;
+    };
+    const auto single = dir.write("single.set", start);
+    CSettingsFile one(single.string());
+    const std::vector<std::string> singleReads = reads(one);
+    EXPECT_EQ(singleReads[4], "2");
+
+    const auto gathered = dir.write("gathered.set", start);
+    CSettingsFile set(gathered.string());
+    set.BeginWriteBacks();
+    EXPECT_EQ(reads(set), singleReads);
+    EXPECT_TRUE(set.EndWriteBacks());
+    EXPECT_EQ(readBytes(gathered), readBytes(single));
+
+    // Another writer sets a gathered key before the write: its value stays.
+    const auto other = dir.write("other.set", start);
+    CSettingsFile late(other.string());
+    late.BeginWriteBacks();
+    EXPECT_EQ(late.GetInt("Late", "X", 1, true), 1);
+    EXPECT_EQ(late.GetInt("Late", "Y", 2, true), 2);
+    ASSERT_TRUE(FileSystem::instance().replaceFile(other, start + "[Late]\r\nX=9\r\n"));
+    EXPECT_FALSE(late.EndWriteBacks());
+    EXPECT_EQ(readBytes(other), start + "[Late]\r\nX=9\r\nY=2\r\n");
+}
 
 // Whether /proc/locks shows a thread of this process waiting for a flock (the
 // lock's line: "N: -> FLOCK ADVISORY WRITE PID DEVICE:INODE 0 EOF").

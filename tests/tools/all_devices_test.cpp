@@ -102,10 +102,12 @@ TEST(AllDevicesTest, FourDevicesGiveTheImagesOfTheirSingleRuns) {
         }
         ++lines[device];
     }
-    // The four runs wrote their defaults into one fresh Tarvik.SET at the same
-    // time: it holds what a single run writes, no key lost.
+    // The four runs, started together, wrote their defaults into one fresh
+    // Tarvik.SET at the same time: it holds what a single run writes, no key
+    // lost, byte for byte.
     const fs::path settings = project.Dir() / "env" / "config" / "KestaSoft" / "Tarvik.SET";
     const std::vector<std::string> parallelSettings = SettingsLines(settings);
+    const std::string parallelBytes = test::readBytes(settings);
     EXPECT_GT(parallelSettings.size(), 100u);
     fs::remove(settings);
     for (const std::string& name : names) {
@@ -130,6 +132,7 @@ TEST(AllDevicesTest, FourDevicesGiveTheImagesOfTheirSingleRuns) {
         EXPECT_EQ(mine, single.strOut) << name;
     }
     EXPECT_EQ(SettingsLines(settings), parallelSettings);
+    EXPECT_TRUE(test::readBytes(settings) == parallelBytes) << "the settings differ from a single run's";
 }
 
 TEST(AllDevicesTest, TheWorstExitCodeWinsAndJsonObjectsNameTheirDevice) {

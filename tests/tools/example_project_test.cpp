@@ -471,18 +471,18 @@ TEST_P(ExampleProjectTest, LogicalIdsOfDataPointsAndTexts) {
 }
 
 // The raster font Kessel16, the TrueType font DejaVuSansMono of the font folder, the
-// panel's default font, and the bold device font that Device.Set [Fonts] names for
-// English (entered in the project's font table by the run); French draws with the
-// TrueType project font.
+// bold device font that Device.Set [Fonts] names for English (entered in the
+// project's font table by the run, its record where the table's order puts it),
+// and the panel's default font; French draws with the TrueType project font.
 TEST_P(ExampleProjectTest, FontsAndLanguageFonts) {
     const std::vector<json> fonts = RecordsOfType(m_run.dump, 4);
     ASSERT_EQ(fonts.size(), 4u);
     const std::uint32_t nBold = 7000000u + 0x8000;  // the first ID font_add gives
     EXPECT_EQ(U32(fonts[0]["id"]), 7000001u);
     EXPECT_EQ(U32(fonts[1]["id"]), 7000002u);
-    EXPECT_EQ(U32(fonts[2]["id"]), 7999999u);
-    EXPECT_EQ(U32(fonts[3]["id"]), nBold);
-    for (const std::size_t i : {0u, 3u}) {
+    EXPECT_EQ(U32(fonts[2]["id"]), nBold);
+    EXPECT_EQ(U32(fonts[3]["id"]), 7999999u);
+    for (const std::size_t i : {0u, 2u}) {
         const auto f = Fields(fonts[i]);
         EXPECT_EQ(U32(f.at("kind")), 0xFFu);
         EXPECT_EQ(U32(f.at("width")), 10u);
@@ -495,7 +495,7 @@ TEST_P(ExampleProjectTest, FontsAndLanguageFonts) {
     EXPECT_EQ(U32(ttf.at("kind")), 0x11u);
     EXPECT_EQ(ttf.at("file name"), "DEJAVUSANSMONO.TTF");
     EXPECT_EQ(ttf.at("face name"), "DejaVu Sans Mono");
-    EXPECT_EQ(U32(Fields(fonts[2]).at("width")), 7u);
+    EXPECT_EQ(U32(Fields(fonts[3]).at("width")), 7u);
 
     const std::vector<json> deviceFonts = RecordsOfType(m_run.dump, 15);
     ASSERT_EQ(deviceFonts.size(), 1u);
