@@ -29,7 +29,7 @@ TEST(BuildGraphTest, PathsAreEscapedAsMakeReadsThem) {
         {"/p/cost$1", "/p/cost$$1"},
         {"/p/no#1", "/p/no\\#1"},
         {"/p/c:d", "/p/c\\:d"},
-        {"/p/back\\slash", "/p/back\\slash"},  // a backslash before an ordinary character stands for itself
+        {"/p/back\\slash", "/p/back\\slash"},      // a backslash before an ordinary character stands for itself
         {"/p/end\\ blank", "/p/end\\\\\\ blank"},  // before an escaped blank it is doubled
     };
     for (const auto& c : cases) {
