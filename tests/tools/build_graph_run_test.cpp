@@ -67,9 +67,11 @@ TEST(BuildGraphRunTest, TheDependencyFileListsEveryFileTheRunOpened) {
     }
     const fs::path depfile = project.Dir() / "run.d";
     const fs::path trace = project.Dir() / "trace.txt";
+    // (The leak check of a sanitizer build cannot run under a tracer.)
     const test::ProcessResult run =
-        test::RunProgram({"strace", "-f", "-s", "4096", "-e", "trace=openat", "-o", trace.string(), test::kTarvik,
-                          "--console", "--depfile", depfile.string(), "-f", project.ResourceFile("Panel1").string()},
+        test::RunProgram({"env", "ASAN_OPTIONS=exitcode=86:detect_leaks=0", "strace", "-f", "-s", "4096", "-e",
+                          "trace=openat", "-o", trace.string(), test::kTarvik, "--console", "--depfile",
+                          depfile.string(), "-f", project.ResourceFile("Panel1").string()},
                          scratch);
     ASSERT_EQ(run.nExit, 0) << run.strErr;
     const std::optional<Depfile> written = ReadDepfile(depfile);
