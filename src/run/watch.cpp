@@ -114,8 +114,9 @@ fs::path WaitForChange(FileChangeWatch& watch, int wakeFd, const Stamps& stamps,
         if ((fds[0].revents & POLLIN) == 0 || !watch.ReadEvents()) {
             continue;
         }
-        // A burst of changes: wait until it is over.
-        for (;;) {
+        // A burst of changes: wait until it is over (a file written without a pause
+        // is compiled after at most 20 times the quiet time all the same).
+        for (int nWaits = 0; nWaits < 20; ++nWaits) {
             pollfd more{watch.fd(), POLLIN, 0};
             const int n = ::poll(&more, 1, static_cast<int>(quiet.count()));
             if (g_bStop != 0) {

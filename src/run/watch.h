@@ -2,7 +2,7 @@
 // again whenever a file that run read changes (the prerequisites of its
 // dependency file), until SIGINT or SIGTERM. One run at a time: a change while a
 // run goes on is compiled by one more run after it; changes that come in a
-// burst (an editor's save, a copied folder) are waited out first. A run is
+// burst (an editor's save, a copied folder) are waited out first (`quiet`). A run is
 // never cut off: a signal lets it finish, and every file it writes is replaced
 // whole, so nothing is ever half-written.
 #pragma once

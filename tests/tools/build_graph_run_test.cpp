@@ -250,6 +250,14 @@ TEST(BuildGraphRunTest, TheWatchCompilesAgainAfterABitmapIsTouchedAndEndsOnSigin
     const std::string waiting = "tarvik --watch: waiting for a change";
     const bool bFirst = WaitForText(output, waiting, 1);
     EXPECT_TRUE(bFirst) << test::readBytes(output);
+    // The first run changes files it read (the device's settings and database after an import):
+    // one more run follows it, and only one, before the watch waits.
+    const std::string firstOutput = test::readBytes(output);
+    std::size_t nRuns = 0;
+    for (std::size_t at = 0; (at = firstOutput.find("the run ended", at)) != std::string::npos; ++at) {
+        ++nRuns;
+    }
+    EXPECT_LE(nRuns, 2u) << firstOutput;
     const fs::path image = project.ImageFile("Panel1");
     const auto firstImage = fs::last_write_time(image);
     EXPECT_NE(test::readBytes(pictures / "index.html").find("http-equiv=\"refresh\""), std::string::npos);
