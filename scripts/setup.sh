@@ -12,6 +12,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth
   clang-format clang-tidy strace clang libclang-rt-14-dev
+  make
   locales
   translate-toolkit chromium
   libcli11-dev help2man python3 man-db dpkg-dev lintian

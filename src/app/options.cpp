@@ -21,6 +21,15 @@ std::string* ValueOption(ToolOptions& o, std::string_view a) {
     if (a == "--sarif") {
         return &o.strSarif;
     }
+    if (a == "--depfile") {
+        return &o.strDepfile;
+    }
+    if (a == "--render") {
+        return &o.strRender;
+    }
+    if (a == "--ninja") {
+        return &o.strNinja;
+    }
     return nullptr;
 }
 
@@ -67,6 +76,10 @@ ToolOptions ParseToolOptions(int argc, const char* const* argv) {
                 o.bDebug = true;
             } else if (a == "--strict") {
                 o.bStrict = true;
+            } else if (a == "--watch") {
+                o.bWatch = true;
+            } else if (a == "--force") {
+                o.bForce = true;
             } else if (std::string* value = ValueOption(o, a)) {
                 if (i + 1 < argc) {
                     *value = argv[++i];
@@ -110,6 +123,13 @@ std::string ToolUsage() {
            "              size limits (lines NAME <= BYTES); one exceeded logs RG9001\n"
            "  --sarif FILE\n"
            "              write the numbered messages as a SARIF 2.1.0 log\n"
+           "  --depfile FILE\n"
+           "              write the image and every file the run read as a Make rule\n"
+           "  --watch     compile, then again after each change of a file the run read\n"
+           "              (Ctrl-C ends); --render DIR also draws the masks into DIR\n"
+           "  --force     with --all: compile also the devices whose images are up to date\n"
+           "  --ninja FILE\n"
+           "              with --all: write a Ninja file with one edge per device, compile nothing\n"
            "  -h, --help  show this text and exit\n"
            "  -V, --version\n"
            "              show the version and exit\n"

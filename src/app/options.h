@@ -20,6 +20,11 @@ struct ToolOptions {
     std::string strSizeReport;             // --size-report FILE.json: bytes per section, mask, bitmap, font, text table
     std::string strBudget;                 // --budget FILE: size limits that fail the run (RG9001)
     std::string strSarif;                  // --sarif FILE: the numbered messages as a SARIF 2.1.0 log
+    std::string strDepfile;                // --depfile FILE: the image and every file the run read (Make syntax)
+    bool bWatch = false;                   // --watch: compile again after each change of a file the run read
+    std::string strRender;                 // --render DIR (with --watch): the masks' pictures and index.html
+    bool bForce = false;                   // --force (with --all): compile the devices that are up to date too
+    std::string strNinja;                  // --ninja FILE (with --all): a Ninja file, one edge per device
     std::string strCommandLine;            // the remaining arguments joined by blanks
     std::vector<std::string> astrUnknown;  // options we do not know, and arguments we refuse
     std::string strMissingValue;  // "--size-report needs a file name": a value option given last (also unknown)

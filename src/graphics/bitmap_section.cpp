@@ -11,6 +11,7 @@
 #include "image/container.h"
 #include "plant/logid_table.h"
 #include "plant/plant_record.h"
+#include "platform/file_reads.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "services/localisation.h"
@@ -64,6 +65,7 @@ std::optional<FileStart> ReadFileStart(const std::string& path, std::size_t n) {
     if (!in || ec) {
         return std::nullopt;
     }
+    RecordFileRead(*resolved);
     FileStart start;
     start.nSize = nSize;
     start.bytes.resize(n);

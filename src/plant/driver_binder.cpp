@@ -2,6 +2,7 @@
 // the platform's dynamic loader from the driver folder.
 #include "plant/driver_binder.h"
 
+#include "platform/file_reads.h"
 #include "platform/fs.h"
 #include "platform/le.h"
 #include "platform/text.h"
@@ -102,6 +103,7 @@ void* CDriverBinder::Load(std::string_view name, std::string_view extension) {
         m_astrTried.push_back(LocalFormat(kFileMissing, file.string()));
         return nullptr;
     }
+    RecordFileRead(*resolved);
     void* handle = dlopen(resolved->c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         const char* error = dlerror();

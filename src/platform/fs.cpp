@@ -1,6 +1,8 @@
 // Case-insensitive path resolution and atomic file replacement; see fs.h.
 #include "platform/fs.h"
 
+#include "platform/file_reads.h"
+
 #include "platform/text.h"
 
 #include <fcntl.h>
@@ -208,6 +210,7 @@ std::optional<std::string> FileSystem::readFile(const stdfs::path& path) {
         ::close(fd);
         return std::nullopt;
     }
+    RecordFileRead(*p);
     std::string out;
     out.reserve(static_cast<std::size_t>(st.st_size));
     char buf[65536];

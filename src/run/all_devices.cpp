@@ -3,6 +3,7 @@
 
 #include "platform/std_streams.h"
 #include "platform/text.h"
+#include "run/build_graph.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -263,6 +264,9 @@ std::vector<std::string> DeviceRunArguments(const AllDevicesRun& run, const fs::
         args.insert(args.end(), {"--sarif", PerDeviceFile(run.strSarif, name)});
     }
     args.insert(args.end(), {"-f", (device / "resource" / "resourc.res").string()});
+    if (run.bDepfiles) {
+        args.insert(args.end(), {"--depfile", DeviceDepfile(device).string()});
+    }
     return args;
 }
 
@@ -276,7 +280,15 @@ int RunAllDevices(const fs::path& projectFolder, const AllDevicesRun& run) {
     ::signal(SIGPIPE, SIG_IGN);
     const unsigned nParallel = std::max(1u, run.nParallel != 0 ? run.nParallel : std::thread::hardware_concurrency());
     const DeviceOutput output(run);
-    std::deque<fs::path> waiting(devices.begin(), devices.end());
+    std::deque<fs::path> waiting;
+    for (const fs::path& device : devices) {
+        if (run.bDepfiles && !run.bForce && DeviceIsUpToDate(device)) {
+            output.Line(device.filename().string(), false,
+                        "up to date: no file its last run read changed since that run began (--force compiles it)");
+        } else {
+            waiting.push_back(device);
+        }
+    }
     std::list<Child> running;
     int worst = 0;
     // Every device starts at once (as many as run at a time): the settings all

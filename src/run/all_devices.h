@@ -37,6 +37,8 @@ struct AllDevicesRun {
     std::string strBudget;      // handed to every device as it is
     std::string strSizeReport;  // per device: PerDeviceFile
     std::string strSarif;       // per device: PerDeviceFile
+    bool bDepfiles = false;     // each device's dependency file beside its image (DeviceDepfile)
+    bool bForce = false;        // compile also the devices that are up to date (DeviceIsUpToDate)
     unsigned nParallel = 0;     // 0: the machine's cores
     std::FILE* pOut = stdout;
     std::FILE* pErr = stderr;
@@ -46,7 +48,8 @@ struct AllDevicesRun {
 std::vector<std::string> DeviceRunArguments(const AllDevicesRun& run, const std::filesystem::path& device);
 
 // Runs every device of the project; the worst exit code, or 1 (with a line on
-// pErr) when the folder holds no device folder.
+// pErr) when the folder holds no device folder. With bDepfiles and without
+// bForce, a device whose image is up to date is not compiled (a line says so).
 int RunAllDevices(const std::filesystem::path& projectFolder, const AllDevicesRun& run);
 
 }  // namespace tarvik

@@ -24,6 +24,7 @@
 #include "platform/memory.h"
 #include "platform/text.h"
 #include "platform/window_messages.h"
+#include "run/build_graph.h"
 #include "run/run_reports.h"
 #include "run/thinning.h"
 #include "sections/alarm_definitions.h"
@@ -430,6 +431,9 @@ int RunGeneration(const std::string& commandLine, const RunOptions& options) {
     // A log that cannot be written is a failed side output, as a size report is: a
     // run that was clean ends with exit code 2; a worse code stays.
     if (!WriteSarifLog(app, options, nExit) && nExit == kExitImageWritten) {
+        return kExitWrittenWithMessages;
+    }
+    if (nExit != kExitSetUpFailed && !WriteRunDepfile(app, options) && nExit == kExitImageWritten) {
         return kExitWrittenWithMessages;
     }
     return nExit;

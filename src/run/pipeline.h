@@ -41,6 +41,8 @@ struct RunOptions {
     // The SARIF log of the run's numbered messages, and the version it names.
     std::string strSarif;
     std::string strToolVersion;
+    // The dependency file: the image as its target, every file the run read as a prerequisite.
+    std::string strDepfile;
 };
 
 // The whole run for the command line ("-f PATH"); the exit code.

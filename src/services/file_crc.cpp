@@ -2,6 +2,7 @@
 // sits in memory whole; see file_crc.h.
 #include "services/file_crc.h"
 
+#include "platform/file_reads.h"
 #include "platform/fs.h"
 
 #include <zlib.h>
@@ -20,6 +21,7 @@ std::optional<std::uint32_t> FileCrc(const std::filesystem::path& path) {
     if (!in) {
         return std::nullopt;
     }
+    RecordFileRead(*resolved);
     uLong crc = crc32(0L, Z_NULL, 0);
     std::array<char, 64 * 1024> buffer{};
     while (in) {

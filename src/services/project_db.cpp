@@ -4,6 +4,7 @@
 // delivery. Every value reaches SQLite as a bound parameter.
 #include "services/project_model.h"
 
+#include "platform/file_reads.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "services/project_catalogue.h"
@@ -1296,6 +1297,11 @@ private:
 
     // --- connection -----------------------------------------------------------
     void openExisting() {
+        // What the connection reads: the database, and a write-ahead log another connection left.
+        RecordFileRead(m_dbPath);
+        if (std::error_code ec; std::filesystem::is_regular_file(m_dbPath.string() + "-wal", ec)) {
+            RecordFileRead(m_dbPath.string() + "-wal");
+        }
         if (sqlite3_open_v2(m_dbPath.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
             SQLITE_OK) {
             throwDb("cannot be opened");

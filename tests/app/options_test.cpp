@@ -62,6 +62,16 @@ TEST(ToolOptionsTest, OptionsWithAValueTakeTheNextArgument) {
     EXPECT_EQ(o.strSarif, "r.sarif");
     EXPECT_EQ(o.strCommandLine, "");
     EXPECT_TRUE(o.astrUnknown.empty());
+    const char* build[] = {"tarvik", "--depfile", "x.d",     "--watch", "--render",
+                           "pics",   "--force",   "--ninja", "b.ninja", "-f/x"};
+    const ToolOptions b = ParseToolOptions(10, build);
+    EXPECT_EQ(b.strDepfile, "x.d");
+    EXPECT_TRUE(b.bWatch);
+    EXPECT_EQ(b.strRender, "pics");
+    EXPECT_TRUE(b.bForce);
+    EXPECT_EQ(b.strNinja, "b.ninja");
+    EXPECT_EQ(b.strCommandLine, "-f/x");
+    EXPECT_TRUE(b.astrUnknown.empty());
     const char* missing[] = {"tarvik", "-f/x", "--sarif"};
     const ToolOptions m = ParseToolOptions(3, missing);
     ASSERT_EQ(m.astrUnknown.size(), 1u);

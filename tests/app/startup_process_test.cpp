@@ -225,6 +225,12 @@ TEST_F(ProgramTest, CommandLineFormsAndWhereTheUsageGoes) {
         {{"-f=/p/d/resource/resourc.res"}, 1, "", "tarvik: '-f=/p/d/resource/resourc.res': write the path"},
         // -h among other arguments is no request for help: here it is the command line, and the set-up refuses it.
         {{"--console", "-h", "x"}, 1, "", "tarvik: "},
+        // The options of build systems only where they mean something.
+        {{"--force", "-f", "/p/d/resource/resourc.res"}, 1, "", "tarvik: --force and --ninja go with --all"},
+        {{"--ninja", "b.ninja", "-f", "/p/d/resource/resourc.res"}, 1, "", "tarvik: --force and --ninja go with"},
+        {{"--render", "/tmp/x", "-f", "/p/d/resource/resourc.res"}, 1, "", "tarvik: --force and --ninja go with"},
+        {{"--all", "/p", "--watch"}, 1, "", "tarvik: --all keeps each device's dependency file"},
+        {{"--all", "/p", "--depfile", "x.d"}, 1, "", "tarvik: --all keeps each device's dependency file"},
     };
     for (const Case& c : cases) {
         const Outcome outcome = s.Tarvik(c.args);

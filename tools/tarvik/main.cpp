@@ -1,12 +1,18 @@
 // The program `tarvik`: the tool's own options, the start-up (language, folders,
 // help), then the generation run inside the front-end that the options and the
 // environment select (the console or the output window).
+#include "../tarvik-dump/decoders.h"
+#include "app/command_line.h"
 #include "app/options.h"
 #include "app/tarvik_app.h"
+#include "export/mask_preview.h"
 #include "image/res_debug.h"
+#include "platform/fs.h"
 #include "platform/std_streams.h"
 #include "run/all_devices.h"
+#include "run/build_graph.h"
 #include "run/pipeline.h"
+#include "run/watch.h"
 #include "ui/log_model.h"
 #include "ui/qt/front_end.h"
 
@@ -36,7 +42,107 @@ tarvik::AllDevicesRun AllDevicesRunOf(const tarvik::ToolOptions& options, const 
     run.strBudget = options.strBudget;
     run.strSizeReport = options.strSizeReport;
     run.strSarif = options.strSarif;
+    run.bDepfiles = true;
+    run.bForce = options.bForce;
     return run;
+}
+
+// --all PROJECT --ninja FILE: the Ninja file of the project's devices, nothing compiled.
+int WriteNinjaFile(const tarvik::ToolOptions& options, const tarvik::AllDevicesRun& run) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::vector<fs::path> devices;
+    for (const fs::path& device : tarvik::DeviceFolders(options.strAllProject)) {
+        devices.push_back(fs::absolute(device, ec).lexically_normal());
+    }
+    if (devices.empty()) {
+        tarvik::PrintTo(stderr, "tarvik: '{}' holds no device folder (a folder with a Device.Set)\n",
+                        options.strAllProject);
+        return 1;
+    }
+    const fs::path program = fs::read_symlink("/proc/self/exe", ec);
+    tarvik::FileReplacement file(options.strNinja);
+    file.write(tarvik::NinjaFileText(ec ? std::string("tarvik") : program.string(), devices, run));
+    std::string reason;
+    if (!file.commit(&reason)) {
+        tarvik::PrintTo(stderr, "tarvik: the Ninja file '{}' cannot be written: {}\n", options.strNinja, reason);
+        return 1;
+    }
+    tarvik::PrintTo(stdout, "tarvik: '{}' written with {} device(s); compile them with: ninja -f {}\n",
+                    options.strNinja, devices.size(), options.strNinja);
+    return 0;
+}
+
+// --render DIR of --watch: the masks of the image drawn into DIR, its index.html reloading itself.
+void RenderPictures(const std::filesystem::path& image, const std::string& strFolder) {
+    tarvik::FileSystem& files = tarvik::FileSystem::instance();
+    const std::optional<std::string> bytes = files.readFile(image);
+    if (!bytes) {
+        tarvik::PrintTo(stderr, "tarvik: --render: cannot read '{}'\n", image.string());
+        return;
+    }
+    const std::span<const std::uint8_t> file(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
+    const tarvik::ImageInspection inspection = tarvik::InspectImage(file, tarvik::DumpDecoders());
+    const std::filesystem::path imageFolder = image.parent_path();
+    std::string error;
+    if (!files.createDirectories(strFolder, &error) ||
+        !tarvik::RenderMaskPreviews(
+            inspection, file, strFolder, {imageFolder, imageFolder.parent_path() / "FONTS"},
+            [](std::uint32_t) { return std::string(); }, &error)) {
+        tarvik::PrintTo(stderr, "tarvik: --render: {}\n", error);
+        return;
+    }
+    // The page in the browser shows each run's pictures without a click.
+    const std::filesystem::path index = std::filesystem::path(strFolder) / "index.html";
+    std::string html = files.readFile(index).value_or(std::string());
+    const std::string reload = "<meta http-equiv=\"refresh\" content=\"2\">";
+    if (html.find(reload) == std::string::npos) {
+        const std::size_t head = html.find("<head>");
+        html.insert(head == std::string::npos ? 0 : head + 6, head == std::string::npos ? reload + "\n" : reload);
+    }
+    if (!files.replaceFile(index, html, &error)) {
+        tarvik::PrintTo(stderr, "tarvik: --render: cannot write '{}': {}\n", index.string(), error);
+        return;
+    }
+    tarvik::PrintTo(stdout, "tarvik --watch: the masks drawn into '{}'\n",
+                    (std::filesystem::path(strFolder) / "index.html").string());
+}
+
+// --watch: the run with the same options again and again, each a child process writing its dependency file.
+int Watch(const tarvik::ToolOptions& options, const char* argv0) {
+    tarvik::WatchRun watch;
+    const std::optional<tarvik::CommandLinePaths> paths = tarvik::ParseCommandLinePaths(options.strCommandLine);
+    watch.depfile = !options.strDepfile.empty() ? options.strDepfile
+                    : paths                     ? paths->strResFile + ".d"
+                                                : std::string("resourc.res.d");
+    watch.args = {argv0, "--console"};
+    for (const auto& [bOn, name] : {std::pair{options.bJson, "--json"}, std::pair{options.bStrict, "--strict"},
+                                    std::pair{options.bDebug, "--debug"}}) {
+        if (bOn) {
+            watch.args.emplace_back(name);
+        }
+    }
+    for (const auto& [value, name] :
+         {std::pair{&options.strBudget, "--budget"}, std::pair{&options.strSizeReport, "--size-report"},
+          std::pair{&options.strSarif, "--sarif"}}) {
+        if (!value->empty()) {
+            watch.args.insert(watch.args.end(), {name, *value});
+        }
+    }
+    watch.args.insert(watch.args.end(), {"--depfile", watch.depfile.string(), options.strCommandLine});
+    if (paths) {
+        // Until a run has said what it reads: the device's settings, its database and the project's settings.
+        watch.fallbackFiles = {std::filesystem::path(paths->strDevicePath) / "Device.Set",
+                               std::filesystem::path(paths->strDevicePath) / "project.db",
+                               std::filesystem::path(paths->strProjectPath) / "Project.Set"};
+        for (std::filesystem::path& file : watch.fallbackFiles) {
+            file = tarvik::PathAsOnDisk(file);
+        }
+    }
+    if (!options.strRender.empty()) {
+        watch.afterImage = [&options](const std::filesystem::path& image) { RenderPictures(image, options.strRender); };
+    }
+    return tarvik::RunWatch(watch);
 }
 
 // The program's options and its run; main adds the care for the standard streams.
@@ -71,11 +177,30 @@ int Main(int argc, char** argv) {
                             tarvik::ToolUsage());
             return 1;
         }
-        return tarvik::RunAllDevices(options.strAllProject, AllDevicesRunOf(options, argc > 0 ? argv[0] : "tarvik"));
+        if (options.bWatch || !options.strDepfile.empty()) {
+            tarvik::PrintTo(stderr,
+                            "tarvik: --all keeps each device's dependency file beside its image; give no --watch "
+                            "or --depfile with it\n\n{}",
+                            tarvik::ToolUsage());
+            return 1;
+        }
+        const tarvik::AllDevicesRun run = AllDevicesRunOf(options, argc > 0 ? argv[0] : "tarvik");
+        if (!options.strNinja.empty()) {
+            return WriteNinjaFile(options, run);
+        }
+        return tarvik::RunAllDevices(options.strAllProject, run);
+    }
+    if (options.bForce || !options.strNinja.empty() || (!options.strRender.empty() && !options.bWatch)) {
+        tarvik::PrintTo(stderr, "tarvik: --force and --ninja go with --all, --render with --watch\n\n{}",
+                        tarvik::ToolUsage());
+        return 1;
     }
     if (options.strCommandLine.empty()) {
         tarvik::PrintTo(stderr, "{}", tarvik::ToolUsage());  // a wrong call: standard error
         return 1;
+    }
+    if (options.bWatch) {
+        return Watch(options, argc > 0 ? argv[0] : "tarvik");
     }
     // The image reader's diagnostics of the run's own checks and link pass, in
     // either front-end.
@@ -89,6 +214,7 @@ int Main(int argc, char** argv) {
     runOptions.strBudget = options.strBudget;
     runOptions.strSarif = options.strSarif;
     runOptions.strToolVersion = TARVIK_VERSION;
+    runOptions.strDepfile = options.strDepfile;
     tarvik::FrontEndChoice frontEnd;
     frontEnd.bConsole = options.bConsole;
     frontEnd.bJson = options.bJson;
