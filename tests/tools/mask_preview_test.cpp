@@ -48,6 +48,9 @@ std::vector<Rgb> ReadPng(const std::filesystem::path& file, std::uint32_t& width
 
 constexpr std::uint32_t kWidth = 800, kHeight = 480;  // the example device's display
 constexpr Rgb kWhite{255, 255, 255}, kBlack{0, 0, 0}, kRed{255, 0, 0}, kBlue{0, 0, 255}, kGreen{0, 255, 0};
+// The example palette's second entry (128, 0, 0) as its 16-bit display shows it: where a 1-bit bitmap's
+// index 1 lands on the panel, whatever white its own colour table gives.
+constexpr Rgb kDarkRed{132, 0, 0};
 
 // The glyph of 'A' in the test's font: a diagonal pattern; every other character blank.
 bool GlyphInk(std::uint32_t row, std::uint32_t col) {
@@ -128,7 +131,7 @@ TEST(MaskPreviewTest, TheRenderedMaskIsThePictureOfItsGeometry) {
         set(x, 200, kGreen);
     for (std::uint32_t y = 0; y < 8; ++y) {
         for (std::uint32_t x = 0; x < 16; ++x)
-            set(300 + x, 100 + y, BitmapBlack(x, y) ? kBlack : kWhite);
+            set(300 + x, 100 + y, BitmapBlack(x, y) ? kBlack : kDarkRed);
     }
     for (std::uint32_t glyph = 0; glyph < 2; ++glyph) {
         for (std::uint32_t row = 0; row < 8; ++row) {
@@ -189,7 +192,7 @@ TEST(MaskPreviewTest, ATrueTypeFontIsDrawnFromItsFileOrAsAPlaceholder) {
         EXPECT_FALSE(pixels.empty()) << picture;
         return std::count(pixels.begin(), pixels.end(), colour);
     };
-    constexpr Rgb kPlaceholder{128, 128, 128};
+    constexpr Rgb kPlaceholder{132, 130, 132};  // the grey (128, 128, 128) as the 16-bit display shows it
     const std::filesystem::path inPlace = example.Dir().path() / "in-place", bare = example.Dir().path() / "bare";
     ASSERT_EQ(RunProgram({kTarvikDump, "--render", inPlace.string(), example.ImageFile("Panel1").string()},
                          example.Dir().path())

@@ -10,7 +10,6 @@
 // between two images, with the changed fields. Exit code 0 for the same
 // records, 1 for a difference, 2 when an image cannot be read.
 #include "decoders.h"
-#include "export/mask_preview.h"
 #include "graphics/font_sheet.h"
 #include "graphics/graphics_decoders.h"
 #include "image/dump.h"
@@ -19,6 +18,7 @@
 #include "masks/mask_decoder.h"
 #include "platform/fs.h"
 #include "platform/std_streams.h"
+#include "render/mask_previews.h"
 #include "services/project_model.h"
 
 #include <fmt/format.h>
@@ -30,6 +30,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include <unistd.h>
 
 namespace {
 
@@ -220,13 +222,24 @@ int Render(const std::string& strFolder, const std::string& strFile) {
     // A TrueType font's file beside the image, or in the FONTS folder of the device folder that holds it.
     const std::filesystem::path imageFolder = std::filesystem::absolute(strFile).parent_path();
     const std::vector<std::filesystem::path> fontFolders = {imageFolder, imageFolder.parent_path() / "FONTS"};
+    // The progress on a terminal: one line, rewritten after each mask.
+    const bool terminal = isatty(STDERR_FILENO) != 0;
+    tarvik::PreviewProgress progress;
+    if (terminal) {
+        progress = [](std::size_t done, std::size_t total) {
+            tarvik::PrintTo(stderr, "\rtarvik-dump: mask {} of {}", done, total);
+        };
+    }
     const bool written = tarvik::RenderMaskPreviews(
         inspection, file, strFolder, fontFolders,
         [&](std::uint32_t id) {
             const std::string name = MaskName(project.get(), id, offset);
             return name == "-" ? std::string() : name;
         },
-        &error);
+        &error, progress);
+    if (terminal) {
+        tarvik::WriteTo(stderr, "\n");
+    }
     if (!written) {
         std::cerr << "tarvik-dump: " << error << '\n';
         return 1;
