@@ -208,6 +208,224 @@ TEST(MaskPreviewTest, ATrueTypeFontIsDrawnFromItsFileOrAsAPlaceholder) {
     EXPECT_EQ(test::readBytes(inPlace / german), test::readBytes(bare / german));
 }
 
+// --- every element type against the picture the test draws ---------------------------------
+
+constexpr Rgb kYellow{255, 255, 0};
+
+// The expected picture of a mask: white, with what the case draws on it.
+struct Expected {
+    std::vector<Rgb> pixels = std::vector<Rgb>(std::size_t{kWidth} * kHeight, kWhite);
+    void Fill(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h, Rgb c) {
+        for (std::uint32_t j = y; j < y + h && j < kHeight; ++j) {
+            for (std::uint32_t i = x; i < x + w && i < kWidth; ++i)
+                pixels[std::size_t{j} * kWidth + i] = c;
+        }
+    }
+    void Frame(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h, Rgb c) {
+        Fill(x, y, w, 1, c);
+        Fill(x, y + h - 1, w, 1, c);
+        Fill(x, y, 1, h, c);
+        Fill(x + w - 1, y, 1, h, c);
+    }
+    // `n` characters of the solid test font (8 x 8, every character but the blank inked).
+    void Glyphs(std::uint32_t x, std::uint32_t y, std::uint32_t n, Rgb c) { Fill(x, y, 8 * n, 8, c); }
+};
+
+// The first difference of a picture from its expectation; empty when they are the same.
+std::string FirstDifference(const std::filesystem::path& picture, const Expected& expected) {
+    std::uint32_t width = 0, height = 0;
+    const std::vector<Rgb> pixels = ReadPng(picture, width, height);
+    if (width != kWidth || height != kHeight)
+        return fmt::format("{} x {} pixels", width, height);
+    for (std::uint32_t y = 0; y < kHeight; ++y) {
+        for (std::uint32_t x = 0; x < kWidth; ++x) {
+            const Rgb got = pixels[std::size_t{y} * kWidth + x], want = expected.pixels[std::size_t{y} * kWidth + x];
+            if (got != want)
+                return fmt::format("({}, {}): {} {} {} for {} {} {}", x, y, got.r, got.g, got.b, want.r, want.g,
+                                   want.b);
+        }
+    }
+    return {};
+}
+
+// Colours as the project gives them (0x00BBGGRR).
+constexpr std::uint32_t kProjectRed = 0x0000FF, kProjectYellow = 0x00FFFF, kProjectGreen = 0x00FF00,
+                        kProjectWhite = 0xFFFFFF;
+
+struct ElementCase {
+    const char* name;
+    const char* element;  // the element's JSON, font 1 the solid test font, texts 1 "AB" and 2 "CDE"
+    void (*draw)(Expected&);
+};
+
+// Each case one mask of its own: its element and the picture the test expects of it.
+const ElementCase kElementCases[] = {
+    {"display field: the sample value 12.3 of two digits before and one after the point",
+     R"({"type": "displayField", "x": 100, "y": 50, "kind": 0, "fields": {"font": 1, "width": 60, "height": 10,
+        "fgColor": 255, "bgColor": 65535, "prePrecision": 2, "postPrecision": 1}})",
+     [](Expected& e) {
+         e.Fill(100, 50, 60, 10, kYellow);
+         e.Glyphs(101, 50, 4, kRed);
+     }},
+    {"input field: its framed box of the font's height and the sample value 123.45",
+     R"({"type": "inputField", "x": 100, "y": 50, "kind": 1, "fields": {"font": 1, "width": 60, "fgColor": 255,
+        "bgColor": 65535, "prePrecision": 3, "postPrecision": 2, "keyIncrement": 17, "keyDecrement": 17}})",
+     [](Expected& e) {
+         e.Fill(100, 50, 60, 8, kYellow);
+         e.Frame(100, 50, 60, 8, kRed);
+         e.Glyphs(101, 50, 6, kRed);
+     }},
+    {"static text: its text in its box",
+     R"({"type": "displayField", "x": 100, "y": 50, "kind": 4, "fields": {"font": 1, "text1": 2, "width": 40,
+        "height": 12, "fgColor": 255, "bgColor": 65535}})",
+     [](Expected& e) {
+         e.Fill(100, 50, 40, 12, kYellow);
+         e.Glyphs(100, 50, 3, kRed);
+     }},
+    {"bar graph: 60 % of its range from the bottom in the colour of its range, framed in the scale colour",
+     R"({"type": "barGraph", "x": 100, "y": 50, "kind": 0, "fields": {"width": 20, "height": 100, "to": 100,
+        "rangeCount": 1, "rangeTo": [100, 0, 0, 0, 0, 0, 0, 0, 0, 0],
+        "rangeColors": [65280, 0, 0, 0, 0, 0, 0, 0, 0, 0], "bgColor": 16777215}})",
+     [](Expected& e) {
+         e.Fill(100, 90, 20, 60, kGreen);
+         e.Frame(100, 50, 20, 100, kBlack);
+     }},
+    {"touch key: released, its text centred in its framed box",
+     R"({"type": "touchKey", "x": 100, "y": 50, "kind": 1, "fields": {"width": 100, "height": 40, "font": 1,
+        "text1": 1, "fgColor": 255, "bgColor": 65535}})",
+     [](Expected& e) {
+         e.Fill(100, 50, 100, 40, kYellow);
+         e.Frame(100, 50, 100, 40, kRed);
+         e.Glyphs(100 + (100 - 16) / 2, 50 + (40 - 8) / 2, 2, kRed);
+     }},
+    {"list box: its entries one per line, the first one selected",
+     R"({"type": "listBox", "x": 100, "y": 50, "kind": 8, "fields": {"width": 100, "height": 40, "font": 1,
+        "fgColor": 255, "bgColor": 65535, "entryTexts": [1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0]}})",
+     [](Expected& e) {
+         e.Fill(100, 50, 100, 40, kYellow);
+         e.Frame(100, 50, 100, 40, kRed);
+         e.Fill(101, 51, 98, 8, kRed);
+         e.Glyphs(102, 51, 2, kYellow);
+         e.Glyphs(102, 59, 3, kRed);
+     }},
+    {"rectangle: its colour inside its frame colour",
+     R"({"type": "rectangle", "x": 40, "y": 30, "kind": 1310780, "fields": {"color": 65535, "frameColor1": 255}})",
+     [](Expected& e) {
+         e.Fill(40, 30, 60, 20, kYellow);
+         e.Frame(40, 30, 60, 20, kRed);
+     }},
+    {"line: two pixels thick, a square pen to the right and down",
+     R"({"type": "line", "x": 10, "y": 200, "kind": 13107500, "fields": {"color": 255, "thickness": 2}})",
+     [](Expected& e) { e.Fill(10, 200, 292, 2, kRed); }},
+};
+
+// The masks of the cases in one image: mask 30 + i shows case i; mask 50 has the base mask 51.
+TEST(MaskPreviewTest, EveryElementTypeIsDrawnAsItsRecordSays) {
+    ExampleProject example;
+    const std::filesystem::path device = example.Device("Panel1");
+    RasterFontDrawing font;  // 8 x 8, characters 32 to 127, all but the blank solid
+    font.abPixels.assign(static_cast<std::size_t>(font.CharCount()) * font.nHeight * font.nWidth, 1);
+    std::fill_n(font.abPixels.begin(), 64, 0);
+    const std::vector<std::uint8_t> fontBytes = WriteRasterFontFile(font);
+    example.Dir().write("Kesselhaus/Panel1/Fonts/solid.fnt", std::string(fontBytes.begin(), fontBytes.end()));
+
+    json project = json::parse(R"({"defaultLanguage": 1031,
+      "texts": [{"id": 1, "texts": {"1031": "AB"}}, {"id": 2, "texts": {"1031": "CDE"}}],
+      "fonts": [{"id": 1, "file": "solid.fnt"}], "masks": []})");
+    const auto mask = [](int id, const char* name, json elements, json fields) {
+        fields.update(json{{"width", 800}, {"height", 480}, {"bgColor", kProjectWhite}});
+        return json{{"name", name}, {"id", id}, {"kind", 3}, {"fields", fields}, {"elements", elements}};
+    };
+    for (std::size_t i = 0; i < std::size(kElementCases); ++i) {
+        json element = json::parse(kElementCases[i].element);
+        element["field"] = 1;
+        element["id"] = 3000 + static_cast<int>(i);
+        project["masks"].push_back(
+            mask(30 + static_cast<int>(i), fmt::format("CASE{}", i).c_str(), json::array({element}), json::object()));
+    }
+    // The base mask's yellow rectangle lies beneath the mask's own red one, which covers its right half.
+    project["masks"].push_back(mask(51, "BASE",
+                                    json::parse(fmt::format(R"([{{"field": 1, "id": 5101, "type": "rectangle", "x": 100,
+        "y": 100, "kind": {}, "fields": {{"color": {}, "frameColor1": {}}}}}])",
+                                                            100 | (50 << 16), kProjectYellow, kProjectYellow)),
+                                    json::object()));
+    project["masks"].push_back(mask(50, "OWN",
+                                    json::parse(fmt::format(R"([{{"field": 1, "id": 5001, "type": "rectangle", "x": 150,
+        "y": 100, "kind": {}, "fields": {{"color": {}, "frameColor1": {}}}}}])",
+                                                            100 | (50 << 16), kProjectRed, kProjectRed)),
+                                    json{{"baseMask", 51}}));
+    example.Dir().write("cases.json", project.dump());
+    const auto imported = RunProgram(
+        {kTarvikProject, "import", (example.Dir().path() / "cases.json").string(), device.string()}, example.Dir().path());
+    ASSERT_EQ(imported.nExit, 0) << imported.strErr;
+    const auto compiled = example.Compile("Panel1");
+    ASSERT_TRUE(std::filesystem::exists(example.ImageFile("Panel1"))) << compiled.strOut << compiled.strErr;
+    const std::filesystem::path out = example.Dir().path() / "preview";
+    const auto rendered =
+        RunProgram({kTarvikDump, "--render", out.string(), example.ImageFile("Panel1").string()}, example.Dir().path());
+    ASSERT_EQ(rendered.nExit, 0) << rendered.strErr;
+
+    for (std::size_t i = 0; i < std::size(kElementCases); ++i) {
+        SCOPED_TRACE(kElementCases[i].name);
+        Expected expected;
+        kElementCases[i].draw(expected);
+        EXPECT_EQ(FirstDifference(out / fmt::format("mask_{}_1031.png", 4000030 + i), expected), "");
+    }
+    Expected based;
+    based.Fill(100, 100, 100, 50, kYellow);
+    based.Fill(150, 100, 100, 50, kRed);
+    EXPECT_EQ(FirstDifference(out / "mask_4000050_1031.png", based), "") << "the base mask beneath";
+}
+
+// A TrueType text at the element's height: twice the height, about twice the ink.
+TEST(MaskPreviewTest, TrueTypeTextTakesTheElementsSize) {
+    ExampleProject example;
+    const std::filesystem::path device = example.Device("Panel1");
+    std::filesystem::copy_file(device / "Fonts" / "DejaVuSansMono.ttf", device / "Fonts" / "probe.ttf");
+    const json project = json::parse(R"({"defaultLanguage": 1031,
+      "texts": [{"id": 1, "texts": {"1031": "Hg"}}],
+      "fonts": [{"id": 2, "file": "probe.ttf"}],
+      "masks": [{"name": "SIZES", "id": 20, "kind": 3, "fields": {"width": 800, "height": 480, "bgColor": 16777215},
+        "elements": [
+          {"field": 1, "id": 201, "type": "displayField", "x": 10, "y": 10, "kind": 4,
+           "fields": {"font": 2, "text1": 1, "width": 100, "height": 16, "fgColor": 0, "bgColor": 16777215}},
+          {"field": 2, "id": 202, "type": "displayField", "x": 10, "y": 100, "kind": 4,
+           "fields": {"font": 2, "text1": 1, "width": 200, "height": 32, "fgColor": 0, "bgColor": 16777215}}
+        ]}]})");
+    example.Dir().write("sizes.json", project.dump());
+    ASSERT_EQ(RunProgram({kTarvikProject, "import", (example.Dir().path() / "sizes.json").string(), device.string()},
+                         example.Dir().path())
+                  .nExit,
+              0);
+    example.Compile("Panel1");
+    const std::filesystem::path out = example.Dir().path() / "preview";
+    ASSERT_EQ(
+        RunProgram({kTarvikDump, "--render", out.string(), example.ImageFile("Panel1").string()}, example.Dir().path())
+            .nExit,
+        0);
+    std::uint32_t width = 0, height = 0;
+    const std::vector<Rgb> pixels = ReadPng(out / "mask_4000020_1031.png", width, height);
+    ASSERT_EQ(width, kWidth);
+    // The rows with ink in each band: the text's rendered height.
+    const auto inkRows = [&](std::uint32_t top, std::uint32_t bottom) {
+        std::uint32_t first = bottom, last = top;
+        for (std::uint32_t y = top; y < bottom; ++y) {
+            for (std::uint32_t x = 0; x < kWidth; ++x) {
+                if (pixels[std::size_t{y} * kWidth + x] == kBlack) {
+                    first = std::min(first, y);
+                    last = std::max(last, y);
+                }
+            }
+        }
+        return last >= first ? last - first + 1 : 0;
+    };
+    const std::uint32_t small = inkRows(0, 90), large = inkRows(90, 200);
+    ASSERT_GT(small, 8u);
+    EXPECT_GE(large * 10, small * 17) << small << " and " << large << " rows";
+    EXPECT_LE(large * 10, small * 23) << small << " and " << large << " rows";
+}
+
 TEST(MaskPreviewTest, NoImageNoPictures) {
     test::TempDir dir;
     EXPECT_EQ(
