@@ -30,6 +30,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <unistd.h>
 
@@ -215,7 +216,14 @@ int Render(const std::string& strFolder, const std::string& strFile) {
         return 2;
     }
     const std::span<const std::uint8_t> file = Bytes(*bytes);
-    const tarvik::ImageInspection inspection = tarvik::InspectImage(file, tarvik::DumpDecoders());
+    // The renderer reads the mask records by their fields from the bytes: their decoding is left out, so the
+    // memory stays that of the image whatever its number of masks.
+    std::vector<tarvik::SectionDecoder> decoders;
+    for (const tarvik::SectionDecoder& d : tarvik::DumpDecoders()) {
+        if (d.nTyp != tarvik::RES_TYPE_MASK)
+            decoders.push_back(d);
+    }
+    const tarvik::ImageInspection inspection = tarvik::InspectImage(file, decoders);
     const std::unique_ptr<tarvik::ProjectModel> project = ImageProject(strFile);
     const std::uint32_t offset = tarvik::MaskOffsetOf(inspection);
     std::string error;
