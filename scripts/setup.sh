@@ -13,6 +13,7 @@ PACKAGES=(
   fonts-dejavu-core xvfb xauth
   clang-format clang-tidy strace clang libclang-rt-14-dev
   locales
+  chromium
 )
 
 missing=()

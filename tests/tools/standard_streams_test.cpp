@@ -24,6 +24,7 @@ namespace fs = std::filesystem;
 using test::StreamTarget;
 
 const std::string kTarvikFnt = TARVIK_BINARY_DIR "/tools/tarvik-fnt/tarvik-fnt";
+const std::string kTarvikView = TARVIK_BINARY_DIR "/tools/tarvik-view/tarvik-view";
 const fs::path kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 // The example project compiled once: its image, its device, a budget it exceeds.
@@ -124,6 +125,7 @@ TEST_F(StandardStreamsTest, NoProgramAbortsAndEachGivesItsDocumentedExitCode) {
              return std::vector<std::string>{kDejaVu.string(), "16", out};
          },
          DevFull, Captured, 1},
+        {"tarvik-view --help", kTarvikView, [] { return std::vector<std::string>{"--help"}; }, DevFull, Captured, 1},
         // Standard output closed by the caller: the same.
         {"tarvik --version, closed", test::kTarvik, [] { return std::vector<std::string>{"--version"}; }, Closed,
          Captured, 1},
@@ -181,6 +183,8 @@ TEST_F(StandardStreamsTest, NoProgramAbortsAndEachGivesItsDocumentedExitCode) {
          Captured, DevFull, 2},
         {"tarvik-dump /nonexistent, closed", test::kTarvikDump, [] { return std::vector<std::string>{"/nonexistent"}; },
          Captured, Closed, 2},
+        {"tarvik-view /nonexistent", kTarvikView, [] { return std::vector<std::string>{"/nonexistent"}; }, Captured,
+         DevFull, 2},
         {"tarvik-fnt without arguments", kTarvikFnt, [] { return std::vector<std::string>{}; }, Captured, DevFull, 2},
         {"tarvik-fnt /nonexistent, closed", kTarvikFnt,
          [out] {
