@@ -61,9 +61,26 @@ bool BitmapBlack(std::uint32_t x, std::uint32_t y) {
     return ((x / 4) + (y / 4)) % 2 == 0;
 }
 
+// The project imported into the example's Panel1, compiled by the real run, and its masks drawn by
+// tarvik-dump --render: the folder of the pictures. A failing step fails the test (check HasFailure()).
+std::filesystem::path ImportCompileAndRender(const ExampleProject& example, const json& project) {
+    const std::filesystem::path file = example.Dir().path() / "project-of-the-test.json";
+    example.Dir().write(file.filename().string(), project.dump());
+    const auto imported = RunProgram({kTarvikProject, "import", file.string(), example.Device("Panel1").string()},
+                                     example.Dir().path());
+    EXPECT_EQ(imported.nExit, 0) << imported.strErr;
+    const auto compiled = example.Compile("Panel1");
+    // The example's recipes and data logger name data points this project lacks: messages, but an image.
+    EXPECT_TRUE(std::filesystem::exists(example.ImageFile("Panel1"))) << compiled.strOut << compiled.strErr;
+    const std::filesystem::path out = example.Dir().path() / "preview";
+    const auto rendered =
+        RunProgram({kTarvikDump, "--render", out.string(), example.ImageFile("Panel1").string()}, example.Dir().path());
+    EXPECT_EQ(rendered.nExit, 0) << rendered.strErr;
+    return out;
+}
+
 TEST(MaskPreviewTest, TheRenderedMaskIsThePictureOfItsGeometry) {
     ExampleProject example;
-    const std::filesystem::path device = example.Device("Panel1");
 
     RasterFontDrawing font;  // 8 x 8, characters 32 to 127
     font.abPixels.assign(static_cast<std::size_t>(font.CharCount()) * font.nHeight * font.nWidth, 0);
@@ -103,19 +120,8 @@ TEST(MaskPreviewTest, TheRenderedMaskIsThePictureOfItsGeometry) {
            "fields": {"font": 1, "text1": 1, "fgColor": 0, "bgColor": 16777215, "width": 16, "height": 8}}
         ]}]
     })");
-    example.Dir().write("probe.json", project.dump());
-    ASSERT_EQ(RunProgram({kTarvikProject, "import", (example.Dir().path() / "probe.json").string(), device.string()},
-                         example.Dir().path())
-                  .nExit,
-              0);
-    const auto compiled = example.Compile("Panel1");
-    // The example's recipes and data logger name data points this project lacks: messages, but an image.
-    ASSERT_TRUE(std::filesystem::exists(example.ImageFile("Panel1"))) << compiled.strOut << compiled.strErr;
-
-    const std::filesystem::path out = example.Dir().path() / "preview";
-    const auto rendered =
-        RunProgram({kTarvikDump, "--render", out.string(), example.ImageFile("Panel1").string()}, example.Dir().path());
-    ASSERT_EQ(rendered.nExit, 0) << rendered.strErr;
+    const std::filesystem::path out = ImportCompileAndRender(example, project);
+    ASSERT_FALSE(HasFailure());
 
     // The rectangle: 60 x 20 at (40, 30) (kind = width | height << 16), red, framed in blue.
     // The line: from (10, 200) to (300, 200) (kind = x2 | y2 << 16), green.
@@ -323,7 +329,6 @@ const ElementCase kElementCases[] = {
 // The masks of the cases in one image: mask 30 + i shows case i; mask 50 has the base mask 51.
 TEST(MaskPreviewTest, EveryElementTypeIsDrawnAsItsRecordSays) {
     ExampleProject example;
-    const std::filesystem::path device = example.Device("Panel1");
     RasterFontDrawing font;  // 8 x 8, characters 32 to 127, all but the blank solid
     font.abPixels.assign(static_cast<std::size_t>(font.CharCount()) * font.nHeight * font.nWidth, 1);
     std::fill_n(font.abPixels.begin(), 64, 0);
@@ -355,16 +360,8 @@ TEST(MaskPreviewTest, EveryElementTypeIsDrawnAsItsRecordSays) {
         "y": 100, "kind": {}, "fields": {{"color": {}, "frameColor1": {}}}}}])",
                                                             100 | (50 << 16), kProjectRed, kProjectRed)),
                                     json{{"baseMask", 51}}));
-    example.Dir().write("cases.json", project.dump());
-    const auto imported = RunProgram(
-        {kTarvikProject, "import", (example.Dir().path() / "cases.json").string(), device.string()}, example.Dir().path());
-    ASSERT_EQ(imported.nExit, 0) << imported.strErr;
-    const auto compiled = example.Compile("Panel1");
-    ASSERT_TRUE(std::filesystem::exists(example.ImageFile("Panel1"))) << compiled.strOut << compiled.strErr;
-    const std::filesystem::path out = example.Dir().path() / "preview";
-    const auto rendered =
-        RunProgram({kTarvikDump, "--render", out.string(), example.ImageFile("Panel1").string()}, example.Dir().path());
-    ASSERT_EQ(rendered.nExit, 0) << rendered.strErr;
+    const std::filesystem::path out = ImportCompileAndRender(example, project);
+    ASSERT_FALSE(HasFailure());
 
     for (std::size_t i = 0; i < std::size(kElementCases); ++i) {
         SCOPED_TRACE(kElementCases[i].name);
@@ -393,17 +390,8 @@ TEST(MaskPreviewTest, TrueTypeTextTakesTheElementsSize) {
           {"field": 2, "id": 202, "type": "displayField", "x": 10, "y": 100, "kind": 4,
            "fields": {"font": 2, "text1": 1, "width": 200, "height": 32, "fgColor": 0, "bgColor": 16777215}}
         ]}]})");
-    example.Dir().write("sizes.json", project.dump());
-    ASSERT_EQ(RunProgram({kTarvikProject, "import", (example.Dir().path() / "sizes.json").string(), device.string()},
-                         example.Dir().path())
-                  .nExit,
-              0);
-    example.Compile("Panel1");
-    const std::filesystem::path out = example.Dir().path() / "preview";
-    ASSERT_EQ(
-        RunProgram({kTarvikDump, "--render", out.string(), example.ImageFile("Panel1").string()}, example.Dir().path())
-            .nExit,
-        0);
+    const std::filesystem::path out = ImportCompileAndRender(example, project);
+    ASSERT_FALSE(HasFailure());
     std::uint32_t width = 0, height = 0;
     const std::vector<Rgb> pixels = ReadPng(out / "mask_4000020_1031.png", width, height);
     ASSERT_EQ(width, kWidth);
