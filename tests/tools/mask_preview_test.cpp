@@ -414,6 +414,29 @@ TEST(MaskPreviewTest, TrueTypeTextTakesTheElementsSize) {
     EXPECT_LE(large * 10, small * 23) << small << " and " << large << " rows";
 }
 
+// On a terminal --render tells its progress, "mask N of M" rewritten on one line; into a file it says nothing.
+TEST(MaskPreviewTest, TheProgressIsShownOnATerminalOnly) {
+    ExampleProject example;
+    example.Compile("Panel1");
+    const std::string image = example.ImageFile("Panel1").string();
+    const std::filesystem::path out = example.Dir().path() / "preview";
+    const auto filed = RunProgram({kTarvikDump, "--render", out.string(), image}, example.Dir().path());
+    ASSERT_EQ(filed.nExit, 0) << filed.strErr;
+    EXPECT_EQ(filed.strErr.find("mask 1 of"), std::string::npos) << filed.strErr;
+    // util-linux's script runs the program on a terminal of its own and copies what it shows to its output.
+    if (!std::filesystem::exists("/usr/bin/script"))
+        GTEST_SKIP() << "no /usr/bin/script to give the program a terminal";
+    const auto shown = RunProgram({"/usr/bin/script", "-qec",
+                                   test::ShellQuoted(kTarvikDump) + " --render " + test::ShellQuoted(out.string()) +
+                                       " " + test::ShellQuoted(image),
+                                   "/dev/null"},
+                                  example.Dir().path());
+    EXPECT_EQ(shown.nExit, 0) << shown.strOut;
+    EXPECT_NE(shown.strOut.find("\rtarvik-dump: mask 1 of 7\rtarvik-dump: mask 2 of 7"), std::string::npos)
+        << shown.strOut;
+    EXPECT_NE(shown.strOut.find("mask 7 of 7"), std::string::npos) << shown.strOut;
+}
+
 TEST(MaskPreviewTest, NoImageNoPictures) {
     test::TempDir dir;
     EXPECT_EQ(
