@@ -315,6 +315,20 @@ const ElementCase kElementCases[] = {
          e.Glyphs(102, 51, 2, kYellow);
          e.Glyphs(102, 59, 3, kRed);
      }},
+    {"combo box: closed, its first entry and the button that opens it",
+     R"({"type": "comboBox", "x": 100, "y": 50, "kind": 8, "fields": {"width": 100, "font": 1, "fgColor": 255,
+        "bgColor": 65535, "entryTexts": [1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]}})",
+     [](Expected& e) {
+         e.Fill(100, 50, 100, 10, kYellow);  // the font's height and a line above and below
+         e.Frame(100, 50, 100, 10, kRed);
+         e.Glyphs(101, 51, 2, kRed);
+         e.Frame(190, 50, 10, 10, kRed);
+         e.Fill(192, 53, 5, 1, kRed);  // the arrow
+         e.Fill(193, 54, 3, 1, kRed);
+     }},
+    {"key: nothing of its own to see",
+     R"({"type": "key", "kind": 1, "fields": {"keyCode": 112, "functionCode": 10, "followUpMask": 30}})",
+     [](Expected&) {}},
     {"rectangle: its colour inside its frame colour",
      R"({"type": "rectangle", "x": 40, "y": 30, "kind": 1310780, "fields": {"color": 65535, "frameColor1": 255}})",
      [](Expected& e) {
