@@ -26,9 +26,9 @@ bool WriteMaskPicture(const std::filesystem::path& file, const QImage& picture, 
     for (int row = 0; row < rgb.height(); ++row) {
         const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(row));
         for (int col = 0; col < rgb.width(); ++col) {
-            png.abRows.insert(png.abRows.end(), {static_cast<std::uint8_t>(qRed(line[col])),
-                                                 static_cast<std::uint8_t>(qGreen(line[col])),
-                                                 static_cast<std::uint8_t>(qBlue(line[col]))});
+            png.abRows.insert(png.abRows.end(),
+                              {static_cast<std::uint8_t>(qRed(line[col])), static_cast<std::uint8_t>(qGreen(line[col])),
+                               static_cast<std::uint8_t>(qBlue(line[col]))});
         }
     }
     return WritePng(file, png, error);
@@ -45,9 +45,9 @@ std::string KeyLinks(const MaskRenderer& renderer, std::uint32_t id, std::uint16
             continue;
         const std::string target = fmt::format("#mask_{}_{}", e.nFollowUpMask, language);
         if (!e.box.isEmpty()) {
-            areas += fmt::format("<area shape=\"rect\" coords=\"{},{},{},{}\" href=\"{}\" alt=\"to mask {}\">\n",
-                                 e.box.left(), e.box.top(), e.box.right() + 1, e.box.bottom() + 1, target,
-                                 e.nFollowUpMask);
+            areas +=
+                fmt::format("<area shape=\"rect\" coords=\"{},{},{},{}\" href=\"{}\" alt=\"to mask {}\">\n",
+                            e.box.left(), e.box.top(), e.box.right() + 1, e.box.bottom() + 1, target, e.nFollowUpMask);
         } else {
             links += fmt::format(" <a href=\"{}\">key {}: mask {}</a>", target, e.nKeyCode, e.nFollowUpMask);
         }

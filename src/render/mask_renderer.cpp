@@ -85,8 +85,8 @@ public:
 
     std::uint32_t operator()(RecordSlot s) const {
         const std::size_t n = s.width == ElementFieldWidth::U8 || s.width == ElementFieldWidth::Text ? 1
-                              : s.width == ElementFieldWidth::U16                                   ? 2
-                                                                                                    : 4;
+                              : s.width == ElementFieldWidth::U16                                    ? 2
+                                                                                                     : 4;
         if (s.nOffset + n > m_r.size()) {
             return 0;
         }
@@ -260,9 +260,9 @@ RgbColour ShownColour(RgbColour c, std::uint32_t depth) {
 
 struct MaskRenderer::TextStyle {
     std::uint32_t nFont = 0;
-    std::uint32_t nScale = 1;    // a raster font's pixels drawn as squares of this size
-    std::int64_t nPixels = 0;    // a TrueType font's pixel size (0: kTrueTypePixels)
-    std::uint32_t nStyle = 0;    // the font style bits: bit 0 bold, bit 1 italic
+    std::uint32_t nScale = 1;  // a raster font's pixels drawn as squares of this size
+    std::int64_t nPixels = 0;  // a TrueType font's pixel size (0: kTrueTypePixels)
+    std::uint32_t nStyle = 0;  // the font style bits: bit 0 bold, bit 1 italic
 };
 
 class MaskRenderer::Canvas {
@@ -540,9 +540,9 @@ std::vector<MaskElement> MaskRenderer::Elements(std::uint32_t maskId) const {
                 break;
             case kTypEdit: {
                 constexpr records::RecordOf<kTypEdit> R;
-                e.box = QRect(static_cast<int>(r(R("nX"))), static_cast<int>(r(R("nY"))),
-                              static_cast<int>(r(R("nWidth"))),
-                              static_cast<int>(FontHeight(r(R("nFontVectorID")), m_languages.front())));
+                e.box =
+                    QRect(static_cast<int>(r(R("nX"))), static_cast<int>(r(R("nY"))), static_cast<int>(r(R("nWidth"))),
+                          static_cast<int>(FontHeight(r(R("nFontVectorID")), m_languages.front())));
                 break;
             }
             case kTypProgressbar:
@@ -556,9 +556,9 @@ std::vector<MaskElement> MaskRenderer::Elements(std::uint32_t maskId) const {
                 break;
             case kTypComboBox: {
                 constexpr records::RecordOf<kTypComboBox> R;
-                e.box = QRect(static_cast<int>(r(R("nX"))), static_cast<int>(r(R("nY"))),
-                              static_cast<int>(r(R("nWidth"))),
-                              static_cast<int>(FontHeight(r(R("nIDFont")), m_languages.front()) + 2));
+                e.box =
+                    QRect(static_cast<int>(r(R("nX"))), static_cast<int>(r(R("nY"))), static_cast<int>(r(R("nWidth"))),
+                          static_cast<int>(FontHeight(r(R("nIDFont")), m_languages.front()) + 2));
                 break;
             }
             case kTypTouchKey: {
@@ -684,7 +684,8 @@ QSize MaskRenderer::DrawText(Canvas& canvas, std::int64_t x, std::int64_t y, con
     }
     if (font != m_fonts.end() && !font->second.family.isEmpty()) {
         QFont qfont(font->second.family);
-        qfont.setPixelSize(static_cast<int>(std::clamp<std::int64_t>(style.nPixels > 0 ? style.nPixels : kTrueTypePixels, 4, 512)));
+        qfont.setPixelSize(
+            static_cast<int>(std::clamp<std::int64_t>(style.nPixels > 0 ? style.nPixels : kTrueTypePixels, 4, 512)));
         qfont.setBold((style.nStyle & 1) != 0);
         qfont.setItalic((style.nStyle & 2) != 0);
         qfont.setStyleStrategy(QFont::NoAntialias);  // the panel draws without blending
@@ -873,8 +874,8 @@ void MaskRenderer::DrawElement(Canvas& canvas, const MaskElement& e, std::uint16
             std::int64_t px = x + 1, py = y + h / 2;
             for (std::int64_t i = 1; i < w - 1; ++i) {
                 const double phase = 2.0 * 3.141592653589793 * static_cast<double>(i) / static_cast<double>(w - 2);
-                const auto qy = static_cast<std::int64_t>(std::lround(static_cast<double>(y) + h / 2.0 -
-                                                                      std::sin(phase) * (h / 2.0 - 3.0)));
+                const auto qy = static_cast<std::int64_t>(
+                    std::lround(static_cast<double>(y) + h / 2.0 - std::sin(phase) * (h / 2.0 - 3.0)));
                 canvas.Line(px, py, x + 1 + i, qy, 1, curve);
                 px = x + 1 + i;
                 py = qy;

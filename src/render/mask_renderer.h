@@ -41,12 +41,12 @@ struct RenderOptions {
 
 // One element of a mask record as the viewer and the index page point at it.
 struct MaskElement {
-    std::size_t nIndex = 0;         // its place in the mask record (0 the background)
-    std::uint8_t nTyp = 0;          // the record type (kTyp*)
-    std::uint32_t nResId = 0;       // the element header's resource ID
-    QRect box;                      // where it is drawn; empty for an element without a place (a key)
-    std::uint32_t nFollowUpMask = 0;  // a key's or touch key's follow-up mask (a mask of the image), else 0
-    std::uint32_t nKeyCode = 0;     // a key's key code
+    std::size_t nIndex = 0;                // its place in the mask record (0 the background)
+    std::uint8_t nTyp = 0;                 // the record type (kTyp*)
+    std::uint32_t nResId = 0;              // the element header's resource ID
+    QRect box;                             // where it is drawn; empty for an element without a place (a key)
+    std::uint32_t nFollowUpMask = 0;       // a key's or touch key's follow-up mask (a mask of the image), else 0
+    std::uint32_t nKeyCode = 0;            // a key's key code
     std::span<const std::uint8_t> record;  // the element record's bytes
 };
 
@@ -97,7 +97,7 @@ private:
         std::span<const std::uint8_t> record;
     };
     struct TextStyle;  // a text to draw: its font, size and style
-    class Canvas;  // the painter over the picture
+    class Canvas;      // the painter over the picture
 
     void DrawElement(Canvas& canvas, const MaskElement& e, std::uint16_t language) const;
     void DrawBitmap(Canvas& canvas, std::int64_t x, std::int64_t y, std::uint32_t id) const;

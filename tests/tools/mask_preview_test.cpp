@@ -66,8 +66,8 @@ bool BitmapBlack(std::uint32_t x, std::uint32_t y) {
 std::filesystem::path ImportCompileAndRender(const ExampleProject& example, const json& project) {
     const std::filesystem::path file = example.Dir().path() / "project-of-the-test.json";
     example.Dir().write(file.filename().string(), project.dump());
-    const auto imported = RunProgram({kTarvikProject, "import", file.string(), example.Device("Panel1").string()},
-                                     example.Dir().path());
+    const auto imported =
+        RunProgram({kTarvikProject, "import", file.string(), example.Device("Panel1").string()}, example.Dir().path());
     EXPECT_EQ(imported.nExit, 0) << imported.strErr;
     const auto compiled = example.Compile("Panel1");
     // The example's recipes and data logger name data points this project lacks: messages, but an image.

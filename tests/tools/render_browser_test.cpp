@@ -56,17 +56,17 @@ TEST(RenderBrowserTest, TheIndexLoadsAndEveryPictureAndLinkItNamesIsThere) {
     ExampleProject example;
     example.Compile("Panel1");
     const std::filesystem::path out = example.Dir().path() / "preview";
-    ASSERT_EQ(RunProgram({kTarvikDump, "--render", out.string(), example.ImageFile("Panel1").string()},
-                         example.Dir().path())
-                  .nExit,
-              0);
+    ASSERT_EQ(
+        RunProgram({kTarvikDump, "--render", out.string(), example.ImageFile("Panel1").string()}, example.Dir().path())
+            .nExit,
+        0);
     example.Dir().write("preview/check.html", kCheckPage);
-    const auto opened = RunProgram({"timeout", "120", browser, "--headless", "--no-sandbox", "--disable-gpu",
-                                    "--allow-file-access-from-files", "--enable-logging=stderr", "--v=0",
-                                    "--virtual-time-budget=10000",
-                                    "--user-data-dir=" + (example.Dir().path() / "browser").string(), "--dump-dom",
-                                    "file://" + (out / "check.html").string()},
-                                   example.Dir().path());
+    const auto opened =
+        RunProgram({"timeout", "120", browser, "--headless", "--no-sandbox", "--disable-gpu",
+                    "--allow-file-access-from-files", "--enable-logging=stderr", "--v=0", "--virtual-time-budget=10000",
+                    "--user-data-dir=" + (example.Dir().path() / "browser").string(), "--dump-dom",
+                    "file://" + (out / "check.html").string()},
+                   example.Dir().path());
     ASSERT_EQ(opened.nExit, 0) << opened.strErr;
     // The example: 7 masks in 3 languages, each touch key an area and the start mask's key a link.
     EXPECT_NE(opened.strOut.find("<pre id=\"result\">pictures 21, links 12, problems: none</pre>"), std::string::npos)

@@ -3,9 +3,9 @@
 // mask (also at 2x), back and forward, the key bar's key, the clicked element's
 // fields with its source element and data point name from the project database,
 // the panel menu with its sub-menu; and --grab writes the renderer's picture.
+#include "viewer.h"
 #include "render/mask_previews.h"
 #include "tool_run.h"
-#include "viewer.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -99,18 +99,18 @@ TEST(ViewerTest, GrabWritesTheRenderersPicturePixelForPixel) {
     const std::filesystem::path image = example.ImageFile("Panel1"), out = example.Dir().path() / "out";
     ASSERT_EQ(RunProgram({kTarvikDump, "--render", out.string(), image.string()}, example.Dir().path()).nExit, 0);
     const std::filesystem::path grab = example.Dir().path() / "grab.png";
-    const auto grabbed = RunProgram(
-        {kTarvikView, "--grab", grab.string(), "--mask", "4000013", "--language", "1036", image.string()},
-        example.Dir().path());
+    const auto grabbed =
+        RunProgram({kTarvikView, "--grab", grab.string(), "--mask", "4000013", "--language", "1036", image.string()},
+                   example.Dir().path());
     ASSERT_EQ(grabbed.nExit, 0) << grabbed.strErr;
     const QImage viewed(QString::fromStdString(grab.string()));
     const QImage rendered(QString::fromStdString((out / MaskPictureName(kStart, 1036)).string()));
     ASSERT_FALSE(viewed.isNull());
     EXPECT_EQ(viewed.convertToFormat(QImage::Format_RGB32), rendered.convertToFormat(QImage::Format_RGB32));
 
-    EXPECT_EQ(RunProgram({kTarvikView, "--grab", grab.string(), "--mask", "77", image.string()}, example.Dir().path())
-                  .nExit,
-              1);
+    EXPECT_EQ(
+        RunProgram({kTarvikView, "--grab", grab.string(), "--mask", "77", image.string()}, example.Dir().path()).nExit,
+        1);
     EXPECT_EQ(RunProgram({kTarvikView, "--mask", "77", image.string()}, example.Dir().path()).nExit, 2);
     EXPECT_EQ(RunProgram({kTarvikView, "--grab", grab.string(), (example.Dir().path() / "none.res").string()},
                          example.Dir().path())

@@ -108,9 +108,8 @@ MaskViewer::MaskViewer(const std::filesystem::path& image, std::string bytes) : 
     for (const std::uint16_t l : m_renderer->Languages())
         m_languageBox->addItem(Q(fmt::format("language {}", l)), l);
     bar->addWidget(m_languageBox);
-    connect(m_languageBox, &QComboBox::activated, this, [this](int i) {
-        SetLanguage(static_cast<std::uint16_t>(m_languageBox->itemData(i).toUInt()));
-    });
+    connect(m_languageBox, &QComboBox::activated, this,
+            [this](int i) { SetLanguage(static_cast<std::uint16_t>(m_languageBox->itemData(i).toUInt())); });
     bar->addAction("Export PNG...", [this] {
         const QString file = QFileDialog::getSaveFileName(this, "Export the view", {}, "PNG (*.png)");
         if (!file.isEmpty())
@@ -128,9 +127,8 @@ MaskViewer::MaskViewer(const std::filesystem::path& image, std::string bytes) : 
         MaskStructure s;
         if (m_project && m.nResId >= m_nMaskOffset && m_project->GetMaskByID(m.nResId - m_nMaskOffset, s) == 0)
             name = s.maskName();
-        auto* item = new QTreeWidgetItem(
-            QStringList{QString::number(m.nResId), Q(name), Q(fmt::format("{} elements, {} bytes", m.nElements,
-                                                                           m.nBytes))});
+        auto* item = new QTreeWidgetItem(QStringList{QString::number(m.nResId), Q(name),
+                                                     Q(fmt::format("{} elements, {} bytes", m.nElements, m.nBytes))});
         item->setData(0, Qt::UserRole, m.nResId);
         m_masks->addTopLevelItem(item);
     }
@@ -165,7 +163,8 @@ MaskViewer::~MaskViewer() = default;
 
 QImage MaskViewer::View() const {
     const QImage picture = m_renderer->Render(m_nMask, m_nLanguage);
-    return m_nZoom == 1 ? picture : picture.scaled(picture.size() * m_nZoom, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    return m_nZoom == 1 ? picture
+                        : picture.scaled(picture.size() * m_nZoom, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
 
 bool MaskViewer::ShowMask(std::uint32_t maskId) {
@@ -333,7 +332,7 @@ void MaskViewer::BuildPanelMenu() {
         const std::size_t itemSlots = r.size() < kMenuItems ? 0 : (r.size() - kMenuItems) / kMenuItemSize;
         // Items [first, first + count) of the table into `menu`; `depth` guards against a table that loops.
         std::function<void(QMenu*, std::size_t, std::size_t, int)> fill = [&](QMenu* menu, std::size_t first,
-                                                                               std::size_t count, int depth) {
+                                                                              std::size_t count, int depth) {
             for (std::size_t k = first; k < first + count && k < itemSlots && depth < 8; ++k) {
                 const std::size_t o = kMenuItems + kMenuItemSize * k;
                 const std::uint32_t flags = r.u32(o);

@@ -52,9 +52,9 @@ public:
     // The operator's and the engineer's steps.
     bool ShowMask(std::uint32_t maskId);  // false for a mask the image lacks
     bool SetLanguage(std::uint16_t language);
-    void SetZoom(int zoom);               // 1, 2 or 4
-    void ClickAt(QPoint viewPoint);       // a click into the view, in the view's pixels
-    bool PressKey(std::uint32_t keyCode); // a hardware key of the mask: its follow-up mask
+    void SetZoom(int zoom);                // 1, 2 or 4
+    void ClickAt(QPoint viewPoint);        // a click into the view, in the view's pixels
+    bool PressKey(std::uint32_t keyCode);  // a hardware key of the mask: its follow-up mask
     void Back();
     void Forward();
     bool ExportView(const std::filesystem::path& file, std::string* error) const;
