@@ -428,6 +428,29 @@ TEST(MaskPreviewTest, TrueTypeTextTakesTheElementsSize) {
     EXPECT_LE(large * 10, small * 23) << small << " and " << large << " rows";
 }
 
+// Visibility levels are ignored unless chosen: the viewer's --level N leaves out what a higher level sees.
+TEST(MaskPreviewTest, AVisibilityLevelAboveTheChosenOneIsLeftOut) {
+    ExampleProject example;
+    const json project = json::parse(R"({"defaultLanguage": 1031, "masks": [{"name": "LEVELS", "id": 20, "kind": 3,
+      "fields": {"width": 800, "height": 480, "bgColor": 16777215}, "elements": [
+        {"field": 1, "id": 201, "type": "rectangle", "x": 40, "y": 30, "kind": 1310780,
+         "fields": {"color": 255, "frameColor1": 255, "visibilityPasswordLevel": 3}}]}]})");
+    const std::filesystem::path out = ImportCompileAndRender(example, project);
+    ASSERT_FALSE(HasFailure());
+    Expected drawn, left;
+    drawn.Fill(40, 30, 60, 20, kRed);
+    EXPECT_EQ(FirstDifference(out / "mask_4000020_1031.png", drawn), "") << "--render draws every level";
+    const std::string image = example.ImageFile("Panel1").string();
+    for (const auto& [level, expected] : {std::pair{"3", &drawn}, std::pair{"2", &left}}) {
+        SCOPED_TRACE(level);
+        const std::filesystem::path grab = example.Dir().path() / "grab.png";
+        const auto grabbed =
+            RunProgram({test::kTarvikView, "--grab", grab.string(), "--level", level, image}, example.Dir().path());
+        ASSERT_EQ(grabbed.nExit, 0) << grabbed.strErr;
+        EXPECT_EQ(FirstDifference(grab, *expected), "");
+    }
+}
+
 // On a terminal --render tells its progress, "mask N of M" rewritten on one line; into a file it says nothing.
 TEST(MaskPreviewTest, TheProgressIsShownOnATerminalOnly) {
     ExampleProject example;

@@ -24,7 +24,6 @@ namespace fs = std::filesystem;
 using test::StreamTarget;
 
 const std::string kTarvikFnt = TARVIK_BINARY_DIR "/tools/tarvik-fnt/tarvik-fnt";
-const std::string kTarvikView = TARVIK_BINARY_DIR "/tools/tarvik-view/tarvik-view";
 const fs::path kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 // The example project compiled once: its image, its device, a budget it exceeds.
@@ -125,7 +124,7 @@ TEST_F(StandardStreamsTest, NoProgramAbortsAndEachGivesItsDocumentedExitCode) {
              return std::vector<std::string>{kDejaVu.string(), "16", out};
          },
          DevFull, Captured, 1},
-        {"tarvik-view --help", kTarvikView, [] { return std::vector<std::string>{"--help"}; }, DevFull, Captured, 1},
+        {"tarvik-view --help", test::kTarvikView, [] { return std::vector<std::string>{"--help"}; }, DevFull, Captured, 1},
         // Standard output closed by the caller: the same.
         {"tarvik --version, closed", test::kTarvik, [] { return std::vector<std::string>{"--version"}; }, Closed,
          Captured, 1},
@@ -183,7 +182,7 @@ TEST_F(StandardStreamsTest, NoProgramAbortsAndEachGivesItsDocumentedExitCode) {
          Captured, DevFull, 2},
         {"tarvik-dump /nonexistent, closed", test::kTarvikDump, [] { return std::vector<std::string>{"/nonexistent"}; },
          Captured, Closed, 2},
-        {"tarvik-view /nonexistent", kTarvikView, [] { return std::vector<std::string>{"/nonexistent"}; }, Captured,
+        {"tarvik-view /nonexistent", test::kTarvikView, [] { return std::vector<std::string>{"/nonexistent"}; }, Captured,
          DevFull, 2},
         {"tarvik-fnt without arguments", kTarvikFnt, [] { return std::vector<std::string>{}; }, Captured, DevFull, 2},
         {"tarvik-fnt /nonexistent, closed", kTarvikFnt,

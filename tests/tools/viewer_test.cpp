@@ -19,9 +19,9 @@ namespace {
 
 using test::ExampleProject;
 using test::kTarvikDump;
+using test::kTarvikView;
 using test::RunProgram;
 
-const std::string kTarvikView = TARVIK_BINARY_DIR "/tools/tarvik-view/tarvik-view";
 
 // One application for the test program's viewers, made on the first use.
 QApplication& App() {

@@ -16,12 +16,13 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: tarvik-view IMAGE\n"
-    "       tarvik-view --grab FILE [--mask ID] [--language CODE] [--zoom 1|2|4] IMAGE\n"
-    "       tarvik-view --window FILE [--mask ID] [--language CODE] [--zoom 1|2|4] IMAGE\n"
+    "usage: tarvik-view [--level N] IMAGE\n"
+    "       tarvik-view --grab FILE [--mask ID] [--language CODE] [--zoom 1|2|4] [--level N] IMAGE\n"
+    "       tarvik-view --window FILE [--mask ID] [--language CODE] [--zoom 1|2|4] [--level N] IMAGE\n"
     "Shows the masks of a resource image as the panel draws them; a click on a touch key, or a key of the key\n"
     "bar, goes to its follow-up mask. --grab writes the view as PNG without showing a window (the first mask, the\n"
-    "first language and 1x unless given); --window writes the whole window so, for the documentation.\n";
+    "first language and 1x unless given); --window writes the whole window so, for the documentation. --level N\n"
+    "leaves out the elements of a visibility password level above N (without it every element is drawn).\n";
 
 constexpr std::uint64_t kMaxImageBytes = 0x7FFFFFFF;  // the largest image length
 
@@ -45,20 +46,21 @@ int Main(int argc, char** argv) {
         return 0;
     }
     std::string grab, window, image;
-    std::optional<std::uint32_t> mask, language, zoom;
+    std::optional<std::uint32_t> mask, language, zoom, level;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const bool value = i + 1 < args.size();
         if (args[i] == "--grab" && value) {
             grab = args[++i];
         } else if (args[i] == "--window" && value) {
             window = args[++i];
-        } else if ((args[i] == "--mask" || args[i] == "--language" || args[i] == "--zoom") && value) {
+        } else if ((args[i] == "--mask" || args[i] == "--language" || args[i] == "--zoom" || args[i] == "--level") &&
+                   value) {
             const std::optional<std::uint32_t> n = Number(args[i + 1]);
             if (!n) {
                 std::cerr << "tarvik-view: " << args[i] << " takes a number\n" << kUsage;
                 return 2;
             }
-            (args[i] == "--mask" ? mask : args[i] == "--language" ? language : zoom) = n;
+            (args[i] == "--mask" ? mask : args[i] == "--language" ? language : args[i] == "--zoom" ? zoom : level) = n;
             ++i;
         } else if (image.empty() && !args[i].starts_with("-")) {
             image = args[i];
@@ -90,6 +92,7 @@ int Main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     tarvik::MaskViewer viewer(image, std::move(*bytes));
+    viewer.SetVisibilityLevel(level);
     if (grab.empty()) {
         viewer.resize(1200, 700);
         viewer.show();

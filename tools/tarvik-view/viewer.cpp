@@ -162,7 +162,7 @@ MaskViewer::MaskViewer(const std::filesystem::path& image, std::string bytes) : 
 MaskViewer::~MaskViewer() = default;
 
 QImage MaskViewer::View() const {
-    const QImage picture = m_renderer->Render(m_nMask, m_nLanguage);
+    const QImage picture = m_renderer->Render(m_nMask, m_nLanguage, m_options);
     return m_nZoom == 1 ? picture
                         : picture.scaled(picture.size() * m_nZoom, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
@@ -229,6 +229,11 @@ bool MaskViewer::SetLanguage(std::uint16_t language) {
     BuildPanelMenu();
     Redraw();
     return true;
+}
+
+void MaskViewer::SetVisibilityLevel(std::optional<std::uint32_t> level) {
+    m_options.nVisibilityLevel = level;
+    Redraw();
 }
 
 void MaskViewer::SetZoom(int zoom) {

@@ -52,6 +52,8 @@ public:
     // The operator's and the engineer's steps.
     bool ShowMask(std::uint32_t maskId);  // false for a mask the image lacks
     bool SetLanguage(std::uint16_t language);
+    // The password level whose elements the view shows (the higher visibility levels left out); none: all.
+    void SetVisibilityLevel(std::optional<std::uint32_t> level);
     void SetZoom(int zoom);                // 1, 2 or 4
     void ClickAt(QPoint viewPoint);        // a click into the view, in the view's pixels
     bool PressKey(std::uint32_t keyCode);  // a hardware key of the mask: its follow-up mask
@@ -76,6 +78,7 @@ private:
     std::uint32_t m_nMask = 0;
     std::uint16_t m_nLanguage = 0;
     int m_nZoom = 1;
+    RenderOptions m_options;
     std::vector<std::uint32_t> m_back, m_forward;
 
     QTreeWidget* m_masks = nullptr;
