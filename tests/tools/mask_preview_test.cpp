@@ -329,6 +329,13 @@ const ElementCase kElementCases[] = {
     {"key: nothing of its own to see",
      R"({"type": "key", "kind": 1, "fields": {"keyCode": 112, "functionCode": 10, "followUpMask": 30}})",
      [](Expected&) {}},
+    {"bitmap: its pixels' indices in the device palette's first colours, whatever its own colour table says",
+     R"({"type": "bitmap", "x": 300, "y": 100, "kind": 1})", [](Expected& e) { e.Fill(300, 100, 8, 8, kDarkRed); }},
+    {"bitmap with range switches: the first range's bitmap, where the sample value lies",
+     R"({"type": "bitmap", "x": 300, "y": 100, "kind": 1, "fields": {"rangeSwitch": 1, "rangeCount": 2,
+        "rangeFrom": [0, 50, 0, 0, 0, 0, 0, 0, 0, 0], "rangeTo": [50, 100, 0, 0, 0, 0, 0, 0, 0, 0],
+        "rangeBitmaps": [2, 1, 0, 0, 0, 0, 0, 0, 0, 0]}})",
+     [](Expected& e) { e.Fill(300, 100, 8, 8, kBlack); }},
     {"rectangle: its colour inside its frame colour",
      R"({"type": "rectangle", "x": 40, "y": 30, "kind": 1310780, "fields": {"color": 65535, "frameColor1": 255}})",
      [](Expected& e) {
@@ -349,9 +356,20 @@ TEST(MaskPreviewTest, EveryElementTypeIsDrawnAsItsRecordSays) {
     const std::vector<std::uint8_t> fontBytes = WriteRasterFontFile(font);
     example.Dir().write("Kesselhaus/Panel1/Fonts/solid.fnt", std::string(fontBytes.begin(), fontBytes.end()));
 
+    // Bitmap 1: 8 x 8 of index 1, white in its own colour table; bitmap 2: 8 x 8 of index 0.
+    for (const std::uint8_t index : {1, 0}) {
+        test::BmpSpec bmp;
+        bmp.width = 8;
+        bmp.height = 8;
+        bmp.bitCount = 1;
+        bmp.colours = {{0, 0, 0}, {255, 255, 255}};
+        bmp.pixels.assign(64, index);
+        example.Dir().write(fmt::format("Kesselhaus/Panel1/Bitmaps/index{}.bmp", index), test::MakeBmp(bmp));
+    }
     json project = json::parse(R"({"defaultLanguage": 1031,
       "texts": [{"id": 1, "texts": {"1031": "AB"}}, {"id": 2, "texts": {"1031": "CDE"}}],
-      "fonts": [{"id": 1, "file": "solid.fnt"}], "masks": []})");
+      "fonts": [{"id": 1, "file": "solid.fnt"}],
+      "bitmaps": [{"id": 1, "file": "index1.bmp"}, {"id": 2, "file": "index0.bmp"}], "masks": []})");
     const auto mask = [](int id, const char* name, json elements, json fields) {
         fields.update(json{{"width", 800}, {"height", 480}, {"bgColor", kProjectWhite}});
         return json{{"name", name}, {"id", id}, {"kind", 3}, {"fields", fields}, {"elements", elements}};
