@@ -22,7 +22,6 @@ using test::kTarvikDump;
 using test::kTarvikView;
 using test::RunProgram;
 
-
 // One application for the test program's viewers, made on the first use.
 QApplication& App() {
     static int argc = 1;
@@ -51,6 +50,13 @@ TEST(ViewerTest, AClickOnTheExamplesTouchKeyGoesToItsFollowUpMask) {
     ASSERT_TRUE(std::filesystem::exists(example.ImageFile("Panel1")));
     MaskViewer viewer(example.ImageFile("Panel1"), test::readBytes(example.ImageFile("Panel1")));
     ASSERT_TRUE(viewer.ShowMask(kStart));
+    // The mask list: ID, name from the project database, size.
+    const QTreeWidget* masks = viewer.findChild<QTreeWidget*>("masks");
+    ASSERT_NE(masks, nullptr);
+    const QList<QTreeWidgetItem*> start = masks->findItems("4000013", Qt::MatchExactly, 0);
+    ASSERT_EQ(start.size(), 1);
+    EXPECT_EQ(start.front()->text(1).toStdString(), "START");
+    EXPECT_TRUE(start.front()->text(2).startsWith("800 x 480, 9 elements")) << start.front()->text(2).toStdString();
 
     // The start mask's touch key: 200 x 60 at (20, 400), to the list mask.
     QTest::mouseClick(viewer.Picture(), Qt::LeftButton, Qt::KeyboardModifiers{}, QPoint(120, 430));

@@ -120,6 +120,7 @@ MaskViewer::MaskViewer(const std::filesystem::path& image, std::string bytes) : 
 
     // The mask list, the picture, the element's fields.
     m_masks = new QTreeWidget;
+    m_masks->setObjectName("masks");
     m_masks->setHeaderLabels({"ID", "name", "size"});
     m_masks->setRootIsDecorated(false);
     for (const MaskSummary& m : SummarizeMasks(m_inspection, file)) {
@@ -127,8 +128,12 @@ MaskViewer::MaskViewer(const std::filesystem::path& image, std::string bytes) : 
         MaskStructure s;
         if (m_project && m.nResId >= m_nMaskOffset && m_project->GetMaskByID(m.nResId - m_nMaskOffset, s) == 0)
             name = s.maskName();
-        auto* item = new QTreeWidgetItem(QStringList{QString::number(m.nResId), Q(name),
-                                                     Q(fmt::format("{} elements, {} bytes", m.nElements, m.nBytes))});
+        // The size: the background's box (the display's without one), its elements and record bytes.
+        const std::vector<MaskElement> elements = m_renderer->Elements(m.nResId);
+        const QRect box = !elements.empty() && elements.front().nTyp == kTypBackground ? elements.front().box : QRect();
+        auto* item = new QTreeWidgetItem(QStringList{
+            QString::number(m.nResId), Q(name),
+            Q(fmt::format("{} x {}, {} elements, {} bytes", box.width(), box.height(), m.nElements, m.nBytes))});
         item->setData(0, Qt::UserRole, m.nResId);
         m_masks->addTopLevelItem(item);
     }
