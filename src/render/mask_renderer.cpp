@@ -170,18 +170,15 @@ std::u16string FormatSample(const std::u16string& format) {
     return utf8ToUtf16(out);
 }
 
-// The Qt application that TrueType fonts need (on the offscreen platform when none is chosen); the
-// program's own where it has one.
+// The Qt application that TrueType fonts need, on the offscreen platform (a program without an application of its
+// own shows no window); the program's own where it has one.
 void EnsureGuiApplication() {
     if (QCoreApplication::instance() != nullptr) {
         return;
     }
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    }
-    static int argc = 1;
-    static char name[] = "tarvik";
-    static char* argv[] = {name, nullptr};
+    static int argc = 3;
+    static char name[] = "tarvik", option[] = "-platform", platform[] = "offscreen";
+    static char* argv[] = {name, option, platform, nullptr};
     static QGuiApplication* application = new QGuiApplication(argc, argv);  // lives to the end of the process
     (void)application;
 }
