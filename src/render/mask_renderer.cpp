@@ -24,6 +24,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+// Under the leak checker: fontconfig keeps one block of its configuration parse unreachable once Qt's font
+// database adds the first font file (a TrueType record's file); nothing of ours is left out.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+#endif
+
 namespace tarvik {
 
 namespace {
