@@ -921,9 +921,12 @@ void MaskRenderer::DrawElement(Canvas& canvas, const MaskElement& e, std::uint16
                 const std::uint32_t header = r(R("column texts")[q]);
                 if (header == 0)
                     continue;
+                // The column as wide as the record says, its header or its sample entry, whichever is widest.
                 columns.push_back(cx);
                 const QSize size = DrawText(canvas, cx, y + 1, Text(header, language), style, language, ink);
-                cx += std::max<std::int64_t>(q < widths.size() ? widths[q] : 0, size.width()) + 8;
+                const std::int64_t entry =
+                    columns.size() <= sample.size() ? TextSize(sample[columns.size() - 1], style, language).width() : 0;
+                cx += std::max<std::int64_t>({q < widths.size() ? widths[q] : 0, size.width(), entry}) + 8;
             }
             canvas.Fill(x, y + line + 2, w, 1, ink);
             for (int row = 0; row < 2 && y + (row + 2) * (line + 2) <= y + h; ++row) {
