@@ -39,10 +39,11 @@ TEST(InstallTest, TheInstalledProgramsCompileTheInstalledExampleWithoutARegistry
         test::RunProgram({CMAKE_COMMAND_PATH, "--install", TARVIK_BINARY_DIR, "--prefix", prefix.string()}, dir.path());
     ASSERT_EQ(install.nExit, 0) << install.strErr;
     for (const char* file :
-         {"bin/tarvik", "bin/tarvik-dump", "bin/tarvik-project", "bin/tarvik-fnt", "share/tarvik/lang/ENU.txt",
+         {"bin/tarvik", "bin/tarvik-dump", "bin/tarvik-project", "bin/tarvik-fnt", "bin/tarvik-view",
+          "share/tarvik/lang/ENU.txt",
           "share/tarvik/Help/Tarvik_1031/562.html", "share/tarvik/Help/Tarvik_1033/562.html",
           "share/man/man1/tarvik.1.gz", "share/man/man1/tarvik-dump.1.gz", "share/man/man1/tarvik-project.1.gz",
-          "share/man/man1/tarvik-fnt.1.gz", "share/bash-completion/completions/tarvik",
+          "share/man/man1/tarvik-fnt.1.gz", "share/man/man1/tarvik-view.1.gz", "share/bash-completion/completions/tarvik",
           "share/bash-completion/completions/tarvik-dump", "share/bash-completion/completions/tarvik-project",
           "share/bash-completion/completions/tarvik-fnt", "share/doc/tarvik/copyright",
           "share/doc/tarvik/examples/Kesselhaus/Panel1/project.json"}) {

@@ -29,6 +29,7 @@ const Program kPrograms[] = {
     {"tarvik-dump", test::kTarvikDump},
     {"tarvik-project", test::kTarvikProject},
     {"tarvik-fnt", TARVIK_BINARY_DIR "/tools/tarvik-fnt/tarvik-fnt"},
+    {"tarvik-view", TARVIK_BINARY_DIR "/tools/tarvik-view/tarvik-view"},
 };
 
 // The options a text names: the words "-x" and "--word" between blanks and brackets.

@@ -124,6 +124,7 @@ TEST_F(StandardStreamsTest, NoProgramAbortsAndEachGivesItsDocumentedExitCode) {
              return std::vector<std::string>{kDejaVu.string(), "16", out};
          },
          DevFull, Captured, 1},
+        {"tarvik-view --help", test::kTarvikView, [] { return std::vector<std::string>{"--help"}; }, DevFull, Captured, 1},
         // Standard output closed by the caller: the same.
         {"tarvik --version, closed", test::kTarvik, [] { return std::vector<std::string>{"--version"}; }, Closed,
          Captured, 1},
@@ -181,6 +182,8 @@ TEST_F(StandardStreamsTest, NoProgramAbortsAndEachGivesItsDocumentedExitCode) {
          Captured, DevFull, 2},
         {"tarvik-dump /nonexistent, closed", test::kTarvikDump, [] { return std::vector<std::string>{"/nonexistent"}; },
          Captured, Closed, 2},
+        {"tarvik-view /nonexistent", test::kTarvikView, [] { return std::vector<std::string>{"/nonexistent"}; }, Captured,
+         DevFull, 2},
         {"tarvik-fnt without arguments", kTarvikFnt, [] { return std::vector<std::string>{}; }, Captured, DevFull, 2},
         {"tarvik-fnt /nonexistent, closed", kTarvikFnt,
          [out] {

@@ -17,6 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kTarvikFnt = TARVIK_BINARY_DIR "/tools/tarvik-fnt/tarvik-fnt";
+const std::string kTarvikView = TARVIK_BINARY_DIR "/tools/tarvik-view/tarvik-view";
 
 TEST(ToolArgumentsTest, HelpMissingValuesUnexpectedArgumentsAndUnreadableFiles) {
     test::TempDir dir;
@@ -62,6 +63,10 @@ TEST(ToolArgumentsTest, HelpMissingValuesUnexpectedArgumentsAndUnreadableFiles) 
          "",
          "tarvik-fnt: cannot read '" + missing + "': No such file or directory\n"},
         {{kTarvikFnt, missing, "16", out, "--frob"}, 2, "", "tarvik-fnt: unexpected argument '--frob'\n"},
+        {{kTarvikView, "--help"}, 0, "Usage: tarvik-view ", ""},
+        {{kTarvikView, "-V"}, 0, "tarvik-view ", ""},
+        {{kTarvikView, "--grab"}, 2, "", "tarvik-view: --grab needs a file name\n"},
+        {{kTarvikView, missing, "--grab", out, "--frob"}, 2, "", "tarvik-view: unexpected argument '--frob'\n"},
     };
     for (const auto& c : cases) {
         const test::ProcessResult r = test::RunProgram(c.args, dir.path());

@@ -22,6 +22,7 @@ namespace tarvik::test {
 inline const std::string kTarvik = TARVIK_BINARY_DIR "/src/tarvik";
 inline const std::string kTarvikDump = TARVIK_BINARY_DIR "/tools/tarvik-dump/tarvik-dump";
 inline const std::string kTarvikProject = TARVIK_BINARY_DIR "/tools/tarvik-project/tarvik-project";
+inline const std::string kTarvikView = TARVIK_BINARY_DIR "/tools/tarvik-view/tarvik-view";
 
 struct ProcessResult {
     int nExit = -1;

@@ -11,7 +11,6 @@
 // records, 1 for a difference, 2 when an image cannot be read.
 #include "../cli_args.h"
 #include "decoders.h"
-#include "export/mask_preview.h"
 #include "graphics/font_sheet.h"
 #include "graphics/graphics_decoders.h"
 #include "image/dump.h"
@@ -20,6 +19,7 @@
 #include "masks/mask_decoder.h"
 #include "platform/fs.h"
 #include "platform/std_streams.h"
+#include "render/mask_previews.h"
 #include "services/project_model.h"
 
 #include <fmt/format.h>
@@ -34,6 +34,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -237,20 +239,38 @@ int Render(const std::string& strFolder, const std::string& strFile) {
         return 2;
     }
     const std::span<const std::uint8_t> file = Bytes(*bytes);
-    const tarvik::ImageInspection inspection = tarvik::InspectImage(file, tarvik::DumpDecoders());
+    // The renderer reads the mask records by their fields from the bytes: their decoding is left out, so the
+    // memory stays that of the image whatever its number of masks.
+    std::vector<tarvik::SectionDecoder> decoders;
+    for (const tarvik::SectionDecoder& d : tarvik::DumpDecoders()) {
+        if (d.nTyp != tarvik::RES_TYPE_MASK)
+            decoders.push_back(d);
+    }
+    const tarvik::ImageInspection inspection = tarvik::InspectImage(file, decoders);
     const std::unique_ptr<tarvik::ProjectModel> project = ImageProject(strFile);
     const std::uint32_t offset = tarvik::MaskOffsetOf(inspection);
     std::string error;
     // A TrueType font's file beside the image, or in the FONTS folder of the device folder that holds it.
     const std::filesystem::path imageFolder = std::filesystem::absolute(strFile).parent_path();
     const std::vector<std::filesystem::path> fontFolders = {imageFolder, imageFolder.parent_path() / "FONTS"};
+    // The progress on a terminal: one line, rewritten after each mask.
+    const bool terminal = isatty(STDERR_FILENO) != 0;
+    tarvik::PreviewProgress progress;
+    if (terminal) {
+        progress = [](std::size_t done, std::size_t total) {
+            tarvik::PrintTo(stderr, "\rtarvik-dump: mask {} of {}", done, total);
+        };
+    }
     const bool written = tarvik::RenderMaskPreviews(
         inspection, file, strFolder, fontFolders,
         [&](std::uint32_t id) {
             const std::string name = MaskName(project.get(), id, offset);
             return name == "-" ? std::string() : name;
         },
-        &error);
+        &error, progress);
+    if (terminal) {
+        tarvik::WriteTo(stderr, "\n");
+    }
     if (!written) {
         std::cerr << "tarvik-dump: " << error << '\n';
         return 1;

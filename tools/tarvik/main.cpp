@@ -5,7 +5,7 @@
 #include "app/command_line.h"
 #include "app/options.h"
 #include "app/tarvik_app.h"
-#include "export/mask_preview.h"
+#include "render/mask_previews.h"
 #include "image/res_debug.h"
 #include "platform/fs.h"
 #include "platform/std_streams.h"
