@@ -12,7 +12,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth
   clang-format clang-tidy strace clang libclang-rt-14-dev
-  locales
+  locales time
 )
 
 missing=()
