@@ -34,13 +34,14 @@ struct LargeProjectSize {
     int nMasks = 0;       // masks of display and input fields on the data points, texts and font 1
     int nMaskFields = 50;  // the elements of a mask besides its background
     int nBitmaps = 0;      // 8-bit BMP files of 100 x 60 pixels in Bitmaps; every tenth element shows one
+    int nMaskKeys = 0;     // function keys per mask (elements 5, 15, 25, ...), each to the next mask
     bool bCanNetwork = false;  // the devices on one CAN_QRB7 driver, Device.Set asking for the OPC export
     bool bPalette = false;     // the panel's palette file beside its description
 };
 
 // The project of every section at once, as a plant's project looks: 10 000 data points
 // on a CAN network (with its OPC file), 5 000 texts in three languages, 50 raster fonts,
-// 100 bitmap files, 1 000 masks of 100 elements, recipes, alarms, menus and calendars.
+// 100 bitmap files, 1 000 masks of 100 elements (6 function keys each), recipes, alarms, menus and calendars.
 inline LargeProjectSize FullFeaturedProjectSize() {
     LargeProjectSize size;
     size.nDataPoints = 10000;
@@ -48,6 +49,7 @@ inline LargeProjectSize FullFeaturedProjectSize() {
     size.nMasks = 1000;
     size.nMaskFields = 100;
     size.nBitmaps = 100;
+    size.nMaskKeys = 6;
     size.bCanNetwork = true;
     size.bPalette = true;
     return size;
@@ -73,7 +75,8 @@ inline void WriteTextFile(const std::filesystem::path& file, const std::string& 
 }
 
 // The mask `m` of `size.nMaskFields` elements, display and input fields in turn
-// (every tenth a bitmap when the project has bitmaps), on the data points
+// (every tenth a bitmap when the project has bitmaps, the first `size.nMaskKeys` of
+// the fifth, fifteenth, ... function keys to the next mask), on the data points
 // 1..nDataPoints, the texts 1..nTexts and the font 1.
 inline void AppendLargeMask(ProjectData& d, int m, const LargeProjectSize& size) {
     const int nDataPoints = size.nDataPoints;
@@ -101,6 +104,15 @@ inline void AppendLargeMask(ProjectData& d, int m, const LargeProjectSize& size)
             e.nType = 1;
             e.nKind = static_cast<std::uint32_t>((m * nFields + f) / 10 % size.nBitmaps + 1);
             e.fields = {{"scaleFactor", {1}}, {"pollTime", {1000}}};
+            d.maskElements.push_back(std::move(e));
+            continue;
+        }
+        if (f % 10 == 5 && f / 10 < size.nMaskKeys) {
+            e.nType = 4;
+            e.nKind = 1;
+            const std::int64_t next = 100000 + static_cast<std::int64_t>((m + 1) % size.nMasks) * stride;
+            e.fields = {{"keyCode", {0x70 + f / 10}}, {"functionCode", {10}}, {"followUpMask", {next}},
+                        {"parameters", {1, 0, 0, 0}}};
             d.maskElements.push_back(std::move(e));
             continue;
         }
