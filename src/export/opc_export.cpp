@@ -169,10 +169,12 @@ enum SectionIndex : std::size_t {
 // The row formats.
 constexpr const char* kNetworkRow = "%d,%d,\"%s\",,0,\"%s\",\"%s\",\"%s\"\n";
 constexpr const char* kDeviceRow = "%d,%d,\"%s\",,0,\"%s\",\"%s\",\"%s\"\n";
-constexpr const char* kDataItemRow =
-    "%d,%d,\"%s\",,0,0,,0,,%d,%d,\"%s\",\"%s\",,,,0,0,0,,,,,0,,,,"
-    "\"%s\",\"%s\",\"%s\",\"%s\",\"%s\",\"%s\","
-    "%d,%d,%ld,%d,%d,%d,%d,%d\n";
+// The data item row, one per data point, formatted straight into the text ("{}" where
+// the other rows have the printf forms "%d", "%ld" and "%s": the same characters).
+constexpr std::string_view kDataItemRow =
+    "{},{},\"{}\",,0,0,,0,,{},{},\"{}\",\"{}\",,,,0,0,0,,,,,0,,,,"
+    "\"{}\",\"{}\",\"{}\",\"{}\",\"{}\",\"{}\","
+    "{},{},{},{},{},{},{},{}\n";
 constexpr const char* kConversionRow = "%d,1,\"Conversion%d\",,1,%f,%f,%f,%f,1,%f,%f\n";
 
 // Target types that decide the conversion IDs and the length of a data item.
@@ -421,11 +423,12 @@ bool COPCGenerateData::Collect(ProjectModel& project) {
         }
         const std::string strUnit = TrimmedRight(f.strUnit);
         ++nDataItemId;
-        text += fmt::sprintf(kDataItemRow, nDataItemId, nParentId, OpcItemName(f.strName), nConversion != 0 ? 1 : 0,
-                             nConversion, strUnit, TrimmedRight(f.strDescription), TrimmedRight(f.strEValue), strSigMin,
-                             strSigMax, strMeasMin, strMeasMax, strUnit, f.nAccessType | 1, static_cast<int>(nLength),
-                             static_cast<long>(entry.PhysAddress), static_cast<int>(nOnlineType),
-                             static_cast<int>(nTargetType), nReadId, nWriteId, static_cast<int>(entry.AddressMode));
+        fmt::format_to(std::back_inserter(text), fmt::runtime(kDataItemRow), nDataItemId, nParentId,
+                       OpcItemName(f.strName), nConversion != 0 ? 1 : 0, nConversion, strUnit,
+                       TrimmedRight(f.strDescription), TrimmedRight(f.strEValue), strSigMin, strSigMax, strMeasMin,
+                       strMeasMax, strUnit, f.nAccessType | 1, static_cast<int>(nLength),
+                       static_cast<long>(entry.PhysAddress), static_cast<int>(nOnlineType),
+                       static_cast<int>(nTargetType), nReadId, nWriteId, static_cast<int>(entry.AddressMode));
     }
 
     AppendSection(text, kSections[kConversionsRoot]);
