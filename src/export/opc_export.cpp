@@ -13,6 +13,7 @@
 #include "services/registry.h"
 #include "ui/log_model.h"
 
+#include <fmt/compile.h>
 #include <fmt/printf.h>
 
 #include <algorithm>
@@ -169,12 +170,13 @@ enum SectionIndex : std::size_t {
 // The row formats.
 constexpr const char* kNetworkRow = "%d,%d,\"%s\",,0,\"%s\",\"%s\",\"%s\"\n";
 constexpr const char* kDeviceRow = "%d,%d,\"%s\",,0,\"%s\",\"%s\",\"%s\"\n";
-// The data item row, one per data point, formatted straight into the text ("{}" where
-// the other rows have the printf forms "%d", "%ld" and "%s": the same characters).
-constexpr std::string_view kDataItemRow =
+// The data item row, one per data point, compiled once and formatted straight into
+// the text ("{}" where the other rows have the printf forms "%d", "%ld" and "%s": the
+// same characters).
+constexpr auto kDataItemRow = FMT_COMPILE(
     "{},{},\"{}\",,0,0,,0,,{},{},\"{}\",\"{}\",,,,0,0,0,,,,,0,,,,"
     "\"{}\",\"{}\",\"{}\",\"{}\",\"{}\",\"{}\","
-    "{},{},{},{},{},{},{},{}\n";
+    "{},{},{},{},{},{},{},{}\n");
 constexpr const char* kConversionRow = "%d,1,\"Conversion%d\",,1,%f,%f,%f,%f,1,%f,%f\n";
 
 // Target types that decide the conversion IDs and the length of a data item.
@@ -423,12 +425,12 @@ bool COPCGenerateData::Collect(ProjectModel& project) {
         }
         const std::string strUnit = TrimmedRight(f.strUnit);
         ++nDataItemId;
-        fmt::format_to(std::back_inserter(text), fmt::runtime(kDataItemRow), nDataItemId, nParentId,
-                       OpcItemName(f.strName), nConversion != 0 ? 1 : 0, nConversion, strUnit,
-                       TrimmedRight(f.strDescription), TrimmedRight(f.strEValue), strSigMin, strSigMax, strMeasMin,
-                       strMeasMax, strUnit, f.nAccessType | 1, static_cast<int>(nLength),
-                       static_cast<long>(entry.PhysAddress), static_cast<int>(nOnlineType),
-                       static_cast<int>(nTargetType), nReadId, nWriteId, static_cast<int>(entry.AddressMode));
+        fmt::format_to(std::back_inserter(text), kDataItemRow, nDataItemId, nParentId, OpcItemName(f.strName),
+                       nConversion != 0 ? 1 : 0, nConversion, strUnit, TrimmedRight(f.strDescription),
+                       TrimmedRight(f.strEValue), strSigMin, strSigMax, strMeasMin, strMeasMax, strUnit,
+                       f.nAccessType | 1, static_cast<int>(nLength), static_cast<long>(entry.PhysAddress),
+                       static_cast<int>(nOnlineType), static_cast<int>(nTargetType), nReadId, nWriteId,
+                       static_cast<int>(entry.AddressMode));
     }
 
     AppendSection(text, kSections[kConversionsRoot]);
