@@ -7,8 +7,10 @@
 # the floor's and the run's wall time, their ratio (taken pair by pair), the run's peak
 # resident memory, the database and the image.
 #
-# Usage: bench/whole-process.sh [-n PAIRS] [BUILD_DIR [PROJECTS_DIR]]
+# Usage: bench/whole-process.sh [-n PAIRS] [--vs OTHER_BUILD_DIR] [BUILD_DIR [PROJECTS_DIR]]
 #   PAIRS         pairs of runs per project (default 7; one warm-up pair is not counted)
+#   --vs          also runs the program of another build (an earlier version) in each pair, after the
+#                 first: its run / floor and the paired ratio of the two runs' wall times are added
 #   BUILD_DIR     the release build (default build/)
 #   PROJECTS_DIR  where the projects are kept (default /tmp/tarvik-whole-process); missing
 #                 ones are made by bench_whole_run (TARVIK_BENCH_MILLION=1: also 1 000 000
@@ -17,9 +19,17 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 pairs=7
-if [ "${1:-}" = "-n" ]; then
-  pairs=$2
-  shift 2
+other=
+while [ $# -gt 0 ]; do
+  case "$1" in
+    -n) pairs=$2; shift 2 ;;
+    --vs) other=$(realpath "$2")/src/tarvik; shift 2 ;;
+    *) break ;;
+  esac
+done
+if [ -n "$other" ] && [ ! -x "$other" ]; then
+  echo "whole-process: $other is missing" >&2
+  exit 2
 fi
 build=$(realpath "${1:-build}")
 projects=${2:-/tmp/tarvik-whole-process}
@@ -73,24 +83,42 @@ mib() {
   awk -v b="$1" 'BEGIN { printf "%.1f", b / 1048576 }'
 }
 
-printf '| project | floor | run | run / floor | run peak memory | database + image |\n'
-printf '|---|---|---|---|---|---|\n'
+if [ -n "$other" ]; then
+  printf '| project | floor | run | run / floor | other: run / floor | run / other run | run peak memory | database + image |\n'
+  printf '|---|---|---|---|---|---|---|---|\n'
+else
+  printf '| project | floor | run | run / floor | run peak memory | database + image |\n'
+  printf '|---|---|---|---|---|---|\n'
+fi
 for c in "${cases[@]}"; do
   dev=$projects/$c/Large/Panel1
   : >"$scratch/pairs"
   for ((i = 0; i <= pairs; ++i)); do
     read -r fs fk < <(timed "$floor" "$dev/project.db")
     read -r rs rk < <(timed "$tarvik" --console -f "$dev/resource/resourc.res")
+    os=$rs
+    if [ -n "$other" ]; then
+      read -r os _ < <(timed "$other" --console -f "$dev/resource/resourc.res")
+    fi
     if [ "$i" -gt 0 ]; then  # the first pair warms the caches
-      echo "$fs $rs $rk" | awk '{ printf "%.6f %.6f %.4f %d\n", $1, $2, $2 / $1, $3 }' >>"$scratch/pairs"
+      echo "$fs $rs $rk $os" |
+        awk '{ printf "%.6f %.6f %.4f %d %.4f %.4f\n", $1, $2, $2 / $1, $3, $4 / $1, $2 / $4 }' >>"$scratch/pairs"
     fi
   done
   f=$(awk '{ print $1 }' "$scratch/pairs" | median)
   r=$(awk '{ print $2 }' "$scratch/pairs" | median)
   ratio=$(awk '{ print $3 }' "$scratch/pairs" | median)
   rss=$(awk '{ print $4 }' "$scratch/pairs" | median)
+  otherRatio=$(awk '{ print $5 }' "$scratch/pairs" | median)
+  versus=$(awk '{ print $6 }' "$scratch/pairs" | median)
   db=$(stat -c %s "$dev/project.db")
   image=$(stat -c %s "$dev/Resource/resourc.res" 2>/dev/null || echo 0)
-  printf '| %s | %.3f s | %.3f s | %.2f | %s MiB | %s + %s MiB |\n' "$c" "$f" "$r" "$ratio" \
-    "$(awk -v k="$rss" 'BEGIN { printf "%.1f", k / 1024 }')" "$(mib "$db")" "$(mib "$image")"
+  peak=$(awk -v k="$rss" 'BEGIN { printf "%.1f", k / 1024 }')
+  if [ -n "$other" ]; then
+    printf '| %s | %.3f s | %.3f s | %.2f | %.2f | %.2f | %s MiB | %s + %s MiB |\n' "$c" "$f" "$r" "$ratio" \
+      "$otherRatio" "$versus" "$peak" "$(mib "$db")" "$(mib "$image")"
+  else
+    printf '| %s | %.3f s | %.3f s | %.2f | %s MiB | %s + %s MiB |\n' "$c" "$f" "$r" "$ratio" "$peak" \
+      "$(mib "$db")" "$(mib "$image")"
+  fi
 done
