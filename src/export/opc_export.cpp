@@ -177,7 +177,8 @@ constexpr auto kDataItemRow = FMT_COMPILE(
     "{},{},\"{}\",,0,0,,0,,{},{},\"{}\",\"{}\",,,,0,0,0,,,,,0,,,,"
     "\"{}\",\"{}\",\"{}\",\"{}\",\"{}\",\"{}\","
     "{},{},{},{},{},{},{},{}\n");
-constexpr const char* kConversionRow = "%d,1,\"Conversion%d\",,1,%f,%f,%f,%f,1,%f,%f\n";
+// The conversion row likewise ("{:f}": fixed with six decimals, as "%f").
+constexpr auto kConversionRow = FMT_COMPILE("{},1,\"Conversion{}\",,1,{:f},{:f},{:f},{:f},1,{:f},{:f}\n");
 
 // Target types that decide the conversion IDs and the length of a data item.
 constexpr std::uint32_t kTargetText = 0x2000;  // and above: a text of code - 0x2000 bytes
@@ -436,7 +437,8 @@ bool COPCGenerateData::Collect(ProjectModel& project) {
     AppendSection(text, kSections[kConversionsRoot]);
     AppendSection(text, kSections[kConversions]);
     for (const OpcConversion& c : aConversions) {
-        text += fmt::sprintf(kConversionRow, c.nId, c.nId, c.LowEU, c.HighEU, c.LowIR, c.HighIR, c.LowEU, c.HighEU);
+        fmt::format_to(std::back_inserter(text), kConversionRow, c.nId, c.nId, c.LowEU, c.HighEU, c.LowIR, c.HighIR,
+                       c.LowEU, c.HighEU);
     }
     for (std::size_t i = kSimulationSignalsRoot; i < kSections.size(); ++i) {
         AppendSection(text, kSections[i]);
