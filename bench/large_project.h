@@ -25,16 +25,16 @@ struct LargeProjectSize {
     int nDevices = 10;
     int nDataPoints = 20000;
     int nTexts = 5000;
-    int nLanguages = 3;   // 1031 first, then 1033, 1036, ...
-    int nRecipes = 20;    // recipe files of 50 data points each, and a data-logger list of 50
-    int nAlarms = 5000;   // lines of Alarm.adf, the three formats in turn
-    int nMenus = 10;      // menu files of 10 items with 10 sub-items each
-    int nCalendars = 10;  // calendars of 50 actions over 30 tables
-    int nFonts = 50;      // raster fonts of 224 glyphs, 16 x 16 pixels, in the device's Fonts folder
-    int nMasks = 0;       // masks of display and input fields on the data points, texts and font 1
-    int nMaskFields = 50;  // the elements of a mask besides its background
-    int nBitmaps = 0;      // 8-bit BMP files of 100 x 60 pixels in Bitmaps; every tenth element shows one
-    int nMaskKeys = 0;     // function keys per mask (elements 5, 15, 25, ...), each to the next mask
+    int nLanguages = 3;        // 1031 first, then 1033, 1036, ...
+    int nRecipes = 20;         // recipe files of 50 data points each, and a data-logger list of 50
+    int nAlarms = 5000;        // lines of Alarm.adf, the three formats in turn
+    int nMenus = 10;           // menu files of 10 items with 10 sub-items each
+    int nCalendars = 10;       // calendars of 50 actions over 30 tables
+    int nFonts = 50;           // raster fonts of 224 glyphs, 16 x 16 pixels, in the device's Fonts folder
+    int nMasks = 0;            // masks of display and input fields on the data points, texts and font 1
+    int nMaskFields = 50;      // the elements of a mask besides its background
+    int nBitmaps = 0;          // 8-bit BMP files of 100 x 60 pixels in Bitmaps; every tenth element shows one
+    int nMaskKeys = 0;         // function keys per mask (elements 5, 15, 25, ...), each to the next mask
     bool bCanNetwork = false;  // the devices on one CAN_QRB7 driver, Device.Set asking for the OPC export
     bool bPalette = false;     // the panel's palette file beside its description
 };
@@ -111,7 +111,9 @@ inline void AppendLargeMask(ProjectData& d, int m, const LargeProjectSize& size)
             e.nType = 4;
             e.nKind = 1;
             const std::int64_t next = 100000 + static_cast<std::int64_t>((m + 1) % size.nMasks) * stride;
-            e.fields = {{"keyCode", {0x70 + f / 10}}, {"functionCode", {10}}, {"followUpMask", {next}},
+            e.fields = {{"keyCode", {0x70 + f / 10}},
+                        {"functionCode", {10}},
+                        {"followUpMask", {next}},
                         {"parameters", {1, 0, 0, 0}}};
             d.maskElements.push_back(std::move(e));
             continue;
@@ -216,8 +218,8 @@ inline ProjectData LargeProjectData(const LargeProjectSize& size) {
             {static_cast<std::uint32_t>(f), fmt::format("Font{:03}.fnt", f), static_cast<std::uint16_t>(f), false});
     }
     for (int b = 1; b <= size.nBitmaps; ++b) {
-        d.bitmaps.push_back({static_cast<std::uint32_t>(b), fmt::format("bild{:03}.bmp", b),
-                             static_cast<std::uint16_t>(b), false});
+        d.bitmaps.push_back(
+            {static_cast<std::uint32_t>(b), fmt::format("bild{:03}.bmp", b), static_cast<std::uint16_t>(b), false});
     }
     for (int m = 0; m < size.nMenus; ++m) {
         d.menus.push_back({static_cast<std::uint32_t>(m + 1), fmt::format("menu{}.mnu", m + 1),
@@ -303,10 +305,10 @@ inline std::string CreateLargeProject(const std::filesystem::path& root, const s
     const std::filesystem::path device = project / "Panel1";
     WriteTextFile(project / "Project.Set", "[Config]\nName=Large\n");
     // On the CAN network the device asks for the OPC export (the panel's description offers it).
-    WriteTextFile(device / "Device.Set",
-                  size.bCanNetwork ? "[Config]\nType=KP-700T\nFWVersion=220\n[Connection]\nNode=1\n"
-                                     "Network=CAN_QRB7\nNetworkPara=Q|1,2,3,4,1F\n"
-                                   : "[Config]\nType=KP-700T\nFWVersion=220\n[Connection]\nNode=1\n");
+    WriteTextFile(device / "Device.Set", size.bCanNetwork
+                                             ? "[Config]\nType=KP-700T\nFWVersion=220\n[Connection]\nNode=1\n"
+                                               "Network=CAN_QRB7\nNetworkPara=Q|1,2,3,4,1F\n"
+                                             : "[Config]\nType=KP-700T\nFWVersion=220\n[Connection]\nNode=1\n");
     std::filesystem::create_directories(device / "Hardware");
     std::filesystem::copy_file(hardwareXml, device / "Hardware" / "Hardware.xml",
                                std::filesystem::copy_options::overwrite_existing);

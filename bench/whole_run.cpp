@@ -1,13 +1,14 @@
 // The whole generation run on generated projects of 1 000, 10 000 and 100 000
 // data points (half as many texts in three languages; 1 000 000 data points with
 // TARVIK_BENCH_MILLION=1) and on the full-featured project (every section, a CAN
-// network with its OPC file, bitmaps and fonts on disk, 1 000 masks of 100 elements), through the real project database and the real sample
-// plug-ins, beside the floor taken in the same process: every row of every table
-// of the project database read through SQLite. Counters: run and floor in
-// seconds (medians), their ratio, microseconds per data point. Aim: the run within
-// three times the floor at 100 000 data points, the time per data point the same
-// at every size. TARVIK_BENCH_KEEP=DIR keeps the projects in DIR (for whole-process
-// measurements of the program, docs/performance.md).
+// network with its OPC file, bitmaps and fonts on disk, 1 000 masks of 100
+// elements), through the real project database and the real sample plug-ins,
+// beside the floor taken in the same process: every row of every table of the
+// project database read through SQLite. Counters: run and floor in seconds
+// (medians), their ratio, microseconds per data point. Aim: the run within twice
+// the floor, the time per data point the same at every size (docs/performance.md).
+// TARVIK_BENCH_KEEP=DIR keeps the projects in DIR (for the whole-process
+// measurements of bench/whole-process.sh).
 #include "app/tarvik_app.h"
 #include "bench_folder.h"
 #include "large_project.h"
@@ -74,9 +75,8 @@ std::string ResourceFile(int nDataPoints, int nMasks) {
     size.nAlarms = 0;
     size.nMenus = 0;
     size.nCalendars = 0;
-    return ResourceFile(nMasks > 0 ? fmt::format("dp-{}-masks-{}", nDataPoints, nMasks)
-                                   : fmt::format("dp-{}", nDataPoints),
-                        size);
+    return ResourceFile(
+        nMasks > 0 ? fmt::format("dp-{}-masks-{}", nDataPoints, nMasks) : fmt::format("dp-{}", nDataPoints), size);
 }
 
 // The floor and the run in turn on `resFile`, the medians as counters.

@@ -152,7 +152,7 @@ public:
 private:
     // What IsKeyAvailable reads of the settings and the device configuration, once per set-up.
     struct KeyContext {
-        std::shared_ptr<const DeviceConfig> pConfig;  // none: no key is available
+        std::shared_ptr<const DeviceConfig> pConfig;   // none: no key is available
         const DisplayDescription* pDisplay = nullptr;  // the device's, or its remote unit's
         const RemoteUnit* pRemote = nullptr;           // the remote unit, when the device has no display
     };

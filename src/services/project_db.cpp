@@ -312,14 +312,18 @@ const EnumSpec kDevices = RecordEnumeration<ProjectDevice>("devices");
 const EnumSpec kDataPoints = RecordEnumeration<ProjectDataPoint>("data_points");
 // The texts with their thinning marks (column 4, -1 for none), which the enumerations gather for the thinning.
 const EnumSpec kDefaultTexts = {
-    "SELECT id, language, text, logical_id, coalesce(unused, -1) FROM texts WHERE language = :lang ORDER BY id LIMIT :limit",
-    "SELECT id, language, text, logical_id, coalesce(unused, -1) FROM texts WHERE language = :lang AND id > :k1 ORDER BY id "
+    "SELECT id, language, text, logical_id, coalesce(unused, -1) FROM texts WHERE language = :lang ORDER BY id LIMIT "
+    ":limit",
+    "SELECT id, language, text, logical_id, coalesce(unused, -1) FROM texts WHERE language = :lang AND id > :k1 ORDER "
+    "BY id "
     "LIMIT :limit",
     1};
 const EnumSpec kOtherTexts = {
-    "SELECT language, id, text, logical_id, coalesce(unused, -1) FROM texts WHERE language <> :lang ORDER BY language, id "
+    "SELECT language, id, text, logical_id, coalesce(unused, -1) FROM texts WHERE language <> :lang ORDER BY language, "
+    "id "
     "LIMIT :limit",
-    "SELECT language, id, text, logical_id, coalesce(unused, -1) FROM texts WHERE language <> :lang AND (language, id) > (:k1, "
+    "SELECT language, id, text, logical_id, coalesce(unused, -1) FROM texts WHERE language <> :lang AND (language, id) "
+    "> (:k1, "
     ":k2) ORDER BY language, id LIMIT :limit",
     2};
 
@@ -339,8 +343,7 @@ struct TextMarks {
     std::uint64_t nTextWrites = 0;
     std::uint16_t nLanguage = 0;
 
-    void Start(std::int64_t dataVersion, std::uint64_t replacements, std::uint64_t textWrites,
-               std::uint16_t language) {
+    void Start(std::int64_t dataVersion, std::uint64_t replacements, std::uint64_t textWrites, std::uint16_t language) {
         marked0.clear();
         marked1.clear();
         bComplete = false;
