@@ -317,8 +317,8 @@ inline std::string CreateLargeProject(const std::filesystem::path& root, const s
                                    std::filesystem::copy_options::overwrite_existing);
     }
     for (int b = 1; b <= size.nBitmaps; ++b) {
-        const test::BmpSpec spec = test::GreyRampBmp(100, 60, 16 + static_cast<std::uint32_t>(b % 200));
-        WriteTextFile(device / "Bitmaps" / fmt::format("bild{:03}.bmp", b), test::MakeBmp(spec));
+        const test::BmpSpec bmp = test::GreyRampBmp(100, 60, 16 + static_cast<std::uint32_t>(b % 200));
+        WriteTextFile(device / "Bitmaps" / fmt::format("bild{:03}.bmp", b), test::MakeBmp(bmp));
     }
     WriteSectionFiles(device, size);
     for (int f = 1; f <= size.nFonts; ++f) {
