@@ -1,12 +1,15 @@
 // The generator of a large project for the benchmarks of the whole run: a project
 // folder with one device (the KP-700T description), its settings files and its
 // project database. It grows with each section: drivers, devices and data points
-// over the SIMPLC sample plug-in, texts in several languages, raster fonts, recipe
-// files and the data-logger list, Alarm.adf, menu files and calendars so far.
+// over the SIMPLC sample plug-in (or on a CAN network over the CAN_QRB7 plug-in, with
+// the settings that ask for the OPC export), texts in several languages, raster fonts,
+// bitmap files, recipe files and the data-logger list, Alarm.adf, menu files, calendars
+// and masks.
 #pragma once
 
 #include "graphics/font_file.h"
 #include "services/project_model.h"
+#include "support/bmp_file.h"
 
 #include <fmt/format.h>
 
@@ -22,14 +25,35 @@ struct LargeProjectSize {
     int nDevices = 10;
     int nDataPoints = 20000;
     int nTexts = 5000;
-    int nLanguages = 3;   // 1031 first, then 1033, 1036, ...
-    int nRecipes = 20;    // recipe files of 50 data points each, and a data-logger list of 50
-    int nAlarms = 5000;   // lines of Alarm.adf, the three formats in turn
-    int nMenus = 10;      // menu files of 10 items with 10 sub-items each
-    int nCalendars = 10;  // calendars of 50 actions over 30 tables
-    int nFonts = 50;      // raster fonts of 224 glyphs, 16 x 16 pixels, in the device's Fonts folder
-    int nMasks = 0;       // masks of 50 display and input fields on the data points, texts and font 1
+    int nLanguages = 3;        // 1031 first, then 1033, 1036, ...
+    int nRecipes = 20;         // recipe files of 50 data points each, and a data-logger list of 50
+    int nAlarms = 5000;        // lines of Alarm.adf, the three formats in turn
+    int nMenus = 10;           // menu files of 10 items with 10 sub-items each
+    int nCalendars = 10;       // calendars of 50 actions over 30 tables
+    int nFonts = 50;           // raster fonts of 224 glyphs, 16 x 16 pixels, in the device's Fonts folder
+    int nMasks = 0;            // masks of display and input fields on the data points, texts and font 1
+    int nMaskFields = 50;      // the elements of a mask besides its background
+    int nBitmaps = 0;          // 8-bit BMP files of 100 x 60 pixels in Bitmaps; every tenth element shows one
+    int nMaskKeys = 0;         // function keys per mask (elements 5, 15, 25, ...), each to the next mask
+    bool bCanNetwork = false;  // the devices on one CAN_QRB7 driver, Device.Set asking for the OPC export
+    bool bPalette = false;     // the panel's palette file beside its description
 };
+
+// The project of every section at once, as a plant's project looks: 10 000 data points
+// on a CAN network (with its OPC file), 5 000 texts in three languages, 50 raster fonts,
+// 100 bitmap files, 1 000 masks of 100 elements (6 function keys each), recipes, alarms, menus and calendars.
+inline LargeProjectSize FullFeaturedProjectSize() {
+    LargeProjectSize size;
+    size.nDataPoints = 10000;
+    size.nTexts = 5000;
+    size.nMasks = 1000;
+    size.nMaskFields = 100;
+    size.nBitmaps = 100;
+    size.nMaskKeys = 6;
+    size.bCanNetwork = true;
+    size.bPalette = true;
+    return size;
+}
 
 // The raster font `n` of the large project: characters 32..255 of 16 x 16 pixels, a pattern of its own.
 inline std::vector<std::uint8_t> LargeProjectFont(int n) {
@@ -50,40 +74,81 @@ inline void WriteTextFile(const std::filesystem::path& file, const std::string& 
     std::ofstream(file, std::ios::binary) << text;
 }
 
-// The mask `m` of 50 elements, display and input fields in turn, on the data
-// points 1..nDataPoints, the texts 1..nTexts and the font 1.
-inline void AppendLargeMask(ProjectData& d, int m, int nDataPoints, int nTexts) {
+// The mask `m` of `size.nMaskFields` elements, display and input fields in turn
+// (every tenth a bitmap when the project has bitmaps, the first `size.nMaskKeys` of
+// the fifth, fifteenth, ... function keys to the next mask), on the data points
+// 1..nDataPoints, the texts 1..nTexts and the font 1.
+inline void AppendLargeMask(ProjectData& d, int m, const LargeProjectSize& size) {
+    const int nDataPoints = size.nDataPoints;
+    const int nTexts = size.nTexts;
+    const int nFields = size.nMaskFields;
+    // IDs of a mask: its background, then its fields (room for 99 fields per hundred).
+    const std::uint32_t stride = static_cast<std::uint32_t>((nFields / 100 + 1) * 100);
     ProjectMaskElement bg;
     bg.strMask = fmt::format("MASK_{:05}", m);
-    bg.nId = static_cast<std::uint32_t>(100000 + m * 100);
+    bg.nId = static_cast<std::uint32_t>(100000 + static_cast<std::uint32_t>(m) * stride);
     bg.nKind = 3;
     bg.fields = {{"width", {320}}, {"height", {240}}, {"bgColor", {0xFFFFFF}}, {"titleFont", {1}}};
     if (nTexts > 0) {
         bg.fields["caption"] = {static_cast<std::int64_t>(m % nTexts + 1)};
     }
     d.maskElements.push_back(bg);
-    for (std::int16_t f = 1; f <= 50; ++f) {
+    for (int f = 1; f <= nFields; ++f) {
         ProjectMaskElement e;
         e.strMask = bg.strMask;
-        e.nField = f;
+        e.nField = static_cast<std::int16_t>(f);
         e.nId = bg.nId + static_cast<std::uint32_t>(f);
-        e.nX = static_cast<std::uint16_t>(f * 4);
+        e.nX = static_cast<std::uint16_t>((f * 4) % 320);
+        e.nY = static_cast<std::uint16_t>((f / 80) * 20);
+        if (size.nBitmaps > 0 && f % 10 == 0) {
+            e.nType = 1;
+            e.nKind = static_cast<std::uint32_t>((m * nFields + f) / 10 % size.nBitmaps + 1);
+            e.fields = {{"scaleFactor", {1}}, {"pollTime", {1000}}};
+            d.maskElements.push_back(std::move(e));
+            continue;
+        }
+        if (f % 10 == 5 && f / 10 < size.nMaskKeys) {
+            e.nType = 4;
+            e.nKind = 1;
+            const std::int64_t next = 100000 + static_cast<std::int64_t>((m + 1) % size.nMasks) * stride;
+            e.fields = {{"keyCode", {0x70 + f / 10}},
+                        {"functionCode", {10}},
+                        {"followUpMask", {next}},
+                        {"parameters", {1, 0, 0, 0}}};
+            d.maskElements.push_back(std::move(e));
+            continue;
+        }
         e.nType = f % 2 == 0 ? 2 : 3;
-        const std::int64_t point = (static_cast<std::int64_t>(m) * 50 + f) % std::max(1, nDataPoints) + 1;
+        const std::int64_t point = (static_cast<std::int64_t>(m) * nFields + f) % std::max(1, nDataPoints) + 1;
         e.fields = {{"dataPoint", {point}}, {"font", {1}}, {"fgColor", {0xFF}}};
         if (e.nType == 2 && nTexts > 0) {
             e.nKind = 2;
-            e.fields["text1"] = {(m * 50 + f) % nTexts + 1};
-            e.fields["text2"] = {(m * 50 + f + 7) % nTexts + 1};
+            e.fields["text1"] = {(m * nFields + f) % nTexts + 1};
+            e.fields["text2"] = {(m * nFields + f + 7) % nTexts + 1};
         }
         d.maskElements.push_back(std::move(e));
     }
 }
 
-// `nMasks` masks of AppendLargeMask.
+// The mask `m` of 50 display and input fields.
+inline void AppendLargeMask(ProjectData& d, int m, int nDataPoints, int nTexts) {
+    LargeProjectSize size;
+    size.nDataPoints = nDataPoints;
+    size.nTexts = nTexts;
+    AppendLargeMask(d, m, size);
+}
+
+// `nMasks` masks of 50 display and input fields.
 inline void AppendLargeMasks(ProjectData& d, int nMasks, int nDataPoints, int nTexts) {
     for (int m = 0; m < nMasks; ++m) {
         AppendLargeMask(d, m, nDataPoints, nTexts);
+    }
+}
+
+// The masks of the project's size.
+inline void AppendLargeMasks(ProjectData& d, const LargeProjectSize& size) {
+    for (int m = 0; m < size.nMasks; ++m) {
+        AppendLargeMask(d, m, size);
     }
 }
 
@@ -102,7 +167,15 @@ inline ProjectDataPoint LargeDataPoint(int i, const LargeProjectSize& size) {
     p.strUnit = i % 3 == 0 ? "\u00b0C" : "";
     // Logical IDs are 16 bits: the first 65 000 data points have one each, the others none.
     p.nLogicalId = static_cast<std::uint16_t>(i < 65000 ? i + 1 : 0);
-    p.strArgA = fmt::format("{}{}", "DMIQ"[(i / 7) % 4], word);
+    if (size.bCanNetwork) {
+        // An object of the CAN node: index 0x2000 on, sub-index by word; every fourth scaled.
+        p.strArgA = fmt::format("{}.{}", 8192 + perDevice / 256, perDevice % 256);
+        if (i % 4 == 0) {
+            p.strMeasMax = "100.5";
+        }
+    } else {
+        p.strArgA = fmt::format("{}{}", "DMIQ"[(i / 7) % 4], word);
+    }
     p.strArgB = "WORD";
     return p;
 }
@@ -124,7 +197,11 @@ inline ProjectText LargeText(int t, const LargeProjectSize& size) {
 inline ProjectData LargeProjectData(const LargeProjectSize& size) {
     ProjectData d;
     d.nDefaultLanguage = 1031;
-    d.drivers.push_back({1, "Bus", "SIMPLC", "", "8N1", "SIMPLC"});
+    if (size.bCanNetwork) {
+        d.drivers.push_back({1, "CAN-Bus", "CAN_QRB7", "", "", "CAN_QRB7"});
+    } else {
+        d.drivers.push_back({1, "Bus", "SIMPLC", "", "8N1", "SIMPLC"});
+    }
     for (int n = 0; n < size.nDevices; ++n) {
         d.devices.push_back({static_cast<std::int16_t>(2 + n), fmt::format("PLC {}", n + 1), "PLC", 1,
                              std::to_string(2 + n), fmt::format("plc{};;", n + 1)});
@@ -139,6 +216,10 @@ inline ProjectData LargeProjectData(const LargeProjectSize& size) {
     for (int f = 1; f <= size.nFonts; ++f) {
         d.fonts.push_back(
             {static_cast<std::uint32_t>(f), fmt::format("Font{:03}.fnt", f), static_cast<std::uint16_t>(f), false});
+    }
+    for (int b = 1; b <= size.nBitmaps; ++b) {
+        d.bitmaps.push_back(
+            {static_cast<std::uint32_t>(b), fmt::format("bild{:03}.bmp", b), static_cast<std::uint16_t>(b), false});
     }
     for (int m = 0; m < size.nMenus; ++m) {
         d.menus.push_back({static_cast<std::uint32_t>(m + 1), fmt::format("menu{}.mnu", m + 1),
@@ -165,7 +246,7 @@ inline ProjectData LargeProjectData(const LargeProjectSize& size) {
         }
         d.calendars.push_back(std::move(calendar));
     }
-    AppendLargeMasks(d, size.nMasks, size.nDataPoints, size.nTexts);
+    AppendLargeMasks(d, size);
     return d;
 }
 
@@ -223,10 +304,22 @@ inline std::string CreateLargeProject(const std::filesystem::path& root, const s
     const std::filesystem::path project = root / "Large";
     const std::filesystem::path device = project / "Panel1";
     WriteTextFile(project / "Project.Set", "[Config]\nName=Large\n");
-    WriteTextFile(device / "Device.Set", "[Config]\nType=KP-700T\nFWVersion=220\n[Connection]\nNode=1\n");
+    // On the CAN network the device asks for the OPC export (the panel's description offers it).
+    WriteTextFile(device / "Device.Set", size.bCanNetwork
+                                             ? "[Config]\nType=KP-700T\nFWVersion=220\n[Connection]\nNode=1\n"
+                                               "Network=CAN_QRB7\nNetworkPara=Q|1,2,3,4,1F\n"
+                                             : "[Config]\nType=KP-700T\nFWVersion=220\n[Connection]\nNode=1\n");
     std::filesystem::create_directories(device / "Hardware");
     std::filesystem::copy_file(hardwareXml, device / "Hardware" / "Hardware.xml",
                                std::filesystem::copy_options::overwrite_existing);
+    if (size.bPalette) {
+        std::filesystem::copy_file(hardwareXml.parent_path() / "Palette.pal", device / "Hardware" / "Palette.pal",
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    for (int b = 1; b <= size.nBitmaps; ++b) {
+        const test::BmpSpec bmp = test::GreyRampBmp(100, 60, 16 + static_cast<std::uint32_t>(b % 200));
+        WriteTextFile(device / "Bitmaps" / fmt::format("bild{:03}.bmp", b), test::MakeBmp(bmp));
+    }
     WriteSectionFiles(device, size);
     for (int f = 1; f <= size.nFonts; ++f) {
         const std::vector<std::uint8_t> font = LargeProjectFont(f);

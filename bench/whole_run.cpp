@@ -1,22 +1,24 @@
 // The whole generation run on generated projects of 1 000, 10 000 and 100 000
 // data points (half as many texts in three languages; 1 000 000 data points with
-// TARVIK_BENCH_MILLION=1), through the real project database and the real sample
-// plug-ins, beside the floor taken in the same process: every row of every table
-// of the project database read through SQLite. Counters: run and floor in
-// seconds (medians), their ratio, microseconds per data point. Aim: the run within
-// three times the floor at 100 000 data points, the time per data point the same
-// at every size. TARVIK_BENCH_KEEP=DIR keeps the projects in DIR (for whole-process
-// measurements of the program, docs/performance.md).
+// TARVIK_BENCH_MILLION=1) and on the full-featured project (every section, a CAN
+// network with its OPC file, bitmaps and fonts on disk, 1 000 masks of 100
+// elements), through the real project database and the real sample plug-ins,
+// beside the floor taken in the same process: every row of every table of the
+// project database read through SQLite. Counters: run and floor in seconds
+// (medians), their ratio, microseconds per data point. Aim: the run within twice
+// the floor, the time per data point the same at every size (docs/performance.md).
+// TARVIK_BENCH_KEEP=DIR keeps the projects in DIR (for the whole-process
+// measurements of bench/whole-process.sh).
 #include "app/tarvik_app.h"
 #include "bench_folder.h"
 #include "large_project.h"
+#include "read_every_row.h"
 #include "run/pipeline.h"
 #include "services/project_model.h"
 #include "ui/log_model.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -42,43 +44,6 @@ const bench::BenchFolder& Folder() {
     return folder;
 }
 
-// The floor: every row of every table of the database, each column's value fetched.
-std::uint64_t ReadEveryRow(const fs::path& database) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        throw std::runtime_error("cannot open " + database.string());
-    }
-    std::vector<std::string> tables;
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &st, nullptr);
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-    }
-    sqlite3_finalize(st);
-    std::uint64_t sum = 0;
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    for (const std::string& table : tables) {
-        const std::string sql = fmt::format("SELECT * FROM \"{}\"", table);
-        sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
-        const int columns = sqlite3_column_count(st);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            for (int c = 0; c < columns; ++c) {
-                if (sqlite3_column_type(st, c) == SQLITE_INTEGER) {
-                    sum += static_cast<std::uint64_t>(sqlite3_column_int64(st, c));
-                } else {
-                    const void* p = sqlite3_column_blob(st, c);
-                    sum += static_cast<std::uint64_t>(sqlite3_column_bytes(st, c)) + (p != nullptr ? 1 : 0);
-                }
-            }
-        }
-        sqlite3_finalize(st);
-    }
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    return sum;
-}
-
 double Seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
@@ -86,6 +51,16 @@ double Seconds(std::chrono::steady_clock::duration d) {
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// The resource file of the generated project of `size` in the folder `name` (made once).
+std::string ResourceFile(const std::string& name, const bench::LargeProjectSize& size) {
+    const fs::path root = Folder()() / name;
+    const fs::path resFile = root / "Large" / "Panel1" / "resource" / "resourc.res";
+    if (fs::exists(root / "Large" / "Panel1" / std::string(kProjectDatabaseFile))) {
+        return resFile.string();  // kept from an earlier run
+    }
+    return bench::CreateLargeProject(root, kSource / "examples" / "hardware" / "KP-700T" / "Hardware.xml", size);
 }
 
 // The resource file of the generated project of `nDataPoints` and `nMasks` masks (made once per size).
@@ -100,26 +75,19 @@ std::string ResourceFile(int nDataPoints, int nMasks) {
     size.nAlarms = 0;
     size.nMenus = 0;
     size.nCalendars = 0;
-    const fs::path root = Folder()() / (nMasks > 0 ? fmt::format("dp-{}-masks-{}", nDataPoints, nMasks)
-                                                   : fmt::format("dp-{}", nDataPoints));
-    const fs::path resFile = root / "Large" / "Panel1" / "resource" / "resourc.res";
-    if (fs::exists(root / "Large" / "Panel1" / std::string(kProjectDatabaseFile))) {
-        return resFile.string();  // kept from an earlier run
-    }
-    return bench::CreateLargeProject(root, kSource / "examples" / "hardware" / "KP-700T" / "Hardware.xml", size);
+    return ResourceFile(
+        nMasks > 0 ? fmt::format("dp-{}-masks-{}", nDataPoints, nMasks) : fmt::format("dp-{}", nDataPoints), size);
 }
 
-void BM_WholeRun(benchmark::State& state) {
-    const int nDataPoints = static_cast<int>(state.range(0));
-    const int nMasks = static_cast<int>(state.range(1));
-    const std::string resFile = ResourceFile(nDataPoints, nMasks);
+// The floor and the run in turn on `resFile`, the medians as counters.
+void MeasureWholeRun(benchmark::State& state, const std::string& resFile, int nDataPoints) {
     const fs::path database = fs::path(resFile).parent_path().parent_path() / std::string(kProjectDatabaseFile);
     std::vector<double> runs;
     std::vector<double> floors;
     for (auto _ : state) {
         // The floor and the run in turn, so that both meet the same state of the machine.
         const auto f0 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(ReadEveryRow(database));
+        benchmark::DoNotOptimize(bench::ReadEveryRow(database));
         floors.push_back(Seconds(std::chrono::steady_clock::now() - f0));
 
         theApp().Reset();
@@ -147,6 +115,12 @@ void BM_WholeRun(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * nDataPoints);
 }
 
+void BM_WholeRun(benchmark::State& state) {
+    const int nDataPoints = static_cast<int>(state.range(0));
+    const int nMasks = static_cast<int>(state.range(1));
+    MeasureWholeRun(state, ResourceFile(nDataPoints, nMasks), nDataPoints);
+}
+
 // Data points and masks (50 elements each).
 BENCHMARK(BM_WholeRun)
     ->Args({1000, 0})
@@ -155,6 +129,13 @@ BENCHMARK(BM_WholeRun)
     ->Args({100000, 2000})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The full-featured project: every section, as a plant's project looks.
+void BM_WholeRunFullFeatured(benchmark::State& state) {
+    const bench::LargeProjectSize size = bench::FullFeaturedProjectSize();
+    MeasureWholeRun(state, ResourceFile("full-featured", size), size.nDataPoints);
+}
+BENCHMARK(BM_WholeRunFullFeatured)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 1 000 000 data points, once: only on request (the project takes minutes to make).
 const bool kMillionRegistered = bench::RegisterMillionOnRequest("BM_WholeRun", BM_WholeRun, {1000000, 0});

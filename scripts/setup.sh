@@ -13,7 +13,7 @@ PACKAGES=(
   fonts-dejavu-core xvfb xauth
   clang-format clang-tidy strace clang libclang-rt-14-dev
   make
-  locales
+  locales time
   translate-toolkit chromium
   libcli11-dev help2man python3 man-db dpkg-dev lintian
 )

@@ -1,8 +1,8 @@
 // The set-up of the project environment at the start of the run: the paths from
 // the command line, the settings files of project and device, the device
 // configuration, ID offsets and ranges, display and capabilities; and the key
-// test that asks the device configuration afresh. Every set-up failure is a
-// message box and a false result.
+// test, which reads the settings and the device configuration once per set-up.
+// Every set-up failure is a message box and a false result.
 #include "app/command_line.h"
 #include "app/firmware.h"
 #include "app/tarvik_app.h"
@@ -93,6 +93,8 @@ const DisplayDescription* DeviceOrRemoteDisplay(const DeviceConfig& config, CSet
 // fatal message, and the order of the steps (and of their messages) is the behaviour; split, the order would be
 // spread over several places.
 bool CTarvikApp::SetUpProject(const std::string& commandLine) {
+    m_pKeyContext.reset();  // the key test reads the settings of this set-up afresh
+
     // Generation time stamp.
     const std::tm time = GenerationTime();
     m_nGenYear = static_cast<std::uint16_t>(time.tm_year + 1900);
@@ -225,27 +227,39 @@ bool CTarvikApp::SetUpProject(const std::string& commandLine) {
     return true;
 }
 
-bool CTarvikApp::IsKeyAvailable(std::uint16_t keyCode) const {
+const CTarvikApp::KeyContext& CTarvikApp::Keys() const {
+    if (m_pKeyContext) {
+        return *m_pKeyContext;
+    }
+    auto context = std::make_shared<KeyContext>();
     CSettingsFile deviceSet(m_strDeviceSet);
     const double version = deviceSet.GetInt("Config", "FWVersion", 0, false) / 100.0;
-    const std::shared_ptr<const DeviceConfig> config = GetDeviceConfig(m_strHardwarePath, version);
-    if (!config) {
-        return false;
-    }
-    const DisplayDescription* display = config->Display();
-    const KeyDescription* key = config->Key(keyCode);
-    if (display == nullptr) {
-        const std::string type = cutToChars(deviceSet.GetString("Config", "RemoteType", "", false), kRemoteTypeChars);
-        if (!type.empty()) {
-            if (const RemoteUnit* remote = config->RemoteUnitByType(type)) {
-                display = remote->Display();
-                if (key == nullptr) {
-                    key = remote->Key(keyCode);
-                }
+    context->pConfig = GetDeviceConfig(m_strHardwarePath, version);
+    if (context->pConfig) {
+        context->pDisplay = context->pConfig->Display();
+        if (context->pDisplay == nullptr) {
+            const std::string type =
+                cutToChars(deviceSet.GetString("Config", "RemoteType", "", false), kRemoteTypeChars);
+            if (!type.empty()) {
+                context->pRemote = context->pConfig->RemoteUnitByType(type);
+                context->pDisplay = context->pRemote != nullptr ? context->pRemote->Display() : nullptr;
             }
         }
     }
-    return display != nullptr && key != nullptr;
+    m_pKeyContext = std::move(context);
+    return *m_pKeyContext;
+}
+
+bool CTarvikApp::IsKeyAvailable(std::uint16_t keyCode) const {
+    const KeyContext& keys = Keys();
+    if (!keys.pConfig || keys.pDisplay == nullptr) {
+        return false;
+    }
+    const KeyDescription* key = keys.pConfig->Key(keyCode);
+    if (key == nullptr && keys.pRemote != nullptr) {
+        key = keys.pRemote->Key(keyCode);
+    }
+    return key != nullptr;
 }
 
 }  // namespace tarvik

@@ -19,6 +19,10 @@
 
 namespace tarvik {
 
+class DeviceConfig;
+struct DisplayDescription;
+class RemoteUnit;
+
 // One palette entry as the palette file holds it.
 struct PaletteEntry {
     std::uint8_t red = 0;
@@ -84,7 +88,9 @@ public:
     // The index of the palette entry nearest to the colour: smallest squared
     // RGB distance, lowest index on a tie.
     std::uint8_t NearestPaletteIndex(std::uint8_t red, std::uint8_t green, std::uint8_t blue) const;
-    // Whether the device, or its remote unit, offers the key.
+    // Whether the device, or its remote unit, offers the key. What the answer depends on
+    // (FWVersion and RemoteType of Device.Set, the device configuration) is read at the
+    // first call of a run and kept until the next set-up: it cannot change during a run.
     bool IsKeyAvailable(std::uint16_t keyCode) const;
 
     // Empties the whole environment (tests build several projects in one process).
@@ -144,7 +150,16 @@ public:
     std::string m_strHelpPath;      // "%s/Help/%s_%s" of installation folder, base name, "1031" or "1033"
 
 private:
+    // What IsKeyAvailable reads of the settings and the device configuration, once per set-up.
+    struct KeyContext {
+        std::shared_ptr<const DeviceConfig> pConfig;   // none: no key is available
+        const DisplayDescription* pDisplay = nullptr;  // the device's, or its remote unit's
+        const RemoteUnit* pRemote = nullptr;           // the remote unit, when the device has no display
+    };
+    const KeyContext& Keys() const;
+
     std::unique_ptr<ProjectModel> m_pProject;
+    mutable std::shared_ptr<const KeyContext> m_pKeyContext;
 };
 
 // The process-wide application object, for the callers outside a run (start-up,

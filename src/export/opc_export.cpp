@@ -13,6 +13,7 @@
 #include "services/registry.h"
 #include "ui/log_model.h"
 
+#include <fmt/compile.h>
 #include <fmt/printf.h>
 
 #include <algorithm>
@@ -169,11 +170,15 @@ enum SectionIndex : std::size_t {
 // The row formats.
 constexpr const char* kNetworkRow = "%d,%d,\"%s\",,0,\"%s\",\"%s\",\"%s\"\n";
 constexpr const char* kDeviceRow = "%d,%d,\"%s\",,0,\"%s\",\"%s\",\"%s\"\n";
-constexpr const char* kDataItemRow =
-    "%d,%d,\"%s\",,0,0,,0,,%d,%d,\"%s\",\"%s\",,,,0,0,0,,,,,0,,,,"
-    "\"%s\",\"%s\",\"%s\",\"%s\",\"%s\",\"%s\","
-    "%d,%d,%ld,%d,%d,%d,%d,%d\n";
-constexpr const char* kConversionRow = "%d,1,\"Conversion%d\",,1,%f,%f,%f,%f,1,%f,%f\n";
+// The data item row, one per data point, compiled once and formatted straight into
+// the text ("{}" where the other rows have the printf forms "%d", "%ld" and "%s": the
+// same characters).
+constexpr auto kDataItemRow = FMT_COMPILE(
+    "{},{},\"{}\",,0,0,,0,,{},{},\"{}\",\"{}\",,,,0,0,0,,,,,0,,,,"
+    "\"{}\",\"{}\",\"{}\",\"{}\",\"{}\",\"{}\","
+    "{},{},{},{},{},{},{},{}\n");
+// The conversion row likewise ("{:f}": fixed with six decimals, as "%f").
+constexpr auto kConversionRow = FMT_COMPILE("{},1,\"Conversion{}\",,1,{:f},{:f},{:f},{:f},1,{:f},{:f}\n");
 
 // Target types that decide the conversion IDs and the length of a data item.
 constexpr std::uint32_t kTargetText = 0x2000;  // and above: a text of code - 0x2000 bytes
@@ -421,17 +426,19 @@ bool COPCGenerateData::Collect(ProjectModel& project) {
         }
         const std::string strUnit = TrimmedRight(f.strUnit);
         ++nDataItemId;
-        text += fmt::sprintf(kDataItemRow, nDataItemId, nParentId, OpcItemName(f.strName), nConversion != 0 ? 1 : 0,
-                             nConversion, strUnit, TrimmedRight(f.strDescription), TrimmedRight(f.strEValue), strSigMin,
-                             strSigMax, strMeasMin, strMeasMax, strUnit, f.nAccessType | 1, static_cast<int>(nLength),
-                             static_cast<long>(entry.PhysAddress), static_cast<int>(nOnlineType),
-                             static_cast<int>(nTargetType), nReadId, nWriteId, static_cast<int>(entry.AddressMode));
+        fmt::format_to(std::back_inserter(text), kDataItemRow, nDataItemId, nParentId, OpcItemName(f.strName),
+                       nConversion != 0 ? 1 : 0, nConversion, strUnit, TrimmedRight(f.strDescription),
+                       TrimmedRight(f.strEValue), strSigMin, strSigMax, strMeasMin, strMeasMax, strUnit,
+                       f.nAccessType | 1, static_cast<int>(nLength), static_cast<long>(entry.PhysAddress),
+                       static_cast<int>(nOnlineType), static_cast<int>(nTargetType), nReadId, nWriteId,
+                       static_cast<int>(entry.AddressMode));
     }
 
     AppendSection(text, kSections[kConversionsRoot]);
     AppendSection(text, kSections[kConversions]);
     for (const OpcConversion& c : aConversions) {
-        text += fmt::sprintf(kConversionRow, c.nId, c.nId, c.LowEU, c.HighEU, c.LowIR, c.HighIR, c.LowEU, c.HighEU);
+        fmt::format_to(std::back_inserter(text), kConversionRow, c.nId, c.nId, c.LowEU, c.HighEU, c.LowIR, c.HighIR,
+                       c.LowEU, c.HighEU);
     }
     for (std::size_t i = kSimulationSignalsRoot; i < kSections.size(); ++i) {
         AppendSection(text, kSections[i]);

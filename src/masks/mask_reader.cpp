@@ -69,6 +69,7 @@ struct CMaskReader::KnownIds {
     ProjectModel* pProject = nullptr;
     DbHandle mskFld;
     bool bMskFldOpen = false;
+    std::unordered_map<std::uint32_t, bool> masks;  // mask ID -> found by MSKFLD's MSK_ID, as asked so far
 
     // The checks; each message is formatted with the mask name.
     std::string strMask;
@@ -84,9 +85,15 @@ struct CMaskReader::KnownIds {
         if (!bMskFldOpen) {
             return true;  // MSKFLD did not open: the check is skipped
         }
-        MaskStructure row;
-        return pProject->msk_fld_select(mskFld, row, 2, 0, "MSK_ID",
-                                        fmt::sprintf("%10lu", static_cast<unsigned long>(id))) != 0;
+        // The compile run changes no background, so each ID is looked up once (a mask is
+        // the follow-up of many keys).
+        const auto [it, inserted] = masks.try_emplace(id, false);
+        if (inserted) {
+            MaskStructure row;
+            it->second = pProject->msk_fld_select(mskFld, row, 2, 0, "MSK_ID",
+                                                  fmt::sprintf("%10lu", static_cast<unsigned long>(id))) != 0;
+        }
+        return it->second;
     }
     void DataPoint(std::uint32_t id, int nStringId) const {
         if (!KnownDataPoint(id)) {

@@ -311,6 +311,9 @@ void WriteOpcConfiguration(CTarvikApp& app) {
         return;
     }
     COPCGenerateData exporter(app);
+    // One read transaction: the information of each data point comes from the row its
+    // enumeration has just delivered (one pass over the table, no statement per data point).
+    const ProjectReadScope read(app.Project());
     if (exporter.Generate(app.Project(), *file) != 0) {
         AddProgressLine(LocalFormat(kOpcCreatedLine, PathAsOnDisk(*file)));
     } else {

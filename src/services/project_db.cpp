@@ -311,16 +311,58 @@ EnumSpec RecordEnumeration(const char* table) {
 const EnumSpec kDrivers = RecordEnumeration<ProjectDriver>("drivers");
 const EnumSpec kDevices = RecordEnumeration<ProjectDevice>("devices");
 const EnumSpec kDataPoints = RecordEnumeration<ProjectDataPoint>("data_points");
+// The texts with their thinning marks (column 4, -1 for none), which the enumerations gather for the thinning.
 const EnumSpec kDefaultTexts = {
-    "SELECT id, language, text, logical_id FROM texts WHERE language = :lang ORDER BY id LIMIT :limit",
-    "SELECT id, language, text, logical_id FROM texts WHERE language = :lang AND id > :k1 ORDER BY id "
+    "SELECT id, language, text, logical_id, coalesce(unused, -1) FROM texts WHERE language = :lang ORDER BY id LIMIT "
+    ":limit",
+    "SELECT id, language, text, logical_id, coalesce(unused, -1) FROM texts WHERE language = :lang AND id > :k1 ORDER "
+    "BY id "
     "LIMIT :limit",
     1};
 const EnumSpec kOtherTexts = {
-    "SELECT language, id, text, logical_id FROM texts WHERE language <> :lang ORDER BY language, id LIMIT :limit",
-    "SELECT language, id, text, logical_id FROM texts WHERE language <> :lang AND (language, id) > (:k1, :k2) "
-    "ORDER BY language, id LIMIT :limit",
+    "SELECT language, id, text, logical_id, coalesce(unused, -1) FROM texts WHERE language <> :lang ORDER BY language, "
+    "id "
+    "LIMIT :limit",
+    "SELECT language, id, text, logical_id, coalesce(unused, -1) FROM texts WHERE language <> :lang AND (language, id) "
+    "> (:k1, "
+    ":k2) ORDER BY language, id LIMIT :limit",
     2};
+
+// The thinning marks of the text rows that one of the two enumerations of the texts
+// (the default language, the others) delivered, gathered on its way: the IDs of the
+// rows marked 0 and of those marked 1. They stand for the table when the enumeration
+// ran from its first row to its end in the state in which they are used.
+struct TextMarks {
+    std::vector<std::uint32_t> marked0;
+    std::vector<std::uint32_t> marked1;
+    bool bComplete = false;  // the enumeration reached its end
+    bool bPlain = true;      // every row had an ID of 32 bits and a mark of 0 or 1
+    // The state they were read in: other connections' commits, models replaced and
+    // texts written through this connection, the default language.
+    std::int64_t nDataVersion = -1;
+    std::uint64_t nReplacements = 0;
+    std::uint64_t nTextWrites = 0;
+    std::uint16_t nLanguage = 0;
+
+    void Start(std::int64_t dataVersion, std::uint64_t replacements, std::uint64_t textWrites, std::uint16_t language) {
+        marked0.clear();
+        marked1.clear();
+        bComplete = false;
+        bPlain = true;
+        nDataVersion = dataVersion;
+        nReplacements = replacements;
+        nTextWrites = textWrites;
+        nLanguage = language;
+    }
+    void Add(const CellRef& id, const CellRef& mark) {
+        if (id.isText || id.i < 0 || id.i > static_cast<std::int64_t>(std::numeric_limits<std::uint32_t>::max()) ||
+            mark.isText || (mark.i != 0 && mark.i != 1)) {
+            bPlain = false;
+            return;
+        }
+        (mark.i == 0 ? marked0 : marked1).push_back(static_cast<std::uint32_t>(id.i));
+    }
+};
 const EnumSpec kFonts = RecordEnumeration<ProjectFileEntry>("fonts");
 const EnumSpec kBitmaps = RecordEnumeration<ProjectFileEntry>("bitmaps");
 const EnumSpec kMenus = RecordEnumeration<ProjectFileEntry>("menus");
@@ -546,6 +588,8 @@ public:
 
     void ReleaseMemory() override {
         m_dataPointRows = DataPointRows{};
+        m_defaultTextMarks = TextMarks{};
+        m_otherTextMarks = TextMarks{};
         if (m_db)
             sqlite3_db_release_memory(m_db);
     }
@@ -653,8 +697,13 @@ public:
     int GetDefaultLangText(int first, LangTextRecord& text) override {
         return guard(kReadFailed, [&] {
             RowRef row;
-            if (!next(m_curDefaultTexts, kDefaultTexts, first != 0, row))
+            if (first != 0)
+                startTextMarks(m_defaultTextMarks);
+            if (!next(m_curDefaultTexts, kDefaultTexts, first != 0, row)) {
+                m_defaultTextMarks.bComplete = true;
                 return kNoMore;
+            }
+            m_defaultTextMarks.Add(row[0], row[4]);
             const auto id = stored<std::uint32_t>(row[0], "text", "id", row[0].i);
             PackLangText(id, stored<std::uint16_t>(row[1], "text", "language", id), row[2].s,
                          stored<std::uint16_t>(row[3], "text", "logical_id", id), text);
@@ -665,8 +714,13 @@ public:
     int GetLangText(int first, LangTextRecord& text) override {
         return guard(kReadFailed, [&] {
             RowRef row;
-            if (!next(m_curOtherTexts, kOtherTexts, first != 0, row))
+            if (first != 0)
+                startTextMarks(m_otherTextMarks);
+            if (!next(m_curOtherTexts, kOtherTexts, first != 0, row)) {
+                m_otherTextMarks.bComplete = true;
                 return kNoMore;
+            }
+            m_otherTextMarks.Add(row[1], row[4]);
             const auto id = stored<std::uint32_t>(row[1], "text", "id", row[1].i);
             PackLangText(id, stored<std::uint16_t>(row[0], "text", "language", id), row[2].s,
                          stored<std::uint16_t>(row[3], "text", "logical_id", id), text);
@@ -2403,6 +2457,8 @@ private:
             used.erase(std::unique(used.begin(), used.end()), used.end());
             if (!marksChange(table, used))
                 return true;
+            if (std::string_view(table) == "texts")
+                ++m_nTextWrites;
             std::string list = "[";
             for (std::uint32_t id : used) {
                 if (list.size() > 1)
@@ -2428,6 +2484,10 @@ private:
     // gives it: 0 for an ID in the list, 1 for any other (a stored mark that is not
     // that integer counts as other, as the comparisons of the updates take it).
     bool marksChange(const char* table, const std::vector<std::uint32_t>& used) {
+        if (std::string_view(table) == "texts") {
+            if (const std::optional<bool> gathered = textMarksChange(used))
+                return *gathered;
+        }
         sqlite3_stmt* st = stmt(fmt::format("SELECT id, unused FROM {}", table).c_str());
         bool bChanges = false;
         forEachRow(st, [&] {
@@ -2441,6 +2501,32 @@ private:
         return bChanges;
     }
 
+    void startTextMarks(TextMarks& marks) {
+        marks.Start(m_db ? pragmaInt("PRAGMA data_version") : -1, m_nReplacements, m_nTextWrites, defaultLanguage());
+    }
+
+    // What marksChange finds for the texts, from the marks the two enumerations of the
+    // texts gathered; nothing when they do not stand for the table as it is now.
+    std::optional<bool> textMarksChange(const std::vector<std::uint32_t>& used) {
+        const TextMarks& a = m_defaultTextMarks;
+        const TextMarks& b = m_otherTextMarks;
+        if (!a.bComplete || !b.bComplete || !a.bPlain || !b.bPlain)
+            return std::nullopt;
+        const std::int64_t dataVersion = pragmaInt("PRAGMA data_version");
+        for (const TextMarks* m : {&a, &b}) {
+            if (m->nDataVersion != dataVersion || m->nReplacements != m_nReplacements ||
+                m->nTextWrites != m_nTextWrites || m->nLanguage != a.nLanguage)
+                return std::nullopt;
+        }
+        const auto isUsed = [&](std::uint32_t id) { return std::binary_search(used.begin(), used.end(), id); };
+        for (const TextMarks* m : {&a, &b}) {
+            if (!std::all_of(m->marked0.begin(), m->marked0.end(), isUsed) ||
+                std::any_of(m->marked1.begin(), m->marked1.end(), isUsed))
+                return true;
+        }
+        return false;
+    }
+
     template <std::size_t N>
     int addBuiltins(const BuiltinText (&texts)[N]) {
         return change([&] {
@@ -2451,6 +2537,7 @@ private:
     }
 
     void insertText(std::uint32_t id, std::string_view utf8, bool orIgnore) {
+        ++m_nTextWrites;
         sqlite3_stmt* st = stmt(orIgnore ? "INSERT OR IGNORE INTO texts (language, id, text) VALUES (:lang, :k1, :t)"
                                          : "INSERT INTO texts (language, id, text) VALUES (:lang, :k1, :t)");
         bindInt(st, ":lang", defaultLanguage());
@@ -2794,6 +2881,8 @@ private:
     std::unordered_map<std::int16_t, InfoParts> m_infoParts;  // of the open read transaction
     DataPointRows m_dataPointRows;                            // of the open read transaction
     std::uint64_t m_nChanges = 0;
+    std::uint64_t m_nTextWrites = 0;  // writes of the texts table through this connection (not by replacement)
+    TextMarks m_defaultTextMarks, m_otherTextMarks;  // gathered by the enumerations of the texts
     std::uint16_t m_nDefaultLanguage = 1031;
     std::uint32_t m_nEnumElementType = 0;  // of the enumeration of the elements of one type
     MaskList m_masks;

@@ -493,15 +493,24 @@ TEST(IsKeyAvailable, DeviceKeysRemoteUnitKeysAndNoDisplay) {
     }
 }
 
-TEST(IsKeyAvailable, AsksTheSettingsAfreshOnEveryCall) {
+// The answer cannot change during a run: the settings and the device configuration are read
+// once per set-up, and the next set-up (the next run) reads them afresh.
+TEST(IsKeyAvailable, ReadsTheSettingsOncePerSetUp) {
     StartupProject project;
     project.ShippedHardware("TB-100");
     project.DeviceSet("[Config]\nFWVersion=154\nRemoteType=TX-K20\n");
     SetUpRun run(project.CommandLine());
     ASSERT_TRUE(run.bResult);
     EXPECT_TRUE(run.app.IsKeyAvailable(0x30));
+    EXPECT_FALSE(run.app.IsKeyAvailable(0x41));
     project.DeviceSet("[Config]\nFWVersion=154\n");
-    EXPECT_FALSE(run.app.IsKeyAvailable(0x30));
+    EXPECT_TRUE(run.app.IsKeyAvailable(0x30));  // within the run: as at its first call
+    const ScopedMessageBoxHandler noBoxes([](const std::string& text, MessageIcon) { ADD_FAILURE() << text; });
+    ASSERT_TRUE(run.app.SetUpProject(project.CommandLine()));
+    EXPECT_FALSE(run.app.IsKeyAvailable(0x30));  // the next set-up sees the settings without the remote unit
+    project.DeviceSet("[Config]\nFWVersion=154\nRemoteType=TX-K20\n");
+    ASSERT_TRUE(run.app.SetUpProject(project.CommandLine()));
+    EXPECT_TRUE(run.app.IsKeyAvailable(0x30));
 }
 
 }  // namespace

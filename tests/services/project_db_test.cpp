@@ -352,6 +352,23 @@ TEST(ProjectDbTest, MskFldSelectFindsMasksByIdAndRowsByKeyAndDeleteIsVisible) {
     EXPECT_EQ(f.openAnother()->GetMaskElementCount("MAIN"), 1);
 }
 
+// The thinning marks of the text rows as stored, in the order of ID and language (SQL's quote of each).
+std::string StoredTextMarks(const std::filesystem::path& databaseFile) {
+    sqlite3* db = nullptr;
+    std::string stored;
+    if (sqlite3_open_v2(databaseFile.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT quote(unused) FROM texts ORDER BY id, language", -1, &st, nullptr) ==
+            SQLITE_OK) {
+            while (sqlite3_step(st) == SQLITE_ROW)
+                stored += reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return stored;
+}
+
 // A marking that changes nothing writes nothing; one that changes a single row of a
 // single language, or meets a mark stored as something other than 0 or 1, sets the
 // marks of every row as a full marking does.
@@ -380,17 +397,66 @@ TEST(ProjectDbTest, ThinningMarksAgainFollowTheNewListAndRepairOddMarks) {
     ASSERT_TRUE(test::ExecuteOn(f.databaseFile(), "UPDATE texts SET unused = 0 WHERE id = 1 AND language = 1033"));
     ASSERT_TRUE(test::ExecuteOn(f.databaseFile(), "UPDATE texts SET unused = 'x' WHERE id = 2 AND language = 1031"));
     m.UpdateTextDBF(first);
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(f.databaseFile().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    sqlite3_stmt* st = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT quote(unused) FROM texts ORDER BY id, language", -1, &st, nullptr),
-              SQLITE_OK);
-    std::string stored;
-    while (sqlite3_step(st) == SQLITE_ROW)
-        stored += reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    EXPECT_EQ(stored, "1100");
+    EXPECT_EQ(StoredTextMarks(f.databaseFile()), "1100");
+}
+
+// The thinning of the texts after the texts were enumerated (as the text section reads
+// them, marks and all) sets the marks exactly as without the enumeration, also when the
+// table changed in between: behind the back through another connection, by a text added
+// through this one, or with a mark stored as something other than 0 or 1.
+TEST(ProjectDbTest, ThinningTheTextsAfterTheirEnumerationSetsTheSameMarks) {
+    const char* project = R"json({"texts": [{"id": 1, "texts": {"1031": "a", "1033": "A"}},
+      {"id": 2, "texts": {"1031": "b", "1033": "B"}}, {"id": 3, "texts": {"1031": "c"}}]})json";
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> first;  // the marking before the enumeration (none: empty)
+        const char* before;                // SQL through another connection before the enumeration
+        const char* between;               // the same after the enumeration, before the thinning
+        bool bAddText;                     // a text added through this connection before the thinning
+        std::vector<std::uint32_t> used;   // the thinning's list
+    };
+    const Case cases[] = {
+        {"unchanged marks", {2, 0}, nullptr, nullptr, false, {2, 0}},
+        {"new marks", {2, 0}, nullptr, nullptr, false, {1, 3, 0}},
+        {"all used", {}, nullptr, nullptr, false, {1, 2, 3, 0}},
+        {"a mark set behind the back", {2, 0}, nullptr, "UPDATE texts SET unused = 0 WHERE id = 3", false, {2, 0}},
+        {"an odd mark", {}, "UPDATE texts SET unused = 'x' WHERE id = 2", nullptr, false, {2, 0}},
+        {"a text added through this connection", {1, 2, 3, 0}, nullptr, nullptr, true, {1, 2, 3, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string expected;
+        for (const bool bEnumerated : {false, true}) {
+            ProjectFixture f(project);
+            ProjectModel& m = f.model();
+            if (!c.first.empty()) {
+                m.UpdateTextDBF(c.first);
+            }
+            if (c.before != nullptr) {
+                ASSERT_TRUE(test::ExecuteOn(f.databaseFile(), c.before));
+            }
+            if (bEnumerated) {
+                LangTextRecord text;
+                for (int first = 1; m.GetDefaultLangText(first, text) == kDelivered; first = 0) {
+                }
+                for (int first = 1; m.GetLangText(first, text) == kDelivered; first = 0) {
+                }
+            }
+            if (c.between != nullptr) {
+                ASSERT_TRUE(test::ExecuteOn(f.databaseFile(), c.between));
+            }
+            if (c.bAddText) {
+                m.default_dateformats_add();
+            }
+            m.UpdateTextDBF(c.used);
+            if (bEnumerated) {
+                EXPECT_EQ(StoredTextMarks(f.databaseFile()), expected);
+            } else {
+                expected = StoredTextMarks(f.databaseFile());
+            }
+        }
+        EXPECT_FALSE(expected.empty());
+    }
 }
 
 TEST(ProjectDbTest, ThinningMarksUnusedEntriesAndDeletesNothing) {
