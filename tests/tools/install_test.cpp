@@ -27,7 +27,8 @@ TEST(InstallTest, TheInstalledProgramCompilesTheExampleWithItsOwnCatalogsAndHelp
     const std::string install =
         "'" CMAKE_COMMAND_PATH "' --install '" TARVIK_BINARY_DIR "' --prefix " + Quote(prefix) + " >/dev/null";
     ASSERT_EQ(std::system(install.c_str()), 0) << install;
-    for (const char* file : {"bin/tarvik", "bin/tarvik-dump", "bin/tarvik-project", "share/tarvik/lang/ENU.txt",
+    for (const char* file : {"bin/tarvik", "bin/tarvik-dump", "bin/tarvik-project", "lib/tarvik/tarvik_window.so",
+                             "share/tarvik/lang/ENU.txt",
                              "share/tarvik/Help/Tarvik_1031/562.html", "share/tarvik/Help/Tarvik_1033/562.html"}) {
         EXPECT_TRUE(fs::exists(prefix / file)) << file;
     }
@@ -58,6 +59,15 @@ TEST(InstallTest, TheInstalledProgramCompilesTheExampleWithItsOwnCatalogsAndHelp
     EXPECT_NE(text.find("Generated drivers"), std::string::npos) << text;
     EXPECT_EQ(text.find("Generierte Driver"), std::string::npos) << text;
     EXPECT_TRUE(fs::exists(device / "Resource" / "resourc.res"));
+
+    // The installed program shows the window with its own shared object (beside it in the prefix).
+    fs::remove(device / "Resource" / "resourc.res");
+    const std::string window = env + "QT_QPA_PLATFORM=offscreen " + Quote(prefix / "bin/tarvik") + " --window -f " +
+                               Quote(device / "resource" / "resourc.res") + " >" + Quote(out) + " 2>&1";
+    const int windowStatus = std::system(window.c_str());
+    ASSERT_TRUE(WIFEXITED(windowStatus)) << window;
+    EXPECT_LE(WEXITSTATUS(windowStatus), 2) << window;
+    EXPECT_TRUE(fs::exists(device / "Resource" / "resourc.res")) << window;
 }
 
 }  // namespace

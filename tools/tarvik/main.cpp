@@ -8,7 +8,7 @@
 #include "run/all_devices.h"
 #include "run/pipeline.h"
 #include "ui/log_model.h"
-#include "ui/qt/front_end.h"
+#include "ui/front_end_choice.h"
 
 #include <fmt/format.h>
 #include <cstdio>
