@@ -162,6 +162,22 @@ void PrintMasks(const tarvik::ImageInspection& inspection, std::span<const std::
     }
 }
 
+// The inspection of the image on standard output in the form asked for; true for a valid image. The text
+// and JSON forms are written as the walk goes, one record at a time.
+bool PrintInspection(std::span<const std::uint8_t> file, const std::string& strFile, bool bJson, bool bMasks,
+                     const tarvik::InspectionFormat& format) {
+    if (bMasks) {
+        const tarvik::ImageInspection inspection = tarvik::InspectImage(file, tarvik::DumpDecoders());
+        PrintMasks(inspection, file, strFile);
+        return inspection.valid();
+    }
+    const auto out = [](std::string_view text) { tarvik::WriteTo(stdout, text); };
+    const tarvik::ImageInspection facts =
+        bJson ? tarvik::WriteInspectionJson(file, tarvik::DumpDecoders(), strFile, format, out)
+              : tarvik::WriteInspectionText(file, tarvik::DumpDecoders(), strFile, format, out);
+    return facts.valid();
+}
+
 // The image file's bytes; nothing, after the reason on standard error, when it
 // cannot be read or cannot be an image. An image's length field is a signed
 // 32-bit number: a larger file is no image; a FIFO or device is not read at all
@@ -308,22 +324,13 @@ int Main(int argc, char** argv) {
         return 2;
     }
     const std::span<const std::uint8_t> file = Bytes(*bytes);
-    const tarvik::ImageInspection inspection = tarvik::InspectImage(file, tarvik::DumpDecoders());
-    if (bMasks) {
-        PrintMasks(inspection, file, strFile);
-    } else if (bJson) {
-        tarvik::WriteTo(stdout, tarvik::InspectionJson(inspection, strFile, format)
-                                        .dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +
-                                    '\n');
-    } else {
-        tarvik::WriteTo(stdout, tarvik::FormatInspectionText(inspection, strFile, format));
-    }
+    const bool bValid = PrintInspection(file, strFile, bJson, bMasks, format);
     bool bExtracted = true;
     if (!strExtract.empty()) {
         // With --json, standard output holds the JSON object alone.
         bExtracted = Extract(file, strExtract, bJson ? nullptr : stdout);
     }
-    return inspection.valid() && bExtracted ? 0 : 1;
+    return bValid && bExtracted ? 0 : 1;
 }
 
 }  // namespace
