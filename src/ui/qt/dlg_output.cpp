@@ -52,24 +52,62 @@ private:
 };
 }  // namespace
 
+int LogLines::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : m_nShown;
+}
+
+QVariant LogLines::data(const QModelIndex& index, int role) const {
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_nShown) {
+        return {};
+    }
+    const std::string_view line = Line(index.row());
+    return QString::fromUtf8(line.data(), qsizetype(line.size()));
+}
+
+void LogLines::Append(std::string_view text) {
+    m_text.append(text);
+    m_ends.push_back(m_text.size());
+}
+
+void LogLines::Show() {
+    if (m_nShown == Count()) {
+        return;
+    }
+    beginInsertRows(QModelIndex(), m_nShown, Count() - 1);
+    m_nShown = Count();
+    endInsertRows();
+}
+
+std::string_view LogLines::Line(int row) const {
+    const std::size_t begin = row == 0 ? 0 : m_ends[std::size_t(row) - 1];
+    return std::string_view(m_text).substr(begin, m_ends[std::size_t(row)] - begin);
+}
+
 LogListBox::LogListBox(bool horizontalScroll, QWidget* parent)
-    : QListWidget(parent), m_bHorizontalScroll(horizontalScroll) {
+    : QListView(parent), m_pLines(new LogLines(this)), m_bHorizontalScroll(horizontalScroll) {
+    setModel(m_pLines);
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current, const QModelIndex&) { emit currentRowChanged(current.row()); });
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setHorizontalScrollBarPolicy(horizontalScroll ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setTextElideMode(horizontalScroll ? Qt::ElideNone : Qt::ElideRight);
     m_nLineHeight = fontMetrics().height() + 2;
+    m_nMaxCharWidth = fontMetrics().maxWidth();
+    m_nExtentMargin = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 6;
     setItemDelegate(new LineDelegate(*this));
     setUniformItemSizes(true);
 }
 
-void LogListBox::AddLine(const QString& text, bool select) {
-    addItem(text);
-    if (m_bHorizontalScroll) {
-        // The text extent of the whole line; the list's extent only ever widens.
+void LogListBox::AddLine(std::string_view text, bool select) {
+    m_pLines->Append(text);
+    // The text extent of the whole line; the list's extent only ever widens. A line whose bytes (at least
+    // its characters) times the widest character stay within the extent cannot widen it: not measured.
+    if (m_bHorizontalScroll && qsizetype(text.size()) * m_nMaxCharWidth + m_nExtentMargin > m_nHorizontalExtent) {
         const int width =
-            fontMetrics().horizontalAdvance(text) + 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 6;
+            fontMetrics().horizontalAdvance(QString::fromUtf8(text.data(), qsizetype(text.size()))) + m_nExtentMargin;
         if (width > m_nHorizontalExtent) {
             m_nHorizontalExtent = width;
             m_bExtentChanged = true;
@@ -80,7 +118,28 @@ void LogListBox::AddLine(const QString& text, bool select) {
     }
 }
 
+QString LogListBox::LineText(int row) const {
+    if (row < 0 || row >= count()) {
+        return {};
+    }
+    const std::string_view line = m_pLines->Line(row);
+    return QString::fromUtf8(line.data(), qsizetype(line.size()));
+}
+
+int LogListBox::currentRow() const {
+    return currentIndex().isValid() ? currentIndex().row() : -1;
+}
+
+void LogListBox::setCurrentRow(int row) {
+    setCurrentIndex(m_pLines->index(row));
+}
+
+QRect LogListBox::LineRect(int row) const {
+    return visualRect(m_pLines->index(row));
+}
+
 void LogListBox::Flush() {
+    m_pLines->Show();
     if (m_bExtentChanged) {
         // The lines' one size is measured again.
         m_bExtentChanged = false;
@@ -90,7 +149,7 @@ void LogListBox::Flush() {
         const int row = m_nPendingSelection;
         m_nPendingSelection = -1;
         setCurrentRow(row);
-        scrollToItem(item(row));  // also while the list's tab is hidden
+        scrollTo(m_pLines->index(row));  // also while the list's tab is hidden
     }
 }
 
@@ -150,10 +209,10 @@ CDlgOutput::CDlgOutput(FrontEndSettings settings, QWidget* parent)
     resize(minimumSize());
     LayOut();
 
-    connect(m_pMessages, &QListWidget::currentRowChanged, this, [this](int row) {
+    connect(m_pMessages, &LogListBox::currentRowChanged, this, [this](int row) {
         m_log.SelectMessage(row >= 0 ? std::optional<std::size_t>(std::size_t(row)) : std::nullopt);
     });
-    connect(m_pMessages, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) { MessageDoubleClicked(); });
+    connect(m_pMessages, &QListView::doubleClicked, this, [this](const QModelIndex&) { MessageDoubleClicked(); });
 
     // Every key press of the application passes here, whichever child has the focus.
     qApp->installEventFilter(this);
@@ -253,17 +312,17 @@ void CDlgOutput::Flush() {
 }
 
 void CDlgOutput::ProgressLineAdded(const std::string& text) {
-    m_pProgress->AddLine(FromUtf8(text), true);
+    m_pProgress->AddLine(text, true);
     ScheduleFlush();
 }
 
 void CDlgOutput::SizeLineAdded(const std::string& text) {
-    m_pSizes->AddLine(FromUtf8(text), true);
+    m_pSizes->AddLine(text, true);
     ScheduleFlush();
 }
 
 void CDlgOutput::MessageLineAdded(const MessageLine& line, bool /*numbered*/, bool selected) {
-    m_pMessages->AddLine(FromUtf8(line.strText), selected);
+    m_pMessages->AddLine(line.strText, selected);
     ScheduleFlush();
 }
 
