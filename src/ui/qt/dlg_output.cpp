@@ -17,6 +17,7 @@
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 
 namespace tarvik {
 
@@ -32,6 +33,8 @@ constexpr int kListsHeight = 225;
 constexpr int kHeight = kListsHeight + 14;
 // The queue is pumped before a line unless the last pump is more recent than this.
 constexpr std::chrono::milliseconds kPumpInterval{10};
+// The lists are brought up to date during a run once this many times the last update's cost has passed.
+constexpr int kListsShare = 20;
 
 QString FromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
@@ -296,11 +299,34 @@ void CDlgOutput::ProgressChanged() {
     ScheduleFlush();
 }
 
-void CDlgOutput::Flush() {
-    m_bFlushScheduled = false;
+bool CDlgOutput::ListsDue(std::chrono::steady_clock::time_point now) const {
+    // At most about a twentieth of the run goes to the lists' layout: a list of a
+    // hundred thousand lines is shown a few times a second, a short one at every pump.
+    return now - m_lastLists >= kListsShare * m_listsCost;
+}
+
+void CDlgOutput::FlushLists() {
+    const auto start = std::chrono::steady_clock::now();
     m_pProgress->Flush();
     m_pMessages->Flush();
     m_pSizes->Flush();
+    m_lastLists = std::chrono::steady_clock::now();
+    m_listsCost = m_lastLists - start;
+}
+
+void CDlgOutput::Flush() {
+    m_bFlushScheduled = false;
+    const auto now = std::chrono::steady_clock::now();
+    if (!m_bInPump || ListsDue(now)) {
+        FlushLists();
+    } else if (!m_bListsTimer) {
+        m_bListsTimer = true;
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(m_lastLists + kListsShare * m_listsCost - now);
+        QTimer::singleShot(wait, this, [this] {
+            m_bListsTimer = false;
+            FlushLists();
+        });
+    }
     if (m_bProgressChanged) {
         m_bProgressChanged = false;
         m_pProgressBar->setValue(int(m_log.Progress().Fraction() * 1000.0 + 0.5));
@@ -331,8 +357,10 @@ void CDlgOutput::Pump(bool untilEmpty) {
     if (!untilEmpty && now - m_lastPump < kPumpInterval) {
         return;
     }
+    m_bInPump = !untilEmpty;
     Flush();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    m_bInPump = false;
     m_lastPump = std::chrono::steady_clock::now();
 }
 

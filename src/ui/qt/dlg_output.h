@@ -133,7 +133,13 @@ private:
     void EndDragging();
     // Brings the lists, the progress bar and the message count up to date;
     // ScheduleFlush has it done at the next event turn, once however often asked.
+    // Inside the run's pumping, the lists are brought up to date only when their
+    // last update is long enough ago (FlushLists), else a little later.
     void Flush();
+    // The new lines shown, the selection applied and scrolled to. A list view lays out
+    // all its lines after an insertion, so this costs more the more lines there are.
+    void FlushLists();
+    bool ListsDue(std::chrono::steady_clock::time_point now) const;
     void ScheduleFlush();
     void LayOut();
     // Dialog units of the window's font to pixels.
@@ -158,6 +164,10 @@ private:
     bool m_bCaptured = false;
     QPoint m_ptDragStart;
     std::chrono::steady_clock::time_point m_lastPump{};
+    bool m_bInPump = false;          // inside Pump(false): the lists may wait
+    bool m_bListsTimer = false;      // a later update of the lists is scheduled
+    std::chrono::steady_clock::time_point m_lastLists{};
+    std::chrono::steady_clock::duration m_listsCost{};  // what the last update of the lists took
 };
 
 }  // namespace tarvik
