@@ -55,7 +55,8 @@ struct ChildRun {
     double dPeakMiB = 0;
 };
 
-// Runs `args` (the program first) with standard output and error on /dev/null.
+// Runs `args` (the program first) with standard output and error on /dev/null. Started with posix_spawn,
+// not fork: the kernel's peak of a process counts what a forked copy of this one held before the exec.
 ChildRun RunChild(const std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (const std::string& a : args) {
