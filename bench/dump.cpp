@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <map>
 #include <stdexcept>
@@ -55,8 +56,9 @@ struct ChildRun {
     double dPeakMiB = 0;
 };
 
-// Runs `args` (the program first) with standard output and error on /dev/null. Started with posix_spawn,
-// not fork: the kernel's peak of a process counts what a forked copy of this one held before the exec.
+// Runs `args` (the program first) with standard output and error on /dev/null. The kernel's peak of a child
+// counts what it held before its exec too, which is this process's memory: this process stays small (the
+// projects are made in a child of their own), so the peak is the program's, or this process's size below it.
 ChildRun RunChild(const std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (const std::string& a : args) {
@@ -97,7 +99,20 @@ fs::path ImageOf(int nDataPoints) {
     const fs::path resFile = root / "Large" / "Panel1" / "resource" / "resourc.res";
     const fs::path image = root / "Large" / "Panel1" / "Resource" / "resourc.res";
     if (!fs::exists(image)) {
-        bench::CreateLargeProject(root, kSource / "examples" / "hardware" / "KP-700T" / "Hardware.xml", size);
+        const pid_t maker = ::fork();
+        if (maker == 0) {
+            int code = 0;
+            try {
+                bench::CreateLargeProject(root, kSource / "examples" / "hardware" / "KP-700T" / "Hardware.xml", size);
+            } catch (const std::exception&) {
+                code = 1;
+            }
+            std::_Exit(code);
+        }
+        int status = 0;
+        if (maker < 0 || ::waitpid(maker, &status, 0) != maker || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            throw std::runtime_error(fmt::format("the project of {} data points could not be made", nDataPoints));
+        }
         const ChildRun run = RunChild({BuiltProgram("src/tarvik").string(), "--console", "-f", resFile.string()});
         if (!fs::exists(image)) {
             throw std::runtime_error(fmt::format("no image written for {} data points (status {})", nDataPoints,
