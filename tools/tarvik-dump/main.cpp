@@ -83,7 +83,8 @@ struct Extractor {
 // The raster fonts' glyph sheets, one PNG per font record.
 tarvik::ExtractResult ExtractFonts(std::span<const std::uint8_t> image, const std::filesystem::path& folder) {
     tarvik::ExtractResult result;
-    const tarvik::ImageInspection inspection = tarvik::InspectImage(image, tarvik::DumpDecoders());
+    // The sheets need the records' places only: no decoded fields kept.
+    const tarvik::ImageInspection inspection = tarvik::InspectImage(image, {});
     if (tarvik::ExtractFontSheets(inspection, image, folder) < 0) {
         result.astrProblems.push_back("cannot write the glyph sheets into '" + folder.string() + "'");
         return result;
@@ -167,9 +168,9 @@ void PrintMasks(const tarvik::ImageInspection& inspection, std::span<const std::
 bool PrintInspection(std::span<const std::uint8_t> file, const std::string& strFile, bool bJson, bool bMasks,
                      const tarvik::InspectionFormat& format) {
     if (bMasks) {
-        const tarvik::ImageInspection inspection = tarvik::InspectImage(file, tarvik::DumpDecoders());
-        PrintMasks(inspection, file, strFile);
-        return inspection.valid();
+        // The summaries need the records' places only; the verdict counts every decoder's problems.
+        PrintMasks(tarvik::InspectImage(file, {}), file, strFile);
+        return tarvik::InspectImageFacts(file, tarvik::DumpDecoders()).valid();
     }
     const auto out = [](std::string_view text) { tarvik::WriteTo(stdout, text); };
     const tarvik::ImageInspection facts =
