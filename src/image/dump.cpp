@@ -530,6 +530,42 @@ void AppendIndented(std::string& s, const ordered_json& value, std::size_t depth
     s.append(text, start);
 }
 
+// A field's object as dump(2) writes it at `depth` levels (FieldJson's members in their order), written
+// directly: a field's values are numbers and texts, and making an object per field was most of the time.
+void AppendFieldJson(std::string& s, const DecodedField& f, const InspectionFormat& format, std::size_t depth) {
+    const std::string inner = "\n" + std::string((depth + 1) * 2, ' ');
+    const auto text = [](const std::string& value) {
+        return ordered_json(value).dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+    };
+    s += '{';
+    s += inner;
+    s += "\"offset\": ";
+    s += std::to_string(f.nOffset);
+    s += ',';
+    s += inner;
+    s += "\"name\": ";
+    s += text(f.strName);
+    s += ',';
+    s += inner;
+    s += "\"value\": ";
+    AppendIndented(s, f.value, depth + 1);
+    if (!f.strText.empty()) {
+        s += ',';
+        s += inner;
+        s += "\"text\": ";
+        s += text(f.strText);
+    }
+    if (format.bHex && f.bText) {
+        s += ',';
+        s += inner;
+        s += "\"hex\": ";
+        s += text(f.strHex);
+    }
+    s += '\n';
+    s.append(depth * 2, ' ');
+    s += '}';
+}
+
 // Hands `s` to `out` once it holds this much, so that the output goes as it is made.
 constexpr std::size_t kOutputChunk = 64 * 1024;
 
@@ -628,7 +664,7 @@ ImageInspection WriteInspectionJson(std::span<const std::uint8_t> file, DecoderT
         };
         records.field = [&](const DecodedField& f) {
             s += nFields++ == 0 ? "\n        " : ",\n        ";
-            AppendIndented(s, FieldJson(f, format), 4);
+            AppendFieldJson(s, f, format, 4);
             FlushChunk(s, out, false);
         };
         records.end = [&](const InspectedRecord& r) {
