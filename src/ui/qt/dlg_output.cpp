@@ -34,7 +34,7 @@ constexpr int kHeight = kListsHeight + 14;
 // The queue is pumped before a line unless the last pump is more recent than this.
 constexpr std::chrono::milliseconds kPumpInterval{10};
 // The lists are brought up to date during a run once this many times the last update's cost has passed.
-constexpr int kListsShare = 20;
+constexpr int kListsShare = 50;
 
 QString FromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
@@ -300,7 +300,7 @@ void CDlgOutput::ProgressChanged() {
 }
 
 bool CDlgOutput::ListsDue(std::chrono::steady_clock::time_point now) const {
-    // At most about a twentieth of the run goes to the lists' layout: a list of a
+    // At most about a fiftieth of the run goes to the lists' layout: a list of a
     // hundred thousand lines is shown a few times a second, a short one at every pump.
     return now - m_lastLists >= kListsShare * m_listsCost;
 }
