@@ -115,7 +115,7 @@ TEST_F(ProgramTest, AWindowThatCannotBeShownSaysWhyInOneLine) {
         const char* name;
         bool bProgramAlone;  // a copy of the program in a folder without the window's shared object
         std::map<std::string, std::optional<std::string>> env;
-        std::string strErr;
+        std::string strErr;  // the whole of standard error, or (ending in "(") how its one line begins
     };
     const std::map<std::string, std::optional<std::string>> noDisplay{
         {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"QT_QPA_PLATFORM", std::nullopt}};
@@ -127,7 +127,11 @@ TEST_F(ProgramTest, AWindowThatCannotBeShownSaysWhyInOneLine) {
          {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", std::nullopt}},
          "tarvik: --window needs a display (DISPLAY or WAYLAND_DISPLAY, or QT_QPA_PLATFORM=offscreen); --console "
          "runs without one\n"},
-        {"no shared object", true, {{"QT_QPA_PLATFORM", "offscreen"}}, ""},
+        {"no shared object", true, {{"QT_QPA_PLATFORM", "offscreen"}}, "tarvik: the output window cannot be loaded ("},
+        // Qt's platform plug-in cannot reach the display: its fatal message in one line instead of its abort.
+        {"a display that does not answer", false,
+         {{"DISPLAY", ":4999"}, {"WAYLAND_DISPLAY", std::nullopt}, {"QT_QPA_PLATFORM", std::nullopt}},
+         "tarvik: the output window cannot start ("},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,15 +149,22 @@ TEST_F(ProgramTest, AWindowThatCannotBeShownSaysWhyInOneLine) {
         const Outcome outcome =
             test::RunProgram(program, {"--window", "-f", s.project.ResourceFile().string()}, env, s.scratch.path());
         EXPECT_EQ(outcome.nExitCode, 1) << outcome.strErr;
+        EXPECT_EQ(outcome.nSignal, 0);
         EXPECT_EQ(outcome.strOut, "");
-        if (!c.strErr.empty()) {
+        if (!c.strErr.ends_with("(")) {
             EXPECT_EQ(outcome.strErr, c.strErr);
         } else {
-            EXPECT_TRUE(outcome.strErr.starts_with("tarvik: the output window cannot be loaded (")) << outcome.strErr;
-            EXPECT_NE(outcome.strErr.find((s.scratch / "lib" / "tarvik" / "tarvik_window.so").string()),
-                      std::string::npos)
-                << outcome.strErr;
-            EXPECT_EQ(std::count(outcome.strErr.begin(), outcome.strErr.end(), '\n'), 1) << outcome.strErr;
+            // Qt may write its own notes first (the platform plug-in's warnings); ours is the last line.
+            const std::size_t last = outcome.strErr.rfind("tarvik: ");
+            ASSERT_NE(last, std::string::npos) << outcome.strErr;
+            const std::string line = outcome.strErr.substr(last);
+            EXPECT_TRUE(line.starts_with(c.strErr)) << outcome.strErr;
+            EXPECT_TRUE(line.ends_with("); --console runs without it\n")) << outcome.strErr;
+            EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << outcome.strErr;
+            if (c.bProgramAlone) {
+                EXPECT_NE(line.find((s.scratch / "lib" / "tarvik" / "tarvik_window.so").string()), std::string::npos)
+                    << outcome.strErr;
+            }
         }
         // Nothing ran: the set-up did not create the resource folder.
         EXPECT_FALSE(std::filesystem::exists(s.project.DeviceFolder() / "Resource")) << c.name;
