@@ -21,6 +21,7 @@
 #include <map>
 #include <optional>
 #include <tuple>
+#include <unordered_map>
 
 namespace tarvik {
 
@@ -203,8 +204,12 @@ public:
             m_known[Ref::Bitmap].insert(b.nId);
         for (const ProjectFileEntry& m : m_data.menus)
             m_known[Ref::Menu].insert(m.nId);
-        for (const ProjectText& t : m_data.texts)
+        for (const ProjectText& t : m_data.texts) {
             m_known[Ref::Text].insert(t.nId);
+            m_textById.try_emplace(t.nId, &t);  // of two rows of an ID the first, as a search finds it
+        }
+        for (const ProjectFileEntry& f : m_data.fonts)
+            m_fontById.try_emplace(f.nId, &f);
         for (const ProjectMaskElement& e : m_data.maskElements) {
             if (e.nField == 0)
                 m_known[Ref::Mask].insert(e.nId);
@@ -372,12 +377,21 @@ private:
     // The raster font a language shows the project font in: the device font that Device.Set [Fonts]
     // maps it onto for an enabled language ("LANGUAGE-FONT=DEVICEFONT"), else the project font's file.
     // Nothing for a TrueType font or a file that is not there: no glyphs to check against.
+    // The answer is the same for every element of the font and language: looked up once.
     const RasterFont* FontOf(std::uint32_t id, std::uint16_t language) {
-        const auto entry = std::find_if(m_data.fonts.begin(), m_data.fonts.end(),
-                                        [id](const ProjectFileEntry& f) { return f.nId == id; });
-        if (entry == m_data.fonts.end()) {
+        const auto [it, added] = m_fontOf.try_emplace({id, language}, nullptr);
+        if (added) {
+            it->second = FindFontOf(id, language);
+        }
+        return it->second;
+    }
+
+    const RasterFont* FindFontOf(std::uint32_t id, std::uint16_t language) {
+        const auto found = m_fontById.find(id);
+        if (found == m_fontById.end()) {
             return nullptr;
         }
+        const ProjectFileEntry* entry = found->second;
         const std::string stem = toUpperAscii(std::filesystem::path(entry->strFile).stem().string());
         if (const auto mapped = m_deviceFonts.find({language, stem}); mapped != m_deviceFonts.end()) {
             return FontFile(mapped->second + ".fnt");
@@ -406,9 +420,8 @@ private:
     }
 
     const ProjectText* TextOf(std::uint32_t id) const {
-        const auto it =
-            std::find_if(m_data.texts.begin(), m_data.texts.end(), [id](const ProjectText& t) { return t.nId == id; });
-        return it == m_data.texts.end() ? nullptr : &*it;
+        const auto it = m_textById.find(id);
+        return it == m_textById.end() ? nullptr : it->second;
     }
 
     void CheckGlyphs(const ProjectMaskElement& e) {
@@ -574,6 +587,9 @@ private:
     const LintOptions& m_options;
     std::map<Ref, std::set<std::uint32_t>> m_known, m_used;
     std::map<std::string, std::optional<RasterFont>> m_fontFiles;                // by upper-case file name
+    std::unordered_map<std::uint32_t, const ProjectText*> m_textById;            // the texts by ID
+    std::unordered_map<std::uint32_t, const ProjectFileEntry*> m_fontById;       // the font entries by ID
+    std::map<std::pair<std::uint32_t, std::uint16_t>, const RasterFont*> m_fontOf;  // (font, language) -> FontOf
     std::map<std::pair<std::uint16_t, std::string>, std::string> m_deviceFonts;  // (language, FONT) -> device font
     std::vector<std::uint16_t> m_languages;                                      // the enabled languages
     std::optional<std::pair<std::int64_t, std::int64_t>> m_display;

@@ -26,12 +26,27 @@ std::string HexDigits(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
+void RecordFields::push(DecodedField&& field) {
+    if (m_sink != nullptr && !m_out.fields.empty()) {
+        (*m_sink)(m_out.fields.back());
+        m_out.fields.clear();
+    }
+    m_out.fields.push_back(std::move(field));
+}
+
+void RecordFields::Finish() {
+    if (m_sink != nullptr && !m_out.fields.empty()) {
+        (*m_sink)(m_out.fields.back());
+        m_out.fields.clear();
+    }
+}
+
 void RecordFields::add(std::size_t offset, std::string_view name, nlohmann::ordered_json value, std::string text) {
-    m_out.fields.push_back(DecodedField{offset, std::string(name), std::move(value), std::move(text), {}, false});
+    push(DecodedField{offset, std::string(name), std::move(value), std::move(text), {}, false});
 }
 
 void RecordFields::addText(std::size_t offset, std::string_view name, std::string text, std::string hex) {
-    m_out.fields.push_back(DecodedField{offset, std::string(name), std::move(text), {}, std::move(hex), true});
+    push(DecodedField{offset, std::string(name), std::move(text), {}, std::move(hex), true});
 }
 
 std::uint32_t RecordFields::u8(std::size_t offset, std::string_view name) {
@@ -153,30 +168,47 @@ std::string TrimLine(std::string_view line) {
     return std::string(line);
 }
 
-void Decode(InspectedRecord& rec, std::span<const std::uint8_t> record, DecoderTable decoders) {
+// What the walk does with each record: `begin` before its fields are decoded, its fields to `field` (kept in
+// the decoding without one), the record to `keep` after them.
+struct WalkVisit {
+    std::function<void(const InspectedRecord&)> begin;
+    const DecodedFieldSink* field = nullptr;
+    std::function<void(InspectedRecord&&)> keep;
+};
+
+void Decode(InspectedRecord& rec, std::span<const std::uint8_t> record, DecoderTable decoders,
+            const WalkVisit& visit) {
     const auto it =
         std::find_if(decoders.begin(), decoders.end(), [&](const SectionDecoder& d) { return d.nTyp == rec.hdr.nTyp; });
-    if (it == decoders.end() || it->decode == nullptr) {
+    const bool decoded = it != decoders.end() && it->decode != nullptr;
+    if (decoded) {
+        rec.decoding.emplace();
+    }
+    if (visit.begin) {
+        visit.begin(rec);
+    }
+    if (!decoded) {
         return;
     }
-    rec.decoding.emplace();
     const LeReader r(record);
-    RecordFields fields(r, *rec.decoding);
+    RecordFields fields(r, *rec.decoding, visit.field);
     try {
         it->decode(fields);
     } catch (const LeBoundsError& e) {
         rec.decoding->astrProblems.push_back(
             fmt::format("record too short for the field at record offset {} ({} bytes)", e.offset(), record.size()));
     }
+    fields.Finish();
 }
 
 void CheckReader(std::span<const std::uint8_t> file, ImageInspection& out) {
-    std::vector<std::uint8_t> copy(file.begin(), file.end());
+    // The reader only reads the image (its span is mutable for the panel's walk calls): no copy of the file.
+    const std::span<std::uint8_t> image(const_cast<std::uint8_t*>(file.data()), file.size());
     RES_CONTEXT ctx;
     int ok = 0;
     {
         ResDebugCapture capture(true);
-        ok = res_InitContext(copy, &ctx);
+        ok = res_InitContext(image, &ctx);
         for (const std::string& line : capture.lines()) {
             out.astrReader.push_back(TrimLine(line));
         }
@@ -209,7 +241,18 @@ void CheckHeaderFields(std::span<const std::uint8_t> file, ImageInspection& out)
     }
 }
 
-void Walk(std::span<const std::uint8_t> file, DecoderTable decoders, ImageInspection& out) {
+// Walks the records in order through `visit`; each one is counted, the first one's header is noted for the
+// layout check.
+void Walk(std::span<const std::uint8_t> file, DecoderTable decoders, ImageInspection& out,
+          std::optional<RES_HEADER>& first, const WalkVisit& visit) {
+    const auto take = [&](InspectedRecord&& rec) {
+        if (out.nRecords++ == 0) {
+            first = rec.hdr;
+        }
+        if (visit.keep) {
+            visit.keep(std::move(rec));
+        }
+    };
     std::size_t nPos = 0;
     for (;;) {
         const ResSlotAt at = ResSlotAtOffset(file, nPos);
@@ -238,7 +281,10 @@ void Walk(std::span<const std::uint8_t> file, DecoderTable decoders, ImageInspec
         }
         if (!rec.strProblem.empty()) {
             out.astrProblems.push_back(fmt::format("record at offset {}: {}", nPos, rec.strProblem));
-            out.records.push_back(std::move(rec));
+            if (visit.begin) {
+                visit.begin(rec);
+            }
+            take(std::move(rec));
             return;
         }
         if (at.hdr.nLength % 4 != 0) {
@@ -252,26 +298,25 @@ void Walk(std::span<const std::uint8_t> file, DecoderTable decoders, ImageInspec
         if (ResTypeName(at.hdr.nTyp).empty()) {
             out.astrWarnings.push_back(fmt::format("record at offset {}: unknown type code {}", nPos, at.hdr.nTyp));
         }
-        Decode(rec, file.subspan(nPos, at.hdr.nLength), decoders);
+        Decode(rec, file.subspan(nPos, at.hdr.nLength), decoders, visit);
         if (rec.decoding) {
             for (const std::string& p : rec.decoding->astrProblems) {
                 out.astrProblems.push_back(fmt::format("record at offset {}: {}", nPos, p));
             }
         }
-        out.records.push_back(std::move(rec));
+        take(std::move(rec));
         nPos += at.hdr.nLength;
     }
 }
 
-void CheckLayout(std::span<const std::uint8_t> file, ImageInspection& out) {
-    if (!out.records.empty()) {
-        const InspectedRecord& first = out.records.front();
-        if (first.hdr.nTyp != RES_TYPE_SYSTEM_INFO) {
+void CheckLayout(std::span<const std::uint8_t> file, const std::optional<RES_HEADER>& first, ImageInspection& out) {
+    if (first) {
+        if (first->nTyp != RES_TYPE_SYSTEM_INFO) {
             out.astrProblems.push_back(fmt::format("the first record has type {}, not the system info type {}",
-                                                   first.hdr.nTyp, static_cast<int>(RES_TYPE_SYSTEM_INFO)));
-        } else if (first.hdr.nLength != kSystemInfoLength) {
+                                                   first->nTyp, static_cast<int>(RES_TYPE_SYSTEM_INFO)));
+        } else if (first->nLength != kSystemInfoLength) {
             out.astrProblems.push_back(
-                fmt::format("the system info record has length {}, not {}", first.hdr.nLength, kSystemInfoLength));
+                fmt::format("the system info record has length {}, not {}", first->nLength, kSystemInfoLength));
         }
     } else if (out.nEndMarker) {
         out.astrProblems.push_back("the image holds no record");
@@ -298,16 +343,46 @@ void CheckLayout(std::span<const std::uint8_t> file, ImageInspection& out) {
     }
 }
 
-}  // namespace
-
-ImageInspection InspectImage(std::span<const std::uint8_t> file, DecoderTable decoders) {
+ImageInspection Inspect(std::span<const std::uint8_t> file, DecoderTable decoders, const WalkVisit& visit) {
     ImageInspection out;
     out.nFileSize = file.size();
     CheckHeaderFields(file, out);
     CheckReader(file, out);
-    Walk(file, decoders, out);
-    CheckLayout(file, out);
+    std::optional<RES_HEADER> first;
+    Walk(file, decoders, out, first, visit);
+    CheckLayout(file, first, out);
     return out;
+}
+
+}  // namespace
+
+ImageInspection InspectImage(std::span<const std::uint8_t> file, DecoderTable decoders) {
+    std::vector<InspectedRecord> records;
+    WalkVisit visit;
+    visit.keep = [&records](InspectedRecord&& rec) { records.push_back(std::move(rec)); };
+    ImageInspection out = Inspect(file, decoders, visit);
+    out.records = std::move(records);
+    return out;
+}
+
+ImageInspection InspectImageFacts(std::span<const std::uint8_t> file, DecoderTable decoders) {
+    const DecodedFieldSink discard = [](const DecodedField&) {};
+    WalkVisit visit;
+    visit.field = &discard;  // decoded for the problems only
+    return Inspect(file, decoders, visit);
+}
+
+void ForEachInspectedRecord(std::span<const std::uint8_t> file, DecoderTable decoders, const RecordVisitor& visit) {
+    const DecodedFieldSink discard = [](const DecodedField&) {};
+    WalkVisit walk;
+    walk.begin = visit.begin;
+    walk.field = visit.field ? &visit.field : &discard;
+    if (visit.end) {
+        walk.keep = [&visit](InspectedRecord&& rec) { visit.end(rec); };
+    }
+    ImageInspection scratch;  // the walk's own findings, which the facts already hold
+    std::optional<RES_HEADER> first;
+    Walk(file, decoders, scratch, first, walk);
 }
 
 // ---- output ----
@@ -330,7 +405,11 @@ std::string TypeLabel(std::uint16_t nTyp) {
 
 }  // namespace
 
-std::string FormatInspectionText(const ImageInspection& in, std::string_view strFile, InspectionFormat format) {
+namespace {
+
+// The text form in its parts: the image's facts and the head of the record table, one row of the table, one
+// record's decoded fields, the warnings, problems and result.
+std::string HeadText(const ImageInspection& in, std::string_view strFile, std::size_t nRecords) {
     std::string s;
     s += fmt::format("image:        {}\n", strFile);
     s += fmt::format("file size:    {} bytes\n", in.nFileSize);
@@ -345,21 +424,26 @@ std::string FormatInspectionText(const ImageInspection& in, std::string_view str
     s += fmt::format("trailer:      {}\n", in.bTrailer ? "\"EOR\"" : "missing");
     s += fmt::format("reader:       {}\n", in.bReaderAccepts ? "accepts the image" : "refuses the image");
 
-    s += fmt::format("\nrecords: {}\n", in.records.size());
+    s += fmt::format("\nrecords: {}\n", nRecords);
     s += fmt::format("  {:>10}  {:>10}  {:>4}  {:<36}  {:>10}\n", "offset", "id", "type", "name", "length");
-    for (const InspectedRecord& r : in.records) {
-        s += fmt::format("  {:>10}  {:>10}  {:>4}  {:<36}  {:>10}{}\n", r.nOffset, r.hdr.nResID, r.hdr.nTyp,
-                         TypeLabel(r.hdr.nTyp), r.hdr.nLength, r.strProblem.empty() ? "" : "  ! " + r.strProblem);
-    }
-    for (const InspectedRecord& r : in.records) {
-        if (!r.decoding) {
-            continue;
-        }
-        s += fmt::format("\n{} at offset {} (id {}):\n", TypeLabel(r.hdr.nTyp), r.nOffset, r.hdr.nResID);
-        for (const DecodedField& f : r.decoding->fields) {
-            s += fmt::format("  {:>5}  {:<34}  {}\n", f.nOffset, f.strName, FieldText(f, format));
-        }
-    }
+    return s;
+}
+
+void AppendRowText(std::string& s, const InspectedRecord& r) {
+    s += fmt::format("  {:>10}  {:>10}  {:>4}  {:<36}  {:>10}{}\n", r.nOffset, r.hdr.nResID, r.hdr.nTyp,
+                     TypeLabel(r.hdr.nTyp), r.hdr.nLength, r.strProblem.empty() ? "" : "  ! " + r.strProblem);
+}
+
+void AppendDecodedHeadText(std::string& s, const InspectedRecord& r) {
+    s += fmt::format("\n{} at offset {} (id {}):\n", TypeLabel(r.hdr.nTyp), r.nOffset, r.hdr.nResID);
+}
+
+void AppendFieldText(std::string& s, const DecodedField& f, const InspectionFormat& format) {
+    s += fmt::format("  {:>5}  {:<34}  {}\n", f.nOffset, f.strName, FieldText(f, format));
+}
+
+std::string TailText(const ImageInspection& in) {
+    std::string s;
     if (!in.astrWarnings.empty()) {
         s += "\nwarnings:\n";
         for (const std::string& w : in.astrWarnings) {
@@ -376,36 +460,48 @@ std::string FormatInspectionText(const ImageInspection& in, std::string_view str
     return s;
 }
 
-nlohmann::ordered_json InspectionJson(const ImageInspection& in, std::string_view strFile, InspectionFormat format) {
-    using json = nlohmann::ordered_json;
-    auto optional = [](const auto& v) { return v ? json(*v) : json(nullptr); };
-    json records = json::array();
-    for (const InspectedRecord& r : in.records) {
-        json rec = {{"offset", r.nOffset},
-                    {"id", r.hdr.nResID},
-                    {"type", r.hdr.nTyp},
-                    {"type_name", ResTypeName(r.hdr.nTyp)},
-                    {"length", r.hdr.nLength}};
-        if (!r.strProblem.empty()) {
-            rec["problem"] = r.strProblem;
-        }
-        if (r.decoding) {
-            json fields = json::array();
-            for (const DecodedField& f : r.decoding->fields) {
-                json field = {{"offset", f.nOffset}, {"name", f.strName}, {"value", f.value}};
-                if (!f.strText.empty()) {
-                    field["text"] = f.strText;
-                }
-                if (format.bHex && f.bText) {
-                    field["hex"] = f.strHex;
-                }
-                fields.push_back(std::move(field));
-            }
-            rec["fields"] = std::move(fields);
-        }
-        records.push_back(std::move(rec));
+using ordered_json = nlohmann::ordered_json;
+
+// A record's members before its fields.
+ordered_json RecordJsonWithoutFields(const InspectedRecord& r) {
+    ordered_json rec = {{"offset", r.nOffset},
+                        {"id", r.hdr.nResID},
+                        {"type", r.hdr.nTyp},
+                        {"type_name", ResTypeName(r.hdr.nTyp)},
+                        {"length", r.hdr.nLength}};
+    if (!r.strProblem.empty()) {
+        rec["problem"] = r.strProblem;
     }
-    return json{
+    return rec;
+}
+
+ordered_json FieldJson(const DecodedField& f, const InspectionFormat& format) {
+    ordered_json field = {{"offset", f.nOffset}, {"name", f.strName}, {"value", f.value}};
+    if (!f.strText.empty()) {
+        field["text"] = f.strText;
+    }
+    if (format.bHex && f.bText) {
+        field["hex"] = f.strHex;
+    }
+    return field;
+}
+
+ordered_json RecordJson(const InspectedRecord& r, const InspectionFormat& format) {
+    ordered_json rec = RecordJsonWithoutFields(r);
+    if (r.decoding) {
+        ordered_json fields = ordered_json::array();
+        for (const DecodedField& f : r.decoding->fields) {
+            fields.push_back(FieldJson(f, format));
+        }
+        rec["fields"] = std::move(fields);
+    }
+    return rec;
+}
+
+// The JSON object with every member but the records (an empty array in their place).
+ordered_json JsonWithoutRecords(const ImageInspection& in, std::string_view strFile) {
+    auto optional = [](const auto& v) { return v ? ordered_json(*v) : ordered_json(nullptr); };
+    return ordered_json{
         {"image", std::string(strFile)},
         {"valid", in.valid()},
         {"file_size", in.nFileSize},
@@ -414,11 +510,175 @@ nlohmann::ordered_json InspectionJson(const ImageInspection& in, std::string_vie
         {"end_marker", optional(in.nEndMarker)},
         {"trailer", in.bTrailer},
         {"reader_accepts", in.bReaderAccepts},
-        {"records", std::move(records)},
+        {"records", ordered_json::array()},
         {"warnings", in.astrWarnings},
         {"problems", in.astrProblems},
         {"reader_diagnostics", in.astrReader},
     };
+}
+
+// A value as dump(2) writes it at `depth` levels of a larger document: every line after the first indented.
+void AppendIndented(std::string& s, const ordered_json& value, std::size_t depth) {
+    const std::string text = value.dump(2, ' ', false, ordered_json::error_handler_t::replace);
+    const std::string indent(depth * 2, ' ');
+    std::size_t start = 0;
+    for (std::size_t nl = text.find('\n'); nl != std::string::npos; nl = text.find('\n', start)) {
+        s.append(text, start, nl + 1 - start);
+        s += indent;
+        start = nl + 1;
+    }
+    s.append(text, start);
+}
+
+// A field's object as dump(2) writes it at `depth` levels (FieldJson's members in their order), written
+// directly: a field's values are numbers and texts, and making an object per field was most of the time.
+void AppendFieldJson(std::string& s, const DecodedField& f, const InspectionFormat& format, std::size_t depth) {
+    const std::string inner = "\n" + std::string((depth + 1) * 2, ' ');
+    const auto text = [](const std::string& value) {
+        return ordered_json(value).dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+    };
+    s += '{';
+    s += inner;
+    s += "\"offset\": ";
+    s += std::to_string(f.nOffset);
+    s += ',';
+    s += inner;
+    s += "\"name\": ";
+    s += text(f.strName);
+    s += ',';
+    s += inner;
+    s += "\"value\": ";
+    AppendIndented(s, f.value, depth + 1);
+    if (!f.strText.empty()) {
+        s += ',';
+        s += inner;
+        s += "\"text\": ";
+        s += text(f.strText);
+    }
+    if (format.bHex && f.bText) {
+        s += ',';
+        s += inner;
+        s += "\"hex\": ";
+        s += text(f.strHex);
+    }
+    s += '\n';
+    s.append(depth * 2, ' ');
+    s += '}';
+}
+
+// Hands `s` to `out` once it holds this much, so that the output goes as it is made.
+constexpr std::size_t kOutputChunk = 64 * 1024;
+
+void FlushChunk(std::string& s, const std::function<void(std::string_view)>& out, bool bAll) {
+    if (!s.empty() && (bAll || s.size() >= kOutputChunk)) {
+        out(s);
+        s.clear();
+    }
+}
+
+}  // namespace
+
+std::string FormatInspectionText(const ImageInspection& in, std::string_view strFile, InspectionFormat format) {
+    std::string s = HeadText(in, strFile, in.records.size());
+    for (const InspectedRecord& r : in.records) {
+        AppendRowText(s, r);
+    }
+    for (const InspectedRecord& r : in.records) {
+        if (r.decoding) {
+            AppendDecodedHeadText(s, r);
+            for (const DecodedField& f : r.decoding->fields) {
+                AppendFieldText(s, f, format);
+            }
+        }
+    }
+    return s + TailText(in);
+}
+
+nlohmann::ordered_json InspectionJson(const ImageInspection& in, std::string_view strFile, InspectionFormat format) {
+    ordered_json out = JsonWithoutRecords(in, strFile);
+    ordered_json& records = out["records"];
+    for (const InspectedRecord& r : in.records) {
+        records.push_back(RecordJson(r, format));
+    }
+    return out;
+}
+
+ImageInspection WriteInspectionText(std::span<const std::uint8_t> file, DecoderTable decoders, std::string_view strFile,
+                                    InspectionFormat format, const std::function<void(std::string_view)>& out) {
+    const ImageInspection facts = InspectImageFacts(file, decoders);
+    std::string s = HeadText(facts, strFile, facts.nRecords);
+    // The table needs no decoding; the decoded records follow it in a second walk.
+    RecordVisitor rows;
+    rows.end = [&](const InspectedRecord& r) {
+        AppendRowText(s, r);
+        FlushChunk(s, out, false);
+    };
+    ForEachInspectedRecord(file, {}, rows);
+    RecordVisitor decoded;
+    decoded.begin = [&](const InspectedRecord& r) {
+        if (r.decoding) {
+            AppendDecodedHeadText(s, r);
+        }
+    };
+    decoded.field = [&](const DecodedField& f) {
+        AppendFieldText(s, f, format);
+        FlushChunk(s, out, false);
+    };
+    ForEachInspectedRecord(file, decoders, decoded);
+    s += TailText(facts);
+    FlushChunk(s, out, true);
+    return facts;
+}
+
+ImageInspection WriteInspectionJson(std::span<const std::uint8_t> file, DecoderTable decoders, std::string_view strFile,
+                                    InspectionFormat format, const std::function<void(std::string_view)>& out) {
+    const ImageInspection facts = InspectImageFacts(file, decoders);
+    const ordered_json shell = JsonWithoutRecords(facts, strFile);
+    std::string s = "{";
+    bool bFirstMember = true;
+    for (const auto& [key, value] : shell.items()) {
+        s += bFirstMember ? "\n  " : ",\n  ";
+        bFirstMember = false;
+        s += ordered_json(key).dump();
+        s += ": ";
+        if (key != "records" || facts.nRecords == 0) {
+            AppendIndented(s, value, 1);
+            continue;
+        }
+        // Each record as dump(2) writes it at its depth, its fields one at a time.
+        s += "[";
+        bool bFirstRecord = true;
+        std::size_t nFields = 0;
+        RecordVisitor records;
+        records.begin = [&](const InspectedRecord& r) {
+            s += bFirstRecord ? "\n    " : ",\n    ";
+            bFirstRecord = false;
+            std::string head;
+            AppendIndented(head, RecordJsonWithoutFields(r), 2);
+            if (r.decoding) {
+                head.resize(head.size() - std::string_view("\n    }").size());  // the record goes on with its fields
+                head += ",\n      \"fields\": [";
+                nFields = 0;
+            }
+            s += head;
+        };
+        records.field = [&](const DecodedField& f) {
+            s += nFields++ == 0 ? "\n        " : ",\n        ";
+            AppendFieldJson(s, f, format, 4);
+            FlushChunk(s, out, false);
+        };
+        records.end = [&](const InspectedRecord& r) {
+            if (r.decoding) {
+                s += nFields == 0 ? "]\n    }" : "\n      ]\n    }";
+            }
+            FlushChunk(s, out, false);
+        };
+        ForEachInspectedRecord(file, decoders, records);
+        s += "\n  ]";
+    }
+    s += "\n}\n";
+    FlushChunk(s, out, true);
+    return facts;
 }
 
 }  // namespace tarvik

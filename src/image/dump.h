@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -36,12 +37,19 @@ struct RecordDecoding {
     std::vector<std::string> astrProblems;  // inconsistencies inside the record; they make the image invalid
 };
 
+// Where the decoded fields of a record go one at a time instead of being kept.
+using DecodedFieldSink = std::function<void(const DecodedField&)>;
+
 // Reads the fields of one record in field order. Every read is bounds-checked:
 // a field outside the record throws LeBoundsError, which the inspection turns
-// into a problem of that record.
+// into a problem of that record. With a sink, each field goes to it once the next
+// one begins (a note can still change it) or at Finish, and is not kept.
 class RecordFields {
 public:
-    RecordFields(const LeReader& record, RecordDecoding& out) : m_r(record), m_out(out) {}
+    RecordFields(const LeReader& record, RecordDecoding& out, const DecodedFieldSink* sink = nullptr)
+        : m_r(record), m_out(out), m_sink(sink) {}
+    // Hands the last field to the sink (nothing without one).
+    void Finish();
 
     std::uint32_t u8(std::size_t offset, std::string_view name);
     std::uint32_t u16(std::size_t offset, std::string_view name);
@@ -73,8 +81,10 @@ public:
 private:
     void add(std::size_t offset, std::string_view name, nlohmann::ordered_json value, std::string text = {});
     void addText(std::size_t offset, std::string_view name, std::string text, std::string hex);
+    void push(DecodedField&& field);
     const LeReader& m_r;
     RecordDecoding& m_out;
+    const DecodedFieldSink* m_sink;
 };
 
 // A decoder of one record type; `record` spans exactly the record, header included.
@@ -97,7 +107,8 @@ struct ImageInspection {
     std::optional<std::uint32_t> nLengthField;
     std::optional<std::uint32_t> nStoredChecksum;
     std::optional<std::uint32_t> nComputedChecksum;  // over the file from offset 16 to its end
-    std::vector<InspectedRecord> records;
+    std::vector<InspectedRecord> records;   // every record (InspectImage); empty from InspectImageFacts
+    std::size_t nRecords = 0;               // how many records the walk found
     std::optional<std::size_t> nEndMarker;  // offset of the end marker
     bool bTrailer = false;                  // the last three bytes are "EOR"
     bool bReaderAccepts = false;            // res_InitContext accepts the image
@@ -110,6 +121,18 @@ struct ImageInspection {
 
 // Inspects the bytes of an image file. Never reads outside `file`, never throws for any content.
 ImageInspection InspectImage(std::span<const std::uint8_t> file, DecoderTable decoders);
+// The same inspection without keeping the records: `records` stays empty, `nRecords` counts them; every
+// record is decoded for its problems and let go. Its memory does not grow with the image.
+ImageInspection InspectImageFacts(std::span<const std::uint8_t> file, DecoderTable decoders);
+// What a walk hands over of each record: the record before its fields (its decoding engaged, without fields,
+// when the table has a decoder for its type), each decoded field, the record after its fields.
+struct RecordVisitor {
+    std::function<void(const InspectedRecord&)> begin;
+    DecodedFieldSink field;
+    std::function<void(const InspectedRecord&)> end;
+};
+// The records of the walk in order, through `visit`, one field at a time; nothing is kept.
+void ForEachInspectedRecord(std::span<const std::uint8_t> file, DecoderTable decoders, const RecordVisitor& visit);
 
 // What the output forms show besides the decoded values.
 struct InspectionFormat {
@@ -122,5 +145,13 @@ std::string FormatInspectionText(const ImageInspection& inspection, std::string_
 // The inspector's JSON form (stable keys; described in docs/image-format.md).
 nlohmann::ordered_json InspectionJson(const ImageInspection& inspection, std::string_view strFile,
                                       InspectionFormat format = {});
+
+// The text form and the JSON form (InspectionJson's dump with an indent of 2, and a line feed) of the image,
+// the same bytes, made as the walk goes and handed to `out` in pieces, with the memory of one record at a
+// time beside the image; the image's facts are returned (InspectImageFacts).
+ImageInspection WriteInspectionText(std::span<const std::uint8_t> file, DecoderTable decoders, std::string_view strFile,
+                                    InspectionFormat format, const std::function<void(std::string_view)>& out);
+ImageInspection WriteInspectionJson(std::span<const std::uint8_t> file, DecoderTable decoders, std::string_view strFile,
+                                    InspectionFormat format, const std::function<void(std::string_view)>& out);
 
 }  // namespace tarvik

@@ -62,8 +62,15 @@ fs::path FirstChanged(const Stamps& earlier, const Stamps& now) {
 
 // One run as a child process; its exit code (128 + the signal that ended it), or -1 when it cannot start.
 int RunOnce(const WatchRun& run, std::string* error) {
+    FlushTo(run.pOut);
+    return RunChildProcess(run.strProgram, run.args, error);
+}
+
+}  // namespace
+
+int RunChildProcess(const std::string& program, const std::vector<std::string>& args, std::string* error) {
     std::vector<char*> argv;
-    for (const std::string& a : run.args) {
+    for (const std::string& a : args) {
         argv.push_back(const_cast<char*>(a.c_str()));
     }
     argv.push_back(nullptr);
@@ -77,8 +84,7 @@ int RunOnce(const WatchRun& run, std::string* error) {
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
-    FlushTo(run.pOut);
-    const int rc = ::posix_spawn(&pid, run.strProgram.c_str(), nullptr, &attr, argv.data(), environ);
+    const int rc = ::posix_spawn(&pid, program.c_str(), nullptr, &attr, argv.data(), environ);
     posix_spawnattr_destroy(&attr);
     if (rc != 0) {
         *error = std::strerror(rc);
@@ -93,6 +99,8 @@ int RunOnce(const WatchRun& run, std::string* error) {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }
+
+namespace {
 
 // Waits for a change of a watched file followed by `quiet` without one; the first
 // file changed against `stamps`, empty when the watch is to end.

@@ -32,4 +32,9 @@ struct WatchRun {
 // no watch can be set up or a run cannot start.
 int RunWatch(const WatchRun& run);
 
+// `program` with `args` (argv[0] first) as a child process that the watch's own
+// signals do not end, waited for; its exit code (128 + the signal that ended it),
+// or -1 with the reason in `error` when it cannot start.
+int RunChildProcess(const std::string& program, const std::vector<std::string>& args, std::string* error);
+
 }  // namespace tarvik

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -85,6 +86,88 @@ TEST_F(ProgramTest, TheSetUpRunsAndEndsCleanlyInBothFrontEnds) {
         EXPECT_NE(test::readBytes(s.project.DeviceSetPath()).find("Event=12000000\n"), std::string::npos);
         // The generation follows the set-up: the image is in the folder that set-up created.
         EXPECT_TRUE(std::filesystem::exists(s.project.DeviceFolder() / "Resource" / "resourc.res")) << frontEnd.front();
+    }
+}
+
+// The window's libraries are a shared object of their own: a console run never loads Qt, a window loads it.
+TEST_F(ProgramTest, OnlyTheWindowLoadsQt) {
+    for (const bool window : {false, true}) {
+        SCOPED_TRACE(window ? "--window" : "--console");
+        Setting s;
+        s.project.ShippedHardware("KP-700T");
+        s.Registry("[SOFTWARE\\KestaSoft]\nDEVICE=" + s.scratch.path().string() + "\n");
+        // The dynamic loader names every library it loads on standard error.
+        const Outcome outcome = s.Tarvik({window ? "--window" : "--console", "-f", s.project.ResourceFile().string()},
+                                         {{"QT_QPA_PLATFORM", "offscreen"},
+                                          {"XDG_RUNTIME_DIR", (s.scratch / "run").string()},
+                                          {"LD_DEBUG", "files"}});
+        EXPECT_EQ(outcome.nExitCode, 0) << outcome.strErr;
+        EXPECT_EQ(outcome.strErr.find("tarvik_window.so") != std::string::npos, window);
+        EXPECT_EQ(outcome.strErr.find("libQt6Widgets") != std::string::npos, window);
+        EXPECT_EQ(outcome.strErr.find("libQt6Core") != std::string::npos, window);
+        EXPECT_TRUE(std::filesystem::exists(s.project.DeviceFolder() / "Resource" / "resourc.res"));
+    }
+}
+
+// A window that cannot be shown ends in one line and exit code 1, before the set-up, never with Qt's abort.
+TEST_F(ProgramTest, AWindowThatCannotBeShownSaysWhyInOneLine) {
+    struct Case {
+        const char* name;
+        bool bProgramAlone;  // a copy of the program in a folder without the window's shared object
+        std::map<std::string, std::optional<std::string>> env;
+        std::string strErr;  // the whole of standard error, or (ending in "(") how its one line begins
+    };
+    const std::map<std::string, std::optional<std::string>> noDisplay{
+        {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"QT_QPA_PLATFORM", std::nullopt}};
+    const std::vector<Case> cases{
+        {"no display", false, noDisplay,
+         "tarvik: --window needs a display (DISPLAY or WAYLAND_DISPLAY, or QT_QPA_PLATFORM=offscreen); --console "
+         "runs without one\n"},
+        {"an empty display", false,
+         {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", std::nullopt}},
+         "tarvik: --window needs a display (DISPLAY or WAYLAND_DISPLAY, or QT_QPA_PLATFORM=offscreen); --console "
+         "runs without one\n"},
+        {"no shared object", true, {{"QT_QPA_PLATFORM", "offscreen"}}, "tarvik: the output window cannot be loaded ("},
+        // Qt's platform plug-in cannot reach the display: its fatal message in one line instead of its abort.
+        {"a display that does not answer", false,
+         {{"DISPLAY", ":4999"}, {"WAYLAND_DISPLAY", std::nullopt}, {"QT_QPA_PLATFORM", std::nullopt}},
+         "tarvik: the output window cannot start ("},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Setting s;
+        s.project.ShippedHardware("KP-700T");
+        std::map<std::string, std::optional<std::string>> env = c.env;
+        env.emplace("XDG_CONFIG_HOME", s.ConfigHome().string());
+        env.emplace("XDG_RUNTIME_DIR", (s.scratch / "run").string());
+        std::filesystem::path program = kProgram;
+        if (c.bProgramAlone) {
+            program = s.scratch / "bin" / "tarvik";
+            std::filesystem::create_directories(program.parent_path());
+            std::filesystem::copy_file(kProgram, program);
+        }
+        const Outcome outcome =
+            test::RunProgram(program, {"--window", "-f", s.project.ResourceFile().string()}, env, s.scratch.path());
+        EXPECT_EQ(outcome.nExitCode, 1) << outcome.strErr;
+        EXPECT_EQ(outcome.nSignal, 0);
+        EXPECT_EQ(outcome.strOut, "");
+        if (!c.strErr.ends_with("(")) {
+            EXPECT_EQ(outcome.strErr, c.strErr);
+        } else {
+            // Qt may write its own notes first (the platform plug-in's warnings); ours is the last line.
+            const std::size_t last = outcome.strErr.rfind("tarvik: ");
+            ASSERT_NE(last, std::string::npos) << outcome.strErr;
+            const std::string line = outcome.strErr.substr(last);
+            EXPECT_TRUE(line.starts_with(c.strErr)) << outcome.strErr;
+            EXPECT_TRUE(line.ends_with("); --console runs without it\n")) << outcome.strErr;
+            EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << outcome.strErr;
+            if (c.bProgramAlone) {
+                EXPECT_NE(line.find((s.scratch / "lib" / "tarvik" / "tarvik_window.so").string()), std::string::npos)
+                    << outcome.strErr;
+            }
+        }
+        // Nothing ran: the set-up did not create the resource folder.
+        EXPECT_FALSE(std::filesystem::exists(s.project.DeviceFolder() / "Resource")) << c.name;
     }
 }
 

@@ -143,6 +143,51 @@ TEST(InspectTest, ShortSystemInfoRecordIsAProblemNotARead) {
     EXPECT_NE(all.find("record too short for the field at record offset 28"), std::string::npos) << all;
 }
 
+// The forms written as the walk goes are the bytes of the in-memory forms, and their facts the inspection's.
+void ExpectTheWrittenFormsAreTheInMemoryForms(const Bytes& image, const ImageInspection& in, InspectionFormat format,
+                                              std::size_t* pieces = nullptr) {
+    std::string text;
+    std::string json;
+    std::size_t written = 0;
+    const ImageInspection textFacts = WriteInspectionText(image, kDecoders, "img.res", format, [&](std::string_view t) {
+        text += t;
+        ++written;
+    });
+    const ImageInspection jsonFacts =
+        WriteInspectionJson(image, kDecoders, "img.res", format, [&](std::string_view t) { json += t; });
+    EXPECT_EQ(text, FormatInspectionText(in, "img.res", format));
+    EXPECT_EQ(json, InspectionJson(in, "img.res", format)
+                            .dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +
+                        "\n");
+    for (const ImageInspection* facts : {&textFacts, &jsonFacts}) {
+        EXPECT_TRUE(facts->records.empty());
+        EXPECT_EQ(facts->nRecords, in.records.size());
+        EXPECT_EQ(facts->astrProblems, in.astrProblems);
+        EXPECT_EQ(facts->astrWarnings, in.astrWarnings);
+    }
+    if (pieces != nullptr) {
+        *pieces = written;
+    }
+}
+
+// An image of many records: both forms go out in several pieces, the same bytes as made at once.
+TEST(InspectTest, TheFormsAreWrittenPieceByPieceAsTheWalkGoes) {
+    std::vector<test::TestRecord> records{SystemInfoRecord()};
+    for (std::uint32_t i = 0; i < 3000; ++i) {
+        records.push_back({5000001 + i, RES_TYPE_DRIVER, Bytes(13 + i % 7, static_cast<std::uint8_t>(i))});
+    }
+    records.push_back({99, 77, Bytes(8, 0)});  // an unknown type: a warning
+    const Bytes image = BuildImage(records, 4);
+    const ImageInspection in = InspectImage(image, kDecoders);
+    ASSERT_EQ(in.records.size(), 3002u);
+    EXPECT_EQ(in.nRecords, 3002u);
+    for (const bool hex : {false, true}) {
+        std::size_t pieces = 0;
+        ExpectTheWrittenFormsAreTheInMemoryForms(image, in, InspectionFormat{hex}, &pieces);
+        EXPECT_GT(pieces, 2u);
+    }
+}
+
 // Random files and mutations of a valid one: the inspection, both output forms and
 // the link pass complete without an exception (the sanitizer build checks every access).
 TEST(InspectTest, RandomAndMutatedBytesNeverFail) {
@@ -192,6 +237,7 @@ TEST(InspectTest, RandomAndMutatedBytesNeverFail) {
             (void)FormatInspectionText(in, "fuzz");
             (void)InspectionJson(in, "fuzz").dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
         });
+        ExpectTheWrittenFormsAreTheInMemoryForms(b, in, InspectionFormat{round % 2 == 1});
         if (in.valid()) {
             EXPECT_TRUE(in.bReaderAccepts);
             EXPECT_EQ(in.nLengthField, std::optional<std::uint32_t>(static_cast<std::uint32_t>(b.size())));

@@ -40,7 +40,7 @@ TEST(InstallTest, TheInstalledProgramsCompileTheInstalledExampleWithoutARegistry
     ASSERT_EQ(install.nExit, 0) << install.strErr;
     for (const char* file :
          {"bin/tarvik", "bin/tarvik-dump", "bin/tarvik-project", "bin/tarvik-fnt", "bin/tarvik-view",
-          "share/tarvik/lang/ENU.txt",
+          "lib/tarvik/tarvik_window.so", "share/tarvik/lang/ENU.txt",
           "share/tarvik/Help/Tarvik_1031/562.html", "share/tarvik/Help/Tarvik_1033/562.html",
           "share/man/man1/tarvik.1.gz", "share/man/man1/tarvik-dump.1.gz", "share/man/man1/tarvik-project.1.gz",
           "share/man/man1/tarvik-fnt.1.gz", "share/man/man1/tarvik-view.1.gz", "share/bash-completion/completions/tarvik",
@@ -95,6 +95,18 @@ TEST(InstallTest, TheInstalledProgramsCompileTheInstalledExampleWithoutARegistry
                        (prefix / "bin/tarvik").string(), fresh, "de_DE.UTF-8");
     EXPECT_EQ(german.nExit, 0) << german.strErr;
     EXPECT_NE(german.strOut.find("Generierte Driver"), std::string::npos) << german.strOut;
+
+    // The installed program shows the window with its own shared object (beside it in the prefix).
+    const fs::path device = dir / "installed" / "Kesselhaus" / "Panel1";
+    fs::remove(device / "Resource" / "resourc.res");
+    const test::ProcessResult window = test::RunProgram(
+        {"sh", "-c",
+         "cd " + ShellQuoted((dir / "installed").string()) + " && XDG_CONFIG_HOME=" + ShellQuoted(fresh.string()) + " XDG_RUNTIME_DIR=" + ShellQuoted(dir.path().string()) +
+             " QT_QPA_PLATFORM=offscreen LC_ALL=en_US.UTF-8 " + ShellQuoted((prefix / "bin/tarvik").string()) +
+             " --window -f Kesselhaus/Panel1/resource/resourc.res"},
+        dir / "installed");
+    EXPECT_LE(window.nExit, 2) << window.strOut << window.strErr;
+    EXPECT_TRUE(fs::exists(device / "Resource" / "resourc.res")) << window.strErr;
 }
 
 }  // namespace

@@ -91,7 +91,8 @@ struct Extractor {
 // The raster fonts' glyph sheets, one PNG per font record.
 tarvik::ExtractResult ExtractFonts(std::span<const std::uint8_t> image, const std::filesystem::path& folder) {
     tarvik::ExtractResult result;
-    const tarvik::ImageInspection inspection = tarvik::InspectImage(image, tarvik::DumpDecoders());
+    // The sheets need the records' places only: no decoded fields kept.
+    const tarvik::ImageInspection inspection = tarvik::InspectImage(image, {});
     if (tarvik::ExtractFontSheets(inspection, image, folder) < 0) {
         result.astrProblems.push_back("cannot write the glyph sheets into '" + folder.string() + "'");
         return result;
@@ -182,6 +183,22 @@ void PrintMasks(const tarvik::ImageInspection& inspection, std::span<const std::
         const nlohmann::ordered_json document = {{"file", strFile}, {"masks", masks}};
         tarvik::WriteTo(stdout, document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + '\n');
     }
+}
+
+// The inspection of the image on standard output in the form asked for; true for a valid image. The text
+// and JSON forms are written as the walk goes, one record at a time.
+bool PrintInspection(std::span<const std::uint8_t> file, const std::string& strFile, bool bJson, bool bMasks,
+                     const tarvik::InspectionFormat& format) {
+    if (bMasks) {
+        // The summaries need the records' places only; the verdict counts every decoder's problems.
+        PrintMasks(tarvik::InspectImage(file, {}), file, strFile, bJson);
+        return tarvik::InspectImageFacts(file, tarvik::DumpDecoders()).valid();
+    }
+    const auto out = [](std::string_view text) { tarvik::WriteTo(stdout, text); };
+    const tarvik::ImageInspection facts =
+        bJson ? tarvik::WriteInspectionJson(file, tarvik::DumpDecoders(), strFile, format, out)
+              : tarvik::WriteInspectionText(file, tarvik::DumpDecoders(), strFile, format, out);
+    return facts.valid();
 }
 
 // The image file's bytes; nothing, after the reason on standard error, when it
@@ -342,22 +359,13 @@ int Main(int argc, char** argv) {
         return 2;
     }
     const std::span<const std::uint8_t> file = Bytes(*bytes);
-    const tarvik::ImageInspection inspection = tarvik::InspectImage(file, tarvik::DumpDecoders());
-    if (bMasks) {
-        PrintMasks(inspection, file, strFile, bJson);
-    } else if (bJson) {
-        tarvik::WriteTo(stdout, tarvik::InspectionJson(inspection, strFile, format)
-                                        .dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +
-                                    '\n');
-    } else {
-        tarvik::WriteTo(stdout, tarvik::FormatInspectionText(inspection, strFile, format));
-    }
+    const bool bValid = PrintInspection(file, strFile, bJson, bMasks, format);
     bool bExtracted = true;
     if (!strExtract.empty()) {
         // With --json, standard output holds the JSON object alone.
         bExtracted = Extract(file, strExtract, bJson ? nullptr : stdout);
     }
-    return inspection.valid() && bExtracted ? 0 : 1;
+    return bValid && bExtracted ? 0 : 1;
 }
 
 }  // namespace

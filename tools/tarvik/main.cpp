@@ -1,11 +1,9 @@
 // The program `tarvik`: the tool's own options, the start-up (language, folders,
 // help), then the generation run inside the front-end that the options and the
 // environment select (the console or the output window).
-#include "../tarvik-dump/decoders.h"
 #include "app/command_line.h"
 #include "app/options.h"
 #include "app/tarvik_app.h"
-#include "render/mask_previews.h"
 #include "image/res_debug.h"
 #include "platform/fs.h"
 #include "platform/std_streams.h"
@@ -14,7 +12,7 @@
 #include "run/pipeline.h"
 #include "run/watch.h"
 #include "ui/log_model.h"
-#include "ui/qt/front_end.h"
+#include "ui/front_end_choice.h"
 
 #include <fmt/format.h>
 #include <cstdio>
@@ -73,23 +71,37 @@ int WriteNinjaFile(const tarvik::ToolOptions& options, const tarvik::AllDevicesR
     return 0;
 }
 
-// --render DIR of --watch: the masks of the image drawn into DIR, its index.html reloading itself.
+// The inspector, which draws the mask pictures (this program loads no Qt for them): beside the program when
+// installed, in its tool folder in the build tree; empty when neither is there.
+std::filesystem::path InspectorProgram() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path folder = fs::read_symlink("/proc/self/exe", ec).parent_path();
+    for (const fs::path& candidate :
+         {folder / "tarvik-dump", folder.parent_path() / "tools" / "tarvik-dump" / "tarvik-dump"}) {
+        if (!ec && tarvik::FileSystem::instance().isFile(candidate)) {
+            return candidate;
+        }
+    }
+    return {};
+}
+
+// --render DIR of --watch: the masks of the image drawn into DIR by the inspector, its index.html reloading itself.
 void RenderPictures(const std::filesystem::path& image, const std::string& strFolder) {
     tarvik::FileSystem& files = tarvik::FileSystem::instance();
-    const std::optional<std::string> bytes = files.readFile(image);
-    if (!bytes) {
-        tarvik::PrintTo(stderr, "tarvik: --render: cannot read '{}'\n", image.string());
+    const std::filesystem::path inspector = InspectorProgram();
+    if (inspector.empty()) {
+        tarvik::PrintTo(stderr, "tarvik: --render: tarvik-dump, which draws the masks, is not beside the program\n");
         return;
     }
-    const std::span<const std::uint8_t> file(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
-    const tarvik::ImageInspection inspection = tarvik::InspectImage(file, tarvik::DumpDecoders());
-    const std::filesystem::path imageFolder = image.parent_path();
+    std::fflush(stdout);
     std::string error;
-    if (!files.createDirectories(strFolder, &error) ||
-        !tarvik::RenderMaskPreviews(
-            inspection, file, strFolder, {imageFolder, imageFolder.parent_path() / "FONTS"},
-            [](std::uint32_t) { return std::string(); }, &error)) {
-        tarvik::PrintTo(stderr, "tarvik: --render: {}\n", error);
+    const int code =
+        tarvik::RunChildProcess(inspector.string(), {"tarvik-dump", "--render", strFolder, image.string()}, &error);
+    if (code != 0) {
+        tarvik::PrintTo(stderr, "tarvik: --render: {}\n",
+                        code < 0 ? "cannot start '" + inspector.string() + "': " + error
+                                 : fmt::format("tarvik-dump ended with exit code {}", code));
         return;
     }
     // The page in the browser shows each run's pictures without a click.

@@ -17,6 +17,7 @@
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 
 namespace tarvik {
 
@@ -32,6 +33,8 @@ constexpr int kListsHeight = 225;
 constexpr int kHeight = kListsHeight + 14;
 // The queue is pumped before a line unless the last pump is more recent than this.
 constexpr std::chrono::milliseconds kPumpInterval{10};
+// The lists are brought up to date during a run once this many times the last update's cost has passed.
+constexpr int kListsShare = 50;
 
 QString FromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
@@ -52,24 +55,62 @@ private:
 };
 }  // namespace
 
+int LogLines::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : m_nShown;
+}
+
+QVariant LogLines::data(const QModelIndex& index, int role) const {
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_nShown) {
+        return {};
+    }
+    const std::string_view line = Line(index.row());
+    return QString::fromUtf8(line.data(), qsizetype(line.size()));
+}
+
+void LogLines::Append(std::string_view text) {
+    m_text.append(text);
+    m_ends.push_back(m_text.size());
+}
+
+void LogLines::Show() {
+    if (m_nShown == Count()) {
+        return;
+    }
+    beginInsertRows(QModelIndex(), m_nShown, Count() - 1);
+    m_nShown = Count();
+    endInsertRows();
+}
+
+std::string_view LogLines::Line(int row) const {
+    const std::size_t begin = row == 0 ? 0 : m_ends[std::size_t(row) - 1];
+    return std::string_view(m_text).substr(begin, m_ends[std::size_t(row)] - begin);
+}
+
 LogListBox::LogListBox(bool horizontalScroll, QWidget* parent)
-    : QListWidget(parent), m_bHorizontalScroll(horizontalScroll) {
+    : QListView(parent), m_pLines(new LogLines(this)), m_bHorizontalScroll(horizontalScroll) {
+    setModel(m_pLines);
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current, const QModelIndex&) { emit currentRowChanged(current.row()); });
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setHorizontalScrollBarPolicy(horizontalScroll ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setTextElideMode(horizontalScroll ? Qt::ElideNone : Qt::ElideRight);
     m_nLineHeight = fontMetrics().height() + 2;
+    m_nMaxCharWidth = fontMetrics().maxWidth();
+    m_nExtentMargin = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 6;
     setItemDelegate(new LineDelegate(*this));
     setUniformItemSizes(true);
 }
 
-void LogListBox::AddLine(const QString& text, bool select) {
-    addItem(text);
-    if (m_bHorizontalScroll) {
-        // The text extent of the whole line; the list's extent only ever widens.
+void LogListBox::AddLine(std::string_view text, bool select) {
+    m_pLines->Append(text);
+    // The text extent of the whole line; the list's extent only ever widens. A line whose bytes (at least
+    // its characters) times the widest character stay within the extent cannot widen it: not measured.
+    if (m_bHorizontalScroll && qsizetype(text.size()) * m_nMaxCharWidth + m_nExtentMargin > m_nHorizontalExtent) {
         const int width =
-            fontMetrics().horizontalAdvance(text) + 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 6;
+            fontMetrics().horizontalAdvance(QString::fromUtf8(text.data(), qsizetype(text.size()))) + m_nExtentMargin;
         if (width > m_nHorizontalExtent) {
             m_nHorizontalExtent = width;
             m_bExtentChanged = true;
@@ -80,7 +121,28 @@ void LogListBox::AddLine(const QString& text, bool select) {
     }
 }
 
+QString LogListBox::LineText(int row) const {
+    if (row < 0 || row >= count()) {
+        return {};
+    }
+    const std::string_view line = m_pLines->Line(row);
+    return QString::fromUtf8(line.data(), qsizetype(line.size()));
+}
+
+int LogListBox::currentRow() const {
+    return currentIndex().isValid() ? currentIndex().row() : -1;
+}
+
+void LogListBox::setCurrentRow(int row) {
+    setCurrentIndex(m_pLines->index(row));
+}
+
+QRect LogListBox::LineRect(int row) const {
+    return visualRect(m_pLines->index(row));
+}
+
 void LogListBox::Flush() {
+    m_pLines->Show();
     if (m_bExtentChanged) {
         // The lines' one size is measured again.
         m_bExtentChanged = false;
@@ -90,7 +152,7 @@ void LogListBox::Flush() {
         const int row = m_nPendingSelection;
         m_nPendingSelection = -1;
         setCurrentRow(row);
-        scrollToItem(item(row));  // also while the list's tab is hidden
+        scrollTo(m_pLines->index(row));  // also while the list's tab is hidden
     }
 }
 
@@ -150,10 +212,10 @@ CDlgOutput::CDlgOutput(FrontEndSettings settings, QWidget* parent)
     resize(minimumSize());
     LayOut();
 
-    connect(m_pMessages, &QListWidget::currentRowChanged, this, [this](int row) {
+    connect(m_pMessages, &LogListBox::currentRowChanged, this, [this](int row) {
         m_log.SelectMessage(row >= 0 ? std::optional<std::size_t>(std::size_t(row)) : std::nullopt);
     });
-    connect(m_pMessages, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) { MessageDoubleClicked(); });
+    connect(m_pMessages, &QListView::doubleClicked, this, [this](const QModelIndex&) { MessageDoubleClicked(); });
 
     // Every key press of the application passes here, whichever child has the focus.
     qApp->installEventFilter(this);
@@ -237,11 +299,34 @@ void CDlgOutput::ProgressChanged() {
     ScheduleFlush();
 }
 
-void CDlgOutput::Flush() {
-    m_bFlushScheduled = false;
+bool CDlgOutput::ListsDue(std::chrono::steady_clock::time_point now) const {
+    // At most about a fiftieth of the run goes to the lists' layout: a list of a
+    // hundred thousand lines is shown a few times a second, a short one at every pump.
+    return now - m_lastLists >= kListsShare * m_listsCost;
+}
+
+void CDlgOutput::FlushLists() {
+    const auto start = std::chrono::steady_clock::now();
     m_pProgress->Flush();
     m_pMessages->Flush();
     m_pSizes->Flush();
+    m_lastLists = std::chrono::steady_clock::now();
+    m_listsCost = m_lastLists - start;
+}
+
+void CDlgOutput::Flush() {
+    m_bFlushScheduled = false;
+    const auto now = std::chrono::steady_clock::now();
+    if (!m_bInPump || ListsDue(now)) {
+        FlushLists();
+    } else if (!m_bListsTimer) {
+        m_bListsTimer = true;
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(m_lastLists + kListsShare * m_listsCost - now);
+        QTimer::singleShot(wait, this, [this] {
+            m_bListsTimer = false;
+            FlushLists();
+        });
+    }
     if (m_bProgressChanged) {
         m_bProgressChanged = false;
         m_pProgressBar->setValue(int(m_log.Progress().Fraction() * 1000.0 + 0.5));
@@ -253,17 +338,17 @@ void CDlgOutput::Flush() {
 }
 
 void CDlgOutput::ProgressLineAdded(const std::string& text) {
-    m_pProgress->AddLine(FromUtf8(text), true);
+    m_pProgress->AddLine(text, true);
     ScheduleFlush();
 }
 
 void CDlgOutput::SizeLineAdded(const std::string& text) {
-    m_pSizes->AddLine(FromUtf8(text), true);
+    m_pSizes->AddLine(text, true);
     ScheduleFlush();
 }
 
 void CDlgOutput::MessageLineAdded(const MessageLine& line, bool /*numbered*/, bool selected) {
-    m_pMessages->AddLine(FromUtf8(line.strText), selected);
+    m_pMessages->AddLine(line.strText, selected);
     ScheduleFlush();
 }
 
@@ -272,8 +357,10 @@ void CDlgOutput::Pump(bool untilEmpty) {
     if (!untilEmpty && now - m_lastPump < kPumpInterval) {
         return;
     }
+    m_bInPump = !untilEmpty;
     Flush();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    m_bInPump = false;
     m_lastPump = std::chrono::steady_clock::now();
 }
 

@@ -8,11 +8,16 @@
 #include "ui/front_end_settings.h"
 #include "ui/log_model.h"
 
+#include <QAbstractListModel>
 #include <QDialog>
-#include <QListWidget>
+#include <QListView>
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 class QLabel;
 class QProgressBar;
@@ -21,26 +26,59 @@ class QTabWidget;
 
 namespace tarvik {
 
+// The lines of a list as UTF-8 in one buffer: a line costs its bytes and an
+// offset, and its text for the screen is made only when the list shows it. Lines
+// appended are shown (one insertion for all of them) at Show.
+class LogLines : public QAbstractListModel {
+    Q_OBJECT
+public:
+    explicit LogLines(QObject* parent) : QAbstractListModel(parent) {}
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    void Append(std::string_view text);
+    void Show();
+    // Every line appended, shown or not.
+    int Count() const { return int(m_ends.size()); }
+    std::string_view Line(int row) const;
+
+private:
+    std::string m_text;
+    std::vector<std::size_t> m_ends;  // where each line ends in m_text
+    int m_nShown = 0;
+};
+
 // A list box whose horizontal extent widens to its longest line and never
 // shrinks. Its lines all have one height, so adding a line costs the same at
-// the first line and at the hundred-thousandth: the new line and its selection
+// the first line and at the hundred-thousandth: the new lines and the selection
 // are laid out and scrolled to at the window's next event turn (Flush), once
 // for all the lines added since.
-class LogListBox : public QListWidget {
+class LogListBox : public QListView {
     Q_OBJECT
 public:
     explicit LogListBox(bool horizontalScroll, QWidget* parent = nullptr);
-    // Adds the line at the end; selects it when asked, so that the list scrolls to it.
-    void AddLine(const QString& text, bool select);
-    // Applies what the lines added since the last call ask for: the wider
+    // Adds the line (UTF-8) at the end; selects it when asked, so that the list scrolls to it.
+    void AddLine(std::string_view text, bool select);
+    // Applies what the lines added since the last call ask for: the lines shown, the wider
     // extent, the selection of the last line asked to be selected, the scrolling to it.
     void Flush();
     int HorizontalExtent() const { return m_nHorizontalExtent; }
     // The height of every line.
     int LineHeight() const { return m_nLineHeight; }
+    // The lines added, the text of one, the selected one (-1: none), the place of one in the viewport.
+    int count() const { return m_pLines->Count(); }
+    QString LineText(int row) const;
+    int currentRow() const;
+    void setCurrentRow(int row);
+    QRect LineRect(int row) const;
+
+signals:
+    void currentRowChanged(int row);
 
 private:
+    LogLines* m_pLines;
     bool m_bHorizontalScroll;
+    int m_nMaxCharWidth = 0;  // the widest character of the font: a line of n bytes is at most n of them wide
+    int m_nExtentMargin = 0;
     int m_nHorizontalExtent = 0;
     int m_nLineHeight = 0;
     bool m_bExtentChanged = false;
@@ -95,7 +133,13 @@ private:
     void EndDragging();
     // Brings the lists, the progress bar and the message count up to date;
     // ScheduleFlush has it done at the next event turn, once however often asked.
+    // Inside the run's pumping, the lists are brought up to date only when their
+    // last update is long enough ago (FlushLists), else a little later.
     void Flush();
+    // The new lines shown, the selection applied and scrolled to. A list view lays out
+    // all its lines after an insertion, so this costs more the more lines there are.
+    void FlushLists();
+    bool ListsDue(std::chrono::steady_clock::time_point now) const;
     void ScheduleFlush();
     void LayOut();
     // Dialog units of the window's font to pixels.
@@ -120,6 +164,10 @@ private:
     bool m_bCaptured = false;
     QPoint m_ptDragStart;
     std::chrono::steady_clock::time_point m_lastPump{};
+    bool m_bInPump = false;          // inside Pump(false): the lists may wait
+    bool m_bListsTimer = false;      // a later update of the lists is scheduled
+    std::chrono::steady_clock::time_point m_lastLists{};
+    std::chrono::steady_clock::duration m_listsCost{};  // what the last update of the lists took
 };
 
 }  // namespace tarvik

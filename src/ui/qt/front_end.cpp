@@ -1,23 +1,18 @@
-// The front-end selection; see front_end.h.
+// The window front-end and the entry of its shared object; see front_end.h.
 #include "ui/qt/front_end.h"
 
-#include "ui/console_front_end.h"
 #include "ui/message_box.h"
 #include "ui/qt/dlg_output.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace tarvik {
 
 namespace {
-bool IsSet(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0';
-}
-
 QMessageBox::Icon QtIcon(MessageIcon icon) {
     switch (icon) {
         case MessageIcon::None:
@@ -31,18 +26,28 @@ QMessageBox::Icon QtIcon(MessageIcon icon) {
     }
     return QMessageBox::NoIcon;
 }
-}  // namespace
 
-bool HasDisplay() {
-    return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY");
-}
+// Qt ends the process when its platform plug-in cannot start (a display that does not answer, a plug-in that is
+// not there): while the application starts, its fatal message becomes one line and exit code 1.
+QtMessageHandler g_previousHandler = nullptr;
 
-bool UsesConsole(const FrontEndChoice& options) {
-    if (options.bConsole || options.bJson) {
-        return true;  // JSON lines are for a program that reads them, not for the window
+void FatalAtStart(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type != QtFatalMsg) {
+        if (g_previousHandler != nullptr) {
+            g_previousHandler(type, context, message);
+        } else {
+            std::fputs((message.toStdString() + "\n").c_str(), stderr);
+        }
+        return;
     }
-    return !options.bWindow && !HasDisplay();
+    const QString first = message.section(QLatin1Char('\n'), 0, 0);
+    std::fputs(("tarvik: the output window cannot start (" + first.toStdString() + "); --console runs without it\n")
+                   .c_str(),
+               stderr);
+    std::fflush(stderr);
+    std::_Exit(1);
 }
+}  // namespace
 
 int RunWindowFrontEnd(const FrontEndSettings& settings, const std::function<int()>& generation) {
     CDlgOutput window(settings);
@@ -55,14 +60,17 @@ int RunWindowFrontEnd(const FrontEndSettings& settings, const std::function<int(
     return window.RunGeneration(generation);
 }
 
-int RunFrontEnd(const FrontEndChoice& options, const FrontEndSettings& settings, const std::function<int()>& generation,
-                int argc, char** argv) {
-    if (UsesConsole(options)) {
-        return RunConsoleFrontEnd(options.bJson, generation);
-    }
+int RunWindowApplication(const FrontEndSettings& settings, const std::function<int()>& generation, int argc,
+                         char** argv) {
+    g_previousHandler = qInstallMessageHandler(FatalAtStart);
     QApplication application(argc, argv);
+    qInstallMessageHandler(g_previousHandler);
     QApplication::setApplicationName("Tarvik");
     return RunWindowFrontEnd(settings, generation);
 }
 
 }  // namespace tarvik
+
+extern "C" int tarvik_RunWindow(const tarvik::WindowModuleCall* call) {
+    return tarvik::RunWindowApplication(*call->settings, *call->generation, call->argc, call->argv);
+}

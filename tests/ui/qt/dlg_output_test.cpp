@@ -71,10 +71,10 @@ protected:
         };
         return settings;
     }
-    static QStringList Rows(const QListWidget* list) {
+    static QStringList Rows(const LogListBox* list) {
         QStringList rows;
         for (int i = 0; i < list->count(); ++i) {
-            rows << list->item(i)->text();
+            rows << list->LineText(i);
         }
         return rows;
     }
@@ -83,9 +83,8 @@ protected:
     static void WhenWaitingForTheUser(CDlgOutput& window, std::function<void()> action) {
         auto* timer = new QTimer(&window);
         QObject::connect(timer, &QTimer::timeout, &window, [&window, timer, action = std::move(action)] {
-            const QListWidget* progress = window.ProgressList();
-            if (progress->count() > 0 &&
-                progress->item(progress->count() - 1)->text().toStdString() == LocalString(10068) &&
+            const LogListBox* progress = window.ProgressList();
+            if (progress->count() > 0 && progress->LineText(progress->count() - 1).toStdString() == LocalString(10068) &&
                 QApplication::activeModalWidget() == &window) {
                 timer->stop();
                 action();
@@ -209,14 +208,14 @@ TEST_F(OutputWindowTest, TenThousandLinesKeepTheSelectionAndExtentRules) {
     // The last line of each list is the selected one, and it is in view.
     for (LogListBox* list : {window.ProgressList(), window.SizeList(), window.MessageList()}) {
         EXPECT_EQ(list->currentRow(), list->count() - 1);
-        const QRect last = list->visualItemRect(list->item(list->count() - 1));
+        const QRect last = list->LineRect(list->count() - 1);
         EXPECT_TRUE(list->viewport()->rect().intersects(last)) << list->objectName().toStdString();
     }
     EXPECT_EQ(window.Log().SelectedMessage(), std::optional<std::size_t>(9));
     // The extent widened at the long line and kept its width after it; every line is that wide.
     EXPECT_GT(longExtent, window.MessageList()->viewport()->width());
     EXPECT_EQ(window.MessageList()->HorizontalExtent(), longExtent);
-    EXPECT_GE(window.MessageList()->visualItemRect(window.MessageList()->item(9)).width(), longExtent);
+    EXPECT_GE(window.MessageList()->LineRect(9).width(), longExtent);
     EXPECT_GT(window.SizeList()->HorizontalExtent(), window.SizeList()->viewport()->width());
     EXPECT_EQ(window.MessageCount()->text(), "10");
     // The window's lists hold the lines; the model keeps only the message list, with its data.
@@ -300,16 +299,16 @@ TEST_F(OutputWindowTest, DoubleClickOnAMessageReachesTheLauncher) {
     window.Log().AddMessage("Maske 'Start', Text 12", 1500, "Start", 44);
     window.Log().AddMessage("Konnte Datei /p/r.res nicht erzeugen", 29, "", 0);
     Settle();
-    QListWidget* list = window.MessageList();
+    LogListBox* list = window.MessageList();
 
     // On code 29: nothing.
-    const QRect second = list->visualItemRect(list->item(1));
+    const QRect second = list->LineRect(1);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second.center());
     Settle();
     EXPECT_FALSE(std::filesystem::exists(m_install / "Orbelle" / "Tessaly.args"));
 
-    const QRect first = list->visualItemRect(list->item(0));
+    const QRect first = list->LineRect(0);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, first.center());
     const auto recorded = test::WaitForRecordedArgs(m_install / "Orbelle" / "Tessaly");
@@ -371,8 +370,7 @@ TEST_F(OutputWindowTest, KeyPressedDuringACleanRunKeepsTheWindowOpen) {
     EXPECT_TRUE(stayedOpen);
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(window.Log().KeyPressed());
-    EXPECT_EQ(window.ProgressList()->item(window.ProgressList()->count() - 1)->text().toStdString(),
-              LocalString(10068));
+    EXPECT_EQ(window.ProgressList()->LineText(window.ProgressList()->count() - 1).toStdString(), LocalString(10068));
 }
 
 TEST_F(OutputWindowTest, SetUpFailureEndsAtOnce) {
