@@ -290,8 +290,13 @@ int CResBitmapList::Generate(ProjectModel& project) {
         }
         const std::uint32_t nLength = bitmap.PayloadLength();
         // A file that does not decode completely (damaged, cut short) holds no image either.
+        // Where a message of the bitmap points: the bitmap and its file.
+        MessageContext where = FileContext(PathAsOnDisk(bitmap.m_strPath));
+        where.strObjectKind = "bitmap";
+        where.nObjectId = r.id();
+        where.strObjectName = bitmap.m_strName;
         if (nLength == 0 || !bitmap.Decodes()) {
-            AddMessage(LocalFormat(kNoImage, bitmap.m_strPath), kNoImageCode, {}, 0);
+            AddMessage(LocalFormat(kNoImage, bitmap.m_strPath), kNoImageCode, std::move(where));
             continue;
         }
         if (m_LogIds.Add(kBitmapKind, r.id(), r.logicalId()) == 0) {
@@ -299,7 +304,7 @@ int CResBitmapList::Generate(ProjectModel& project) {
         }
         const std::string line = fmt::sprintf(" ...  (%d) %s", bitmap.m_nID, bitmap.m_strPath);
         if (nLength > 0xFFFF && !IsPaletteCapable(app.m_nColorDepth)) {
-            AddMessage(LocalFormat(kLargerThan64K, bitmap.m_strPath), kLargerThan64KCode, {}, 0);
+            AddMessage(LocalFormat(kLargerThan64K, bitmap.m_strPath), kLargerThan64KCode, std::move(where));
             AddMessage(line, kLargerThan64KCode, {}, 0);
         } else {
             AddProgressLine(line);

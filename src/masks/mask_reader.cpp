@@ -55,6 +55,21 @@ std::string DataPointKey(std::uint32_t nResId) {
     return fmt::sprintf("%ld", static_cast<long>(nResId));
 }
 
+// Where a message of a mask points: the mask, or an element of it.
+MessageContext MaskWhere(const std::string& mask, std::uint32_t maskId) {
+    MessageContext where;
+    where.strMask = mask;
+    where.nMaskId = maskId;
+    return where;
+}
+MessageContext ElementWhere(const MaskStructure& s, const std::string& mask) {
+    MessageContext where;
+    where.strMask = mask;
+    where.nField = s.fieldNumber();
+    where.nElementId = s.projectId();
+    return where;
+}
+
 }  // namespace
 
 // The hash sets of the reference checks, built once per compile run (the data
@@ -70,11 +85,62 @@ struct CMaskReader::KnownIds {
     DbHandle mskFld;
     bool bMskFldOpen = false;
 
-    // The checks; each message is formatted with the mask name.
-    std::string strMask;
-    std::uint32_t nElementId = 0;
+    const CTextMap* pDataPointNames = nullptr;
 
-    void Report(int nStringId) const { AddMessage(LocalFormat(nStringId, strMask), kElementCode, strMask, nElementId); }
+    // The checks; each message is formatted with the mask name and carries where it
+    // points: the mask, the element, and the field and object of the row checked.
+    std::string strMask;
+    std::uint32_t nEditorId = 0;  // the ID the editor opens: the element's, or the mask's for its background
+    MessageContext where;
+
+    void Element(const std::string& mask, std::uint32_t maskId, std::int32_t field, std::uint32_t elementId) {
+        strMask = mask;
+        nEditorId = elementId != 0 ? elementId : maskId;
+        where = {};
+        where.strMask = mask;
+        where.nMaskId = maskId;
+        where.nField = field;
+        where.nElementId = elementId;
+    }
+    // The row's field and the object its entry names.
+    void Referring(const ElementReference& r, std::size_t index, std::uint32_t id) {
+        const std::string field = r.pszField != nullptr ? r.pszField : "";
+        where.strField = r.nEntries > 1 && !field.empty() ? fmt::format("{}[{}]", field, index) : field;
+        where.strObjectKind = ObjectKindOf(r.kind);
+        where.nObjectId = where.strObjectKind.empty() ? std::nullopt : std::optional<std::uint32_t>(id);
+        where.strObjectName.clear();
+        if (r.kind == RefKind::DataPoint && pDataPointNames != nullptr) {
+            if (const std::optional<std::string_view> name =
+                    pDataPointNames->Find(DataPointKey(id + nDataPointOffset))) {
+                where.strObjectName = std::string(*name);
+            }
+        }
+    }
+    static const char* ObjectKindOf(RefKind kind) {
+        switch (kind) {
+            case RefKind::DataPoint:
+                return "data point";
+            case RefKind::Font:
+                return "font";
+            case RefKind::Bitmap:
+                return "bitmap";
+            case RefKind::Text:
+            case RefKind::FormatText:
+                return "text";
+            case RefKind::Mask:
+                return "mask";
+            case RefKind::Menu:
+                return "menu";
+            case RefKind::EepromAddress:
+            case RefKind::Refusal:
+                break;
+        }
+        return "";
+    }
+
+    void Report(int nStringId) const {
+        AddMessage(LocalFormat(nStringId, strMask), kElementCode, strMask, nEditorId, where);
+    }
     bool KnownDataPoint(std::uint32_t id) const {
         // The names of the data point section, keyed by "%ld" resource ID.
         return std::binary_search(dataPoints.begin(), dataPoints.end(), id + nDataPointOffset);
@@ -137,6 +203,7 @@ int CMaskReader::Compile(const FontNameMap& fontNames, std::span<const std::uint
     m_pKnown = std::make_unique<KnownIds>();
     KnownIds& known = *m_pKnown;
     known.pProject = &project;
+    known.pDataPointNames = &dataPointNames;
     known.nDataPointOffset = app.Offset(ResKind::DataPoint);
     m_DefaultMasks = {};
     for (const auto& [name, nResId] : fontNames) {
@@ -210,7 +277,11 @@ void CMaskReader::CompileMask(const MaskStructure& mask) {
     MaskStructure chainMask;
     while (seen.insert(id).second) {
         if (project.GetMaskByID(id, chainMask) <= -1) {
-            AddMessage(LocalFormat(kMaskNotFound, lastRead), kElementCode, lastRead, id);
+            MessageContext where;
+            where.strMask = lastRead;
+            where.strObjectKind = "mask";
+            where.nObjectId = id;
+            AddMessage(LocalFormat(kMaskNotFound, lastRead), kElementCode, lastRead, id, std::move(where));
             break;
         }
         lastRead = chainMask.maskName();
@@ -261,7 +332,8 @@ void CMaskReader::CompileMask(const MaskStructure& mask) {
             if (!m_bAcceptElements) {
                 // The mask has no head: its elements would stand outside every mask record.
                 if (!bBackgroundSeen && !bReported) {
-                    AddMessage(LocalFormat(kNoBackground, ownName), kElementCode, ownName, own.projectId());
+                    AddMessage(LocalFormat(kNoBackground, ownName), kElementCode, ownName, own.projectId(),
+                               MaskWhere(ownName, own.projectId()));
                     bReported = true;
                 }
                 continue;
@@ -297,8 +369,7 @@ bool CMaskReader::CompileBackground(MaskStructure& s, const std::string& ownName
         background = std::make_unique<CMSKBackground>(m_app);
     }
 
-    m_pKnown->strMask = ownName;
-    m_pKnown->nElementId = maskId;
+    m_pKnown->Element(ownName, maskId, -1, 0);
     CheckReferences(s, ownName);
 
     if (!background) {
@@ -308,7 +379,7 @@ bool CMaskReader::CompileBackground(MaskStructure& s, const std::string& ownName
     if (background->Fill(s) == 0) {
         // A background the record cannot represent: the mask is left out as a whole.
         AddMessage(LocalFormat(kUnsupportedBackground, ownName, static_cast<unsigned>(s.kind())), kElementCode, ownName,
-                   maskId);
+                   maskId, MaskWhere(ownName, maskId));
         m_aElements.pop_back();  // the head
         m_nHeadIndex = -1;
         return false;
@@ -324,13 +395,13 @@ void CMaskReader::CompileElement(const MaskStructure& s) {
         return;  // ignored: no object, no message
     }
     if (type == kElementUnsupported || type > kElementListBox) {
-        AddMessage(LocalFormat(kUnsupportedElement, maskName), kElementCode, maskName, s.projectId());
+        AddMessage(LocalFormat(kUnsupportedElement, maskName), kElementCode, maskName, s.projectId(),
+                   ElementWhere(s, maskName));
         AddMessage(LocalString(kResourceAborted), kElementCode, {}, 0);
         m_bAbort = true;
         return;
     }
-    m_pKnown->strMask = maskName;
-    m_pKnown->nElementId = s.projectId();
+    m_pKnown->Element(maskName, maskName == m_strOpenMask ? m_nOpenMaskId : 0, s.fieldNumber(), s.projectId());
     if (!CheckReferences(s, maskName) || !KeyOnDevice(s, maskName)) {
         return;
     }
@@ -350,13 +421,13 @@ void CMaskReader::Append(std::unique_ptr<CMSKBase> element, const MaskStructure&
         // A field outside the element's record: our fault, reported, the element left out.
         AddMessage(fmt::format("internal error: element {} of mask '{}' (type {}): {}", s.projectId(), maskName,
                                s.elementType(), e.what()),
-                   kInternalErrorCode, maskName, s.projectId());
+                   kInternalErrorCode, maskName, s.projectId(), ElementWhere(s, maskName));
         return;
     }
     if (filled == 0) {
         AddMessage(LocalFormat(kElementNotRepresentable, maskName, static_cast<unsigned>(s.projectId()),
                                static_cast<unsigned>(s.elementType())),
-                   kElementCode, maskName, s.projectId());
+                   kElementCode, maskName, s.projectId(), ElementWhere(s, maskName));
         return;
     }
     m_aElements.push_back(std::move(element));
@@ -381,8 +452,9 @@ bool CMaskReader::KeyOnDevice(const MaskStructure& s, const std::string& maskNam
 bool CMaskReader::CheckReferences(const MaskStructure& s, const std::string& maskName) {
     KnownIds& c = *m_pKnown;
     const StructureView view(s);
-    return ForEachReference(view, m_app.m_nFWVersion, [&](const ElementReference& r, std::size_t, std::uint32_t id) {
+    return ForEachReference(view, m_app.m_nFWVersion, [&](const ElementReference& r, std::size_t i, std::uint32_t id) {
         const int message = r.nMessage;
+        c.Referring(r, i, id);
         switch (r.kind) {
             case RefKind::DataPoint:
                 c.DataPoint(id, message);
@@ -431,12 +503,17 @@ void CMaskReader::CheckEeprom(const MaskStructure& s, const std::string& maskNam
         return;
     }
     const std::string registered = fmt::format("{}", it->second);
+    // The second line names the mask: it carries the element and the data point that holds the address.
+    MessageContext where = ElementWhere(s, maskName);
+    where.strField = "dataPoint";
+    where.strObjectKind = "data point";
+    where.nObjectId = it->second;
     if (bSoftKey) {
         AddMessage(LocalFormat(kEepromSoftKey1, address), kEepromSoftKeyCode, {}, 0);
-        AddMessage(LocalFormat(kEepromSoftKey2, maskName, registered), kEepromSoftKeyCode, {}, 0);
+        AddMessage(LocalFormat(kEepromSoftKey2, maskName, registered), kEepromSoftKeyCode, std::move(where));
     } else if (it->second != dataPoint) {
         AddMessage(LocalFormat(kEepromEdit1, address), kEepromEditCode, {}, 0);
-        AddMessage(LocalFormat(kEepromEdit2, maskName, registered), kEepromEditCode, {}, 0);
+        AddMessage(LocalFormat(kEepromEdit2, maskName, registered), kEepromEditCode, std::move(where));
     }
 }
 
@@ -452,7 +529,7 @@ void CMaskReader::CloseMask() {
     m_nHeadIndex = -1;
     if (sum > kMaxMaskRecord) {
         AddMessage(LocalFormat(kMaskRecordTooLarge, m_strOpenMask, static_cast<unsigned>(sum)), kElementCode,
-                   m_strOpenMask, m_nOpenMaskId);
+                   m_strOpenMask, m_nOpenMaskId, MaskWhere(m_strOpenMask, m_nOpenMaskId));
         m_aElements.erase(m_aElements.begin() + static_cast<std::ptrdiff_t>(head), m_aElements.end());
         return;
     }

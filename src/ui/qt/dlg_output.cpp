@@ -29,7 +29,7 @@ constexpr int kSizesTab = 20018;     // "Größen"
 // always shown them, and below them the progress bar and the message count.
 constexpr int kWidth = 397;
 constexpr int kListsHeight = 225;
-constexpr int kHeight = kListsHeight + 14;
+constexpr int kHeight = kListsHeight + 26;  // the progress row and the context line below the lists
 // The queue is pumped before a line unless the last pump is more recent than this.
 constexpr std::chrono::milliseconds kPumpInterval{10};
 
@@ -64,8 +64,11 @@ LogListBox::LogListBox(bool horizontalScroll, QWidget* parent)
     setUniformItemSizes(true);
 }
 
-void LogListBox::AddLine(const QString& text, bool select) {
+void LogListBox::AddLine(const QString& text, bool select, const QString& toolTip) {
     addItem(text);
+    if (!toolTip.isEmpty()) {
+        item(count() - 1)->setToolTip(toolTip);
+    }
     if (m_bHorizontalScroll) {
         // The text extent of the whole line; the list's extent only ever widens.
         const int width =
@@ -144,6 +147,9 @@ CDlgOutput::CDlgOutput(FrontEndSettings settings, QWidget* parent)
     m_pMessageCount->setObjectName("MessageCount");
     m_pMessageCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_pMessageCount->setToolTip(tr("Meldungen"));
+    m_pContextLine = new QLabel(this);
+    m_pContextLine->setObjectName("ContextLine");
+    m_pContextLine->setTextFormat(Qt::PlainText);
     m_pSizeGrip = new QSizeGrip(this);
 
     setMinimumSize(DialogRect(0, 0, kWidth, kHeight).size());
@@ -152,6 +158,7 @@ CDlgOutput::CDlgOutput(FrontEndSettings settings, QWidget* parent)
 
     connect(m_pMessages, &QListWidget::currentRowChanged, this, [this](int row) {
         m_log.SelectMessage(row >= 0 ? std::optional<std::size_t>(std::size_t(row)) : std::nullopt);
+        ShowSelectedContext();
     });
     connect(m_pMessages, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) { MessageDoubleClicked(); });
 
@@ -215,6 +222,7 @@ void CDlgOutput::LayOut() {
     m_pProgressBar->setGeometry(grow(DialogRect(7, kListsHeight - 4, 330, 9), extraWidth, bottom, 0));
     m_pMessageCount->setGeometry(
         grow(DialogRect(340, kListsHeight - 5, 40, 11), 0, bottom, 0).translated(extraWidth, 0));
+    m_pContextLine->setGeometry(grow(DialogRect(7, kListsHeight + 7, 373, 10), extraWidth, bottom, 0));
     const QSize grip = m_pSizeGrip->sizeHint();
     m_pSizeGrip->setGeometry(width() - grip.width() - 2, height() - grip.height() - 2, grip.width(), grip.height());
 }
@@ -263,8 +271,18 @@ void CDlgOutput::SizeLineAdded(const std::string& text) {
 }
 
 void CDlgOutput::MessageLineAdded(const MessageLine& line, bool /*numbered*/, bool selected) {
-    m_pMessages->AddLine(FromUtf8(line.strText), selected);
+    // The message's context in its tooltip; the selected one's also in the context line.
+    m_pMessages->AddLine(FromUtf8(line.strText), selected,
+                         line.data ? FromUtf8(ContextText(line.data->m_context)) : QString());
     ScheduleFlush();
+}
+
+void CDlgOutput::ShowSelectedContext() {
+    const CErrData* data = m_log.SelectedData();
+    const QString text = data != nullptr ? FromUtf8(ContextText(data->m_context)) : QString();
+    if (m_pContextLine->text() != text) {
+        m_pContextLine->setText(text);
+    }
 }
 
 void CDlgOutput::Pump(bool untilEmpty) {

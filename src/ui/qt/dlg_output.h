@@ -30,8 +30,9 @@ class LogListBox : public QListWidget {
     Q_OBJECT
 public:
     explicit LogListBox(bool horizontalScroll, QWidget* parent = nullptr);
-    // Adds the line at the end; selects it when asked, so that the list scrolls to it.
-    void AddLine(const QString& text, bool select);
+    // Adds the line at the end (with its tooltip, when one is given); selects it when
+    // asked, so that the list scrolls to it.
+    void AddLine(const QString& text, bool select, const QString& toolTip = {});
     // Applies what the lines added since the last call ask for: the wider
     // extent, the selection of the last line asked to be selected, the scrolling to it.
     void Flush();
@@ -72,6 +73,9 @@ public:
     // The run's progress (per mille of the whole run) and the count of numbered messages.
     QProgressBar* ProgressBar() const { return m_pProgressBar; }
     QLabel* MessageCount() const { return m_pMessageCount; }
+    // The status line below the lists: the context of the selected message (mask,
+    // element, field, object, file and line), empty for a line without one.
+    QLabel* ContextLine() const { return m_pContextLine; }
 
     // LogView
     void ProgressLineAdded(const std::string& text) override;
@@ -92,6 +96,7 @@ protected:
 
 private:
     void MessageDoubleClicked();
+    void ShowSelectedContext();
     void EndDragging();
     // Brings the lists, the progress bar and the message count up to date;
     // ScheduleFlush has it done at the next event turn, once however often asked.
@@ -111,6 +116,7 @@ private:
     LogListBox* m_pSizes = nullptr;
     QProgressBar* m_pProgressBar = nullptr;
     QLabel* m_pMessageCount = nullptr;
+    QLabel* m_pContextLine = nullptr;
     QSizeGrip* m_pSizeGrip = nullptr;
     bool m_bProgressChanged = false;
     bool m_bFlushScheduled = false;
