@@ -106,7 +106,8 @@ struct CMaskReader::KnownIds {
     void Referring(const ElementReference& r, std::size_t index, std::uint32_t id) {
         const std::string field = r.pszField != nullptr ? r.pszField : "";
         where.strField = r.nEntries > 1 && !field.empty() ? fmt::format("{}[{}]", field, index) : field;
-        where.strObjectKind = ObjectKindOf(r.kind);
+        const char* noun = ObjectNoun(r.kind);
+        where.strObjectKind = noun != nullptr ? noun : "";
         where.nObjectId = where.strObjectKind.empty() ? std::nullopt : std::optional<std::uint32_t>(id);
         where.strObjectName.clear();
         if (r.kind == RefKind::DataPoint && pDataPointNames != nullptr) {
@@ -115,27 +116,6 @@ struct CMaskReader::KnownIds {
                 where.strObjectName = std::string(*name);
             }
         }
-    }
-    static const char* ObjectKindOf(RefKind kind) {
-        switch (kind) {
-            case RefKind::DataPoint:
-                return "data point";
-            case RefKind::Font:
-                return "font";
-            case RefKind::Bitmap:
-                return "bitmap";
-            case RefKind::Text:
-            case RefKind::FormatText:
-                return "text";
-            case RefKind::Mask:
-                return "mask";
-            case RefKind::Menu:
-                return "menu";
-            case RefKind::EepromAddress:
-            case RefKind::Refusal:
-                break;
-        }
-        return "";
     }
 
     void Report(int nStringId) const {
