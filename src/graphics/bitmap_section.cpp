@@ -227,8 +227,11 @@ int CResBitmap::FillPayload(LeWriter& payload, const CTarvikApp& app) const {
     if ((nKind & 0x80) != 0) {
         const std::string_view name = trimRight(FileNamePart(m_strPath));
         if (utf8Length(name) > kMaxExternalNameChars) {
+            MessageContext where = FileContext(PathAsOnDisk(m_strPath));
+            where.strObjectKind = "bitmap";
+            where.strObjectName = m_strName;
             AddMessage(LocalFormat(kNameTooLong, std::string(name), static_cast<int>(kMaxExternalNameChars)),
-                       kExternalImageCode, {}, 0);
+                       kExternalImageCode, std::move(where));
         }
         CopyFixedField(payload, kExternalNameOffset, name, kExternalNameSize, true);  // file name, 64 bytes
         if (app.m_nFWVersion < kFirstFirmwareWithExternalImages) {
@@ -277,7 +280,8 @@ int CResBitmapList::Generate(ProjectModel& project) {
     do {
         if (!IsPlainFileName(r.fileName())) {
             // A folder part would find the file outside the three folders: not looked for.
-            AddMessage(LocalFormat(kNoPlainFileName, r.fileName()), kOwnMessageCode, {}, 0);
+            AddMessage(LocalFormat(kNoPlainFileName, r.fileName()), kOwnMessageCode,
+                       ObjectContext("bitmap", r.id(), r.fileName()));
             continue;
         }
         const std::string path = FindImage(r.fileName());
