@@ -19,15 +19,15 @@ namespace tarvik {
 // from. Each part is optional; what is not known stays empty (0, or -1 for the field
 // number).
 struct MessageContext {
-    std::string strMask;           // mask name
-    std::uint32_t nMaskId = 0;     // project ID of the mask
-    std::int32_t nField = -1;      // field number of the element in its mask
-    std::uint32_t nElementId = 0;  // project ID of the element
-    std::string strField;          // the field's catalogue name
-    std::string strObjectKind;     // "data point", "text", "bitmap", "font", "mask", "menu", "driver", ...
-    std::optional<std::uint32_t> nObjectId;
-    std::string strObjectName;
-    std::string strFile;        // the file the message comes from (as given to the run)
+    std::string strMask = {};        // mask name
+    std::uint32_t nMaskId = 0;       // project ID of the mask
+    std::int32_t nField = -1;        // field number of the element in its mask
+    std::uint32_t nElementId = 0;    // project ID of the element
+    std::string strField = {};       // the field's catalogue name
+    std::string strObjectKind = {};  // "data point", "text", "bitmap", "font", "mask", "menu", "driver", ...
+    std::optional<std::uint32_t> nObjectId = {};
+    std::string strObjectName = {};
+    std::string strFile = {};   // the file the message comes from (as given to the run)
     std::uint32_t nLine = 0;    // its line, 1-based; 0 unknown
     std::uint32_t nColumn = 0;  // its column, 1-based; 0 unknown
 

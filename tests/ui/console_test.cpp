@@ -44,13 +44,12 @@ int SampleRun() {
     AddProgressLine("  ... Datenpunkte");
     AddSizeLine("Größe Datenpunkte : 24 Byte");
     AddMessage("Die DLL 'X.DLL' konnte nicht geladen werden !", 3, ObjectContext("driver", std::nullopt, "X"));
-    MessageContext where;
-    where.strMask = "Start";
-    where.nField = 7;
-    where.nElementId = 44;
-    where.strField = "text1";
-    where.strObjectKind = "text";
-    where.nObjectId = 12;
+    const MessageContext where{.strMask = "Start",
+                               .nField = 7,
+                               .nElementId = 44,
+                               .strField = "text1",
+                               .strObjectKind = "text",
+                               .nObjectId = 12};
     AddMessage("Maske 'Start', Text 12", 1999, "Start", 44, where);
     AddMessage("Die DLL 'X.DLL' konnte nicht geladen werden !", 3, ObjectContext("driver", std::nullopt, "X"));
     AddFinalLines();

@@ -76,20 +76,15 @@ TEST(LogModel, MessageLineFormat) {
 
 // The note line of a context: each part where it is known, in one order.
 TEST(LogModel, ContextText) {
-    MessageContext element;
-    element.strMask = "HAUPT";
-    element.nField = 7;
-    element.nElementId = 1007;
-    element.strField = "dataPoint";
-    element.strObjectKind = "data point";
-    element.nObjectId = 33;
-    element.strObjectName = "Kessel.T";
-    MessageContext background;
-    background.strMask = "HAUPT";
-    background.nMaskId = 10;
-    MessageContext editorOnly;
-    editorOnly.strMask = "Start";
-    editorOnly.nElementId = 12;
+    const MessageContext element{.strMask = "HAUPT",
+                                 .nField = 7,
+                                 .nElementId = 1007,
+                                 .strField = "dataPoint",
+                                 .strObjectKind = "data point",
+                                 .nObjectId = 33,
+                                 .strObjectName = "Kessel.T"};
+    const MessageContext background{.strMask = "HAUPT", .nMaskId = 10};
+    const MessageContext editorOnly{.strMask = "Start", .nElementId = 12};
     const struct {
         MessageContext context;
         const char* pszText;

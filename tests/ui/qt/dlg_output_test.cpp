@@ -133,14 +133,13 @@ TEST_F(OutputWindowTest, LinesAppearInTheirLists) {
 TEST_F(OutputWindowTest, TheContextInTheTooltipAndTheContextLine) {
     CDlgOutput window(Settings());
     window.show();
-    MessageContext where;
-    where.strMask = "HAUPT";
-    where.nField = 7;
-    where.nElementId = 1007;
-    where.strField = "dataPoint";
-    where.strObjectKind = "data point";
-    where.nObjectId = 33;
-    where.strObjectName = "Kessel.T";
+    const MessageContext where{.strMask = "HAUPT",
+                               .nField = 7,
+                               .nElementId = 1007,
+                               .strField = "dataPoint",
+                               .strObjectKind = "data point",
+                               .nObjectId = 33,
+                               .strObjectName = "Kessel.T"};
     const QString note = "mask 'HAUPT' element 7 (ID 1007), field dataPoint: data point 33 'Kessel.T'";
     {
         const ScopedLog installed(window.Log());
