@@ -88,38 +88,57 @@ struct CMaskReader::KnownIds {
     const CTextMap* pDataPointNames = nullptr;
 
     // The checks; each message is formatted with the mask name and carries where it
-    // points: the mask, the element, and the field and object of the row checked.
+    // points: the mask, the element, and the field and object of the row checked (put
+    // together only for a message).
     std::string strMask;
-    std::uint32_t nEditorId = 0;  // the ID the editor opens: the element's, or the mask's for its background
-    MessageContext where;
+    std::uint32_t nMaskId = 0;
+    std::int32_t nField = -1;
+    std::uint32_t nElementId = 0;
+    const ElementReference* pRow = nullptr;
+    std::size_t nEntry = 0;
+    std::uint32_t nReferred = 0;
 
     void Element(const std::string& mask, std::uint32_t maskId, std::int32_t field, std::uint32_t elementId) {
         strMask = mask;
-        nEditorId = elementId != 0 ? elementId : maskId;
-        where = {};
-        where.strMask = mask;
-        where.nMaskId = maskId;
-        where.nField = field;
-        where.nElementId = elementId;
+        nMaskId = maskId;
+        nField = field;
+        nElementId = elementId;
+        pRow = nullptr;
     }
-    // The row's field and the object its entry names.
+    // The row and the entry checked next.
     void Referring(const ElementReference& r, std::size_t index, std::uint32_t id) {
-        const std::string field = r.pszField != nullptr ? r.pszField : "";
-        where.strField = r.nEntries > 1 && !field.empty() ? fmt::format("{}[{}]", field, index) : field;
-        const char* noun = ObjectNoun(r.kind);
-        where.strObjectKind = noun != nullptr ? noun : "";
-        where.nObjectId = where.strObjectKind.empty() ? std::nullopt : std::optional<std::uint32_t>(id);
-        where.strObjectName.clear();
-        if (r.kind == RefKind::DataPoint && pDataPointNames != nullptr) {
+        pRow = &r;
+        nEntry = index;
+        nReferred = id;
+    }
+    MessageContext Where() const {
+        MessageContext where;
+        where.strMask = strMask;
+        where.nMaskId = nMaskId;
+        where.nField = nField;
+        where.nElementId = nElementId;
+        if (pRow == nullptr) {
+            return where;
+        }
+        const std::string field = pRow->pszField != nullptr ? pRow->pszField : "";
+        where.strField = pRow->nEntries > 1 && !field.empty() ? fmt::format("{}[{}]", field, nEntry) : field;
+        if (const char* noun = ObjectNoun(pRow->kind)) {
+            where.strObjectKind = noun;
+            where.nObjectId = nReferred;
+        }
+        if (pRow->kind == RefKind::DataPoint && pDataPointNames != nullptr) {
             if (const std::optional<std::string_view> name =
-                    pDataPointNames->Find(DataPointKey(id + nDataPointOffset))) {
+                    pDataPointNames->Find(DataPointKey(nReferred + nDataPointOffset))) {
                 where.strObjectName = std::string(*name);
             }
         }
+        return where;
     }
 
     void Report(int nStringId) const {
-        AddMessage(LocalFormat(nStringId, strMask), kElementCode, strMask, nEditorId, where);
+        // The editor opens the element, or the mask for its background.
+        AddMessage(LocalFormat(nStringId, strMask), kElementCode, strMask, nElementId != 0 ? nElementId : nMaskId,
+                   Where());
     }
     bool KnownDataPoint(std::uint32_t id) const {
         // The names of the data point section, keyed by "%ld" resource ID.
