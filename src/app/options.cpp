@@ -1,6 +1,9 @@
 // Splitting the program's arguments; see options.h.
 #include "app/options.h"
 
+#include <algorithm>
+#include <charconv>
+#include <optional>
 #include <string_view>
 
 namespace tarvik {
@@ -80,6 +83,9 @@ ToolOptions ParseToolOptions(int argc, const char* const* argv) {
                 o.bWatch = true;
             } else if (a == "--force") {
                 o.bForce = true;
+            } else if (a.starts_with("--strict=") && IsStrictFilter(a.substr(9))) {
+                o.bStrict = true;
+                o.strStrict = std::string(a.substr(9));
             } else if (std::string* value = ValueOption(o, a)) {
                 if (i + 1 < argc) {
                     *value = argv[++i];
@@ -100,6 +106,55 @@ ToolOptions ParseToolOptions(int argc, const char* const* argv) {
     return o;
 }
 
+namespace {
+// A code of the list: "RG" (any case) and digits, or digits; its number.
+std::optional<std::int32_t> StrictCode(std::string_view code) {
+    if (code.size() > 2 && (code[0] == 'R' || code[0] == 'r') && (code[1] == 'G' || code[1] == 'g')) {
+        code.remove_prefix(2);
+    }
+    std::int32_t n = 0;
+    const auto [end, ec] = std::from_chars(code.data(), code.data() + code.size(), n);
+    if (code.empty() || ec != std::errc{} || end != code.data() + code.size() || n < 0) {
+        return std::nullopt;
+    }
+    return n;
+}
+}  // namespace
+
+bool IsStrictFilter(std::string_view value) {
+    if (value == "error") {
+        return true;
+    }
+    if (value.empty()) {
+        return false;
+    }
+    for (std::size_t at = 0; at <= value.size();) {
+        const std::size_t comma = std::min(value.find(',', at), value.size());
+        if (!StrictCode(value.substr(at, comma - at))) {
+            return false;
+        }
+        at = comma + 1;
+    }
+    return true;
+}
+
+bool StrictCounts(std::string_view filter, std::int32_t code, std::string_view severity) {
+    if (filter.empty()) {
+        return true;
+    }
+    if (filter == "error") {
+        return severity == "error";
+    }
+    for (std::size_t at = 0; at <= filter.size();) {
+        const std::size_t comma = std::min(filter.find(',', at), filter.size());
+        if (StrictCode(filter.substr(at, comma - at)) == code) {
+            return true;
+        }
+        at = comma + 1;
+    }
+    return false;
+}
+
 std::string ToolUsage() {
     return "Usage: tarvik [OPTIONS] -f RESOURCE_FILE\n"
            "  or:  tarvik [OPTIONS] --all PROJECT_FOLDER\n"
@@ -114,6 +169,8 @@ std::string ToolUsage() {
            "  --json      each numbered message as one JSON object per line (implies --console)\n"
            "  --debug     write the image reader's diagnostics to standard error\n"
            "  --strict    write no image when any numbered message is logged (exit code 4)\n"
+           "  --strict=error, --strict=RG0003,RG1999\n"
+           "              the same for the errors only, or for the codes listed only\n"
            "  --all PROJECT_FOLDER\n"
            "              compile every device folder of the project in parallel\n"
            "  --size-report FILE.json\n"

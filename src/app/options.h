@@ -3,7 +3,9 @@
 // suite passes (the switch -f and the resource file path).
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvik {
@@ -16,6 +18,7 @@ struct ToolOptions {
     bool bVersion = false;                 // --version
     bool bDebug = false;                   // --debug: the reader's diagnostics on standard error
     bool bStrict = false;                  // --strict: any numbered message, and no image is written
+    std::string strStrict;                 // --strict=error or --strict=RG0003,...: only these fail (empty: all)
     std::string strAllProject;             // --all PROJECT: every device folder of the project, in parallel
     std::string strSizeReport;             // --size-report FILE.json: bytes per section, mask, bitmap, font, text table
     std::string strBudget;                 // --budget FILE: size limits that fail the run (RG9001)
@@ -31,6 +34,12 @@ struct ToolOptions {
 };
 
 ToolOptions ParseToolOptions(int argc, const char* const* argv);
+
+// Whether the value of --strict= is one: "error", or codes ("RG0003" or "3") parted by commas.
+bool IsStrictFilter(std::string_view value);
+// Whether a numbered message of `code` and `severity` counts for --strict with the filter
+// (empty: every message; "error": the errors; else the codes listed).
+bool StrictCounts(std::string_view filter, std::int32_t code, std::string_view severity);
 
 // The text of --help.
 std::string ToolUsage();

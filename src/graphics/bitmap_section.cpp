@@ -229,8 +229,11 @@ int CResBitmap::FillPayload(LeWriter& payload, const CTarvikApp& app) const {
     if ((nKind & 0x80) != 0) {
         const std::string_view name = trimRight(FileNamePart(m_strPath));
         if (utf8Length(name) > kMaxExternalNameChars) {
+            MessageContext where = FileContext(PathAsOnDisk(m_strPath));
+            where.strObjectKind = "bitmap";
+            where.strObjectName = m_strName;
             AddMessage(LocalFormat(kNameTooLong, std::string(name), static_cast<int>(kMaxExternalNameChars)),
-                       kExternalImageCode, {}, 0);
+                       kExternalImageCode, std::move(where));
         }
         CopyFixedField(payload, kExternalNameOffset, name, kExternalNameSize, true);  // file name, 64 bytes
         if (app.m_nFWVersion < kFirstFirmwareWithExternalImages) {
@@ -279,7 +282,8 @@ int CResBitmapList::Generate(ProjectModel& project) {
     do {
         if (!IsPlainFileName(r.fileName())) {
             // A folder part would find the file outside the three folders: not looked for.
-            AddMessage(LocalFormat(kNoPlainFileName, r.fileName()), kOwnMessageCode, {}, 0);
+            AddMessage(LocalFormat(kNoPlainFileName, r.fileName()), kOwnMessageCode,
+                       ObjectContext("bitmap", r.id(), r.fileName()));
             continue;
         }
         const std::string path = FindImage(r.fileName());
@@ -292,8 +296,13 @@ int CResBitmapList::Generate(ProjectModel& project) {
         }
         const std::uint32_t nLength = bitmap.PayloadLength();
         // A file that does not decode completely (damaged, cut short) holds no image either.
+        // Where a message of the bitmap points: the bitmap and its file.
+        MessageContext where = FileContext(PathAsOnDisk(bitmap.m_strPath));
+        where.strObjectKind = "bitmap";
+        where.nObjectId = r.id();
+        where.strObjectName = bitmap.m_strName;
         if (nLength == 0 || !bitmap.Decodes()) {
-            AddMessage(LocalFormat(kNoImage, bitmap.m_strPath), kNoImageCode, {}, 0);
+            AddMessage(LocalFormat(kNoImage, bitmap.m_strPath), kNoImageCode, std::move(where));
             continue;
         }
         if (m_LogIds.Add(kBitmapKind, r.id(), r.logicalId()) == 0) {
@@ -301,7 +310,7 @@ int CResBitmapList::Generate(ProjectModel& project) {
         }
         const std::string line = fmt::sprintf(" ...  (%d) %s", bitmap.m_nID, bitmap.m_strPath);
         if (nLength > 0xFFFF && !IsPaletteCapable(app.m_nColorDepth)) {
-            AddMessage(LocalFormat(kLargerThan64K, bitmap.m_strPath), kLargerThan64KCode, {}, 0);
+            AddMessage(LocalFormat(kLargerThan64K, bitmap.m_strPath), kLargerThan64KCode, std::move(where));
             AddMessage(line, kLargerThan64KCode, {}, 0);
         } else {
             AddProgressLine(line);

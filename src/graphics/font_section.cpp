@@ -83,6 +83,15 @@ bool Exists(const std::string& path) {
     return FileSystem::instance().isFile(path);
 }
 
+// Where a message of a font points: the font and its file.
+MessageContext FontWhere(const CResFont& font, std::uint32_t nFontOffset) {
+    MessageContext where = FileContext(PathAsOnDisk(font.m_strPath));
+    where.strObjectKind = "font";
+    where.nObjectId = font.m_nId - nFontOffset;
+    where.strObjectName = font.m_strName;
+    return where;
+}
+
 }  // namespace
 
 std::uint32_t CResFont::PayloadLength() const {
@@ -195,7 +204,7 @@ void CResFontList::AddProjectFonts() {
         m_mapFontNames[name] = font.m_nId;  // also for a font refused below
 
         if (!plainName) {
-            AddMessage(LocalFormat(kCannotLoadFont, font.m_strPath), kCannotLoadCode, {}, 0);
+            AddMessage(LocalFormat(kCannotLoadFont, font.m_strPath), kCannotLoadCode, FontWhere(font, m_nFontOffset));
             continue;
         }
         if (!LoadFile(font)) {
@@ -310,7 +319,7 @@ bool CResFontList::LoadFile(CResFont& font) {
         font.m_Raster = ParseRasterFont(*bytes);
     }
     if (!font.m_Raster) {
-        AddMessage(LocalFormat(kCannotLoadFont, font.m_strPath), kCannotLoadCode, {}, 0);
+        AddMessage(LocalFormat(kCannotLoadFont, font.m_strPath), kCannotLoadCode, FontWhere(font, m_nFontOffset));
         return false;
     }
     return true;
@@ -318,7 +327,8 @@ bool CResFontList::LoadFile(CResFont& font) {
 
 void CResFontList::Append(CResFont font) {
     if (font.PayloadLength() > kMaxPayload) {
-        AddMessage(LocalFormat(kFontLargerThan64KB, font.m_strPath), kTooLargeCode, {}, 0);  // still accepted
+        AddMessage(LocalFormat(kFontLargerThan64KB, font.m_strPath), kTooLargeCode,
+                   FontWhere(font, m_nFontOffset));  // still accepted
     }
     AddProgressLine(fmt::sprintf(" ...  (%d) %s", font.m_nId, font.m_strPath));
     m_aFonts.push_back(std::move(font));

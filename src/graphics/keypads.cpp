@@ -80,7 +80,14 @@ LayoutRead ReadLayoutFile(CTarvikApp& app, const std::string& strFolder, const s
             fmt::sprintf("%s%c%s%c%s", app.m_strDevicePath, kPathSeparator, strFolder, kPathSeparator, name);
         // A name with a folder part would name a file outside the layout file's folder: not looked for.
         if (!IsPlainFileName(name) || !FileSystem::instance().isFile(path)) {
-            AddMessage(LocalFormat(kLayoutImageMissing, path), kLayoutImageMissingCode, {}, 0);
+            // Where the layout file names the image: its element "bmp".
+            const TextPosition at =
+                PositionOfOffset(*text, static_cast<std::size_t>(std::max<std::ptrdiff_t>(bmp.offset_debug() - 1, 0)));
+            MessageContext where = FileContext(PathAsOnDisk(strLayoutPath), static_cast<std::uint32_t>(at.nLine),
+                                               static_cast<std::uint32_t>(at.nColumn));
+            where.strObjectKind = "bitmap";
+            where.strObjectName = name;
+            AddMessage(LocalFormat(kLayoutImageMissing, path), kLayoutImageMissingCode, std::move(where));
             continue;
         }
         const bool bKnown =

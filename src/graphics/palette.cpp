@@ -93,11 +93,11 @@ void LoadPalette(CTarvikApp& app) {
     const std::string path = PaletteFilePath(app);
     const std::optional<std::string> bytes = fs.isFile(path) ? fs.readFile(path) : std::nullopt;
     if (!bytes) {
-        AddMessage(LocalString(kPaletteNotFound), kGeneralCode, {}, 0);
+        AddMessage(LocalString(kPaletteNotFound), kGeneralCode, FileContext(PathAsOnDisk(path)));
         return;
     }
     if (bytes->size() < kFileSize) {
-        AddMessage(LocalFormat(kPaletteTooShort, path, bytes->size(), kFileSize), kGeneralCode, {}, 0);
+        AddMessage(LocalFormat(kPaletteTooShort, path, bytes->size(), kFileSize), kGeneralCode, FileContext(PathAsOnDisk(path)));
         return;
     }
     const LeReader r(std::string_view(*bytes).substr(0, kFileSize));

@@ -146,7 +146,11 @@ int CMSKDefaultReader::Generate() {
             continue;  // the key's default stays the settings file's
         }
         if (type == 0 || type == 6 || type == 8 || type > kTypHighest) {
-            AddMessage(LocalString(kUnknownDefaultElement), kUnknownDefaultElementCode, {}, 0);
+            MessageContext where;
+            where.strMask = s.maskName();
+            where.nField = s.fieldNumber();
+            where.nElementId = s.projectId();
+            AddMessage(LocalString(kUnknownDefaultElement), kUnknownDefaultElementCode, std::move(where));
             // The default table follows the records the image carries, so that
             // the elements compare against what the panel holds.
             CopyToDefaultTable();
@@ -163,7 +167,8 @@ int CMSKDefaultReader::Generate() {
         m_aElements.push_back(std::move(element));
     }
     if (result != kDelivered || s.maskName() != kDefaultDesktopMask) {
-        AddMessage(LocalString(kDesktopMissing), kDesktopMissingCode, {}, 0);
+        AddMessage(LocalString(kDesktopMissing), kDesktopMissingCode,
+                   ObjectContext("mask", std::nullopt, std::string(kDefaultDesktopMask)));
     }
     m_aElements.push_back(std::make_unique<CMSKLastElement>(m_app));
     CopyToDefaultTable();

@@ -285,6 +285,28 @@ std::span<const ElementReference> ReferencesOf(std::uint32_t type) {
     return std::span<const ElementReference>(kRows).subspan(starts[type], starts[type + 1] - starts[type]);
 }
 
+const char* ObjectNoun(RefKind kind) {
+    switch (kind) {
+        case RefKind::DataPoint:
+            return "data point";
+        case RefKind::Font:
+            return "font";
+        case RefKind::Bitmap:
+            return "bitmap";
+        case RefKind::Text:
+        case RefKind::FormatText:
+            return "text";
+        case RefKind::Mask:
+            return "mask";
+        case RefKind::Menu:
+            return "menu";
+        case RefKind::EepromAddress:
+        case RefKind::Refusal:
+            break;
+    }
+    return nullptr;
+}
+
 bool RowHolds(const ElementReference& r, const ElementView& e, int firmware) {
     if (firmware < r.nFromFirmware || (r.nBeforeFirmware != 0 && firmware >= r.nBeforeFirmware)) {
         return false;

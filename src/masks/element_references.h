@@ -88,6 +88,10 @@ struct ElementReference {
     bool bInTurnWithNext = false;    // entries checked in turn with the next row's, entry by entry
 };
 
+// What a row's reference names, as the messages call it ("data point", "text": a format
+// text is a text); nullptr for the rows that are no reference (the EEPROM check, a refusal).
+const char* ObjectNoun(RefKind kind);
+
 // Every row, grouped by element type, in the order the compiler checks them.
 std::span<const ElementReference> ElementReferences();
 // The rows of one element type.

@@ -55,6 +55,21 @@ std::string DataPointKey(std::uint32_t nResId) {
     return fmt::sprintf("%ld", static_cast<long>(nResId));
 }
 
+// Where a message of a mask points: the mask, or an element of it.
+MessageContext MaskWhere(const std::string& mask, std::uint32_t maskId) {
+    MessageContext where;
+    where.strMask = mask;
+    where.nMaskId = maskId;
+    return where;
+}
+MessageContext ElementWhere(const MaskStructure& s, const std::string& mask) {
+    MessageContext where;
+    where.strMask = mask;
+    where.nField = s.fieldNumber();
+    where.nElementId = s.projectId();
+    return where;
+}
+
 }  // namespace
 
 // The hash sets of the reference checks, built once per compile run (the data
@@ -71,11 +86,61 @@ struct CMaskReader::KnownIds {
     bool bMskFldOpen = false;
     std::unordered_map<std::uint32_t, bool> masks;  // mask ID -> found by MSKFLD's MSK_ID, as asked so far
 
-    // The checks; each message is formatted with the mask name.
-    std::string strMask;
-    std::uint32_t nElementId = 0;
+    const CTextMap* pDataPointNames = nullptr;
 
-    void Report(int nStringId) const { AddMessage(LocalFormat(nStringId, strMask), kElementCode, strMask, nElementId); }
+    // The checks; each message is formatted with the mask name and carries where it
+    // points: the mask, the element, and the field and object of the row checked (put
+    // together only for a message).
+    std::string strMask;
+    std::uint32_t nMaskId = 0;
+    std::int32_t nField = -1;
+    std::uint32_t nElementId = 0;
+    const ElementReference* pRow = nullptr;
+    std::size_t nEntry = 0;
+    std::uint32_t nReferred = 0;
+
+    void Element(const std::string& mask, std::uint32_t maskId, std::int32_t field, std::uint32_t elementId) {
+        strMask = mask;
+        nMaskId = maskId;
+        nField = field;
+        nElementId = elementId;
+        pRow = nullptr;
+    }
+    // The row and the entry checked next.
+    void Referring(const ElementReference& r, std::size_t index, std::uint32_t id) {
+        pRow = &r;
+        nEntry = index;
+        nReferred = id;
+    }
+    MessageContext Where() const {
+        MessageContext where;
+        where.strMask = strMask;
+        where.nMaskId = nMaskId;
+        where.nField = nField;
+        where.nElementId = nElementId;
+        if (pRow == nullptr) {
+            return where;
+        }
+        const std::string field = pRow->pszField != nullptr ? pRow->pszField : "";
+        where.strField = pRow->nEntries > 1 && !field.empty() ? fmt::format("{}[{}]", field, nEntry) : field;
+        if (const char* noun = ObjectNoun(pRow->kind)) {
+            where.strObjectKind = noun;
+            where.nObjectId = nReferred;
+        }
+        if (pRow->kind == RefKind::DataPoint && pDataPointNames != nullptr) {
+            if (const std::optional<std::string_view> name =
+                    pDataPointNames->Find(DataPointKey(nReferred + nDataPointOffset))) {
+                where.strObjectName = std::string(*name);
+            }
+        }
+        return where;
+    }
+
+    void Report(int nStringId) const {
+        // The editor opens the element, or the mask for its background.
+        AddMessage(LocalFormat(nStringId, strMask), kElementCode, strMask, nElementId != 0 ? nElementId : nMaskId,
+                   Where());
+    }
     bool KnownDataPoint(std::uint32_t id) const {
         // The names of the data point section, keyed by "%ld" resource ID.
         return std::binary_search(dataPoints.begin(), dataPoints.end(), id + nDataPointOffset);
@@ -144,6 +209,7 @@ int CMaskReader::Compile(const FontNameMap& fontNames, std::span<const std::uint
     m_pKnown = std::make_unique<KnownIds>();
     KnownIds& known = *m_pKnown;
     known.pProject = &project;
+    known.pDataPointNames = &dataPointNames;
     known.nDataPointOffset = app.Offset(ResKind::DataPoint);
     m_DefaultMasks = {};
     for (const auto& [name, nResId] : fontNames) {
@@ -217,7 +283,11 @@ void CMaskReader::CompileMask(const MaskStructure& mask) {
     MaskStructure chainMask;
     while (seen.insert(id).second) {
         if (project.GetMaskByID(id, chainMask) <= -1) {
-            AddMessage(LocalFormat(kMaskNotFound, lastRead), kElementCode, lastRead, id);
+            MessageContext where;
+            where.strMask = lastRead;
+            where.strObjectKind = "mask";
+            where.nObjectId = id;
+            AddMessage(LocalFormat(kMaskNotFound, lastRead), kElementCode, lastRead, id, std::move(where));
             break;
         }
         lastRead = chainMask.maskName();
@@ -268,7 +338,8 @@ void CMaskReader::CompileMask(const MaskStructure& mask) {
             if (!m_bAcceptElements) {
                 // The mask has no head: its elements would stand outside every mask record.
                 if (!bBackgroundSeen && !bReported) {
-                    AddMessage(LocalFormat(kNoBackground, ownName), kElementCode, ownName, own.projectId());
+                    AddMessage(LocalFormat(kNoBackground, ownName), kElementCode, ownName, own.projectId(),
+                               MaskWhere(ownName, own.projectId()));
                     bReported = true;
                 }
                 continue;
@@ -304,8 +375,7 @@ bool CMaskReader::CompileBackground(MaskStructure& s, const std::string& ownName
         background = std::make_unique<CMSKBackground>(m_app);
     }
 
-    m_pKnown->strMask = ownName;
-    m_pKnown->nElementId = maskId;
+    m_pKnown->Element(ownName, maskId, -1, 0);
     CheckReferences(s, ownName);
 
     if (!background) {
@@ -315,7 +385,7 @@ bool CMaskReader::CompileBackground(MaskStructure& s, const std::string& ownName
     if (background->Fill(s) == 0) {
         // A background the record cannot represent: the mask is left out as a whole.
         AddMessage(LocalFormat(kUnsupportedBackground, ownName, static_cast<unsigned>(s.kind())), kElementCode, ownName,
-                   maskId);
+                   maskId, MaskWhere(ownName, maskId));
         m_aElements.pop_back();  // the head
         m_nHeadIndex = -1;
         return false;
@@ -331,13 +401,13 @@ void CMaskReader::CompileElement(const MaskStructure& s) {
         return;  // ignored: no object, no message
     }
     if (type == kElementUnsupported || type > kElementListBox) {
-        AddMessage(LocalFormat(kUnsupportedElement, maskName), kElementCode, maskName, s.projectId());
+        AddMessage(LocalFormat(kUnsupportedElement, maskName), kElementCode, maskName, s.projectId(),
+                   ElementWhere(s, maskName));
         AddMessage(LocalString(kResourceAborted), kElementCode, {}, 0);
         m_bAbort = true;
         return;
     }
-    m_pKnown->strMask = maskName;
-    m_pKnown->nElementId = s.projectId();
+    m_pKnown->Element(maskName, maskName == m_strOpenMask ? m_nOpenMaskId : 0, s.fieldNumber(), s.projectId());
     if (!CheckReferences(s, maskName) || !KeyOnDevice(s, maskName)) {
         return;
     }
@@ -357,13 +427,13 @@ void CMaskReader::Append(std::unique_ptr<CMSKBase> element, const MaskStructure&
         // A field outside the element's record: our fault, reported, the element left out.
         AddMessage(fmt::format("internal error: element {} of mask '{}' (type {}): {}", s.projectId(), maskName,
                                s.elementType(), e.what()),
-                   kInternalErrorCode, maskName, s.projectId());
+                   kInternalErrorCode, maskName, s.projectId(), ElementWhere(s, maskName));
         return;
     }
     if (filled == 0) {
         AddMessage(LocalFormat(kElementNotRepresentable, maskName, static_cast<unsigned>(s.projectId()),
                                static_cast<unsigned>(s.elementType())),
-                   kElementCode, maskName, s.projectId());
+                   kElementCode, maskName, s.projectId(), ElementWhere(s, maskName));
         return;
     }
     m_aElements.push_back(std::move(element));
@@ -388,8 +458,9 @@ bool CMaskReader::KeyOnDevice(const MaskStructure& s, const std::string& maskNam
 bool CMaskReader::CheckReferences(const MaskStructure& s, const std::string& maskName) {
     KnownIds& c = *m_pKnown;
     const StructureView view(s);
-    return ForEachReference(view, m_app.m_nFWVersion, [&](const ElementReference& r, std::size_t, std::uint32_t id) {
+    return ForEachReference(view, m_app.m_nFWVersion, [&](const ElementReference& r, std::size_t i, std::uint32_t id) {
         const int message = r.nMessage;
+        c.Referring(r, i, id);
         switch (r.kind) {
             case RefKind::DataPoint:
                 c.DataPoint(id, message);
@@ -438,12 +509,17 @@ void CMaskReader::CheckEeprom(const MaskStructure& s, const std::string& maskNam
         return;
     }
     const std::string registered = fmt::format("{}", it->second);
+    // The second line names the mask: it carries the element and the data point that holds the address.
+    MessageContext where = ElementWhere(s, maskName);
+    where.strField = "dataPoint";
+    where.strObjectKind = "data point";
+    where.nObjectId = it->second;
     if (bSoftKey) {
         AddMessage(LocalFormat(kEepromSoftKey1, address), kEepromSoftKeyCode, {}, 0);
-        AddMessage(LocalFormat(kEepromSoftKey2, maskName, registered), kEepromSoftKeyCode, {}, 0);
+        AddMessage(LocalFormat(kEepromSoftKey2, maskName, registered), kEepromSoftKeyCode, std::move(where));
     } else if (it->second != dataPoint) {
         AddMessage(LocalFormat(kEepromEdit1, address), kEepromEditCode, {}, 0);
-        AddMessage(LocalFormat(kEepromEdit2, maskName, registered), kEepromEditCode, {}, 0);
+        AddMessage(LocalFormat(kEepromEdit2, maskName, registered), kEepromEditCode, std::move(where));
     }
 }
 
@@ -459,7 +535,7 @@ void CMaskReader::CloseMask() {
     m_nHeadIndex = -1;
     if (sum > kMaxMaskRecord) {
         AddMessage(LocalFormat(kMaskRecordTooLarge, m_strOpenMask, static_cast<unsigned>(sum)), kElementCode,
-                   m_strOpenMask, m_nOpenMaskId);
+                   m_strOpenMask, m_nOpenMaskId, MaskWhere(m_strOpenMask, m_nOpenMaskId));
         m_aElements.erase(m_aElements.begin() + static_cast<std::ptrdiff_t>(head), m_aElements.end());
         return;
     }

@@ -220,7 +220,8 @@ int CDatapointReader::Generate(const CDeviceReader& devices, const DataPointSour
         DataPointInfoBytes info{};
         LeWriter(std::span<std::uint8_t>(info)).u32(0, kDataPointInfoSize);
         if (!source.getInfo || !source.getInfo(f.strName, info)) {
-            AddMessage(LocalFormat(kInvalidDataPoint, f.strName), kInvalidDataPointCode);
+            AddMessage(LocalFormat(kInvalidDataPoint, f.strName), kInvalidDataPointCode,
+                       ObjectContext("data point", static_cast<std::uint32_t>(f.nId), f.strName));
             m_SelfDefined.Clear();
             return 0;
         }

@@ -136,7 +136,8 @@ bool CDriverBinder::Bind(std::string_view dllName, std::string_view extension) {
 
 bool CDriverBinder::BindModule(void* module, std::string_view dllName) {
     if (module == nullptr) {
-        AddMessage(LocalFormat(kDllNotLoaded, std::string(dllName)), kDllNotLoadedCode);
+        AddMessage(LocalFormat(kDllNotLoaded, std::string(dllName)), kDllNotLoadedCode,
+                   ObjectContext("driver", std::nullopt, BaseName(dllName)));
         // Once per plug-in: which files were tried, and what the loader said.
         if (!m_astrTried.empty() && m_explained.insert(BaseName(dllName)).second) {
             std::string tried;
@@ -164,17 +165,18 @@ bool CDriverBinder::BindModule(void* module, std::string_view dllName) {
     m_pGetConvertFunctions = m.pGetConvertFunctions;
     const std::string dll(dllName);
     if (m_pDataPointInfo == nullptr && m_pDataPointInfoEx == nullptr) {
-        AddMessage(LocalFormat(kFunctionUnknown, std::string("Device_DataPointInfo"), dll), kNoDataPointInfoCode);
+        AddMessage(LocalFormat(kFunctionUnknown, std::string("Device_DataPointInfo"), dll), kNoDataPointInfoCode,
+                   ObjectContext("driver", std::nullopt, BaseName(dll)));
         return false;
     }
     if (m_pGetConvertFunctionIDs == nullptr) {
         AddMessage(LocalFormat(kFunctionUnknown, std::string("Device_GetConvertFunctionIDs"), dll),
-                   kNoConvertFunctionIdsCode);
+                   kNoConvertFunctionIdsCode, ObjectContext("driver", std::nullopt, BaseName(dll)));
         return false;
     }
     if (m_pGetConvertFunctions == nullptr) {
         AddMessage(LocalFormat(kFunctionUnknown, std::string("Device_GetConvertFunctions"), dll),
-                   kNoConvertFunctionsCode);
+                   kNoConvertFunctionsCode, ObjectContext("driver", std::nullopt, BaseName(dll)));
         return false;
     }
     return true;
@@ -190,7 +192,8 @@ bool CDriverBinder::DriverStep(const std::string& name, int deviceNumber, Datapo
     DataPointInfoBytes info{};
     LeWriter(std::span<std::uint8_t>(info.data(), info.size())).u32(0, kDataPointInfoSize);
     if (!m_infoSource || !m_infoSource(name, info)) {
-        AddMessage(LocalFormat(kInvalidDataPoint, name), kInvalidDataPointCode);
+        AddMessage(LocalFormat(kInvalidDataPoint, name), kInvalidDataPointCode,
+                   ObjectContext("data point", std::nullopt, name));
         return false;
     }
     return DriverStep(name, info, entry, attributes, block);
@@ -244,7 +247,8 @@ bool CDriverBinder::DriverStep(const std::string& name, const DataPointInfoBytes
         di.TargetType <= 0xFFFFu &&
         (m_pDataPointInfoEx == nullptr || (di.LastIndex >= di.FirstIndex && di.LastIndex - di.FirstIndex < 0xFFFFu));
     if (ok == 0 || !fits) {
-        AddMessage(LocalFormat(kDataPointInfoFailed, name), kDataPointInfoFailedCode);
+        AddMessage(LocalFormat(kDataPointInfoFailed, name), kDataPointInfoFailedCode,
+                   ObjectContext("data point", std::nullopt, name));
         return false;
     }
 
@@ -268,7 +272,8 @@ bool CDriverBinder::DriverStep(const std::string& name, const DataPointInfoBytes
 
     // 6.
     if (convertOk == 0) {
-        AddMessage(LocalFormat(kConvertFailed, name), kConvertFailedCode);
+        AddMessage(LocalFormat(kConvertFailed, name), kConvertFailedCode,
+                   ObjectContext("data point", std::nullopt, name));
         return false;
     }
 

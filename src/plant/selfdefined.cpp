@@ -208,9 +208,11 @@ void CSelfDefinedDatapoints::CheckReference(std::int16_t deviceNumber, std::stri
     const SelfDefinedDefinition d = ParseSelfDefined(definition);
     const auto it = table->second.find(d.strName);
     if (it == table->second.end()) {
-        AddMessage(LocalFormat(kSelfDefinedDeleted, std::string(dataPointName), d.strName), kSelfDefinedDeletedCode);
+        AddMessage(LocalFormat(kSelfDefinedDeleted, std::string(dataPointName), d.strName), kSelfDefinedDeletedCode,
+                   ObjectContext("data point", std::nullopt, std::string(dataPointName)));
     } else if (!equalsIgnoreCase(it->second, NormalizedSelfDefined(d))) {
-        AddMessage(LocalFormat(kSelfDefinedChanged, std::string(dataPointName), d.strName), kSelfDefinedChangedCode);
+        AddMessage(LocalFormat(kSelfDefinedChanged, std::string(dataPointName), d.strName), kSelfDefinedChangedCode,
+                   ObjectContext("data point", std::nullopt, std::string(dataPointName)));
     }
 }
 

@@ -249,7 +249,7 @@ std::vector<std::string> DeviceRunArguments(const AllDevicesRun& run, const fs::
         args.emplace_back("--json");
     }
     if (run.bStrict) {
-        args.emplace_back("--strict");
+        args.emplace_back(run.strStrict.empty() ? "--strict" : "--strict=" + run.strStrict);
     }
     if (run.bDebug) {
         args.emplace_back("--debug");

@@ -33,6 +33,7 @@ struct AllDevicesRun {
     std::string strArgv0 = "tarvik";            // their argv[0] (the installation folder follows it)
     bool bJson = false;
     bool bStrict = false;
+    std::string strStrict;  // the filter of --strict=, passed on
     bool bDebug = false;
     std::string strBudget;      // handed to every device as it is
     std::string strSizeReport;  // per device: PerDeviceFile

@@ -5,6 +5,7 @@
 
 #include "app/command_line.h"
 #include "app/firmware.h"
+#include "app/options.h"
 #include "app/tarvik_app.h"
 #include "app/xref.h"
 #include "export/opc_export.h"
@@ -333,20 +334,52 @@ int EndRun(bool bWritten) {
     return RunFailureCount() == 0 ? kExitImageWritten : kExitWrittenWithMessages;
 }
 
+// What --strict counts: the numbered messages its filter takes (all without one), and
+// the failures without a number unless the filter lists codes.
+struct StrictCount {
+    std::size_t nMessages = 0;
+    std::size_t nUnnumbered = 0;
+    std::size_t Total() const { return nMessages + nUnnumbered; }
+};
+StrictCount CountForStrictMode(const RunOptions& options) {
+    StrictCount count;
+    if (options.strStrict.empty()) {
+        return {NumberedMessageCount(), UnnumberedFailureCount()};
+    }
+    if (const LogModel* log = CurrentLog()) {
+        for (const MessageLine& line : log->MessageLines()) {
+            if (line.data && line.data->m_nCode >= 0 &&
+                StrictCounts(options.strStrict, line.data->m_nCode, MessageSeverity(line.data->m_nCode))) {
+                ++count.nMessages;
+            }
+        }
+    }
+    count.nUnnumbered = options.strStrict == "error" ? UnnumberedFailureCount() : 0;
+    return count;
+}
+
 // --strict: numbered messages (or failures without a number) were logged, so the image is not written.
 bool RefusedByStrictMode(const RunOptions& options, const std::string& strResFile) {
-    if (!options.bStrict || RunFailureCount() == 0) {
+    if (!options.bStrict) {
         return false;
     }
-    const std::size_t nMessages = NumberedMessageCount();
-    const std::size_t nUnnumbered = UnnumberedFailureCount();
-    AddProgressLine(kHyphenLine);
-    AddProgressLine(
+    const StrictCount count = CountForStrictMode(options);
+    if (count.Total() == 0) {
+        return false;
+    }
+    const std::size_t nMessages = count.nMessages;
+    const std::size_t nUnnumbered = count.nUnnumbered;
+    const std::string strict = options.strStrict.empty() ? "--strict" : "--strict=" + options.strStrict;
+    const std::string line =
         nUnnumbered == 0
-            ? fmt::format("--strict: {} numbered message(s) logged, '{}' is not written", nMessages, strResFile)
-            : fmt::format("--strict: {} numbered message(s) and {} failure(s) without a number logged "
-                          "(message box, too large), '{}' is not written",
-                          nMessages, nUnnumbered, strResFile));
+            ? fmt::format("{}: {} numbered message(s) logged, '{}' is not written", strict, nMessages, strResFile)
+            : fmt::format(
+                  "{}: {} numbered message(s) and {} failure(s) without a number logged "
+                  "(message box, too large), '{}' is not written",
+                  strict, nMessages, nUnnumbered, strResFile);
+    AddProgressLine(kHyphenLine);
+    AddProgressLine(line);
+    AddNotification(line, RunNotification::Kind::Strict);
     return true;
 }
 
@@ -411,7 +444,8 @@ int RunGenerationSteps(CTarvikApp& app, const std::string& commandLine, const Ru
 
     const int nExit = EndRun(bWritten);  // step 9
     // --strict promises no image whenever a numbered message was logged: a failed write is one.
-    return options.bStrict && nExit == kExitNoImage ? kExitStrictMessages : nExit;
+    return options.bStrict && nExit == kExitNoImage && CountForStrictMode(options).Total() != 0 ? kExitStrictMessages
+                                                                                                : nExit;
 }
 
 // The edge of the run: every layer below catches its own faults and reports them as
@@ -498,6 +532,7 @@ std::uint32_t FinishImage(std::span<std::uint8_t> image, const std::string& strR
     if (nImageSize > static_cast<std::uint64_t>(nMaxResourceKB) * 1024) {
         AddProgressLine(LocalString(kTooLargeLine));  // the device refuses the image: a failure of the run
         CountUnnumberedFailure();
+        AddNotification(LocalString(kTooLargeLine), RunNotification::Kind::Failure);
     }
     AddProgressLine(kHyphenLine);
     return nChecksum;

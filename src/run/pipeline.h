@@ -34,6 +34,8 @@ struct RunOptions {
     // For continuous integration: a run that logs any numbered message writes
     // no image (the previous one stays) and ends with kExitStrictMessages.
     bool bStrict = false;
+    // --strict=error or --strict=RG0003,...: only the errors, or only the codes listed, refuse the image.
+    std::string strStrict;
     // The size report (JSON, with the HTML page beside it) of the finished image.
     std::string strSizeReport;
     // Size budgets checked against the finished image: RG9001 for each exceeded.

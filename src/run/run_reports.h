@@ -18,6 +18,7 @@ namespace tarvik {
 
 class CTarvikApp;
 struct MessageLine;
+struct RunNotification;
 
 // The size report (options.strSizeReport, with the HTML page beside it) and
 // the budgets (options.strBudget): RG9001 for each budget exceeded, RG9002 for
@@ -29,7 +30,7 @@ void ReportImageSizes(std::span<const std::uint8_t> image, CTarvikApp& app, cons
 // missing folders first; false with the reason when it cannot.
 bool WriteOutputFile(const std::string& path, std::string_view text, std::string* reason);
 
-// The SARIF level of a message code: "error" or "warning" (docs/tools.md).
+// The SARIF level of a message code: "error", "warning" or "note" (MessageSeverity).
 std::string_view SarifLevel(std::int32_t code);
 
 // The file a message text names: the first absolute path in it, up to its
@@ -42,6 +43,13 @@ struct SarifRun {
     std::string strDatabase;  // the device's project database, empty when the set-up did not get so far
     int nExitCode = 0;
     std::vector<MessageLine> messages;  // numbered messages only
+    // What the run told without a number (message boxes, failures without a number, --strict).
+    std::vector<RunNotification> notifications;
+    // The project folder: the base of the relative URIs ("PROJECTROOT"); empty: absolute URIs.
+    std::string strProjectFolder;
+    // The installed help: the folder of the message pages and the contents page; empty: not known.
+    std::string strHelpFolder;
+    std::string strHelpContents;
 };
 nlohmann::ordered_json SarifLog(const SarifRun& run);
 

@@ -108,21 +108,27 @@ int CResAlarmDefReader::Generate() {
     if (!text) {
         return 0;  // a file that cannot be opened: no record, no message
     }
-    return ReadDefinitions(*text);
+    return ReadDefinitions(*text, PathAsOnDisk(file.string()));
 }
 
-int CResAlarmDefReader::ReadDefinitions(std::string_view text) {
+int CResAlarmDefReader::ReadDefinitions(std::string_view text, const std::string& file) {
     m_aEntries.clear();
     m_bLongEntries = m_app.m_nFWVersion >= kFwLongAlarmEntries;
     bool bInvalid = false;
     bool bTooMany = false;
+    std::uint32_t nLine = 0;
+    std::uint32_t nFirstInvalid = 0;  // the lines of the first invalid entry and of the first one too many
+    std::uint32_t nFirstTooMany = 0;
     for (const std::string_view line : TextLines(text)) {
+        ++nLine;
         const std::optional<AlarmLine> parsed = ParseAlarmLine(line);
         if (!parsed) {
+            nFirstInvalid = bInvalid ? nFirstInvalid : nLine;
             bInvalid = true;
             continue;
         }
         if (m_aEntries.size() == kMaxEntries) {
+            nFirstTooMany = bTooMany ? nFirstTooMany : nLine;
             bTooMany = true;
             continue;
         }
@@ -131,10 +137,11 @@ int CResAlarmDefReader::ReadDefinitions(std::string_view text) {
     if (bTooMany) {
         AddMessage(
             LocalFormat(kTooManyEntries, static_cast<unsigned>(kMaxEntries), static_cast<unsigned>(kMaxEntries) + 1),
-            kLimitCode, {}, 0);
+            kLimitCode, FileContext(file, file.empty() ? 0 : nFirstTooMany));
     }
     if (bInvalid) {
-        AddMessage(LocalString(kInvalidDefinition), kInvalidDefinitionCode, {}, 0);
+        AddMessage(LocalString(kInvalidDefinition), kInvalidDefinitionCode,
+                   FileContext(file, file.empty() ? 0 : nFirstInvalid));
         return 0;
     }
     return 1;

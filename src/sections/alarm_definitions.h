@@ -66,7 +66,8 @@ public:
     // line was valid, 0 when it could not be opened or a line was invalid.
     int Generate() override;
     // Builds the entries from the text of an Alarm.adf (what Generate does with the file).
-    int ReadDefinitions(std::string_view text);
+    // `file`: where the text comes from, for the messages (empty: not named).
+    int ReadDefinitions(std::string_view text, const std::string& file = {});
 
     std::uint32_t Size() const override;
     std::uint32_t Write(LeWriter& destination, std::uint32_t nOffset) override;

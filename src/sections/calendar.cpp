@@ -98,7 +98,7 @@ void CResDiary::Load(const CalendarStructure& s) {
     if (nActions > kMaxActions) {
         AddMessage(LocalFormat(kTooManyActions, m_strName, static_cast<unsigned>(nActions),
                                static_cast<unsigned>(kMaxActions), static_cast<unsigned>(kMaxActions) + 1),
-                   kRefusedCode, {}, 0);
+                   kRefusedCode, ObjectContext("calendar", std::nullopt, m_strName));
         nActions = kMaxActions;
     }
     std::vector<bool> bRefused(nActions, false);
@@ -108,7 +108,7 @@ void CResDiary::Load(const CalendarStructure& s) {
         if (nTable >= kMaxTables) {
             AddMessage(LocalFormat(kBadTable, m_strName, static_cast<unsigned>(a + 1), static_cast<unsigned>(nTable),
                                    static_cast<unsigned>(kMaxTables) - 1),
-                       kRefusedCode, {}, 0);
+                       kRefusedCode, ObjectContext("calendar", std::nullopt, m_strName));
             bRefused[a] = true;
             continue;
         }

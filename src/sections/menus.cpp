@@ -168,7 +168,7 @@ bool CResMenu::Load(const std::string& file) {
     if (const auto status = FileSystem::instance().status(file); status && status->nSize > kMaxFileSize) {
         AddMessage(LocalFormat(kFileTooLarge, PathAsOnDisk(file), std::to_string(status->nSize),
                                static_cast<unsigned>(kMaxFileSize)),
-                   kLimitCode, {}, 0);
+                   kLimitCode, FileContext(PathAsOnDisk(file)));
         return false;
     }
     const std::optional<std::string> text = FileSystem::instance().readFile(file);
@@ -263,11 +263,12 @@ void CResMenu::Parse(std::string_view text) {
         }
     }
     if (bTooDeep) {
-        AddMessage(LocalFormat(kTooDeep, m_strFileName, static_cast<unsigned>(kMaxDepth)), kLimitCode, {}, 0);
+        AddMessage(LocalFormat(kTooDeep, m_strFileName, static_cast<unsigned>(kMaxDepth)), kLimitCode,
+                   ObjectContext("menu", std::nullopt, m_strFileName));
     }
     if (bTooMany) {
-        AddMessage(LocalFormat(kTooManyChildren, m_strFileName, static_cast<unsigned>(kMaxChildren)), kLimitCode, {},
-                   0);
+        AddMessage(LocalFormat(kTooManyChildren, m_strFileName, static_cast<unsigned>(kMaxChildren)), kLimitCode,
+                   ObjectContext("menu", std::nullopt, m_strFileName));
     }
 }
 
@@ -379,7 +380,8 @@ int CResMenuReader::Generate() {
         menu->m_strFileName = record.fileName();
         if (!IsPlainFileName(menu->m_strFileName)) {
             // A folder part would name a file outside the menu folder: not read, the menu dropped.
-            AddMessage(LocalFormat(kNoPlainFileName, menu->m_strFileName), kLimitCode, {}, 0);
+            AddMessage(LocalFormat(kNoPlainFileName, menu->m_strFileName), kLimitCode,
+                       ObjectContext("menu", record.id(), menu->m_strFileName));
             continue;
         }
         if (!menu->Load(m_strMenuFolder + menu->m_strFileName)) {

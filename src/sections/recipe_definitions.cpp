@@ -105,7 +105,7 @@ void CRecipeDefinitionsReader::ReadDefinitionFile(DatPktContext& context, const 
                                                   const DefinitionTexts& texts) {
     const std::optional<std::string> text = FileSystem::instance().readFile(file);
     if (!text) {
-        AddMessage(LocalFormat(texts.nCannotOpen, strTitle), kCannotOpenCode, {}, 0);
+        AddMessage(LocalFormat(texts.nCannotOpen, strTitle), kCannotOpenCode, FileContext(file));
         return;
     }
     const CTarvikApp& app = m_app;
@@ -117,19 +117,23 @@ void CRecipeDefinitionsReader::ReadDefinitionFile(DatPktContext& context, const 
         ++nLine;
         const long nId = DecimalPrefix(line);  // the line's leading decimal number
         const std::optional<std::string_view> known = m_dataPointNames.Find(fmt::format("{}", nId + nDataPointOffset));
+        // Where the line's data point is named.
+        MessageContext where = FileContext(file, static_cast<std::uint32_t>(nLine), 1);
+        where.strObjectKind = "data point";
+        where.nObjectId = static_cast<std::uint32_t>(nId);
         if (!known) {
-            AddMessage(LocalFormat(texts.nUnknownPoint, strTitle, nId), kUnknownPointCode, {}, 0);
+            AddMessage(LocalFormat(texts.nUnknownPoint, strTitle, nId), kUnknownPointCode, std::move(where));
             continue;
         }
         context.key = fmt::sprintf("%10lu", static_cast<unsigned long>(static_cast<std::uint32_t>(nId)));
         if (nId < 0 || m_project.datpkt_select(context, 2, 0, "ID") == 0) {
-            AddMessage(LocalFormat(texts.nUnknownPoint, strTitle, nId), kUnknownPointCode, {}, 0);
+            AddMessage(LocalFormat(texts.nUnknownPoint, strTitle, nId), kUnknownPointCode, std::move(where));
             continue;
         }
         if (d.m_adwDataPoints.size() == kMaxDataPoints) {
             AddMessage(LocalFormat(kTooManyPoints, strTitle, static_cast<unsigned>(kMaxDataPoints),
                                    static_cast<unsigned>(nLine)),
-                       kLimitCode, {}, 0);
+                       kLimitCode, FileContext(file, static_cast<std::uint32_t>(nLine)));
             break;
         }
         const std::string quoted = "\"" + CodePage::active().fromUtf8(trimRight(context.name())) + "\"";

@@ -5,11 +5,13 @@
 #include "app/tarvik_app.h"
 #include "graphics/font_section.h"
 #include "plant/plant_record.h"
+#include "platform/fs.h"
 #include "platform/text.h"
 #include "services/localisation.h"
 #include "support/settings_file.h"
 #include "ui/log_model.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace tarvik {
@@ -21,6 +23,32 @@ constexpr int kUnknownFont = 10267;           // "'%s' - unbekannte Schriftart!"
 constexpr int kDeviceFontLine = 10269;        // " ...  (LangID=%d;Font=%s) DeviceFont=%s"
 
 constexpr std::int32_t kUnknownFontCode = 30;
+
+// Where the device's settings file maps a language's font: the file, the line of the
+// key (its first line, the key ignoring case and blanks), the device font named.
+MessageContext MappingWhere(const std::string& settingsFile, const std::string& key, const std::string& fontName) {
+    const std::string file = PathAsOnDisk(settingsFile);
+    std::uint32_t nLine = 0;
+    if (const std::optional<std::string> text = FileSystem::instance().readFile(file)) {
+        const std::string_view all = *text;
+        std::uint32_t n = 0;
+        for (std::size_t at = 0; at < all.size();) {
+            const std::size_t end = std::min(all.find('\n', at), all.size());
+            const std::string_view line = all.substr(at, end - at);
+            at = end + 1;
+            ++n;
+            const std::size_t eq = line.find('=');
+            if (eq != std::string_view::npos && equalsIgnoreCase(trim(line.substr(0, eq)), key)) {
+                nLine = n;
+                break;
+            }
+        }
+    }
+    MessageContext where = FileContext(file, nLine);
+    where.strObjectKind = "font";
+    where.strObjectName = fontName;
+    return where;
+}
 
 // The leading decimal digits of the text, kept in 16 bits; 0 without digits.
 std::uint16_t LanguageId(std::string_view text) {
@@ -77,7 +105,8 @@ int CLangFontReader::Read(const CResFontList& fonts) {
         const std::string deviceFontName = toUpperText(line.strValue);
         entry.m_nDeviceFontId = fonts.FindFontIdByName(deviceFontName);
         if (entry.m_nDeviceFontId == 0) {
-            AddMessage(LocalFormat(kUnknownFont, deviceFontName), kUnknownFontCode, {}, 0);
+            AddMessage(LocalFormat(kUnknownFont, deviceFontName), kUnknownFontCode,
+                       MappingWhere(m_app.m_strDeviceSet, line.strKey, deviceFontName));
         } else {
             AddProgressLine(
                 LocalFormat(kDeviceFontLine, static_cast<int>(entry.m_wLanguageId), fontName, deviceFontName));

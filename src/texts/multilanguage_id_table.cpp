@@ -188,12 +188,13 @@ void CMultilanguageidtableReader::AddDefaultText(const LangText& text) {
     const std::uint32_t id = text.nTextId + m_nTextOffset;
     PrepareText(text.strText, m_strPrepared);
     if (!m_bUnicodeResource && HasCharAboveLatin1(m_strPrepared)) {
-        AddMessage(LocalFormat(kTextHasUnicode, static_cast<std::int32_t>(id)), kTextHasUnicodeCode, "", 0);
+        AddMessage(LocalFormat(kTextHasUnicode, static_cast<std::int32_t>(id)), kTextHasUnicodeCode,
+                   ObjectContext("text", text.nTextId));
     }
     AddToTable(*m_aTables.front(), id);
     if (EnterId(id)) {
         AddMessage(LocalFormat(kIdTwiceInDefaultLanguage, static_cast<std::int32_t>(id)), kIdTwiceInDefaultLanguageCode,
-                   "", 0);
+                   ObjectContext("text", text.nTextId));
     }
     // A refusal (logical ID given twice) is reported by the table; the text stays.
     m_LogIds.Add(kTextKind, text.nTextId, text.nLogicalId);

@@ -15,12 +15,52 @@ namespace {
 std::string Dump(const nlohmann::json& j) {
     return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
+
+// The context's fields, those that are known.
+void AddContextFields(nlohmann::json& j, const MessageContext& c) {
+    if (!c.strMask.empty()) {
+        j["mask"] = c.strMask;
+    }
+    if (c.nMaskId != 0) {
+        j["maskId"] = c.nMaskId;
+    }
+    if (c.nField >= 0) {
+        j["fieldNumber"] = c.nField;
+    }
+    if (!c.strField.empty()) {
+        j["field"] = c.strField;
+    }
+    if (c.HasObject()) {
+        nlohmann::json object = {{"kind", c.strObjectKind}};
+        if (c.nObjectId) {
+            object["id"] = *c.nObjectId;
+        }
+        if (!c.strObjectName.empty()) {
+            object["name"] = c.strObjectName;
+        }
+        j["object"] = std::move(object);
+    }
+    if (!c.strFile.empty()) {
+        j["file"] = c.strFile;
+        if (c.nLine != 0) {
+            j["fileLine"] = c.nLine;
+        }
+        if (c.nColumn != 0) {
+            j["fileColumn"] = c.nColumn;
+        }
+    }
+    const std::string note = ContextText(c);
+    if (!note.empty()) {
+        j["note"] = note;
+    }
+}
 }  // namespace
 
 std::string MessageJson(const MessageLine& line) {
     nlohmann::json j;
     const CErrData data = line.data.value_or(CErrData{});
     j["code"] = data.m_nCode;
+    j["severity"] = MessageSeverity(data.m_nCode);
     // The line is "RG%04d: " and the text; the text alone follows the prefix.
     const std::size_t colon = line.strText.find(": ");
     j["text"] = colon == std::string::npos ? line.strText : line.strText.substr(colon + 2);
@@ -29,6 +69,20 @@ std::string MessageJson(const MessageLine& line) {
     j["elementId"] = data.m_nElementId;
     const std::optional<std::uint32_t> topic = HelpTopicForMessage(data.m_nCode);
     j["helpTopic"] = topic ? nlohmann::json(*topic) : nlohmann::json(nullptr);
+    AddContextFields(j, data.m_context);
+    return Dump(j);
+}
+
+std::string RepeatJson(const RepeatedCode& repeat) {
+    nlohmann::json j;
+    j["repeated"] = repeat.nCode;
+    j["severity"] = MessageSeverity(repeat.nCode);
+    j["count"] = repeat.nCount;
+    j["line"] = RepeatSummaryLine(repeat);
+    nlohmann::json first;
+    first["line"] = repeat.strFirstLine;
+    AddContextFields(first, repeat.firstContext);
+    j["first"] = std::move(first);
     return Dump(j);
 }
 
@@ -80,7 +134,17 @@ void ConsoleView::MessageLineAdded(const MessageLine& line, bool numbered, bool 
     if (!numbered) {
         return;  // the window's hints: nothing to press or click here
     }
-    WriteNow(m_pErr, m_bJson ? MessageJson(line) : line.strText);
+    if (m_bJson) {
+        WriteNow(m_pErr, MessageJson(line));
+        return;
+    }
+    // The line as it is, then the note line of its context, in one write.
+    const std::string note = line.data ? ContextText(line.data->m_context) : std::string();
+    WriteNow(m_pErr, note.empty() ? line.strText : line.strText + "\n  " + note);
+}
+
+void ConsoleView::RepeatSummaryAdded(const RepeatedCode& repeat) {
+    WriteNow(m_pErr, m_bJson ? RepeatJson(repeat) : RepeatSummaryLine(repeat));
 }
 
 void ConsoleView::MessageBox(const std::string& text, MessageIcon icon) {

@@ -17,17 +17,25 @@ MessageBoxHandler& CurrentHandler() {
 }
 }  // namespace
 
-void ShowMessageBox(const std::string& text, MessageIcon icon) {
+namespace {
+void Show(const std::string& text, MessageIcon icon) {
     if (const MessageBoxHandler& handler = CurrentHandler()) {
         handler(text, icon);
     } else {
         WriteMessageBoxToStderr(text, icon);
     }
 }
+}  // namespace
+
+void ShowMessageBox(const std::string& text, MessageIcon icon) {
+    AddNotification(text);  // kept for the run's reports (the SARIF log's notifications)
+    Show(text, icon);
+}
 
 void ShowFailureBox(const std::string& text, MessageIcon icon) {
     CountUnnumberedFailure();
-    ShowMessageBox(text, icon);
+    AddNotification(text, RunNotification::Kind::Failure);
+    Show(text, icon);
 }
 
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {

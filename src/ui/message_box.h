@@ -15,7 +15,8 @@ enum class MessageIcon { None, Information, Exclamation, Error };
 
 using MessageBoxHandler = std::function<void(const std::string& text, MessageIcon icon)>;
 
-// Shows the box and returns when the user has closed it (at once on the console).
+// Shows the box and returns when the user has closed it (at once on the console);
+// its text is kept in the run's log as a notification.
 void ShowMessageBox(const std::string& text, MessageIcon icon);
 
 // A box that reports a failure of the run (a keypad layout that cannot be read,

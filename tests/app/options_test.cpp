@@ -52,6 +52,37 @@ TEST(ToolOptionsTest, ShortFormsOnlyAloneAndTheSwitchWithAnEqualsSignIsRefused) 
     EXPECT_TRUE(ParseToolOptions(3, strict).bStrict);
 }
 
+// --strict alone, for the errors only or for codes; a value it does not know is refused.
+TEST(ToolOptionsTest, StrictByCodeOrSeverity) {
+    const struct {
+        const char* pszArg;
+        bool bStrict;
+        const char* pszFilter;
+    } cases[] = {
+        {"--strict", true, ""},
+        {"--strict=error", true, "error"},
+        {"--strict=RG0003,RG1999", true, "RG0003,RG1999"},
+        {"--strict=rg30,9001", true, "rg30,9001"},
+        {"--strict=warning", false, ""},
+        {"--strict=", false, ""},
+        {"--strict=RG0003,", false, ""},
+        {"--strict=RGx", false, ""},
+    };
+    for (const auto& c : cases) {
+        const char* argv[] = {"tarvik", c.pszArg, "-f/x"};
+        const ToolOptions o = ParseToolOptions(3, argv);
+        EXPECT_EQ(o.bStrict, c.bStrict) << c.pszArg;
+        EXPECT_EQ(o.strStrict, c.pszFilter) << c.pszArg;
+        EXPECT_EQ(o.astrUnknown.size(), c.bStrict ? 0u : 1u) << c.pszArg;
+    }
+    EXPECT_TRUE(StrictCounts("", 30, "warning"));
+    EXPECT_TRUE(StrictCounts("error", 9001, "error"));
+    EXPECT_FALSE(StrictCounts("error", 30, "warning"));
+    EXPECT_TRUE(StrictCounts("RG0003,RG1999", 1999, "error"));
+    EXPECT_TRUE(StrictCounts("rg30,9001", 30, "warning"));
+    EXPECT_FALSE(StrictCounts("RG0003,RG1999", 30, "warning"));
+}
+
 TEST(ToolOptionsTest, OptionsWithAValueTakeTheNextArgument) {
     const char* argv[] = {"tarvik",   "--all", "/p",      "--size-report", "s.json",
                           "--budget", "b.txt", "--sarif", "r.sarif"};

@@ -29,6 +29,7 @@ inline constexpr const char* kSarifSchema = R"({
       "properties": {
         "tool": {"$ref": "#/definitions/tool"},
         "invocations": {"type": "array", "items": {"$ref": "#/definitions/invocation"}},
+        "originalUriBaseIds": {"type": "object"},
         "results": {"type": "array", "items": {"$ref": "#/definitions/result"}}
       }
     },
@@ -43,6 +44,7 @@ inline constexpr const char* kSarifSchema = R"({
       "properties": {
         "name": {"type": "string"},
         "version": {"type": "string"},
+        "informationUri": {"type": "string"},
         "rules": {"type": "array", "items": {"$ref": "#/definitions/reportingDescriptor"}}
       }
     },
@@ -51,8 +53,28 @@ inline constexpr const char* kSarifSchema = R"({
       "required": ["id"],
       "properties": {
         "id": {"type": "string"},
+        "shortDescription": {"$ref": "#/definitions/multiformatMessageString"},
+        "helpUri": {"type": "string"},
         "defaultConfiguration": {"$ref": "#/definitions/reportingConfiguration"}
       }
+    },
+    "multiformatMessageString": {
+      "type": "object",
+      "required": ["text"],
+      "properties": {"text": {"type": "string"}}
+    },
+    "notification": {
+      "type": "object",
+      "required": ["message"],
+      "properties": {
+        "message": {"$ref": "#/definitions/message"},
+        "level": {"enum": ["none", "note", "warning", "error"]},
+        "descriptor": {"$ref": "#/definitions/reportingDescriptorReference"}
+      }
+    },
+    "reportingDescriptorReference": {
+      "type": "object",
+      "properties": {"id": {"type": "string"}, "index": {"type": "integer", "minimum": -1}}
     },
     "reportingConfiguration": {
       "type": "object",
@@ -61,7 +83,11 @@ inline constexpr const char* kSarifSchema = R"({
     "invocation": {
       "type": "object",
       "required": ["executionSuccessful"],
-      "properties": {"executionSuccessful": {"type": "boolean"}, "exitCode": {"type": "integer"}}
+      "properties": {
+        "executionSuccessful": {"type": "boolean"},
+        "exitCode": {"type": "integer"},
+        "toolExecutionNotifications": {"type": "array", "items": {"$ref": "#/definitions/notification"}}
+      }
     },
     "result": {
       "type": "object",
@@ -71,7 +97,9 @@ inline constexpr const char* kSarifSchema = R"({
         "ruleIndex": {"type": "integer", "minimum": -1},
         "level": {"enum": ["none", "note", "warning", "error"]},
         "message": {"$ref": "#/definitions/message"},
-        "locations": {"type": "array", "minItems": 0, "items": {"$ref": "#/definitions/location"}}
+        "locations": {"type": "array", "minItems": 0, "items": {"$ref": "#/definitions/location"}},
+        "relatedLocations": {"type": "array", "minItems": 0, "items": {"$ref": "#/definitions/location"}},
+        "partialFingerprints": {"type": "object"}
       }
     },
     "message": {
@@ -82,6 +110,8 @@ inline constexpr const char* kSarifSchema = R"({
     "location": {
       "type": "object",
       "properties": {
+        "id": {"type": "integer", "minimum": -1},
+        "message": {"$ref": "#/definitions/message"},
         "physicalLocation": {"$ref": "#/definitions/physicalLocation"},
         "logicalLocations": {"type": "array", "minItems": 0, "items": {"$ref": "#/definitions/logicalLocation"}}
       }
@@ -89,11 +119,21 @@ inline constexpr const char* kSarifSchema = R"({
     "physicalLocation": {
       "type": "object",
       "required": ["artifactLocation"],
-      "properties": {"artifactLocation": {"$ref": "#/definitions/artifactLocation"}}
+      "properties": {
+        "artifactLocation": {"$ref": "#/definitions/artifactLocation"},
+        "region": {"$ref": "#/definitions/region"}
+      }
+    },
+    "region": {
+      "type": "object",
+      "properties": {
+        "startLine": {"type": "integer", "minimum": 1},
+        "startColumn": {"type": "integer", "minimum": 1}
+      }
     },
     "artifactLocation": {
       "type": "object",
-      "properties": {"uri": {"type": "string"}}
+      "properties": {"uri": {"type": "string"}, "uriBaseId": {"type": "string"}}
     },
     "logicalLocation": {
       "type": "object",
@@ -175,6 +215,74 @@ inline std::vector<std::string> SarifErrors(const nlohmann::json& log) {
     const nlohmann::json schema = nlohmann::json::parse(kSarifSchema);
     std::vector<std::string> errors;
     Validate(log, schema, schema, "", errors);
+    return errors;
+}
+
+// What code scanning of a GitHub repository requires of an uploaded SARIF file, as its
+// documentation lists the required properties: "version" 2.1.0 and "runs"; per run
+// "tool.driver" with its "name" and "results"; per rule an "id"; per result a "ruleId",
+// "message.text", "partialFingerprints" and from 1 to 10 "locations", each with a
+// "physicalLocation" whose "artifactLocation.uri" is given and whose "region.startLine"
+// is 1 or more; a "uriBaseId" names one of the run's "originalUriBaseIds", whose URIs end
+// in a slash. An empty list when the log meets them.
+inline std::vector<std::string> CodeScanningUploadErrors(const nlohmann::json& log) {
+    std::vector<std::string> errors;
+    const auto need = [&errors](bool ok, const std::string& what) {
+        if (!ok) {
+            errors.push_back(what);
+        }
+    };
+    need(log.value("version", "") == "2.1.0", "version: not 2.1.0");
+    if (!log.contains("runs") || !log["runs"].is_array()) {
+        need(false, "runs: missing");
+        return errors;
+    }
+    for (std::size_t r = 0; r < log["runs"].size(); ++r) {
+        const nlohmann::json& run = log["runs"][r];
+        const std::string at = "/runs/" + std::to_string(r);
+        const nlohmann::json driver = run.contains("tool") ? run["tool"].value("driver", nlohmann::json()) : nullptr;
+        need(driver.is_object() && driver.contains("name") && driver["name"].is_string(), at + "/tool/driver/name");
+        if (driver.is_object() && driver.contains("rules")) {
+            for (const nlohmann::json& rule : driver["rules"]) {
+                need(rule.contains("id") && rule["id"].is_string(), at + "/tool/driver/rules: a rule without id");
+            }
+        }
+        const nlohmann::json bases = run.value("originalUriBaseIds", nlohmann::json::object());
+        for (auto it = bases.begin(); it != bases.end(); ++it) {
+            need(it.value().value("uri", "").ends_with("/"),
+                 at + "/originalUriBaseIds/" + it.key() + ": no final slash");
+        }
+        if (!run.contains("results") || !run["results"].is_array()) {
+            need(false, at + "/results: missing");
+            continue;
+        }
+        for (std::size_t i = 0; i < run["results"].size(); ++i) {
+            const nlohmann::json& result = run["results"][i];
+            const std::string where = at + "/results/" + std::to_string(i);
+            need(result.contains("ruleId") && result["ruleId"].is_string(), where + "/ruleId");
+            need(result.contains("message") && result["message"].contains("text") &&
+                     result["message"]["text"].is_string(),
+                 where + "/message/text");
+            need(result.contains("partialFingerprints") && result["partialFingerprints"].is_object(),
+                 where + "/partialFingerprints");
+            const nlohmann::json locations = result.value("locations", nlohmann::json::array());
+            need(!locations.empty() && locations.size() <= 10, where + "/locations: not 1 to 10");
+            for (const nlohmann::json& location : locations) {
+                const nlohmann::json physical = location.value("physicalLocation", nlohmann::json());
+                const nlohmann::json artifact =
+                    physical.is_object() ? physical.value("artifactLocation", nlohmann::json()) : nullptr;
+                need(artifact.is_object() && artifact.contains("uri") && artifact["uri"].is_string(),
+                     where + "/locations: physicalLocation/artifactLocation/uri");
+                need(physical.is_object() && physical.contains("region") &&
+                         physical["region"].value("startLine", 0) >= 1,
+                     where + "/locations: physicalLocation/region/startLine");
+                if (artifact.is_object() && artifact.contains("uriBaseId")) {
+                    need(bases.contains(artifact["uriBaseId"].get<std::string>()),
+                         where + "/locations: uriBaseId not among originalUriBaseIds");
+                }
+            }
+        }
+    }
     return errors;
 }
 

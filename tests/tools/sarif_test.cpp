@@ -5,6 +5,7 @@
 #include "run/run_reports.h"
 #include "support/sarif_schema.h"
 #include "tool_run.h"
+#include "ui/help.h"
 #include "ui/log_model.h"
 
 #include <nlohmann/json.hpp>
@@ -23,7 +24,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
+using test::CodeScanningUploadErrors;
 using test::SarifErrors;
+
+// The schema and what code scanning requires of an upload: both hold for every log the tests write.
+void ExpectValidLog(const json& log) {
+    EXPECT_TRUE(SarifErrors(log).empty()) << json(SarifErrors(log)).dump();
+    EXPECT_TRUE(CodeScanningUploadErrors(log).empty()) << json(CodeScanningUploadErrors(log)).dump();
+}
 
 TEST(SarifTest, TheValidatorRefusesWhatTheSchemaRefuses) {
     EXPECT_FALSE(SarifErrors(json{{"version", "2.1.0"}, {"runs", json::array()}}).size());
@@ -37,8 +45,11 @@ TEST(SarifTest, TheValidatorRefusesWhatTheSchemaRefuses) {
 }
 
 TEST(SarifTest, LevelsAndTheFileAMessageNames) {
-    for (const int warning : {15, 30, 37, 38, 39}) {
+    for (const int warning : {15, 30, 37}) {
         EXPECT_EQ(SarifLevel(warning), "warning") << warning;
+    }
+    for (const int note : {38, 39}) {
+        EXPECT_EQ(SarifLevel(note), "note") << note;
     }
     for (const int error : {1, 13, 29, 1999, 9001, 9002, 9999}) {
         EXPECT_EQ(SarifLevel(error), "error") << error;
@@ -71,7 +82,7 @@ TEST(SarifTest, MaskElementMessagesCarryALogicalLocation) {
         {"RG1999: Maske 'Start': Font 3 unbekannt", CErrData{1999, "Start", 14}},
     };
     const nlohmann::ordered_json log = SarifLog(run);
-    EXPECT_TRUE(SarifErrors(json::parse(log.dump())).empty()) << json(SarifErrors(json::parse(log.dump()))).dump();
+    ExpectValidLog(json::parse(log.dump()));
     const auto& driver = log["runs"][0]["tool"]["driver"];
     EXPECT_EQ(driver["version"], "1.2.3");
     ASSERT_EQ(driver["rules"].size(), 2u);
@@ -82,7 +93,9 @@ TEST(SarifTest, MaskElementMessagesCarryALogicalLocation) {
     EXPECT_EQ(results[0]["ruleId"], "RG1999");
     EXPECT_EQ(results[0]["level"], "error");
     EXPECT_EQ(results[0]["message"]["text"], "Maske 'Start': Text 7 unbekannt");
+    // Without a project folder the URIs are absolute; a message without a line points at line 1.
     EXPECT_EQ(results[0]["locations"][0]["physicalLocation"]["artifactLocation"]["uri"], "file:///p/dev/project.db");
+    EXPECT_EQ(results[0]["locations"][0]["physicalLocation"]["region"]["startLine"], 1);
     const auto& logical = results[0]["locations"][0]["logicalLocations"][0];
     EXPECT_EQ(logical["fullyQualifiedName"], "Start/12");
     EXPECT_EQ(logical["name"], "12");
@@ -90,6 +103,7 @@ TEST(SarifTest, MaskElementMessagesCarryALogicalLocation) {
     EXPECT_EQ(results[1]["level"], "warning");
     EXPECT_EQ(results[1]["ruleIndex"], 1);
     EXPECT_FALSE(results[1]["locations"][0].contains("logicalLocations"));
+    EXPECT_EQ(results[1]["locations"][0]["physicalLocation"]["artifactLocation"]["uri"], "file:///p/dev/project.db");
     EXPECT_EQ(results[2]["ruleIndex"], 0);
     EXPECT_EQ(log["runs"][0]["invocations"][0]["executionSuccessful"], true);
 }
@@ -112,23 +126,39 @@ TEST(SarifTest, TheMessagesOfARunOfTheExample) {
     EXPECT_EQ(run.nExit, 2);
     const json log = json::parse(test::readBytes(sarif), nullptr, false);
     ASSERT_TRUE(log.is_object()) << test::readBytes(sarif);
-    EXPECT_TRUE(SarifErrors(log).empty()) << json(SarifErrors(log)).dump();
+    ExpectValidLog(log);
     const json& results = log["runs"][0]["results"];
     std::map<std::string, json> byRule;
     for (const json& r : results) {
         byRule[r["ruleId"].get<std::string>()] = r;
     }
-    // Each numbered message on standard error is a result.
-    EXPECT_EQ(results.size(), test::Lines(run.strErr).size()) << run.strErr;
+    // Each numbered message on standard error is a result (the note lines and summaries are none).
+    std::size_t nMessages = 0;
+    for (const std::string& line : test::Lines(run.strErr)) {
+        nMessages += line.starts_with("RG") && line.find(": ") == 6 ? 1 : 0;
+    }
+    EXPECT_EQ(results.size(), nMessages) << run.strErr;
     ASSERT_TRUE(byRule.contains("RG0013")) << results.dump(1);
     ASSERT_TRUE(byRule.contains("RG0030"));
     ASSERT_TRUE(byRule.contains("RG9001"));
     auto uri = [&](const std::string& rule) {
-        return byRule[rule]["locations"][0]["physicalLocation"]["artifactLocation"]["uri"].get<std::string>();
+        const json& artifact = byRule[rule]["locations"][0]["physicalLocation"]["artifactLocation"];
+        return artifact.value("uriBaseId", "") + ":" + artifact["uri"].get<std::string>();
     };
-    EXPECT_EQ(uri("RG0013"), "file://" + (device / "Fonts" / "KESSEL16.FNT").string());
-    EXPECT_EQ(uri("RG0030"), "file://" + (device / "project.db").string());
-    EXPECT_EQ(uri("RG9001"), "file://" + budget.string());
+    // Below the project folder relative to it; the budget file beside the project absolute.
+    EXPECT_EQ(log["runs"][0]["originalUriBaseIds"]["PROJECTROOT"]["uri"], "file://" + project.Project().string() + "/");
+    EXPECT_EQ(uri("RG0013"), "PROJECTROOT:Panel1/Fonts/KESSEL16.FNT");
+    EXPECT_EQ(uri("RG0030"), "PROJECTROOT:Panel1/Device.Set");
+    EXPECT_EQ(uri("RG9001"), ":file://" + budget.string());
+    // The tool and its rules name the installed help.
+    const json& driver = log["runs"][0]["tool"]["driver"];
+    const std::string help = "file://" TARVIK_SOURCE_DIR "/share/Help/";
+    EXPECT_EQ(driver["informationUri"], help + "tarvik.html");
+    for (const json& rule : driver["rules"]) {
+        EXPECT_TRUE(rule.value("helpUri", "").starts_with(help)) << rule.dump();
+    }
+    EXPECT_EQ(driver["rules"][byRule["RG0013"]["ruleIndex"].get<std::size_t>()]["helpUri"],
+              help + "tarvik_1033/" + std::to_string(*HelpTopicForMessage(13)) + ".html");
     EXPECT_EQ(byRule["RG0013"]["level"], "error");
     EXPECT_EQ(byRule["RG0030"]["level"], "warning");
     EXPECT_EQ(log["runs"][0]["invocations"][0]["exitCode"], 2);
@@ -138,7 +168,7 @@ TEST(SarifTest, TheMessagesOfARunOfTheExample) {
         test::ExampleProject().Compile("Panel1", {"--console", "--sarif", sarif.string()});
     EXPECT_EQ(clean.nExit, 0);
     const json empty = json::parse(test::readBytes(sarif), nullptr, false);
-    EXPECT_TRUE(SarifErrors(empty).empty());
+    ExpectValidLog(empty);
     EXPECT_TRUE(empty["runs"][0]["results"].empty());
 }
 
@@ -178,8 +208,79 @@ TEST(SarifTest, TheLogFollowsALinkAndGoesIntoAFifo) {
         }
         const json log = json::parse(read, nullptr, false);
         ASSERT_TRUE(log.is_object()) << read;
-        EXPECT_TRUE(SarifErrors(log).empty());
+        ExpectValidLog(log);
         EXPECT_EQ(log["runs"][0]["invocations"][0]["exitCode"], 0);
+    }
+}
+
+// A run whose set-up fails (the project folder has no Project.Set) writes a log that a CI
+// reads as a failure: the set-up's message a result, the invocation not successful.
+TEST(SarifTest, ASetUpFailureIsAResultOfAFailedInvocation) {
+    const test::ExampleProject project;
+    fs::remove(project.Project() / "Project.Set");
+    const fs::path sarif = project.Dir() / "run.sarif";
+    const test::ProcessResult run = project.Compile("Panel1", {"--console", "--sarif", sarif.string()});
+    EXPECT_EQ(run.nExit, 1);
+    ASSERT_TRUE(run.strErr.starts_with("tarvik: ")) << run.strErr;
+    const std::string box = run.strErr.substr(8, run.strErr.size() - 9);
+    const json log = json::parse(test::readBytes(sarif), nullptr, false);
+    ASSERT_TRUE(log.is_object());
+    ExpectValidLog(log);
+    const json& invocation = log["runs"][0]["invocations"][0];
+    EXPECT_EQ(invocation["executionSuccessful"], false);
+    EXPECT_EQ(invocation["exitCode"], 1);
+    ASSERT_EQ(invocation["toolExecutionNotifications"].size(), 1u);
+    EXPECT_EQ(invocation["toolExecutionNotifications"][0]["message"]["text"], box);
+    EXPECT_EQ(invocation["toolExecutionNotifications"][0]["level"], "error");
+    const json& results = log["runs"][0]["results"];
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0]["ruleId"], "TARVIK-SETUP");
+    EXPECT_EQ(results[0]["level"], "error");
+    EXPECT_EQ(results[0]["message"]["text"], box);
+}
+
+// --strict, --strict=error and --strict=CODES over a run with one warning (a device font
+// mapped to a font the device lacks): the exit code, and where the image is refused the
+// refusal as a result of a failed invocation.
+TEST(SarifTest, StrictByCodeOrSeverity) {
+    const test::ExampleProject project;
+    const fs::path device = project.Device("Panel1");
+    std::string set = test::readBytes(device / "Device.Set");
+    const std::size_t at = set.find("1033-KESSEL16=Kessel16B");
+    ASSERT_NE(at, std::string::npos);
+    set.replace(at, 23, "1033-KESSEL16=Nirgendwo");
+    project.Dir().write("Kesselhaus/Panel1/Device.Set", set);
+    const fs::path sarif = project.Dir() / "run.sarif";
+    const struct {
+        const char* pszStrict;
+        int nExit;
+    } cases[] = {
+        {"--strict", 4},
+        {"--strict=error", 2},
+        {"--strict=RG0030", 4},
+        {"--strict=RG1999,rg30", 4},
+        {"--strict=RG0003,RG1999", 2},
+        {"--strict=warning", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszStrict);
+        fs::remove(sarif);
+        const test::ProcessResult run =
+            project.Compile("Panel1", {"--console", c.pszStrict, "--sarif", sarif.string()});
+        EXPECT_EQ(run.nExit, c.nExit) << run.strErr;
+        if (c.nExit == 1) {
+            EXPECT_FALSE(fs::exists(sarif));  // a wrong call: no run
+            continue;
+        }
+        const json log = json::parse(test::readBytes(sarif), nullptr, false);
+        ASSERT_TRUE(log.is_object());
+        ExpectValidLog(log);
+        EXPECT_EQ(log["runs"][0]["invocations"][0]["executionSuccessful"], c.nExit == 2);
+        bool bRefusal = false;
+        for (const json& r : log["runs"][0]["results"]) {
+            bRefusal = bRefusal || r["ruleId"] == "TARVIK-STRICT";
+        }
+        EXPECT_EQ(bRefusal, c.nExit == 4);
     }
 }
 

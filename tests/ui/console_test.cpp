@@ -43,8 +43,15 @@ ConsoleRun RunConsole(bool json, const std::function<int()>& generation) {
 int SampleRun() {
     AddProgressLine("  ... Datenpunkte");
     AddSizeLine("Größe Datenpunkte : 24 Byte");
-    AddMessage("Die DLL 'X.DLL' konnte nicht geladen werden !", 3);
-    AddMessage("Maske 'Start', Text 12", 1999, "Start", 44);
+    AddMessage("Die DLL 'X.DLL' konnte nicht geladen werden !", 3, ObjectContext("driver", std::nullopt, "X"));
+    const MessageContext where{.strMask = "Start",
+                               .nField = 7,
+                               .nElementId = 44,
+                               .strField = "text1",
+                               .strObjectKind = "text",
+                               .nObjectId = 12};
+    AddMessage("Maske 'Start', Text 12", 1999, "Start", 44, where);
+    AddMessage("Die DLL 'X.DLL' konnte nicht geladen werden !", 3, ObjectContext("driver", std::nullopt, "X"));
     AddFinalLines();
     return 2;
 }
@@ -53,7 +60,15 @@ TEST(ConsoleFrontEnd, LinesOnTheirStreamsWithoutWindowHints) {
     const ConsoleRun run = RunConsole(false, SampleRun);
     EXPECT_EQ(run.result, 2);
     EXPECT_EQ(run.out, "  ... Datenpunkte\nGröße Datenpunkte : 24 Byte\n");
-    EXPECT_EQ(run.err, "RG0003: Die DLL 'X.DLL' konnte nicht geladen werden !\nRG1999: Maske 'Start', Text 12\n");
+    // Each message line as it is, its context's note line below it, the summary of the repeated code at the end.
+    EXPECT_EQ(run.err,
+              "RG0003: Die DLL 'X.DLL' konnte nicht geladen werden !\n"
+              "  driver 'X'\n"
+              "RG1999: Maske 'Start', Text 12\n"
+              "  mask 'Start' element 7 (ID 44), field text1: text 12\n"
+              "RG0003: Die DLL 'X.DLL' konnte nicht geladen werden !\n"
+              "  driver 'X'\n"
+              "RG0003 \u00d7 2, first: driver 'X'\n");
     EXPECT_EQ(CurrentLog(), nullptr);  // the log is gone with the run
 }
 
@@ -64,11 +79,20 @@ TEST(ConsoleFrontEnd, JsonLinesCarryCodeTextContextElementAndTopic) {
     for (std::size_t end; (end = run.err.find('\n', start)) != std::string::npos; start = end + 1) {
         lines.push_back(nlohmann::json::parse(run.err.substr(start, end - start)));
     }
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], nlohmann::json::parse(R"({"code":3,"text":"Die DLL 'X.DLL' konnte nicht geladen werden !",
-        "line":"RG0003: Die DLL 'X.DLL' konnte nicht geladen werden !","context":"","elementId":0,"helpTopic":919})"));
-    EXPECT_EQ(lines[1], nlohmann::json::parse(R"({"code":1999,"text":"Maske 'Start', Text 12",
-        "line":"RG1999: Maske 'Start', Text 12","context":"Start","elementId":44,"helpTopic":null})"));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], nlohmann::json::parse(R"({"code":3,"severity":"error",
+        "text":"Die DLL 'X.DLL' konnte nicht geladen werden !",
+        "line":"RG0003: Die DLL 'X.DLL' konnte nicht geladen werden !","context":"","elementId":0,"helpTopic":919,
+        "object":{"kind":"driver","name":"X"},"note":"driver 'X'"})"));
+    EXPECT_EQ(lines[1], nlohmann::json::parse(R"({"code":1999,"severity":"error","text":"Maske 'Start', Text 12",
+        "line":"RG1999: Maske 'Start', Text 12","context":"Start","elementId":44,"helpTopic":null,
+        "mask":"Start","fieldNumber":7,"field":"text1","object":{"kind":"text","id":12},
+        "note":"mask 'Start' element 7 (ID 44), field text1: text 12"})"));
+    EXPECT_EQ(lines[2], lines[0]);
+    EXPECT_EQ(lines[3], nlohmann::json::parse(R"({"repeated":3,"severity":"error","count":2,
+        "line":"RG0003 \u00d7 2, first: driver 'X'",
+        "first":{"line":"RG0003: Die DLL 'X.DLL' konnte nicht geladen werden !",
+                 "object":{"kind":"driver","name":"X"},"note":"driver 'X'"}})"));
     EXPECT_EQ(run.out, "  ... Datenpunkte\nGröße Datenpunkte : 24 Byte\n");
 }
 

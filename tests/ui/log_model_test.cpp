@@ -74,6 +74,69 @@ TEST(LogModel, MessageLineFormat) {
     }
 }
 
+// The note line of a context: each part where it is known, in one order.
+TEST(LogModel, ContextText) {
+    const MessageContext element{.strMask = "HAUPT",
+                                 .nField = 7,
+                                 .nElementId = 1007,
+                                 .strField = "dataPoint",
+                                 .strObjectKind = "data point",
+                                 .nObjectId = 33,
+                                 .strObjectName = "Kessel.T"};
+    const MessageContext background{.strMask = "HAUPT", .nMaskId = 10};
+    const MessageContext editorOnly{.strMask = "Start", .nElementId = 12};
+    const struct {
+        MessageContext context;
+        const char* pszText;
+    } cases[] = {
+        {MessageContext{}, ""},
+        {element, "mask 'HAUPT' element 7 (ID 1007), field dataPoint: data point 33 'Kessel.T'"},
+        {background, "mask 'HAUPT' (ID 10)"},
+        {editorOnly, "mask 'Start' element ID 12"},
+        {ObjectContext("driver", std::nullopt, "SIMPLC"), "driver 'SIMPLC'"},
+        {ObjectContext("text", 5), "text 5"},
+        {FileContext("/p/Alarm.adf", 4), "file '/p/Alarm.adf' line 4"},
+        {FileContext("/p/k.xml", 3, 9), "file '/p/k.xml' line 3 column 9"},
+        {FileContext("/p/F.FNT"), "file '/p/F.FNT'"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ContextText(c.context), c.pszText);
+        EXPECT_EQ(c.context.Empty(), std::string(c.pszText).empty()) << c.pszText;
+    }
+    EXPECT_EQ(ObjectText(element), "data point 33 'Kessel.T'");
+    EXPECT_EQ(MessageSeverity(30), "warning");
+    EXPECT_EQ(MessageSeverity(39), "note");
+    EXPECT_EQ(MessageSeverity(3), "error");
+}
+
+// The codes logged more than once, in the order of their first message, with the first
+// context met; hint lines and single codes are none. Boxes and failures are notifications.
+TEST(LogModel, RepeatedCodesAndNotifications) {
+    LogCapture log;
+    AddMessage("Die EEprom Adresse 0x10 ...", 26);
+    AddMessage("'M' ... vergeben !", 26, ObjectContext("data point", 4));
+    AddMessage("Die DLL 'A.DLL' ...", 3, ObjectContext("driver", std::nullopt, "A"));
+    AddMessage("unique", 9999);
+    AddMessage("Die DLL 'B.DLL' ...", 3, ObjectContext("driver", std::nullopt, "B"));
+    AddMessage("Die EEprom Adresse 0x20 ...", 26);
+    AddMessageLine("hint", CErrData{-1, {}, 0});
+    const std::vector<RepeatedCode> repeats = log.RepeatedCodes();
+    ASSERT_EQ(repeats.size(), 2u);
+    EXPECT_EQ(RepeatSummaryLine(repeats[0]), "RG0026 \u00d7 3, first: data point 4");
+    EXPECT_EQ(RepeatSummaryLine(repeats[1]), "RG0003 \u00d7 2, first: driver 'A'");
+    EXPECT_EQ(repeats[0].strFirstLine, "RG0026: Die EEprom Adresse 0x10 ...");
+    RepeatedCode bare{7, 2, "RG0007: a text", {}};
+    EXPECT_EQ(RepeatSummaryLine(bare), "RG0007 \u00d7 2, first: a text");
+
+    const ScopedMessageBoxHandler quiet([](const std::string&, MessageIcon) {});
+    ShowMessageBox("a box", MessageIcon::None);
+    ShowFailureBox("a failure", MessageIcon::Error);
+    ASSERT_EQ(log.Notifications().size(), 2u);
+    EXPECT_EQ(log.Notifications()[0].strText, "a box");
+    EXPECT_EQ(log.Notifications()[0].kind, RunNotification::Kind::Box);
+    EXPECT_EQ(log.Notifications()[1].kind, RunNotification::Kind::Failure);
+}
+
 TEST(LogModel, CaptureRestoresThePreviousLog) {
     LogCapture outer;
     {

@@ -36,6 +36,7 @@ tarvik::AllDevicesRun AllDevicesRunOf(const tarvik::ToolOptions& options, const 
     run.strArgv0 = argv0;
     run.bJson = options.bJson;
     run.bStrict = options.bStrict;
+    run.strStrict = options.strStrict;
     run.bDebug = options.bDebug;
     run.strBudget = options.strBudget;
     run.strSizeReport = options.strSizeReport;
@@ -222,6 +223,7 @@ int Main(int argc, char** argv) {
     const std::string commandLine = options.strCommandLine;
     tarvik::RunOptions runOptions;
     runOptions.bStrict = options.bStrict;
+    runOptions.strStrict = options.strStrict;
     runOptions.strSizeReport = options.strSizeReport;
     runOptions.strBudget = options.strBudget;
     runOptions.strSarif = options.strSarif;

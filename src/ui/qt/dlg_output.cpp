@@ -30,7 +30,7 @@ constexpr int kSizesTab = 20018;     // "Größen"
 // always shown them, and below them the progress bar and the message count.
 constexpr int kWidth = 397;
 constexpr int kListsHeight = 225;
-constexpr int kHeight = kListsHeight + 14;
+constexpr int kHeight = kListsHeight + 26;  // the progress row and the context line below the lists
 // The queue is pumped before a line unless the last pump is more recent than this.
 constexpr std::chrono::milliseconds kPumpInterval{10};
 // The lists are brought up to date during a run once this many times the last update's cost has passed.
@@ -60,16 +60,27 @@ int LogLines::rowCount(const QModelIndex& parent) const {
 }
 
 QVariant LogLines::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_nShown) {
+    if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || !index.isValid() || index.row() >= m_nShown) {
         return {};
     }
-    const std::string_view line = Line(index.row());
+    const std::string_view line = role == Qt::DisplayRole ? Line(index.row()) : ToolTip(index.row());
+    if (line.empty() && role == Qt::ToolTipRole) {
+        return {};
+    }
     return QString::fromUtf8(line.data(), qsizetype(line.size()));
 }
 
-void LogLines::Append(std::string_view text) {
+void LogLines::Append(std::string_view text, std::string_view toolTip) {
     m_text.append(text);
     m_ends.push_back(m_text.size());
+    if (!toolTip.empty()) {
+        m_toolTips.emplace(Count() - 1, std::string(toolTip));
+    }
+}
+
+std::string_view LogLines::ToolTip(int row) const {
+    const auto it = m_toolTips.find(row);
+    return it == m_toolTips.end() ? std::string_view() : std::string_view(it->second);
 }
 
 void LogLines::Show() {
@@ -104,8 +115,8 @@ LogListBox::LogListBox(bool horizontalScroll, QWidget* parent)
     setUniformItemSizes(true);
 }
 
-void LogListBox::AddLine(std::string_view text, bool select) {
-    m_pLines->Append(text);
+void LogListBox::AddLine(std::string_view text, bool select, std::string_view toolTip) {
+    m_pLines->Append(text, toolTip);
     // The text extent of the whole line; the list's extent only ever widens. A line whose bytes (at least
     // its characters) times the widest character stay within the extent cannot widen it: not measured.
     if (m_bHorizontalScroll && qsizetype(text.size()) * m_nMaxCharWidth + m_nExtentMargin > m_nHorizontalExtent) {
@@ -127,6 +138,14 @@ QString LogListBox::LineText(int row) const {
     }
     const std::string_view line = m_pLines->Line(row);
     return QString::fromUtf8(line.data(), qsizetype(line.size()));
+}
+
+QString LogListBox::LineToolTip(int row) const {
+    if (row < 0 || row >= count()) {
+        return {};
+    }
+    const std::string_view tip = m_pLines->ToolTip(row);
+    return QString::fromUtf8(tip.data(), qsizetype(tip.size()));
 }
 
 int LogListBox::currentRow() const {
@@ -206,6 +225,9 @@ CDlgOutput::CDlgOutput(FrontEndSettings settings, QWidget* parent)
     m_pMessageCount->setObjectName("MessageCount");
     m_pMessageCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_pMessageCount->setToolTip(tr("Meldungen"));
+    m_pContextLine = new QLabel(this);
+    m_pContextLine->setObjectName("ContextLine");
+    m_pContextLine->setTextFormat(Qt::PlainText);
     m_pSizeGrip = new QSizeGrip(this);
 
     setMinimumSize(DialogRect(0, 0, kWidth, kHeight).size());
@@ -214,6 +236,7 @@ CDlgOutput::CDlgOutput(FrontEndSettings settings, QWidget* parent)
 
     connect(m_pMessages, &LogListBox::currentRowChanged, this, [this](int row) {
         m_log.SelectMessage(row >= 0 ? std::optional<std::size_t>(std::size_t(row)) : std::nullopt);
+        ShowSelectedContext();
     });
     connect(m_pMessages, &QListView::doubleClicked, this, [this](const QModelIndex&) { MessageDoubleClicked(); });
 
@@ -277,6 +300,7 @@ void CDlgOutput::LayOut() {
     m_pProgressBar->setGeometry(grow(DialogRect(7, kListsHeight - 4, 330, 9), extraWidth, bottom, 0));
     m_pMessageCount->setGeometry(
         grow(DialogRect(340, kListsHeight - 5, 40, 11), 0, bottom, 0).translated(extraWidth, 0));
+    m_pContextLine->setGeometry(grow(DialogRect(7, kListsHeight + 7, 373, 10), extraWidth, bottom, 0));
     const QSize grip = m_pSizeGrip->sizeHint();
     m_pSizeGrip->setGeometry(width() - grip.width() - 2, height() - grip.height() - 2, grip.width(), grip.height());
 }
@@ -348,8 +372,17 @@ void CDlgOutput::SizeLineAdded(const std::string& text) {
 }
 
 void CDlgOutput::MessageLineAdded(const MessageLine& line, bool /*numbered*/, bool selected) {
-    m_pMessages->AddLine(line.strText, selected);
+    // The message's context in its tooltip; the selected one's also in the context line.
+    m_pMessages->AddLine(line.strText, selected, line.data ? ContextText(line.data->m_context) : std::string());
     ScheduleFlush();
+}
+
+void CDlgOutput::ShowSelectedContext() {
+    const CErrData* data = m_log.SelectedData();
+    const QString text = data != nullptr ? FromUtf8(ContextText(data->m_context)) : QString();
+    if (m_pContextLine->text() != text) {
+        m_pContextLine->setText(text);
+    }
 }
 
 void CDlgOutput::Pump(bool untilEmpty) {

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,15 +36,18 @@ public:
     explicit LogLines(QObject* parent) : QAbstractListModel(parent) {}
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
-    void Append(std::string_view text);
+    void Append(std::string_view text, std::string_view toolTip = {});
     void Show();
     // Every line appended, shown or not.
     int Count() const { return int(m_ends.size()); }
     std::string_view Line(int row) const;
+    // The line's tooltip (UTF-8), empty without one.
+    std::string_view ToolTip(int row) const;
 
 private:
     std::string m_text;
     std::vector<std::size_t> m_ends;  // where each line ends in m_text
+    std::map<int, std::string> m_toolTips;  // by row: only the lines that have one
     int m_nShown = 0;
 };
 
@@ -56,8 +60,9 @@ class LogListBox : public QListView {
     Q_OBJECT
 public:
     explicit LogListBox(bool horizontalScroll, QWidget* parent = nullptr);
-    // Adds the line (UTF-8) at the end; selects it when asked, so that the list scrolls to it.
-    void AddLine(std::string_view text, bool select);
+    // Adds the line (UTF-8) at the end, with its tooltip when one is given; selects it when
+    // asked, so that the list scrolls to it.
+    void AddLine(std::string_view text, bool select, std::string_view toolTip = {});
     // Applies what the lines added since the last call ask for: the lines shown, the wider
     // extent, the selection of the last line asked to be selected, the scrolling to it.
     void Flush();
@@ -67,6 +72,7 @@ public:
     // The lines added, the text of one, the selected one (-1: none), the place of one in the viewport.
     int count() const { return m_pLines->Count(); }
     QString LineText(int row) const;
+    QString LineToolTip(int row) const;
     int currentRow() const;
     void setCurrentRow(int row);
     QRect LineRect(int row) const;
@@ -110,6 +116,9 @@ public:
     // The run's progress (per mille of the whole run) and the count of numbered messages.
     QProgressBar* ProgressBar() const { return m_pProgressBar; }
     QLabel* MessageCount() const { return m_pMessageCount; }
+    // The status line below the lists: the context of the selected message (mask,
+    // element, field, object, file and line), empty for a line without one.
+    QLabel* ContextLine() const { return m_pContextLine; }
 
     // LogView
     void ProgressLineAdded(const std::string& text) override;
@@ -130,6 +139,7 @@ protected:
 
 private:
     void MessageDoubleClicked();
+    void ShowSelectedContext();
     void EndDragging();
     // Brings the lists, the progress bar and the message count up to date;
     // ScheduleFlush has it done at the next event turn, once however often asked.
@@ -155,6 +165,7 @@ private:
     LogListBox* m_pSizes = nullptr;
     QProgressBar* m_pProgressBar = nullptr;
     QLabel* m_pMessageCount = nullptr;
+    QLabel* m_pContextLine = nullptr;
     QSizeGrip* m_pSizeGrip = nullptr;
     bool m_bProgressChanged = false;
     bool m_bFlushScheduled = false;

@@ -127,6 +127,47 @@ TEST_F(OutputWindowTest, LinesAppearInTheirLists) {
     EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
 }
 
+// A message's context in its line's tooltip and, for the selected line, in the context
+// line below the lists; a repeated code's summary among the final lines.
+TEST_F(OutputWindowTest, TheContextInTheTooltipAndTheContextLine) {
+    CDlgOutput window(Settings());
+    window.show();
+    const MessageContext where{.strMask = "HAUPT",
+                               .nField = 7,
+                               .nElementId = 1007,
+                               .strField = "dataPoint",
+                               .strObjectKind = "data point",
+                               .nObjectId = 33,
+                               .strObjectName = "Kessel.T"};
+    const QString note = "mask 'HAUPT' element 7 (ID 1007), field dataPoint: data point 33 'Kessel.T'";
+    {
+        const ScopedLog installed(window.Log());
+        AddMessage("Die DLL 'X.DLL' konnte nicht geladen werden !", 3);
+        AddMessage("Maske 'HAUPT', Element Eingabefeld: Datenpunkt unbekannt!", 1999, "HAUPT", 1007, where);
+        Settle();
+        const LogListBox* list = window.MessageList();
+        ASSERT_EQ(list->count(), 2);
+        EXPECT_EQ(list->LineToolTip(0), QString());
+        EXPECT_EQ(list->LineToolTip(1), note);
+        // What the view shows on hovering: the tooltip role of the line's index.
+        EXPECT_EQ(list->model()->index(1, 0).data(Qt::ToolTipRole).toString(), note);
+        EXPECT_FALSE(list->model()->index(0, 0).data(Qt::ToolTipRole).isValid());
+        EXPECT_EQ(window.ContextLine()->text(), note);  // the selected line's
+        window.MessageList()->setCurrentRow(0);
+        EXPECT_EQ(window.ContextLine()->text(), QString());
+        // The double-click still opens the editor with the mask and element of the line.
+        window.MessageList()->setCurrentRow(1);
+        ASSERT_NE(window.Log().SelectedData(), nullptr);
+        EXPECT_EQ(window.Log().SelectedData()->m_strContext, "HAUPT");
+        EXPECT_EQ(window.Log().SelectedData()->m_nElementId, 1007u);
+        AddMessage("Die DLL 'X.DLL' konnte nicht geladen werden !", 3);
+        AddFinalLines();
+    }
+    Settle();
+    EXPECT_EQ(window.MessageList()->LineText(3).toStdString(),
+              "RG0003 \u00d7 2, first: Die DLL 'X.DLL' konnte nicht geladen werden !");
+}
+
 TEST_F(OutputWindowTest, TabsAreImagesOnlyAndSwitchTheLists) {
     CDlgOutput window(Settings());
     window.show();
