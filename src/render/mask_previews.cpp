@@ -63,7 +63,7 @@ std::string KeyLinks(const MaskRenderer& renderer, std::uint32_t id, std::uint16
 bool RenderMaskPreviews(const ImageInspection& inspection, std::span<const std::uint8_t> image,
                         const std::filesystem::path& folder, const std::vector<std::filesystem::path>& fontFolders,
                         const std::function<std::string(std::uint32_t)>& maskName, std::string* error,
-                        const PreviewProgress& progress) {
+                        const PreviewProgress& progress, const RenderOptions& options) {
     if (!FileSystem::instance().createDirectories(folder)) {
         if (error)
             *error = fmt::format("cannot create '{}'", folder.string());
@@ -86,7 +86,7 @@ bool RenderMaskPreviews(const ImageInspection& inspection, std::span<const std::
         for (const std::uint16_t language : renderer.Languages()) {
             const std::string file = MaskPictureName(id, language);
             std::string reason;
-            if (!WriteMaskPicture(folder / file, renderer.Render(id, language), &reason)) {
+            if (!WriteMaskPicture(folder / file, renderer.Render(id, language, options), &reason)) {
                 if (error)
                     *error = fmt::format("cannot write '{}': {}", (folder / file).string(), reason);
                 return false;

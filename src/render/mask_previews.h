@@ -4,6 +4,7 @@
 #pragma once
 
 #include "image/dump.h"
+#include "render/mask_renderer.h"
 
 #include <QImage>
 
@@ -22,12 +23,12 @@ using PreviewProgress = std::function<void(std::size_t done, std::size_t total)>
 
 // Writes DIR/mask_<ID>_<language>.png for every mask and language and DIR/index.html;
 // `maskName` gives a mask's name by resource ID (may be empty); TrueType font files are looked for in
-// `fontFolders`. Each mask's picture is written and let go before the next is drawn. False with the reason
-// in `error`.
+// `fontFolders`; `options` choose what is drawn (the visibility level). Each mask's picture is written and let
+// go before the next is drawn. False with the reason in `error`.
 bool RenderMaskPreviews(const ImageInspection& inspection, std::span<const std::uint8_t> image,
                         const std::filesystem::path& folder, const std::vector<std::filesystem::path>& fontFolders,
                         const std::function<std::string(std::uint32_t)>& maskName, std::string* error,
-                        const PreviewProgress& progress = {});
+                        const PreviewProgress& progress = {}, const RenderOptions& options = {});
 
 // The file name of a mask's picture in a language: "mask_4000013_1031.png".
 std::string MaskPictureName(std::uint32_t maskId, std::uint16_t language);

@@ -466,6 +466,12 @@ TEST(MaskPreviewTest, AVisibilityLevelAboveTheChosenOneIsLeftOut) {
             RunProgram({test::kTarvikView, "--grab", grab.string(), "--level", level, image}, example.Dir().path());
         ASSERT_EQ(grabbed.nExit, 0) << grabbed.strErr;
         EXPECT_EQ(FirstDifference(grab, *expected), "");
+        // The same choice for the pictures of --render.
+        const std::filesystem::path folder = example.Dir().path() / (std::string("level") + level);
+        const auto rendered =
+            RunProgram({kTarvikDump, "--render", folder.string(), "--level", level, image}, example.Dir().path());
+        ASSERT_EQ(rendered.nExit, 0) << rendered.strErr;
+        EXPECT_EQ(FirstDifference(folder / "mask_4000020_1031.png", *expected), "");
     }
 }
 

@@ -31,6 +31,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,7 +49,7 @@ constexpr std::uint64_t kMaxImageBytes = 0x7FFFFFFF;  // the largest image lengt
 constexpr const char* kUsage =
     "Usage: tarvik-dump IMAGE [--json] [--hex] [--debug] [--masks] [--extract DIR]\n"
     "  or:  tarvik-dump --diff OLD NEW [--json]\n"
-    "  or:  tarvik-dump --render DIR IMAGE\n"
+    "  or:  tarvik-dump --render DIR [--level N] IMAGE\n"
     "  or:  tarvik-dump -h | --help | -V | --version\n"
     "\n"
     "Checks a resource image (length field, checksum, the reader's verdict, record\n"
@@ -77,6 +78,8 @@ constexpr const char* kUsage =
     "                 and the fields that differ (exit code 0 same, 1 different)\n"
     "  --render DIR IMAGE  draw every mask of IMAGE into DIR as mask_<ID>_<language>.png\n"
     "                 and an index page DIR/index.html\n"
+    "  --level N      with --render: leave out the elements of a visibility password\n"
+    "                 level above N (without it every element is drawn)\n"
     "  -h, --help     show this text (-h only as the only argument)\n"
     "  -V, --version  show the program's version (only as the only argument)\n"
     "\n"
@@ -250,7 +253,7 @@ int Diff(const std::string& strOld, const std::string& strNew, bool bJson) {
     return diff.same() ? 0 : 1;
 }
 
-int Render(const std::string& strFolder, const std::string& strFile) {
+int Render(const std::string& strFolder, const std::string& strFile, const tarvik::RenderOptions& options) {
     const std::optional<std::string> bytes = ReadImage(strFile);
     if (!bytes) {
         return 2;
@@ -284,7 +287,7 @@ int Render(const std::string& strFolder, const std::string& strFile) {
             const std::string name = MaskName(project.get(), id, offset);
             return name == "-" ? std::string() : name;
         },
-        &error, progress);
+        &error, progress, options);
     if (terminal) {
         tarvik::WriteTo(stderr, "\n");
     }
@@ -313,6 +316,7 @@ int Main(int argc, char** argv) {
     std::string strExtract;
     std::string strRender;
     std::vector<std::string> astrDiff;
+    std::optional<std::uint32_t> level;
     CLI::App cli("tarvik-dump", "tarvik-dump");
     cli.set_help_flag();
     cli.add_flag("--json", bJson);
@@ -322,6 +326,7 @@ int Main(int argc, char** argv) {
     cli.add_option("--extract", strExtract, "a folder")->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     cli.add_option("--render", strRender, "a folder")->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     cli.add_option("--diff", astrDiff, "two images")->expected(2);
+    cli.add_option("--level", level, "a level");
     cli.add_option("IMAGE", strFile);
     bool bHelp = false;
     cli.add_flag("--help", bHelp);
@@ -333,12 +338,16 @@ int Main(int argc, char** argv) {
         tarvik::WriteTo(stdout, kUsage);
         return 0;
     }
+    if (level && strRender.empty()) {
+        std::cerr << "tarvik-dump: --level goes with --render\n" << kUsage;
+        return 2;
+    }
     if (!strRender.empty()) {
         if (strFile.empty() || !astrDiff.empty() || !strExtract.empty()) {
             std::cerr << "tarvik-dump: --render takes a folder and an image\n" << kUsage;
             return 2;
         }
-        return Render(strRender, strFile);
+        return Render(strRender, strFile, tarvik::RenderOptions{level});
     }
     const bool bDiff = !astrDiff.empty();
     if (bDiff) {
