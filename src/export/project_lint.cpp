@@ -683,13 +683,17 @@ json LintSarif(const std::vector<LintFinding>& findings, const std::filesystem::
         json logical = {{"name", f.strTable.empty() ? f.strMask : f.strTable},
                         {"fullyQualifiedName", f.LogicalName()},
                         {"kind", f.strTable.empty() ? "element" : "row"}};
-        results.push_back({{"ruleId", f.strRule},
-                           {"ruleIndex", ruleIndex[f.strRule]},
-                           {"level", LintLevelName(f.level)},
-                           {"message", {{"text", f.Place() + ": " + f.strMessage}}},
-                           {"locations",
-                            {{{"physicalLocation", {{"artifactLocation", {{"uri", uri}}}}},
-                              {"logicalLocations", json::array({logical})}}}}});
+        // A finding concerns a row of the database, which has no lines: line 1 stands for the file, as code
+        // scanning asks every result for a line; the fingerprint tells the same finding apart from run to run.
+        results.push_back(
+            {{"ruleId", f.strRule},
+             {"ruleIndex", ruleIndex[f.strRule]},
+             {"level", LintLevelName(f.level)},
+             {"message", {{"text", f.Place() + ": " + f.strMessage}}},
+             {"locations",
+              {{{"physicalLocation", {{"artifactLocation", {{"uri", uri}}}, {"region", {{"startLine", 1}}}}},
+                {"logicalLocations", json::array({logical})}}}},
+             {"partialFingerprints", {{"tarvikLint/v1", f.strRule + ":" + f.LogicalName() + ":" + f.strMessage}}}});
     }
     return {{"$schema", "https://json.schemastore.org/sarif-2.1.0.json"},
             {"version", "2.1.0"},

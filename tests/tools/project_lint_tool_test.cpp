@@ -30,7 +30,8 @@ TEST(ProjectLintToolTest, TheExampleLintsWithItsMissingTranslationAndItsOneBitPi
         << text.strOut;
     EXPECT_EQ(text.strOut.find("error"), std::string::npos) << text.strOut;
 
-    const std::string sarif = (example.Dir().path() / "lint.sarif").string();
+    // Into a folder that is not there yet: it is made.
+    const std::string sarif = (example.Dir().path() / "reports" / "lint.sarif").string();
     const auto quiet = RunProgram({kTarvikProject, "lint", "--disable", "missing-translation", "--disable",
                                    "bitmap-colours", "--json", "--sarif", sarif, device},
                                   example.Dir().path());
@@ -43,6 +44,7 @@ TEST(ProjectLintToolTest, TheExampleLintsWithItsMissingTranslationAndItsOneBitPi
     }
     const json log = json::parse(test::readBytes(sarif));
     EXPECT_TRUE(test::SarifErrors(log).empty()) << json(test::SarifErrors(log)).dump();
+    EXPECT_TRUE(test::CodeScanningUploadErrors(log).empty()) << json(test::CodeScanningUploadErrors(log)).dump();
     EXPECT_EQ(log["runs"][0]["results"].size(), out.size());
 }
 

@@ -32,7 +32,8 @@ ProjectData WithFrench(ProjectData data, const std::map<std::uint32_t, std::stri
 TEST(XliffToolTest, ARoundTripChangesTheOneEditedText) {
     ExampleProject example;
     const std::filesystem::path device = example.Device("Panel1");
-    const std::string file = (example.Dir().path() / "fr.xlf").string();
+    // Into a folder that is not there yet: it is made.
+    const std::string file = (example.Dir().path() / "translations" / "fr.xlf").string();
     const std::optional<ProjectData> before = Read(device);
     ASSERT_TRUE(before);
 
@@ -43,7 +44,7 @@ TEST(XliffToolTest, ARoundTripChangesTheOneEditedText) {
     const std::string old = "<target state=\"translated\">Bienvenue</target>";
     ASSERT_NE(xliff.find(old), std::string::npos) << xliff;
     xliff.replace(xliff.find(old), old.size(), "<target state=\"translated\">Bienvenue à bord</target>");
-    example.Dir().write("fr.xlf", xliff);
+    example.Dir().write("translations/fr.xlf", xliff);
 
     const auto imported =
         RunProgram({kTarvikProject, "texts", "import", "--xliff", file, device.string()}, example.Dir().path());
