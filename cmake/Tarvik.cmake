@@ -51,9 +51,13 @@ function(tarvik_test name folder)
   target_compile_definitions(${name} PRIVATE
     TARVIK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TARVIK_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  # Every test runs in the same environment, whatever the caller's: the window on the offscreen platform, and
+  # the messages' language, which follows the user's locale, German as the tests expect. The test discovery
+  # runs each test through this prefix; its PROPERTIES would keep only the first entry of an ENVIRONMENT list
+  # (it expands the list of properties once more, taking each later entry for a property of its own).
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+    "env;QT_QPA_PLATFORM=offscreen;LC_ALL=;LC_MESSAGES=de_DE;LANG=;${ARG_ENV}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    # The messages' language follows the user's locale: the tests expect the German texts.
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=;LC_MESSAGES=de_DE;LANG=;${ARG_ENV}")
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()

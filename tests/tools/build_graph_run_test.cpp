@@ -67,9 +67,10 @@ TEST(BuildGraphRunTest, TheDependencyFileListsEveryFileTheRunOpened) {
     }
     const fs::path depfile = project.Dir() / "run.d";
     const fs::path trace = project.Dir() / "trace.txt";
-    // (The leak check of a sanitizer build cannot run under a tracer.)
+    // (The leak check of a sanitizer build cannot run under a tracer.) In English, so that the run reads
+    // its language catalog (German is the program's own).
     const test::ProcessResult run =
-        test::RunProgram({"env", "ASAN_OPTIONS=exitcode=86:detect_leaks=0", "strace", "-f", "-s", "4096", "-e",
+        test::RunProgram({"env", "ASAN_OPTIONS=exitcode=86:detect_leaks=0", "LC_MESSAGES=en_US.UTF-8", "strace", "-f", "-s", "4096", "-e",
                           "trace=openat", "-o", trace.string(), test::kTarvik, "--console", "--depfile",
                           depfile.string(), "-f", project.ResourceFile("Panel1").string()},
                          scratch);

@@ -158,7 +158,7 @@ TEST(SarifTest, TheMessagesOfARunOfTheExample) {
         EXPECT_TRUE(rule.value("helpUri", "").starts_with(help)) << rule.dump();
     }
     EXPECT_EQ(driver["rules"][byRule["RG0013"]["ruleIndex"].get<std::size_t>()]["helpUri"],
-              help + "tarvik_1033/" + std::to_string(*HelpTopicForMessage(13)) + ".html");
+              help + "tarvik_1031/" + std::to_string(*HelpTopicForMessage(13)) + ".html");  // the tests run in German
     EXPECT_EQ(byRule["RG0013"]["level"], "error");
     EXPECT_EQ(byRule["RG0030"]["level"], "warning");
     EXPECT_EQ(log["runs"][0]["invocations"][0]["exitCode"], 2);
