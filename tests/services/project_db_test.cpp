@@ -135,6 +135,24 @@ TEST(ProjectDbTest, MaskElementsRunAcrossBatchesInOrder) {
         ++count;
     }
     EXPECT_EQ(count, 3 * 701);
+
+    // The elements of one type (the rows stored against the key's order) come in the same
+    // order across batches, and the backgrounds alone by theirs.
+    ASSERT_EQ(f.model().GetMaskElement(1, s), 0);
+    ASSERT_EQ(f.model().GetMaskElement(0, s), 0);
+    const std::uint32_t fieldType = s.elementType();
+    for (const std::uint32_t type : {fieldType, 0u}) {
+        const int perMask = type == 0 ? 1 : 700;
+        count = 0;
+        for (int first = 1; f.model().GetMaskElementOfType(first, type, s) == 0; first = 0) {
+            const int m = count / perMask, e = type == 0 ? 0 : count % perMask + 1;
+            ASSERT_EQ(s.maskName(), fmt::format("A_LONG_MASK_NAME_{}", m)) << "type " << type << " row " << count;
+            ASSERT_EQ(s.fieldNumber(), e) << "type " << type << " row " << count;
+            ASSERT_EQ(s.elementType(), type);
+            ++count;
+        }
+        EXPECT_EQ(count, 3 * perMask) << "type " << type;
+    }
 }
 
 // A field text as another program may have written it (blanks, another order)
