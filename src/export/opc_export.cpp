@@ -211,11 +211,15 @@ bool StartsWithNovaQ9(std::string_view type) {
 std::string FileBytes(std::string_view text) {
     std::string crlf;
     crlf.reserve(text.size() + text.size() / 16);
-    for (const char c : text) {
-        if (c == '\n') {
-            crlf += '\r';
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t nl = text.find('\n', pos);
+        if (nl == std::string_view::npos) {
+            crlf.append(text.substr(pos));
+            break;
         }
-        crlf += c;
+        crlf.append(text.substr(pos, nl - pos));
+        crlf += "\r\n";
+        pos = nl + 1;
     }
     return CodePage::active().fromUtf8(crlf);
 }

@@ -293,6 +293,18 @@ std::string CodePage::fromUtf8(std::string_view utf8, bool* allMapped) const {
         *allMapped = true;
     }
     for (std::size_t pos = 0; pos < utf8.size();) {
+        // A run of ASCII bytes that the page maps to themselves is copied as it stands:
+        // each is its own code point and its own byte.
+        std::size_t end = pos;
+        while (end < utf8.size() && static_cast<unsigned char>(utf8[end]) < 0x80 &&
+               m_table[static_cast<unsigned char>(utf8[end])] == static_cast<unsigned char>(utf8[end])) {
+            ++end;
+        }
+        if (end > pos) {
+            out.append(utf8.substr(pos, end - pos));
+            pos = end;
+            continue;
+        }
         bool mapped = true;
         out.push_back(static_cast<char>(fromUnicode(decodeUtf8(utf8, pos), &mapped)));
         if (!mapped && allMapped) {

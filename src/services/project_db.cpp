@@ -379,9 +379,12 @@ const EnumSpec kMaskElements = {"SELECT " TARVIK_MASK_PACK_COLUMNS
                                 " FROM mask_fields WHERE (mask_name, field_no) > (:k1, :k2) "
                                 "ORDER BY mask_name, field_no LIMIT :limit",
                                 2};
+// No index serves the element type: the first batch reads the table in its own order and sorts
+// what it keeps (not a look-up of every row through the key's index); the next ones go on from
+// the key of the last row through that index.
 const EnumSpec kMaskElementsOfType = {"SELECT " TARVIK_MASK_PACK_COLUMNS
-                                      " FROM mask_fields WHERE element_type = :type ORDER BY mask_name, field_no "
-                                      "LIMIT :limit",
+                                      " FROM mask_fields NOT INDEXED WHERE element_type = :type "
+                                      "ORDER BY mask_name, field_no LIMIT :limit",
                                       "SELECT " TARVIK_MASK_PACK_COLUMNS
                                       " FROM mask_fields WHERE element_type = :type AND (mask_name, field_no) > "
                                       "(:k1, :k2) ORDER BY mask_name, field_no LIMIT :limit",

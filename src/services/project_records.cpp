@@ -5,6 +5,7 @@
 #include "platform/text.h"
 
 #include <algorithm>
+#include <array>
 
 namespace tarvik {
 
@@ -203,10 +204,26 @@ std::string MaskStructure::maskName() const {
     // other ASCII controls are the same bytes in every code page, and no second byte
     // of a double-byte character is one of them.
     const std::span<const std::uint8_t> field = reader().bytes(0, ProjectLimits::kMaskName);
+    // The elements of a mask come one after another with the same name field: the
+    // name of the last field read is kept, with the code page it was converted in.
+    struct LastName {
+        std::array<std::uint8_t, ProjectLimits::kMaskName> abField{};
+        const CodePage* pPage = nullptr;
+        std::string strName;
+    };
+    thread_local LastName last;
+    const CodePage* page = &CodePage::active();
+    if (last.pPage == page && std::equal(field.begin(), field.end(), last.abField.begin())) {
+        return last.strName;
+    }
     const auto end = std::find(field.begin(), field.end(), std::uint8_t{0});
     const std::string_view bytes = trimRight(
         std::string_view(reinterpret_cast<const char*>(field.data()), static_cast<std::size_t>(end - field.begin())));
-    return FixedTextToUtf8(field.first(bytes.size()));
+    std::string name = FixedTextToUtf8(field.first(bytes.size()));
+    std::copy(field.begin(), field.end(), last.abField.begin());
+    last.pPage = page;
+    last.strName = name;
+    return name;
 }
 
 }  // namespace tarvik

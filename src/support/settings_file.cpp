@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace tarvik {
@@ -110,13 +111,19 @@ public:
             }
             m_lines.push_back(std::move(line));
         }
+        buildIndex();
     }
 
     // False for a UTF-16 file that would not be written back byte for byte (an
     // odd last byte, an unpaired surrogate): it is read, never rewritten.
     bool writable() const { return m_bWritable; }
 
-    std::vector<Line>& lines() { return m_lines; }
+    // Lines handed out for a change: the index no longer holds, the look-ups read the lines.
+    std::vector<Line>& lines() {
+        m_sections.clear();
+        m_bIndexed = false;
+        return m_lines;
+    }
     const std::vector<Line>& lines() const { return m_lines; }
 
     // Text of the file to UTF-8 and back. New text goes into a file from an
@@ -152,6 +159,15 @@ public:
         std::size_t end;
     };
     std::optional<Range> findSection(std::string_view section) const {
+        if (m_bIndexed) {
+            for (std::size_t s = 0; s < m_sections.size(); ++s) {
+                const std::size_t i = m_sections[s].nHeader;
+                if (nameIs(parseLine(m_lines[i].text).name, section)) {
+                    return Range{i, i + 1, s + 1 < m_sections.size() ? m_sections[s + 1].nHeader : m_lines.size()};
+                }
+            }
+            return std::nullopt;
+        }
         for (std::size_t i = 0; i < m_lines.size(); ++i) {
             const Parsed p = parseLine(m_lines[i].text);
             if (p.kind == LineKind::Header && nameIs(p.name, section)) {
@@ -167,6 +183,26 @@ public:
 
     // The first line of the range that sets `key`.
     std::optional<std::size_t> findKey(const Range& r, std::string_view key) const {
+        const auto section = std::lower_bound(m_sections.begin(), m_sections.end(), r.header,
+                                              [](const SectionIndex& x, std::size_t h) { return x.nHeader < h; });
+        if (m_bIndexed && section != m_sections.end() && section->nHeader == r.header) {
+            // The first line of an ASCII key of that folded name; a line of another key before it is
+            // compared as the text decodes now.
+            const auto ascii = section->asciiKeys.find(foldCase(key));
+            const std::size_t limit = ascii == section->asciiKeys.end() ? r.end : ascii->second;
+            for (const std::size_t i : section->otherKeys) {
+                if (i >= limit) {
+                    break;
+                }
+                if (nameIs(parseLine(m_lines[i].text).name, key)) {
+                    return i;
+                }
+            }
+            if (ascii != section->asciiKeys.end()) {
+                return ascii->second;
+            }
+            return std::nullopt;
+        }
         for (std::size_t i = r.begin; i < r.end; ++i) {
             const Parsed p = parseLine(m_lines[i].text);
             if (p.kind == LineKind::Pair && nameIs(p.name, key)) {
@@ -186,6 +222,32 @@ public:
     }
 
 private:
+    // The sections in the order of their headers; in each, the first line of every key in ASCII by its
+    // folded name (an ASCII name reads the same in every encoding), and the lines of the other keys.
+    struct SectionIndex {
+        std::size_t nHeader = 0;
+        std::unordered_map<std::string, std::size_t> asciiKeys;
+        std::vector<std::size_t> otherKeys;
+    };
+    void buildIndex() {
+        for (std::size_t i = 0; i < m_lines.size(); ++i) {
+            const Parsed p = parseLine(m_lines[i].text);
+            if (p.kind == LineKind::Header) {
+                m_sections.push_back(SectionIndex{i, {}, {}});
+            } else if (p.kind == LineKind::Pair && !m_sections.empty()) {
+                SectionIndex& section = m_sections.back();
+                if (isAscii(p.name)) {
+                    section.asciiKeys.try_emplace(foldCase(p.name), i);
+                } else {
+                    section.otherKeys.push_back(i);
+                }
+            }
+        }
+        m_bIndexed = true;
+    }
+
+    std::vector<SectionIndex> m_sections;
+    bool m_bIndexed = false;
     std::string m_strBom;
     bool m_bCodePage = false;  // the file has bytes that are not UTF-8
     bool m_bUtf16 = false;

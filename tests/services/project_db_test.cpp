@@ -1,6 +1,7 @@
 // The project database behind the project data services: enumeration orders
 // and their first/next protocol, structures at their offsets, changes and
 // transactions, refusal of foreign and newer databases.
+#include "platform/text.h"
 #include "services/project_catalogue.h"
 #include "services/project_json.h"
 #include "services/project_model.h"
@@ -134,6 +135,24 @@ TEST(ProjectDbTest, MaskElementsRunAcrossBatchesInOrder) {
         ++count;
     }
     EXPECT_EQ(count, 3 * 701);
+
+    // The elements of one type (the rows stored against the key's order) come in the same
+    // order across batches, and the backgrounds alone by theirs.
+    ASSERT_EQ(f.model().GetMaskElement(1, s), 0);
+    ASSERT_EQ(f.model().GetMaskElement(0, s), 0);
+    const std::uint32_t fieldType = s.elementType();
+    for (const std::uint32_t type : {fieldType, 0u}) {
+        const int perMask = type == 0 ? 1 : 700;
+        count = 0;
+        for (int first = 1; f.model().GetMaskElementOfType(first, type, s) == 0; first = 0) {
+            const int m = count / perMask, e = type == 0 ? 0 : count % perMask + 1;
+            ASSERT_EQ(s.maskName(), fmt::format("A_LONG_MASK_NAME_{}", m)) << "type " << type << " row " << count;
+            ASSERT_EQ(s.fieldNumber(), e) << "type " << type << " row " << count;
+            ASSERT_EQ(s.elementType(), type);
+            ++count;
+        }
+        EXPECT_EQ(count, 3 * perMask) << "type " << type;
+    }
 }
 
 // A field text as another program may have written it (blanks, another order)
@@ -332,6 +351,36 @@ TEST(ProjectDbTest, MskFldUpdateWritesTheStructureBackUnchangedAndChanged) {
     EXPECT_EQ(m.msk_fld_update(h, missing), 0);  // no such row
     EXPECT_NE(m.db_close(h), 0);
     EXPECT_EQ(m.msk_fld_update(h, row), 0);  // table closed
+}
+
+// The name of each structure is its own, read after another or the same name field
+// and after a change of the code page (the last name read is kept for the next).
+TEST(ProjectDbTest, AMaskNameIsReadFromItsOwnFieldInTheActiveCodePage) {
+    struct Case {
+        const char* pszField;
+        const CodePage* pPage;
+        const char* pszName;
+    };
+    const CodePage& cp1252 = CodePage::windows1252();
+    const CodePage& latin9 = *CodePage::byName("latin9");
+    const Case cases[] = {
+        {"MAIN      ", &cp1252, "MAIN"},
+        {"MAIN      ", &cp1252, "MAIN"},
+        {"MAIN2", &cp1252, "MAIN2"},
+        {"PREIS\xA4  ", &cp1252, "PREIS\u00A4"},
+        {"PREIS\xA4  ", &latin9, "PREIS\u20AC"},
+        {"PREIS\xA4  ", &cp1252, "PREIS\u00A4"},
+        {"", &cp1252, ""},
+        {"MAIN", &cp1252, "MAIN"},
+    };
+    for (const Case& c : cases) {
+        MaskStructure s;
+        const std::string_view field = c.pszField;
+        std::copy(field.begin(), field.end(), s.bytes.begin());
+        CodePage::setActive(*c.pPage);
+        EXPECT_EQ(s.maskName(), c.pszName) << "field '" << c.pszField << "' in page " << c.pPage->name();
+    }
+    CodePage::setActive(cp1252);
 }
 
 TEST(ProjectDbTest, MskFldSelectFindsMasksByIdAndRowsByKeyAndDeleteIsVisible) {

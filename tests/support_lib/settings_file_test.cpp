@@ -119,6 +119,8 @@ TEST(SettingsFileTest, ProfileReadingRules) {
                                 "Half=\"open\n"
                                 "Mixed=\"a'\n"
                                 "Empty=\n"
+                                "\xC3\x84pfel=first\n"
+                                "\xC3\xA4PFEL=second\n"
                                 "; Commented=1\n"
                                 "Bare line\n"
                                 "[ Config ]\n"
@@ -139,6 +141,8 @@ TEST(SettingsFileTest, ProfileReadingRules) {
         {"Config", "Half", "\"open"},
         {"Config", "Mixed", "\"a'"},
         {"Config", "Empty", ""},
+        {"Config", "\xC3\xA4pfel", "first"},  // a name beyond ASCII ignores case too; the first wins
+        {"CONFIG", "\xC3\x84PFEL", "first"},
         {"Config", "Commented", "-"},
         {"Config", "Bare line", "-"},
         {"Config", "Later", "-"},  // a second section of the same name is not read
