@@ -1,6 +1,7 @@
 // Every device of a project in child processes; see all_devices.h.
 #include "run/all_devices.h"
 
+#include "platform/process.h"
 #include "platform/std_streams.h"
 #include "platform/text.h"
 #include "run/build_graph.h"
@@ -139,11 +140,7 @@ bool StartChild(const AllDevicesRun& run, const fs::path& device, Child& child, 
         return false;
     }
     const std::vector<std::string> args = DeviceRunArguments(run, device);
-    std::vector<char*> argv;
-    for (const std::string& a : args) {
-        argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv = ArgvOf(args);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);

@@ -3,6 +3,7 @@
 
 #include "platform/file_watch.h"
 #include "platform/fs.h"
+#include "platform/process.h"
 #include "platform/std_streams.h"
 #include "run/build_graph.h"
 
@@ -69,11 +70,7 @@ int RunOnce(const WatchRun& run, std::string* error) {
 }  // namespace
 
 int RunChildProcess(const std::string& program, const std::vector<std::string>& args, std::string* error) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) {
-        argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv = ArgvOf(args);
     // The run is never cut off by the watch's own signals (a Ctrl-C at the terminal reaches it as well).
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);

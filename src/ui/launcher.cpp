@@ -1,6 +1,7 @@
 // Program start; see launcher.h.
 #include "ui/launcher.h"
 
+#include "platform/process.h"
 #include "services/localisation.h"
 #include "ui/message_box.h"
 
@@ -111,11 +112,7 @@ long SpawnDetached(const std::vector<std::string>& arguments, const std::string&
     if (arguments.empty() || arguments.front().empty()) {
         return -1;
     }
-    std::vector<char*> argv;
-    for (const std::string& a : arguments) {
-        argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv = ArgvOf(arguments);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
