@@ -155,9 +155,10 @@ private:
             return;
         }
         LostLineReported() = true;
-        AddMessage(fmt::format("The cross-reference file '{}' is incomplete: a line could not be written ({}).",
-                               (std::filesystem::path(m_strFolder) / m_pszFileName).string(), m_strError),
-                   kGeneralMessageCode);
+        const std::string file = (std::filesystem::path(m_strFolder) / m_pszFileName).string();
+        AddMessage(fmt::format("The cross-reference file '{}' is incomplete: a line could not be written ({}).", file,
+                               m_strError),
+                   kGeneralMessageCode, FileContext(file));
     }
 
     // Appends whole lines: when the disk takes only part of them, the file is cut

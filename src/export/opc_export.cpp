@@ -345,7 +345,8 @@ bool COPCGenerateData::Collect(ProjectModel& project) {
             continue;
         }
         if (device.driverNumber() != *nNetworkDriver) {
-            AddMessage(LocalFormat(kInconsistentDevice, device.name()), 1999);
+            AddMessage(LocalFormat(kInconsistentDevice, device.name()), 1999,
+                       ObjectContext("device", static_cast<std::uint32_t>(device.number()), device.name()));
             return false;
         }
         aExportedDevices.push_back(device.number());
@@ -380,7 +381,7 @@ bool COPCGenerateData::Collect(ProjectModel& project) {
         LeWriter(std::span<std::uint8_t>(info)).u32(0, kDataPointInfoSize);
         pInfoName = nullptr;
         if (!source.getInfo(f.strName, info)) {
-            AddMessage(LocalFormat(kInvalidDataPoint, f.strName), 2);
+            AddMessage(LocalFormat(kInvalidDataPoint, f.strName), 2, ObjectContext("data point", f.nId, f.strName));
             return false;
         }
         pInfoName = &f.strName;
@@ -460,7 +461,7 @@ void COPCGenerateData::CopyToServerConfiguration(const std::string& bytes) const
         return;  // no OPC server installed: nothing to copy to
     }
     if (!FileSystem::instance().replaceFile(*target, bytes)) {
-        AddMessage(LocalFormat(kCannotCreateFile, PathAsOnDisk(*target)), 29);
+        AddMessage(LocalFormat(kCannotCreateFile, PathAsOnDisk(*target)), 29, FileContext(PathAsOnDisk(*target)));
     }
 }
 

@@ -84,12 +84,15 @@ bool Exists(const std::string& path) {
 }
 
 // Where a message of a font points: the font and its file.
-MessageContext FontWhere(const CResFont& font, std::uint32_t nFontOffset) {
-    MessageContext where = FileContext(PathAsOnDisk(font.m_strPath));
+MessageContext FontFileWhere(std::string file, std::optional<std::uint32_t> id, std::string name) {
+    MessageContext where = FileContext(std::move(file));
     where.strObjectKind = "font";
-    where.nObjectId = font.m_nId - nFontOffset;
-    where.strObjectName = font.m_strName;
+    where.nObjectId = id;
+    where.strObjectName = std::move(name);
     return where;
+}
+MessageContext FontWhere(const CResFont& font, std::uint32_t nFontOffset) {
+    return FontFileWhere(PathAsOnDisk(font.m_strPath), font.m_nId - nFontOffset, font.m_strName);
 }
 
 }  // namespace
@@ -184,7 +187,9 @@ void CResFontList::AddProjectFonts() {
             }
         } else {
             AddMessage(LocalFormat(app.m_bCapability1 ? kRuntimeNoTrueType : kDeviceNoTrueType, fileName),
-                       kNoTrueTypeCode, {}, 0);
+                       kNoTrueTypeCode,
+                       FontFileWhere(PathAsOnDisk(FontFolder() + trimmed), record.id(),
+                                     toUpperText(trimRight(WithoutExtension(FileNamePart(trimmed))))));
             continue;
         }
         const bool plainName = IsPlainFileName(trimmed);
@@ -286,7 +291,8 @@ void CResFontList::AddDeviceFonts() {
         }
         const std::int32_t nProjectId = m_Project.font_add(name + extension);
         if (nProjectId == 0 || nProjectId == -1) {
-            AddMessage(LocalFormat(kFontNotInDatabase, path), kTooLargeCode, {}, 0);
+            AddMessage(LocalFormat(kFontNotInDatabase, path), kTooLargeCode,
+                       FontFileWhere(PathAsOnDisk(path), std::nullopt, name));
             continue;
         }
         font.m_strPath = toUpperText(trim(path));

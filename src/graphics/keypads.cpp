@@ -39,7 +39,7 @@ enum class LayoutRead { Done, Stopped };
 
 // The images of one layout file. Stopped after a message box.
 LayoutRead ReadLayoutFile(CTarvikApp& app, const std::string& strFolder, const std::string& strLayoutPath,
-                          std::vector<std::string>& names) {
+                          std::vector<std::string>& names, std::map<std::string, std::string>* layoutOf) {
     const std::optional<std::string> text = FileSystem::instance().readFile(strLayoutPath);
     if (!text) {
         ShowFailureBox(LocalFormat(kCannotLoad, strLayoutPath, static_cast<unsigned>(pugi::status_io_error)),
@@ -94,15 +94,28 @@ LayoutRead ReadLayoutFile(CTarvikApp& app, const std::string& strFolder, const s
             std::any_of(names.begin(), names.end(), [&](const std::string& n) { return equalsIgnoreCase(n, name); });
         if (!bKnown) {
             names.push_back(name);
+            if (layoutOf != nullptr) {
+                layoutOf->emplace(name, strLayoutPath);
+            }
             app.m_astrDownloadFiles.push_back(strLayoutPath + "\n");
         }
     }
     return LayoutRead::Done;
 }
 
+// Where a message about an image points: the layout file that names it first, and the image.
+MessageContext LayoutWhere(const std::map<std::string, std::string>& layoutOf, const std::string& name) {
+    const auto it = layoutOf.find(name);
+    MessageContext where = it != layoutOf.end() ? FileContext(PathAsOnDisk(it->second)) : MessageContext();
+    where.strObjectKind = "bitmap";
+    where.strObjectName = name;
+    return where;
+}
+
 // The keypad entries to enter for `names` (sorted): a name that equals the one before it ignoring case is
 // skipped; beyond the reserved range the rest is left out with the message.
-std::vector<std::string> KeypadEntries(const std::vector<std::string>& names) {
+std::vector<std::string> KeypadEntries(const std::vector<std::string>& names,
+                                       const std::map<std::string, std::string>& layoutOf) {
     std::vector<std::string> entries;
     std::string previous;
     for (const std::string& name : names) {
@@ -112,7 +125,7 @@ std::vector<std::string> KeypadEntries(const std::vector<std::string>& names) {
         if (entries.size() == kMaxKeypadImages) {
             AddMessage(LocalFormat(kTooManyKeypadImages, static_cast<unsigned>(names.size()),
                                    static_cast<unsigned>(kMaxKeypadImages), name),
-                       kLimitCode, {}, 0);
+                       kLimitCode, LayoutWhere(layoutOf, name));
             break;
         }
         entries.push_back(name);
@@ -142,11 +155,12 @@ bool KeypadEntriesAreThere(ProjectModel& project, DbHandle& handle, const std::v
 
 // Removes the keypad entries of earlier runs and enters `names` (sorted) when the device has keypads; entries
 // that are there already as they would be entered stay untouched.
-void RewriteKeypadEntries(CTarvikApp& app, ProjectModel& project, const std::vector<std::string>& names) {
+void RewriteKeypadEntries(CTarvikApp& app, ProjectModel& project, const std::vector<std::string>& names,
+                          const std::map<std::string, std::string>& layoutOf) {
     project.dbank_open();
     DbHandle handle;
     if (project.db_open("BITMAP", handle, 1, 0) != 0) {
-        const std::vector<std::string> entries = KeypadEntries(names);
+        const std::vector<std::string> entries = KeypadEntries(names, layoutOf);
         const bool bThere = KeypadEntriesAreThere(project, handle, entries);
         const std::string key = fmt::sprintf("%10lu", static_cast<unsigned long>(kFirstKeypadBitmapId));
         BitmapRecord row;
@@ -199,13 +213,14 @@ TextPosition PositionOfOffset(std::string_view text, std::size_t nOffset) {
     return at;
 }
 
-std::optional<std::vector<std::string>> CollectKeypadImages(CTarvikApp& app) {
+std::optional<std::vector<std::string>> CollectKeypadImages(CTarvikApp& app,
+                                                            std::map<std::string, std::string>* layoutOf) {
     std::vector<std::string> names;
     for (const char* folder : kLayoutFolders) {
         const std::string strFolderPath = fmt::sprintf("%s%c%s", app.m_strDevicePath, kPathSeparator, folder);
         for (const std::filesystem::path& file : FileSystem::instance().findFiles(strFolderPath, "keypad*.xml")) {
             const std::string strLayoutPath = strFolderPath + kPathSeparator + file.filename().string();
-            if (ReadLayoutFile(app, folder, strLayoutPath, names) == LayoutRead::Stopped) {
+            if (ReadLayoutFile(app, folder, strLayoutPath, names, layoutOf) == LayoutRead::Stopped) {
                 return std::nullopt;
             }
         }
@@ -216,15 +231,16 @@ std::optional<std::vector<std::string>> CollectKeypadImages(CTarvikApp& app) {
 void GenerateKeypadLayouts(CTarvikApp& app, ProjectModel& project) {
     const bool bHasKeypads = DeviceHasKeypads(app);
     std::vector<std::string> names;
+    std::map<std::string, std::string> layoutOf;
     if (bHasKeypads) {
-        std::optional<std::vector<std::string>> collected = CollectKeypadImages(app);
+        std::optional<std::vector<std::string>> collected = CollectKeypadImages(app, &layoutOf);
         if (!collected) {
             return;  // after a message box the bitmap table stays as it was
         }
         names = std::move(*collected);
         SortIgnoringCase(names);
     }
-    RewriteKeypadEntries(app, project, bHasKeypads ? names : std::vector<std::string>{});
+    RewriteKeypadEntries(app, project, bHasKeypads ? names : std::vector<std::string>{}, layoutOf);
 }
 
 }  // namespace tarvik

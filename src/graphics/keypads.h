@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,8 +41,9 @@ TextPosition PositionOfOffset(std::string_view text, std::size_t nOffset);
 // The image names of every layout file of the "keypads" and "hardware" folders,
 // in the order found, each once (ignoring case); each new name puts its layout
 // file on the download list. Nothing when a file cannot be read or parsed: the
-// step stops after the message box.
-std::optional<std::vector<std::string>> CollectKeypadImages(CTarvikApp& app);
+// step stops after the message box. With `layoutOf`, each name's layout file goes there too.
+std::optional<std::vector<std::string>> CollectKeypadImages(CTarvikApp& app,
+                                                            std::map<std::string, std::string>* layoutOf = nullptr);
 
 // Collects the keypad images and rewrites the keypad entries of the bitmap table.
 void GenerateKeypadLayouts(CTarvikApp& app, ProjectModel& project);

@@ -13,6 +13,8 @@
 #include <fmt/format.h>
 #include <fmt/printf.h>
 
+#include <utility>
+
 namespace tarvik {
 
 namespace {
@@ -65,7 +67,12 @@ int CMSKLabel::FillRecord(const ElementIn& s, RecordOut& w) {
     const std::uint32_t kind = s.kind();
     const std::uint32_t subKind = s[F("subKind")];
     if (kind == 4) {
-        AddMessage(LocalString(kLabelAsStaticLabel), kLabelAsStaticLabelCode, {}, 0);
+        MessageContext where;  // the element and its field "kind"
+        where.strMask = MaskName(s);
+        where.nField = s.fieldNumber();
+        where.nElementId = s.projectId();
+        where.strField = "kind";
+        AddMessage(LocalString(kLabelAsStaticLabel), kLabelAsStaticLabelCode, std::move(where));
     }
     const bool fw154 = Firmware() >= kFwElementDataPoints;
 

@@ -20,31 +20,36 @@ constexpr int kLogicalIdTwice = 10067;  // "Die logische ID %u von %s %lu ist me
 // An undetermined logical ID: reported, never stored.
 constexpr std::uint16_t kUndeterminedLogID = 0xFFFF;
 
-// Both messages go to the log with an empty context and element ID 0.
-void Report(const std::string& text, int code) {
-    AddMessage(text, code, "", 0);
+// Each kind's name in the message (a string of the catalog) and in its context.
+struct KindName {
+    std::uint8_t nKind;
+    int nStringId;
+    const char* pszContextKind;
+};
+constexpr KindName kKindNames[] = {
+    {RES_TYPE_DATAPOINT_TABLE, 10132, "data point"},  // data points: "Datenpunkt"
+    {RES_TYPE_FONT, 10145, "font"},                   // fonts: "Font"
+    {RES_TYPE_TEXT_TABLE, 10024, "text"},             // texts: "Text"
+    {RES_TYPE_BITMAP, 10070, "bitmap"},               // bitmaps: "Bitmap"
+    {RES_TYPE_MASK, 10010, "mask"},                   // masks: "Maske"
+};
+const KindName* FindKind(std::uint8_t kind) {
+    const auto it = std::find_if(std::begin(kKindNames), std::end(kKindNames),
+                                 [kind](const KindName& n) { return n.nKind == kind; });
+    return it == std::end(kKindNames) ? nullptr : &*it;
+}
+
+// Both messages point at the object whose logical ID it is: its kind and project number.
+void Report(const std::string& text, int code, std::uint8_t kind, std::uint32_t projectNumber) {
+    const KindName* name = FindKind(kind);
+    AddMessage(text, code, ObjectContext(name != nullptr ? name->pszContextKind : "", projectNumber));
 }
 
 }  // namespace
 
 std::string LogIDKindName(std::uint8_t kind) {
-    struct KindName {
-        std::uint8_t nKind;
-        int nStringId;
-    };
-    static constexpr KindName names[] = {
-        {RES_TYPE_DATAPOINT_TABLE, 10132},  // data points: "Datenpunkt"
-        {RES_TYPE_FONT, 10145},             // fonts: "Font"
-        {RES_TYPE_TEXT_TABLE, 10024},       // texts: "Text"
-        {RES_TYPE_BITMAP, 10070},           // bitmaps: "Bitmap"
-        {RES_TYPE_MASK, 10010},             // masks: "Maske"
-    };
-    for (const KindName& n : names) {
-        if (n.nKind == kind) {
-            return LocalString(n.nStringId);
-        }
-    }
-    return {};
+    const KindName* name = FindKind(kind);
+    return name != nullptr ? LocalString(name->nStringId) : std::string();
 }
 
 int CLogIDTableReader::Add(std::uint8_t kind, std::uint32_t projectNumber, std::uint16_t logId) {
@@ -53,7 +58,8 @@ int CLogIDTableReader::Add(std::uint8_t kind, std::uint32_t projectNumber, std::
     }
     if (logId == kUndeterminedLogID) {
         // "Die logische ID von %s %lu ist unbestimmt!"
-        Report(LocalFormat(kLogicalIdUnset, LogIDKindName(kind), static_cast<unsigned long>(projectNumber)), 30);
+        Report(LocalFormat(kLogicalIdUnset, LogIDKindName(kind), static_cast<unsigned long>(projectNumber)), 30, kind,
+               projectNumber);
         return 1;
     }
     auto table =
@@ -67,7 +73,7 @@ int CLogIDTableReader::Add(std::uint8_t kind, std::uint32_t projectNumber, std::
         // "Die logische ID %u von %s %lu ist mehrmals vergeben!"
         Report(LocalFormat(kLogicalIdTwice, static_cast<unsigned>(logId), LogIDKindName(kind),
                            static_cast<unsigned long>(projectNumber)),
-               31);
+               31, kind, projectNumber);
         return 0;
     }
     table->Append(logId, projectNumber);

@@ -122,15 +122,16 @@ std::uint32_t CMultilanguagetexttableBase::FinishText(std::uint32_t id, std::siz
         const std::string utf8 = EncodedToUtf8(std::span<const std::uint8_t>(m_abBlock).subspan(start));
         m_abBlock.resize(start);
         if (id == 0) {
-            AddMessage(LocalFormat(kReservedId, utf8), kReservedIdCode, "", 0);
+            AddMessage(LocalFormat(kReservedId, utf8), kReservedIdCode, ObjectContext("text", id, utf8));
         } else {
             m_strName = cutToChars(utf8, kNameChars);
         }
         return m_nNextOffset;
     }
     if (const auto known = Find(id)) {
-        AddMessage(LocalFormat(kIdTaken, static_cast<std::int32_t>(id), EncodedToUtf8(EncodedText(*known))),
-                   kIdTakenCode, "", 0);
+        const std::string knownText = EncodedToUtf8(EncodedText(*known));
+        AddMessage(LocalFormat(kIdTaken, static_cast<std::int32_t>(id), knownText), kIdTakenCode,
+                   ObjectContext("text", id, knownText));
     }
     const std::uint32_t offset = m_nNextOffset;
     m_abBlock.resize(m_abBlock.size() + m_nUnitSize, 0);  // terminator

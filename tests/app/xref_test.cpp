@@ -147,6 +147,7 @@ TEST_F(XrefTest, LinesLostToAFullDiskAreSkippedAndReportedOncePerRun) {
     ASSERT_EQ(log.MessageLines().size(), 1u);
     EXPECT_EQ(log.MessageLines()[0].strText, "RG9999: The cross-reference file '" + File("xref_txt.txt").string() +
                                                  "' is incomplete: a line could not be written (File too large).");
+    EXPECT_EQ(ContextText(log.MessageLines()[0].data->m_context), "file '" + File("xref_txt.txt").string() + "'");
 
     EXPECT_FALSE(std::filesystem::exists(File("xref_fnt.txt")));  // no file without its header
 

@@ -186,6 +186,7 @@ public:
     fs::path DeviceFolder() const { return m_fixture.deviceFolder(); }
 
     std::vector<std::pair<int, std::string>> Messages() const { return test::NumberedMessages(log); }
+    std::vector<std::pair<int, std::string>> Notes() const { return test::NumberedMessageNotes(log); }
 
     LogCapture log;
 
@@ -339,6 +340,7 @@ TEST(OpcExportTest, ACopyThatCannotBeWrittenIsReportedAndTheFileStays) {
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back(),
               (std::pair<int, std::string>{29, "Konnte Datei " + p.PcServerFile().string() + " nicht erzeugen"}));
+    EXPECT_EQ(p.Notes().back(), (std::pair<int, std::string>{29, "file '" + p.PcServerFile().string() + "'"}));
     EXPECT_TRUE(HasProgressLine(p.log, "  ... OPC-Datei '" + p.OpcFile().string() + "' erzeugt"));
 }
 
@@ -348,26 +350,31 @@ TEST(OpcExportTest, AFailedExportLeavesNoFileAndTheImageWritten) {
         const char* pszName;
         std::string strJson;
         std::pair<int, std::string> message;  // the export's message before RG1999
+        std::string strNote;                  // its note line
     } cases[] = {
         {"a plug-in that refuses a data point",
          R"({"drivers": [{"number": 2, "name": "Netz", "type": "CAN_QRB7", "dll": "CAN_QRB7"}], "devices": [)" +
              kDevice + R"(], "dataPoints": [{"id": 1, "name": "Gut", "type": 16, "device": 1, "argA": "1.1"},
              {"id": 2, "name": "Kaputt", "type": 16, "device": 1, "argA": "x.1"}]})",
-         {7, "Datenpunkt Kaputt kann nicht bearbeitet werden (PDInfo)!"}},
+         {7, "Datenpunkt Kaputt kann nicht bearbeitet werden (PDInfo)!"},
+         "data point 'Kaputt'"},
         {"no CAN driver",
          R"({"drivers": [{"number": 2, "name": "Netz", "type": "CAN_QRB", "dll": "CAN_QRB7"}], "devices": [)" +
              kDevice + "]}",
-         {2, "OPC: Kein QRB7-Unternetzwerk definiert!"}},
+         {2, "OPC: Kein QRB7-Unternetzwerk definiert!"},
+         ""},
         {"a device on another driver",
          R"({"drivers": [{"number": 2, "name": "Netz", "type": "can_qrb7", "dll": "CAN_QRB7"},
                          {"number": 3, "name": "S", "type": "SIMPLC", "dll": "SIMPLC"}], "devices": [)" +
              kDevice + R"(, {"number": 4, "name": "Presse", "type": "P", "driver": 3}]})",
-         {1999, "  ... OPC-Datei: Netzwerk zu Gerät Presse inkonsistent!"}},
+         {1999, "  ... OPC-Datei: Netzwerk zu Gerät Presse inkonsistent!"},
+         "device 4 'Presse'"},
         // CVFAIL exists as CVFAIL.ddl only: the export looks for CVFAIL.DLL and nothing else.
         {"a plug-in under another extension",
          R"({"drivers": [{"number": 2, "name": "Netz", "type": "CAN_QRB7", "dll": "CVFAIL"}], "devices": [)" + kDevice +
              R"(], "dataPoints": [{"id": 1, "name": "Gut", "type": 16, "device": 1, "argA": "1.1"}]})",
-         {3, "Die DLL 'CVFAIL' konnte nicht geladen werden !"}},
+         {3, "Die DLL 'CVFAIL' konnte nicht geladen werden !"},
+         "driver 'CVFAIL'"},
     };
     for (const auto& c : cases) {
         OpcProject p(c.strJson);
@@ -380,6 +387,7 @@ TEST(OpcExportTest, AFailedExportLeavesNoFileAndTheImageWritten) {
         const auto messages = p.Messages();
         ASSERT_GE(messages.size(), 2u) << c.pszName;
         EXPECT_EQ(messages[messages.size() - 2], c.message) << c.pszName;
+        EXPECT_EQ(p.Notes()[messages.size() - 2].second, c.strNote) << c.pszName;
         EXPECT_EQ(messages.back(), (std::pair<int, std::string>{
                                        1999, "  ... Fehler beim Erzeugen OPC-Datei '" + p.OpcFile().string() + "'!"}))
             << c.pszName;

@@ -8,6 +8,7 @@
 #include "platform/le.h"
 #include "platform/text.h"
 #include "services/scoped_env.h"
+#include "support/logged_messages.h"
 #include "support/temp_dir.h"
 #include "ui/log_model.h"
 
@@ -243,6 +244,8 @@ TEST(FontSectionTest, TrueTypeOnADeviceWithoutSupportGivesMessage36) {
         EXPECT_EQ(messages[0].first, 36);
         EXPECT_EQ(messages[0].second, capability1 ? "Die Runtimeversion unterstützt keine TrueType Font (ARIAL.TTF)!"
                                                   : "Das Gerät unterstützt keine TrueType Font (ARIAL.TTF)!");
+        EXPECT_EQ(test::NumberedMessageNotes(g.log)[0].second,
+                  fmt::format("file '{}': font 9 'ARIAL'", (p.device() / "Fonts" / "ARIAL.TTF").string()));
         EXPECT_TRUE(fonts.Fonts().empty());
         EXPECT_TRUE(theApp().m_astrDownloadFiles.empty());
     }

@@ -297,6 +297,9 @@ TEST(KeypadsTest, AtMost4096KeypadImages) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].first, 9999);
     EXPECT_NE(messages[0].second.find("'k04096.bmp'"), std::string::npos) << messages[0].second;
+    // The message points at the layout file that names the first image left out.
+    EXPECT_EQ(p.Log().Notes()[0].second,
+              "file '" + (p.Device() / "keypads" / "keypad.xml").string() + "': bitmap 'k04096.bmp'");
 }
 
 TEST(KeypadsTest, SortingIgnoresCaseAndKeepsTheOrderOfEqualNames) {

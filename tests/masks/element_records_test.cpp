@@ -226,6 +226,8 @@ TEST_F(ElementRecordsTest, ALabelOfKind4IsReportedAndFilled) {
     ASSERT_EQ(e.Fill(Structure(2, {{0x44, 4, 4}, {0x34, 2, 32}})), 1);
     EXPECT_EQ(log.Messages(), (std::vector<std::pair<int, std::string>>{
                                   {28, "Es wurde versucht, einen Label typ als StaticLabel zu verwenden!"}}));
+    EXPECT_EQ(log.Notes(),
+              (std::vector<std::pair<int, std::string>>{{28, "mask 'MAIN' element 0 (ID 11), field kind"}}));
     const RecordBytes r = Written(e);
     ASSERT_GE(r.size(), 18u);
     EXPECT_EQ(U16(r, 16), 32u);  // nX as the structure gives it

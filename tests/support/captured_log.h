@@ -2,6 +2,7 @@
 // captured from construction (or the last Clear()) on.
 #pragma once
 
+#include "support/logged_messages.h"
 #include "ui/log_model.h"
 #include "ui/message_box.h"
 
@@ -26,6 +27,8 @@ public:
     }
     // The numbered messages as (code, text without the "RG%04d: " prefix).
     std::vector<std::pair<int, std::string>> Messages() const;
+    // Their note lines (see NumberedMessageNotes).
+    std::vector<std::pair<int, std::string>> Notes() const { return NumberedMessageNotes(*m_capture); }
     const std::vector<std::string>& Progress() const { return m_capture->ProgressLines(); }
     const std::vector<std::string>& Boxes() const { return *m_boxes; }
 

@@ -21,6 +21,17 @@ inline std::vector<std::pair<int, std::string>> NumberedMessages(const LogModel&
     return out;
 }
 
+// The numbered messages as (code, the context's note line without its indent; "" without one).
+inline std::vector<std::pair<int, std::string>> NumberedMessageNotes(const LogModel& log) {
+    std::vector<std::pair<int, std::string>> out;
+    for (const MessageLine& line : log.MessageLines()) {
+        if (line.data && line.data->m_nCode >= 0) {
+            out.emplace_back(line.data->m_nCode, ContextText(line.data->m_context));
+        }
+    }
+    return out;
+}
+
 // A monochrome panel without keys: no palette, nothing a section needs beyond the display.
 inline constexpr std::string_view kMonochromePanelHardware = R"(<?xml version="1.0" encoding="UTF-8"?>
 <Hardware schema="1" type="T">

@@ -5,6 +5,7 @@
 
 #include "app/tarvik_app.h"
 #include "platform/text.h"
+#include "support/logged_messages.h"
 #include "ui/log_model.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +165,7 @@ TEST_F(TextTableTest, ReservedIdZeroNotStored) {
     EXPECT_EQ(m_log.MessageLines()[0].data->m_nCode, 19);
     EXPECT_EQ(m_log.MessageLines()[0].strText, "RG0019: Der Text 'für' wurde einer reservierten ID zugewiesen !");
     EXPECT_EQ(m_log.MessageLines()[0].data->m_strContext, "");
+    EXPECT_EQ(test::NumberedMessageNotes(m_log), (std::vector<std::pair<int, std::string>>{{19, "text 0 'für'"}}));
 }
 
 // A second text under an ID: RG0020 names the text stored before; the block
@@ -178,6 +180,7 @@ TEST_F(TextTableTest, SecondTextUnderAnIdEveryOffsetOnItsText) {
     ASSERT_EQ(m_log.MessageLines().size(), 1u);
     EXPECT_EQ(m_log.MessageLines()[0].data->m_nCode, 20);
     EXPECT_EQ(m_log.MessageLines()[0].strText, "RG0020: Die ID '10' wurde schon an den Text 'kurz' vergeben !");
+    EXPECT_EQ(test::NumberedMessageNotes(m_log), (std::vector<std::pair<int, std::string>>{{20, "text 10 'kurz'"}}));
 
     const Bytes out = Written(t);
     EXPECT_EQ(out.size(), 128u + 44u);

@@ -101,11 +101,16 @@ void ExpectPointsAt(const RunOutputs& run, const Expected& e) {
         EXPECT_EQ(j.value("fileLine", 0u), e.nLine);
     }
 
-    // SARIF: the result of the same text, its locations.
+    // SARIF: the result of the same text (of several, the one of the element), its locations.
     const json* result = nullptr;
     for (const json& r : run.sarif["runs"][0]["results"]) {
         if (r["ruleId"] == fmt::format("RG{:04d}", e.nCode) && r["message"]["text"] == j["text"]) {
-            result = &r;
+            const json& logical = r["locations"][0].value("logicalLocations", json::array());
+            const bool bOfTheElement =
+                !logical.empty() && logical[0]["properties"].value("elementId", 0u) == e.nElementId;
+            if (result == nullptr || bOfTheElement) {
+                result = &r;
+            }
         }
     }
     ASSERT_NE(result, nullptr) << run.sarif.dump(1);
@@ -201,6 +206,9 @@ TEST(MessageContextTest, FaultyInputsOfAGeneratedProject) {
     ProjectData data = bench::LargeProjectData(size);
     data.drivers.push_back({2, "Bus 2", "SIMPLC", "", "8N1", "NOSUCH"});
     data.devices[0].nDriver = 2;
+    // Two data points of device 2 under one logical ID: the second is refused.
+    data.dataPoints[1].nLogicalId = 7;
+    data.dataPoints[3].nLogicalId = 7;
     for (ProjectMaskElement& e : data.maskElements) {
         if (e.nField == 3) {
             e.fields["dataPoint"] = {999};
@@ -233,6 +241,7 @@ TEST(MessageContextTest, FaultyInputsOfAGeneratedProject) {
         {1999, "mask 'MASK_00000' element 4 (ID 100004), field text1: text 77", "MASK_00000", 4, 100004, "text1",
          "text", 77, ""},
         {3, "driver 'NOSUCH'", "", -1, 0, "", "driver", std::nullopt, "NOSUCH"},
+        {31, "data point 4", "", -1, 0, "", "data point", 4, ""},
     };
     for (const Expected& e : table) {
         ExpectPointsAt(run, e);
