@@ -39,6 +39,10 @@ std::array<std::vector<std::uint8_t>, kTypHighest + 1>& DefaultTable() {
     return table;
 }
 
+// Moves on whenever a default record changes: a record's size computed against the
+// defaults of an earlier version is computed again.
+std::uint32_t g_nDefaultVersion = 1;
+
 std::uint32_t PlusOffset(const CTarvikApp& app, ResKind kind, std::uint32_t id) {
     return id != 0 ? id + app.Offset(kind) : 0;
 }
@@ -80,6 +84,9 @@ void SetDefaultRecord(std::uint8_t nTyp, std::span<const std::uint8_t> record) {
         return;
     }
     std::vector<std::uint8_t>& d = DefaultTable()[nTyp];
+    if (++g_nDefaultVersion == 0) {
+        g_nDefaultVersion = 1;
+    }
     std::fill(d.begin(), d.end(), 0);
     std::copy_n(record.begin(), std::min(record.size(), d.size()), d.begin());
 }
@@ -120,6 +127,7 @@ CMSKBase::CMSKBase(CTarvikApp& app, std::uint8_t nTyp)
 }
 
 int CMSKBase::Fill(const MaskStructure& s, AccessLog* log) {
+    m_nSizeVersion = 0;
     RecordOut w(m_abRecord, log);
     return FillRecord(ElementIn(s, log), w);
 }
@@ -129,10 +137,12 @@ std::uint32_t CMSKBase::Flags() const {
 }
 
 void CMSKBase::SetFlags(std::uint32_t nBits) {
+    m_nSizeVersion = 0;
     RecordOut(m_abRecord).put(kFlagsField, Flags() | nBits);
 }
 
 void CMSKBase::ClearFlags(std::uint32_t nBits) {
+    m_nSizeVersion = 0;
     RecordOut(m_abRecord).put(kFlagsField, Flags() & ~nBits);
 }
 
@@ -146,6 +156,7 @@ int CMSKBase::GetLevelCount() const {
 }
 
 void CMSKBase::SetLevelCount(int n) {
+    m_nSizeVersion = 0;
     n = std::clamp(n, 0, 4);
     const std::uint32_t bits = ((1u << n) - 1u) << kLevelBitsShift;
     RecordOut(m_abRecord).put(kFlagsField, (Flags() & ~kLevelBitsMask) | bits);
@@ -194,10 +205,16 @@ int CMSKBase::ComputeLevelCount() const {
 }
 
 std::uint32_t CMSKBase::GetSize() {
+    // The level count depends only on the record's bytes and the default record of its type:
+    // it is computed again after a fill, a change of the flags or of any default record.
+    if (m_nSizeVersion == g_nDefaultVersion) {
+        return static_cast<std::uint32_t>(LevelOffset(GetLevelCount() + 1));
+    }
     const int n = ComputeLevelCount();
     SetLevelCount(n);
     const std::uint32_t size = static_cast<std::uint32_t>(LevelOffset(n + 1));
     RecordOut(m_abRecord).put(kSizeField, (size + 3u) & ~3u);
+    m_nSizeVersion = g_nDefaultVersion;
     return size;
 }
 

@@ -208,10 +208,12 @@ private:
 
     CTarvikApp& m_app;
     std::uint8_t m_nClassTyp;
-    LevelSizes m_anLevelSize{};
-    std::string m_strName;
     bool m_bNameRead = false;
+    LevelSizes m_anLevelSize{};
     std::uint32_t m_nResId = 0;
+    // The version of the default records the level count was last computed against (0: none).
+    std::uint32_t m_nSizeVersion = 0;
+    std::string m_strName;
     std::vector<std::uint8_t> m_abRecord;  // header (16 bytes) + the levels back to back, at full size
 };
 

@@ -94,6 +94,36 @@ TEST(LevelRulesTest, ThermometerCodeOfTheHighestDifferingLevel) {
     }
 }
 
+// The size, asked again, follows a change of the type's default record and of the flags made after it
+// was last asked.
+TEST(LevelRulesTest, TheSizeFollowsTheDefaultRecordAndTheFlags) {
+    MaskProject p("{}");
+    CMSKDefaultReader defaults(theApp());
+    TableElement bitmap(kTypBitmap, {{24, 1, 1}, {64, 4, 1000}, {108, 4, 9}});  // Level2 differs
+    ASSERT_EQ(bitmap.Fill(OfType(1)), 1);
+    EXPECT_EQ(bitmap.GetSize(), 192u);
+    const std::span<const std::uint8_t> before = DefaultRecord(kTypBitmap);
+    const std::vector<std::uint8_t> saved(before.begin(), before.end());
+    std::vector<std::uint8_t> changed = saved;
+    LeWriter(std::span<std::uint8_t>(changed)).u32(108, 9);  // the default now holds the element's value
+    SetDefaultRecord(kTypBitmap, changed);
+    EXPECT_EQ(bitmap.GetSize(), 28u);
+    EXPECT_EQ(bitmap.GetLevelCount(), 0);
+    EXPECT_EQ(LeReader(bitmap.RecordBytes()).u32(12), 28u);
+    SetDefaultRecord(kTypBitmap, saved);
+    EXPECT_EQ(bitmap.GetSize(), 192u);
+    EXPECT_EQ(LeReader(bitmap.RecordBytes()).u32(12), 192u);
+
+    TableElement key(kTypButton, {{16, 2, 0x11}});  // Level1 all the same
+    ASSERT_EQ(key.Fill(OfType(4)), 1);
+    EXPECT_EQ(key.GetSize(), 32u);
+    key.SetFlags(0x1);  // no levels beyond Level0
+    EXPECT_EQ(key.GetSize(), 20u);
+    key.ClearFlags(0x1);
+    EXPECT_EQ(key.GetSize(), 32u);
+    EXPECT_EQ(key.Flags() >> 28, 0x1u);
+}
+
 TEST(LevelRulesTest, FirmwareLimitsOfTheTouchKeyAndTheList) {
     {
         MaskProject p("{}", {.nFirmware = 153});
