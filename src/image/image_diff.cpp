@@ -212,9 +212,9 @@ bool AnyChange(const Images& in) {
 }
 
 // The changes in order: the old image's records removed or changed, then the new image's records added.
-// `decoding` gives a record's decoding; what it gives for one pair is let go before the next.
-template <typename Decoding, typename Change>
-void ForEachChange(const Images& in, const Decoding& decoding, const Change& change) {
+// `compare` finds the changed fields of a pair of records whose bytes differ.
+template <typename Compare, typename Change>
+void ForEachChange(const Images& in, const Compare& compare, const Change& change) {
     auto base = [](RecordChange::Kind kind, const RecordKey& key) {
         RecordChange c;
         c.eKind = kind;
@@ -237,9 +237,7 @@ void ForEachChange(const Images& in, const Decoding& decoding, const Change& cha
         RecordChange c = base(RecordChange::Kind::Changed, r.key);
         c.nOldLength = r.nLength;
         c.nNewLength = other->nLength;
-        const std::optional<RecordDecoding>& oldDecoding = decoding(r, false);
-        const std::optional<RecordDecoding>& newDecoding = decoding(*other, true);
-        CompareFields(oldDecoding, newDecoding, c);
+        compare(r, *other, c);
         if (c.fields.empty()) {
             CompareBytes(a, b, c);  // what changed lies outside the decoded fields
         }
@@ -255,22 +253,77 @@ void ForEachChange(const Images& in, const Decoding& decoding, const Change& cha
 }
 
 // The changes of two image files, each record of a changed pair decoded when it is compared.
+// A record of an image file decoded as the walk decodes it: after the records its decoding follows.
+std::optional<RecordDecoding> DecodeInContext(const RecordPlaces& places, std::span<const std::uint8_t> file,
+                                              const RecordPlace& r, DecoderTable decoders,
+                                              const DecodedFieldSink* sink) {
+    const DecodedFieldSink discard = [](const DecodedField&) {};
+    for (std::size_t i = r.nContext; &places.InOrder()[i] != &r; ++i) {
+        const RecordPlace& before = places.InOrder()[i];
+        DecodeRecord(std::get<0>(before.key), RecordBytes(before, file), decoders, &discard);
+    }
+    return DecodeRecord(std::get<0>(r.key), RecordBytes(r, file), decoders, sink);
+}
+
+// CompareFields with the new record's fields taken one at a time as its decoder gives them: only the old
+// record's decoding is kept, and of the new one's the fields that differ or are new.
+void CompareFieldsAsDecoded(const std::optional<RecordDecoding>& a,
+                            const std::function<bool(const DecodedFieldSink&)>& decodeNew, RecordChange& change) {
+    std::map<std::pair<std::string_view, std::size_t>, std::size_t> oldIndex;  // (name, place) -> old field
+    if (a) {
+        std::map<std::string_view, std::size_t> seen;
+        for (std::size_t i = 0; i < a->fields.size(); ++i) {
+            const std::string_view name = a->fields[i].strName;
+            oldIndex.emplace(std::pair{name, seen[name]++}, i);
+        }
+    }
+    std::vector<bool> matched(a ? a->fields.size() : 0, false);
+    std::map<std::size_t, DecodedField> differing;  // old field -> the new one
+    std::vector<DecodedField> added;
+    std::map<std::string, std::size_t> seen;
+    const DecodedFieldSink sink = [&](const DecodedField& f) {
+        const auto it = oldIndex.find({f.strName, seen[f.strName]++});
+        if (it == oldIndex.end()) {
+            added.push_back(f);
+            return;
+        }
+        matched[it->second] = true;
+        if (a->fields[it->second].value != f.value) {
+            differing.emplace(it->second, f);
+        }
+    };
+    if (!decodeNew(sink)) {
+        added.clear();  // no decoder for the new record: it has no fields
+    }
+    if (a) {
+        for (std::size_t i = 0; i < a->fields.size(); ++i) {
+            const DecodedField& f = a->fields[i];
+            if (!matched[i]) {
+                change.fields.push_back(MakeFieldChange(f.strName, &f, nullptr));
+            } else if (const auto d = differing.find(i); d != differing.end()) {
+                change.fields.push_back(MakeFieldChange(f.strName, &f, &d->second));
+            }
+        }
+    }
+    for (const DecodedField& f : added) {
+        change.fields.push_back(MakeFieldChange(f.strName, nullptr, &f));
+    }
+}
+
+// The changes of two image files: of a pair of records whose bytes differ, the old one decoded whole, the
+// new one's fields compared as they are decoded.
 template <typename Change>
 void ForEachFileChange(const Images& in, DecoderTable decoders, const Change& change) {
-    // The pair's two decodings, kept until the pair's change is made.
-    std::optional<RecordDecoding> decoded[2];
     ForEachChange(
         in,
-        [&](const RecordPlace& r, bool bNew) -> const std::optional<RecordDecoding>& {
-            const std::vector<RecordPlace>& places = (bNew ? in.newPlaces : in.oldPlaces).InOrder();
-            const std::span<const std::uint8_t> file = bNew ? in.newFile : in.oldFile;
-            const DecodedFieldSink discard = [](const DecodedField&) {};
-            for (std::size_t i = r.nContext; &places[i] != &r; ++i) {
-                DecodeRecord(std::get<0>(places[i].key), RecordBytes(places[i], file), decoders, &discard);
-            }
-            std::optional<RecordDecoding>& slot = decoded[bNew ? 1 : 0];
-            slot = DecodeRecord(std::get<0>(r.key), RecordBytes(r, file), decoders);
-            return slot;
+        [&](const RecordPlace& r, const RecordPlace& other, RecordChange& c) {
+            const std::optional<RecordDecoding> a = DecodeInContext(in.oldPlaces, in.oldFile, r, decoders, nullptr);
+            CompareFieldsAsDecoded(
+                a,
+                [&](const DecodedFieldSink& sink) {
+                    return DecodeInContext(in.newPlaces, in.newFile, other, decoders, &sink).has_value();
+                },
+                c);
         },
         change);
 }
@@ -362,7 +415,10 @@ ImageDiff DiffImages(const ImageInspection& oldImage, std::span<const std::uint8
     ImageDiff diff;
     const Images images{PlacesOf(oldImage), oldFile, PlacesOf(newImage), newFile};
     ForEachChange(
-        images, [](const RecordPlace& r, bool) -> const std::optional<RecordDecoding>& { return r.pRecord->decoding; },
+        images,
+        [](const RecordPlace& r, const RecordPlace& other, RecordChange& c) {
+            CompareFields(r.pRecord->decoding, other.pRecord->decoding, c);
+        },
         [&diff](RecordChange&& c) { diff.changes.push_back(std::move(c)); });
     return diff;
 }
