@@ -191,44 +191,51 @@ std::string Hex(const RgbColour& c) {
     return fmt::format("#{:02X}{:02X}{:02X}", c.red, c.green, c.blue);
 }
 
-class Linter {
+// The linter takes the records as the database reads them (every table before the mask rows, the
+// mask rows grouped by mask) and keeps of the mask rows only what the rules need across masks: the
+// sets of IDs, the EEPROM addresses, the findings. One mask row is in memory at a time.
+class Linter final : public ProjectRecordReceiver {
 public:
-    Linter(const ProjectData& data, const LintOptions& options) : m_data(data), m_options(options) {}
+    explicit Linter(const LintOptions& options) : m_options(options) {}
 
-    std::vector<LintFinding> Run() {
-        for (const ProjectDataPoint& p : m_data.dataPoints)
-            m_known[Ref::DataPoint].insert(p.nId);
-        for (const ProjectFileEntry& f : m_data.fonts)
-            m_known[Ref::Font].insert(f.nId);
-        for (const ProjectFileEntry& b : m_data.bitmaps)
-            m_known[Ref::Bitmap].insert(b.nId);
-        for (const ProjectFileEntry& m : m_data.menus)
-            m_known[Ref::Menu].insert(m.nId);
-        for (const ProjectText& t : m_data.texts) {
-            m_known[Ref::Text].insert(t.nId);
-            m_textById.try_emplace(t.nId, &t);  // of two rows of an ID the first, as a search finds it
+    void add(const ProjectDriver&) override {}
+    void add(const ProjectDevice&) override {}
+    void add(const ProjectDataPoint& p) override { m_dataPoints.push_back(p.nId); }
+    void add(const ProjectText& t) override { m_texts.push_back(t); }
+    void add(ProjectSection files, const ProjectFileEntry& entry) override {
+        (files == ProjectSection::Bitmaps ? m_bitmaps : files == ProjectSection::Fonts ? m_fonts : m_menus)
+            .push_back(entry);
+    }
+    void add(const ProjectCalendar&) override {}
+    void setDefaultLanguage(std::uint16_t) override {}
+
+    void add(const ProjectMaskElement& e) override {
+        Begin();
+        if (e.nField == 0)
+            m_known[Ref::Mask].insert(e.nId);
+        if (e.strMask != m_strMask) {
+            m_strMask = e.strMask;
+            m_elementIds.clear();
         }
-        for (const ProjectFileEntry& f : m_data.fonts)
-            m_fontById.try_emplace(f.nId, &f);
-        for (const ProjectMaskElement& e : m_data.maskElements) {
-            if (e.nField == 0)
-                m_known[Ref::Mask].insert(e.nId);
+        CheckElementId(e);  // in every mask, as import refuses them in every mask
+        if (e.strMask == kDefaultComponentsMask) {
+            return;  // the patterns of new elements, no part of a mask the panel shows
         }
-        ReadDisplay();
-        m_languages = EnabledLanguages();
-        ReadDeviceFonts(m_languages);
-        std::map<std::int64_t, std::pair<std::uint32_t, bool>> eeprom;  // address -> data point, by a soft key
-        std::map<std::pair<std::string_view, std::uint32_t>, std::int32_t> elementIds;  // (mask, ID) -> field
-        for (const ProjectMaskElement& e : m_data.maskElements) {
-            CheckElementId(e, elementIds);  // in every mask, as import refuses them in every mask
-            if (e.strMask == kDefaultComponentsMask) {
-                continue;  // the patterns of new elements, no part of a mask the panel shows
-            }
-            CheckReferences(e);
-            CheckDisplay(e);
-            CheckEeprom(e, eeprom);
-            CheckGlyphs(e);
+        CheckReferences(e);
+        CheckDisplay(e);
+        CheckEeprom(e);
+        CheckGlyphs(e);
+    }
+
+    std::vector<LintFinding> Finish() {
+        Begin();
+        // A mask named before its background was read: known now or never.
+        std::vector<bool> drop(m_findings.size(), false);
+        for (const auto& [index, id] : m_maskFindings) {
+            drop[index] = Known(Ref::Mask, id);
         }
+        std::size_t index = 0;
+        std::erase_if(m_findings, [&](const LintFinding&) { return drop[index++]; });
         CheckTexts();
         CheckBitmapColours();
         CheckUnused();
@@ -240,6 +247,43 @@ public:
     }
 
 private:
+    // Once, before the first mask row: the tables' IDs and what the device folder says.
+    void Begin() {
+        if (m_bBegun) {
+            return;
+        }
+        m_bBegun = true;
+        for (const std::uint32_t id : m_dataPoints)
+            m_known[Ref::DataPoint].insert(id);
+        for (const ProjectFileEntry& f : m_fonts)
+            m_known[Ref::Font].insert(f.nId);
+        for (const ProjectFileEntry& b : m_bitmaps)
+            m_known[Ref::Bitmap].insert(b.nId);
+        for (const ProjectFileEntry& m : m_menus)
+            m_known[Ref::Menu].insert(m.nId);
+        for (const ProjectText& t : m_texts) {
+            m_known[Ref::Text].insert(t.nId);
+            m_textById.try_emplace(t.nId, &t);  // of two rows of an ID the first, as a search finds it
+        }
+        for (const ProjectFileEntry& f : m_fonts)
+            m_fontById.try_emplace(f.nId, &f);
+        ReadDisplay();
+        m_languages = EnabledLanguages();
+        ReadDeviceFonts(m_languages);
+    }
+
+    // A reference to a mask: its finding is given now and taken back at the end when the mask's
+    // background comes later in the database's order.
+    void AddMaskFinding(const ProjectMaskElement& e, std::uint32_t id, std::string message) {
+        if (Known(Ref::Mask, id)) {
+            return;
+        }
+        const std::size_t before = m_findings.size();
+        Add("unknown-mask", &e, std::move(message));
+        if (m_findings.size() != before)
+            m_maskFindings.emplace_back(before, id);
+    }
+
     void Add(const char* rule, const ProjectMaskElement* e, std::string message, std::string table = {},
              std::uint32_t row = 0) {
         if (m_options.disabled.count(rule) != 0) {
@@ -281,15 +325,18 @@ private:
             m_used[*ref].insert(id);
             if (!Known(*ref, id)) {
                 const std::string field = r.nEntries > 1 ? fmt::format("{}[{}]", r.pszField, i) : r.pszField;
-                Add(RuleOf(*ref), &e,
-                    fmt::format("{} names {} {}, which the project does not have", field, NounOf(*ref), id));
+                std::string message =
+                    fmt::format("{} names {} {}, which the project does not have", field, NounOf(*ref), id);
+                if (*ref == Ref::Mask) {
+                    AddMaskFinding(e, id, std::move(message));
+                } else {
+                    Add(RuleOf(*ref), &e, std::move(message));
+                }
             }
         });
         if (e.nField == 0 && e.nType == 0 && Field(e, "baseMask") > 0) {
             const auto base = static_cast<std::uint32_t>(Field(e, "baseMask"));
-            if (!Known(Ref::Mask, base)) {
-                Add("unknown-mask", &e, fmt::format("baseMask names mask {}, which the project does not have", base));
-            }
+            AddMaskFinding(e, base, fmt::format("baseMask names mask {}, which the project does not have", base));
         }
     }
 
@@ -325,7 +372,8 @@ private:
         }
     }
 
-    void CheckEeprom(const ProjectMaskElement& e, std::map<std::int64_t, std::pair<std::uint32_t, bool>>& eeprom) {
+    void CheckEeprom(const ProjectMaskElement& e) {
+        auto& eeprom = m_eeprom;
         if ((e.nType != 3 && e.nType != 9) || Field(e, "eepromSwitch") != 1) {
             return;
         }
@@ -348,12 +396,11 @@ private:
 
     // A database written by another program may give two elements of a mask one
     // ID, which import refuses: the second one (in field order) is reported.
-    void CheckElementId(const ProjectMaskElement& e,
-                        std::map<std::pair<std::string_view, std::uint32_t>, std::int32_t>& ids) {
+    void CheckElementId(const ProjectMaskElement& e) {
         if (e.nField == 0) {
             return;
         }
-        const auto [it, added] = ids.try_emplace({e.strMask, e.nId}, e.nField);
+        const auto [it, added] = m_elementIds.try_emplace(e.nId, e.nField);
         if (!added) {
             Add("duplicate-element-id", &e,
                 fmt::format("element ID {} was given to field {} before", e.nId, it->second));
@@ -488,7 +535,7 @@ private:
 
     void CheckTexts() {
         const std::vector<std::uint16_t>& languages = m_languages;
-        for (const ProjectText& t : m_data.texts) {
+        for (const ProjectText& t : m_texts) {
             for (const auto& [language, utf8] : t.mapTexts) {
                 const std::size_t units = utf8ToUtf16(utf8).size();
                 if (units > kPanelTextUnits) {
@@ -516,7 +563,7 @@ private:
     // differs from that entry is named. Nothing for a device without a palette or without its file,
     // for a bitmap file that is not there or no BMP, and for 8 bits and more (the run maps those).
     void CheckBitmapColours() {
-        if (!IsPaletteCapable(m_nColorDepth) || m_data.bitmaps.empty()) {
+        if (!IsPaletteCapable(m_nColorDepth) || m_bitmaps.empty()) {
             return;
         }
         const std::optional<std::vector<RgbColour>> palette = ReadDevicePalette(m_options.deviceFolder, 16);
@@ -524,7 +571,7 @@ private:
             return;
         }
         FileSystem& fs = FileSystem::instance();
-        for (const ProjectFileEntry& b : m_data.bitmaps) {
+        for (const ProjectFileEntry& b : m_bitmaps) {
             if (!IsPlainFileName(b.strFile) || ImageFileKindOf(b.strFile) != ImageFileKind::Bmp) {
                 continue;
             }
@@ -568,23 +615,31 @@ private:
                 Add(rule, nullptr, fmt::format("no element refers to {} {}", NounOf(ref), id), table, id);
             }
         };
-        for (const ProjectFileEntry& b : m_data.bitmaps)
+        for (const ProjectFileEntry& b : m_bitmaps)
             unused("unused-bitmap", Ref::Bitmap, "BITMAP", b.nId);
-        for (const ProjectFileEntry& f : m_data.fonts)
+        for (const ProjectFileEntry& f : m_fonts)
             unused("unused-font", Ref::Font, "FONT", f.nId);
-        for (const ProjectFileEntry& m : m_data.menus)
+        for (const ProjectFileEntry& m : m_menus)
             unused("unused-menu", Ref::Menu, "MENU", m.nId);
-        for (const ProjectDataPoint& p : m_data.dataPoints) {
-            unused("unused-data-point", Ref::DataPoint, "DATAPOINT", p.nId);
+        for (const std::uint32_t id : m_dataPoints) {
+            unused("unused-data-point", Ref::DataPoint, "DATAPOINT", id);
         }
-        for (const ProjectText& t : m_data.texts) {
+        for (const ProjectText& t : m_texts) {
             if (t.nId < kBuiltinTextFirst)
                 unused("unused-text", Ref::Text, "TEXT", t.nId);
         }
     }
 
-    const ProjectData& m_data;
     const LintOptions& m_options;
+    // The tables the rules look at, read before the mask rows.
+    std::vector<std::uint32_t> m_dataPoints;
+    std::vector<ProjectText> m_texts;
+    std::vector<ProjectFileEntry> m_bitmaps, m_fonts, m_menus;
+    bool m_bBegun = false;
+    std::string m_strMask;                                              // the mask of the rows now
+    std::unordered_map<std::uint32_t, std::int32_t> m_elementIds;       // its element IDs -> field
+    std::map<std::int64_t, std::pair<std::uint32_t, bool>> m_eeprom;    // address -> data point, by a soft key
+    std::vector<std::pair<std::size_t, std::uint32_t>> m_maskFindings;  // finding -> the mask it names
     std::map<Ref, std::set<std::uint32_t>> m_known, m_used;
     std::map<std::string, std::optional<RasterFont>> m_fontFiles;                // by upper-case file name
     std::unordered_map<std::uint32_t, const ProjectText*> m_textById;            // the texts by ID
@@ -626,7 +681,28 @@ std::string LintFinding::LogicalName() const {
 }
 
 std::vector<LintFinding> LintProject(const ProjectData& data, const LintOptions& options) {
-    return Linter(data, options).Run();
+    Linter linter(options);
+    for (const ProjectDataPoint& p : data.dataPoints)
+        linter.add(p);
+    for (const ProjectText& t : data.texts)
+        linter.add(t);
+    for (const ProjectFileEntry& b : data.bitmaps)
+        linter.add(ProjectSection::Bitmaps, b);
+    for (const ProjectFileEntry& f : data.fonts)
+        linter.add(ProjectSection::Fonts, f);
+    for (const ProjectFileEntry& m : data.menus)
+        linter.add(ProjectSection::Menus, m);
+    for (const ProjectMaskElement& e : data.maskElements)
+        linter.add(e);
+    return linter.Finish();
+}
+
+std::optional<std::vector<LintFinding>> LintProject(ProjectModel& model, const LintOptions& options) {
+    Linter linter(options);
+    if (!model.ReadModelTo(linter)) {
+        return std::nullopt;
+    }
+    return linter.Finish();
 }
 
 std::string_view LintLevelName(LintLevel level) {

@@ -6,12 +6,14 @@
 // and element, or table and row), its rule and its level (docs/tools.md).
 #pragma once
 
+#include "services/project_model.h"
 #include "services/project_types.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -57,8 +59,13 @@ struct LintOptions {
     std::set<std::string> disabled;    // rule names switched off
 };
 
-// The findings of the model, ordered by place, then rule.
+// The findings of the model, ordered by place, then rule. The mask rows come
+// grouped by mask, as the database reads them.
 std::vector<LintFinding> LintProject(const ProjectData& data, const LintOptions& options);
+// The same, the records read from the database as they come (ReadModelTo), so that
+// one mask row at a time is in memory; nothing for a fault of the database
+// (the model's lastError()).
+std::optional<std::vector<LintFinding>> LintProject(ProjectModel& model, const LintOptions& options);
 
 std::string_view LintLevelName(LintLevel level);  // "note", "warning", "error"
 // 0 for no finding or notes only, 1 when the worst is a warning, 2 for an error.

@@ -385,6 +385,28 @@ void ForEachInspectedRecord(std::span<const std::uint8_t> file, DecoderTable dec
     Walk(file, decoders, scratch, first, walk);
 }
 
+std::optional<RecordDecoding> DecodeRecord(std::uint16_t nTyp, std::span<const std::uint8_t> record,
+                                           DecoderTable decoders, const DecodedFieldSink* sink) {
+    InspectedRecord rec;
+    rec.hdr.nTyp = nTyp;
+    WalkVisit visit;
+    visit.field = sink;
+    Decode(rec, record, decoders, visit);
+    return std::move(rec.decoding);
+}
+
+void AppendJsonIndented(std::string& s, const nlohmann::ordered_json& value, std::size_t depth) {
+    const std::string text = value.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    const std::string indent(depth * 2, ' ');
+    std::size_t start = 0;
+    for (std::size_t nl = text.find('\n'); nl != std::string::npos; nl = text.find('\n', start)) {
+        s.append(text, start, nl + 1 - start);
+        s += indent;
+        start = nl + 1;
+    }
+    s.append(text, start);
+}
+
 // ---- output ----
 
 namespace {
@@ -517,18 +539,6 @@ ordered_json JsonWithoutRecords(const ImageInspection& in, std::string_view strF
     };
 }
 
-// A value as dump(2) writes it at `depth` levels of a larger document: every line after the first indented.
-void AppendIndented(std::string& s, const ordered_json& value, std::size_t depth) {
-    const std::string text = value.dump(2, ' ', false, ordered_json::error_handler_t::replace);
-    const std::string indent(depth * 2, ' ');
-    std::size_t start = 0;
-    for (std::size_t nl = text.find('\n'); nl != std::string::npos; nl = text.find('\n', start)) {
-        s.append(text, start, nl + 1 - start);
-        s += indent;
-        start = nl + 1;
-    }
-    s.append(text, start);
-}
 
 // A field's object as dump(2) writes it at `depth` levels (FieldJson's members in their order), written
 // directly: a field's values are numbers and texts, and making an object per field was most of the time.
@@ -548,7 +558,7 @@ void AppendFieldJson(std::string& s, const DecodedField& f, const InspectionForm
     s += ',';
     s += inner;
     s += "\"value\": ";
-    AppendIndented(s, f.value, depth + 1);
+    AppendJsonIndented(s, f.value, depth + 1);
     if (!f.strText.empty()) {
         s += ',';
         s += inner;
@@ -642,7 +652,7 @@ ImageInspection WriteInspectionJson(std::span<const std::uint8_t> file, DecoderT
         s += ordered_json(key).dump();
         s += ": ";
         if (key != "records" || facts.nRecords == 0) {
-            AppendIndented(s, value, 1);
+            AppendJsonIndented(s, value, 1);
             continue;
         }
         // Each record as dump(2) writes it at its depth, its fields one at a time.
@@ -654,7 +664,7 @@ ImageInspection WriteInspectionJson(std::span<const std::uint8_t> file, DecoderT
             s += bFirstRecord ? "\n    " : ",\n    ";
             bFirstRecord = false;
             std::string head;
-            AppendIndented(head, RecordJsonWithoutFields(r), 2);
+            AppendJsonIndented(head, RecordJsonWithoutFields(r), 2);
             if (r.decoding) {
                 head.resize(head.size() - std::string_view("\n    }").size());  // the record goes on with its fields
                 head += ",\n      \"fields\": [";

@@ -134,6 +134,16 @@ struct RecordVisitor {
 // The records of the walk in order, through `visit`, one field at a time; nothing is kept.
 void ForEachInspectedRecord(std::span<const std::uint8_t> file, DecoderTable decoders, const RecordVisitor& visit);
 
+// The decoding of one record (`record` spans it, header included) by the table's decoder for `nTyp`,
+// as the walk makes it; nothing when the table has no decoder for the type. With a sink, the fields go
+// to it and are not kept. A decoding that follows the records before it in the image (a text table's
+// follows its ID table's) needs those decoded first, in their order, as the walk does.
+std::optional<RecordDecoding> DecodeRecord(std::uint16_t nTyp, std::span<const std::uint8_t> record,
+                                           DecoderTable decoders, const DecodedFieldSink* sink = nullptr);
+
+// A value as dump(2) writes it at `depth` levels of a larger document: every line after the first indented.
+void AppendJsonIndented(std::string& s, const nlohmann::ordered_json& value, std::size_t depth);
+
 // What the output forms show besides the decoded values.
 struct InspectionFormat {
     bool bHex = false;  // text fields also as their bytes in hexadecimal

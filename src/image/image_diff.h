@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -55,6 +56,17 @@ struct ImageDiff {
 // inspections were made of.
 ImageDiff DiffImages(const ImageInspection& oldImage, std::span<const std::uint8_t> oldFile,
                      const ImageInspection& newImage, std::span<const std::uint8_t> newFile);
+
+// The text form and the JSON form (DiffJson's dump with an indent of 2, and a line feed) of the
+// difference of two image files, the same bytes as of DiffImages, made as the walk goes: the places of
+// both images' records are kept, and the decoded fields of one pair of records at a time; handed to `out`
+// in pieces. True when the images have the same records.
+bool WriteDiffText(std::span<const std::uint8_t> oldFile, std::span<const std::uint8_t> newFile,
+                   DecoderTable decoders, std::string_view oldName, std::string_view newName,
+                   const std::function<void(std::string_view)>& out);
+bool WriteDiffJson(std::span<const std::uint8_t> oldFile, std::span<const std::uint8_t> newFile,
+                   DecoderTable decoders, std::string_view oldName, std::string_view newName,
+                   const std::function<void(std::string_view)>& out);
 
 // The part of a field name and the name within it ("entry[3].eValue" -> "entry[3]", "eValue").
 std::pair<std::string, std::string> SplitFieldName(std::string_view name);

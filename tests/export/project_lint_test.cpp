@@ -50,6 +50,8 @@ json& Element(json& project, int index) {
     return project["masks"][0]["elements"][index];
 }
 
+std::string Describe(const std::vector<LintFinding>& findings);
+
 struct Device {
     explicit Device(const json& project, int firmware = 220) : fixture(project.dump()) {
         fixture.dir().write("Project/Project.Set", "[Config]\nName=Plant\n\n[Languages/Fonts]\n1031=1\n1033=1\n");
@@ -65,10 +67,16 @@ struct Device {
         fixture.dir().write("Project/device/FONTS/small.fnt", std::string(bytes.begin(), bytes.end()));
     }
 
+    // The findings as the tool gets them, the records read as they come; the same as of the model read whole.
     std::vector<LintFinding> Lint(std::set<std::string> disabled = {}) {
+        const LintOptions options{fixture.deviceFolder(), {}, std::move(disabled)};
         const auto data = fixture.model().ReadModel();
         EXPECT_TRUE(data);
-        return LintProject(*data, {fixture.deviceFolder(), {}, std::move(disabled)});
+        const std::vector<LintFinding> whole = LintProject(*data, options);
+        const std::optional<std::vector<LintFinding>> read = LintProject(fixture.model(), options);
+        EXPECT_TRUE(read) << fixture.model().lastError();
+        EXPECT_EQ(read ? Describe(*read) : std::string(), Describe(whole));
+        return read ? *read : whole;
     }
 
     test::ProjectFixture fixture;
@@ -417,6 +425,42 @@ TEST(ProjectLintTest, AnElementIdGivenToASecondElementOfTheMask) {
     EXPECT_EQ(findings[0].Place(), "mask 'MAIN', element 3 (ID 101)");
     EXPECT_EQ(findings[0].strMessage, "element ID 101 was given to field 1 before");
     EXPECT_TRUE(device.Lint({"duplicate-element-id"}).empty());
+}
+
+// The masks come by name: a reference to a mask whose rows come later is known, one to no mask
+// is found among the element's other findings in their order.
+TEST(ProjectLintTest, AMaskNamedBeforeItsRowsComeIsKnown) {
+    json project = json::parse(kSoundProject);
+    project["masks"].push_back(json::parse(R"({"name": "ZZZ", "id": 20, "kind": 0,
+        "fields": {"width": 320, "height": 240, "bitmap": 1, "baseMask": 10}})"));
+    Element(project, 2)["fields"]["followUpMask"] = 20;
+    project["masks"][0]["fields"]["baseMask"] = 20;
+    {
+        Device device(project);
+        const std::vector<LintFinding> findings = device.Lint();
+        EXPECT_TRUE(findings.empty()) << Describe(findings);
+    }
+    Element(project, 2)["fields"]["followUpMask"] = 21;
+    Element(project, 2)["fields"]["dataPoint"] = 9;
+    project["masks"][1]["fields"]["baseMask"] = 22;
+    Device device(project);
+    EXPECT_EQ(Describe(device.Lint()),
+              "mask 'MAIN', element 3 (ID 103): followUpMask names mask 21, which the project does not have "
+              "[unknown-mask]\n"
+              "mask 'MAIN', element 3 (ID 103): dataPoint names data point 9, which the project does not have "
+              "[unknown-data-point]\n"
+              "mask 'ZZZ', background (ID 20): baseMask names mask 22, which the project does not have "
+              "[unknown-mask]\n");
+}
+
+// A mask row the database cannot read ends the lint with the database's message and no finding.
+TEST(ProjectLintTest, ADamagedMaskRowGivesTheDatabasesMessage) {
+    Device device(json::parse(kSoundProject));
+    ASSERT_TRUE(test::ExecuteOn(device.fixture.deviceFolder() / "project.db",
+                                "UPDATE mask_fields SET fields = '{' WHERE field_no = 2"));
+    EXPECT_FALSE(LintProject(device.fixture.model(), {device.fixture.deviceFolder(), {}, {}}));
+    EXPECT_NE(device.fixture.model().lastError().find("mask 'MAIN' field 2: damaged field text"), std::string::npos)
+        << device.fixture.model().lastError();
 }
 
 TEST(ProjectLintTest, TheDefaultComponentsAreNoMask) {

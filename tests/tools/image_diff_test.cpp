@@ -122,6 +122,14 @@ TEST(ImageDiffTest, TwoImagesOfTheExampleDifferInOneDataPointAndOneText) {
         test::RunProgram({test::kTarvikDump, "--diff", oldImage.string(), oldImage.string()}, project.Dir().path());
     EXPECT_EQ(same.nExit, 0) << same.strErr;
     EXPECT_NE(same.strOut.find("0 added, 0 removed, 0 changed"), std::string::npos) << same.strOut;
+    // The JSON form is written a change at a time: with none, its array closes on its line.
+    const test::ProcessResult sameJson = test::RunProgram(
+        {test::kTarvikDump, "--diff", oldImage.string(), oldImage.string(), "--json"}, project.Dir().path());
+    EXPECT_EQ(sameJson.nExit, 0) << sameJson.strErr;
+    EXPECT_EQ(sameJson.strOut, nlohmann::ordered_json({{"old", oldImage.string()}, {"new", oldImage.string()},
+                                                       {"same", true}, {"changes", nlohmann::ordered_json::array()}})
+                                       .dump(2) +
+                                   "\n");
 
     const test::ProcessResult text =
         test::RunProgram({test::kTarvikDump, "--diff", oldImage.string(), newImage.string()}, project.Dir().path());

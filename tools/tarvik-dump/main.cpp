@@ -240,17 +240,12 @@ int Diff(const std::string& strOld, const std::string& strNew, bool bJson) {
     if (!oldBytes || !newBytes) {
         return 2;
     }
-    const tarvik::ImageInspection oldImage = tarvik::InspectImage(Bytes(*oldBytes), tarvik::DumpDecoders());
-    const tarvik::ImageInspection newImage = tarvik::InspectImage(Bytes(*newBytes), tarvik::DumpDecoders());
-    const tarvik::ImageDiff diff = tarvik::DiffImages(oldImage, Bytes(*oldBytes), newImage, Bytes(*newBytes));
-    if (bJson) {
-        tarvik::WriteTo(stdout, tarvik::DiffJson(diff, strOld, strNew)
-                                        .dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +
-                                    '\n');
-    } else {
-        tarvik::WriteTo(stdout, tarvik::FormatDiffText(diff, strOld, strNew));
-    }
-    return diff.same() ? 0 : 1;
+    const auto out = [](std::string_view piece) { tarvik::WriteTo(stdout, piece); };
+    const bool same = bJson ? tarvik::WriteDiffJson(Bytes(*oldBytes), Bytes(*newBytes), tarvik::DumpDecoders(), strOld,
+                                                    strNew, out)
+                            : tarvik::WriteDiffText(Bytes(*oldBytes), Bytes(*newBytes), tarvik::DumpDecoders(), strOld,
+                                                    strNew, out);
+    return same ? 0 : 1;
 }
 
 int Render(const std::string& strFolder, const std::string& strFile, const tarvik::RenderOptions& options) {

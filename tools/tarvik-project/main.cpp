@@ -426,13 +426,13 @@ int lint(const std::vector<std::string>& args) {
         refuse(fmt::format("'{}' has no project database", folder));
         return kLintUnreadable;
     }
-    const auto data = model->ReadModel();
-    if (!data) {
+    options.deviceFolder = folder;
+    const std::optional<std::vector<LintFinding>> read = LintProject(*model, options);
+    if (!read) {
         refuse(model->lastError());
         return kLintUnreadable;
     }
-    options.deviceFolder = folder;
-    const std::vector<LintFinding> findings = LintProject(*data, options);
+    const std::vector<LintFinding>& findings = *read;
     if (asJson) {
         PrintTo(stdout, "{}\n",
                 LintJson(findings).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
