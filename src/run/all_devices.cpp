@@ -239,8 +239,10 @@ std::string PerDeviceFile(std::string_view file, std::string_view deviceName) {
     return out.string();
 }
 
-std::vector<std::string> DeviceRunArguments(const AllDevicesRun& run, const fs::path& device) {
-    const std::string name = device.filename().string();
+std::vector<std::string> ChildRunArguments(const AllDevicesRun& run, std::string_view deviceName) {
+    const auto perDevice = [deviceName](const std::string& file) {
+        return deviceName.empty() ? file : PerDeviceFile(file, deviceName);
+    };
     std::vector<std::string> args = {run.strArgv0, "--console"};
     if (run.bJson) {
         args.emplace_back("--json");
@@ -255,11 +257,16 @@ std::vector<std::string> DeviceRunArguments(const AllDevicesRun& run, const fs::
         args.insert(args.end(), {"--budget", run.strBudget});
     }
     if (!run.strSizeReport.empty()) {
-        args.insert(args.end(), {"--size-report", PerDeviceFile(run.strSizeReport, name)});
+        args.insert(args.end(), {"--size-report", perDevice(run.strSizeReport)});
     }
     if (!run.strSarif.empty()) {
-        args.insert(args.end(), {"--sarif", PerDeviceFile(run.strSarif, name)});
+        args.insert(args.end(), {"--sarif", perDevice(run.strSarif)});
     }
+    return args;
+}
+
+std::vector<std::string> DeviceRunArguments(const AllDevicesRun& run, const fs::path& device) {
+    std::vector<std::string> args = ChildRunArguments(run, device.filename().string());
     args.insert(args.end(), {"-f", (device / "resource" / "resourc.res").string()});
     if (run.bDepfiles) {
         args.insert(args.end(), {"--depfile", DeviceDepfile(device).string()});

@@ -45,6 +45,10 @@ struct AllDevicesRun {
     std::FILE* pErr = stderr;
 };
 
+// The arguments of a child run of this program that shape its run, argv[0] first: --console and the options
+// `run` sets; with a `deviceName` the size report and the SARIF log named per device (PerDeviceFile), as --all
+// writes them. --all and --watch both start their runs with them.
+std::vector<std::string> ChildRunArguments(const AllDevicesRun& run, std::string_view deviceName = {});
 // The arguments of the child for one device folder (argv[0] first).
 std::vector<std::string> DeviceRunArguments(const AllDevicesRun& run, const std::filesystem::path& device);
 

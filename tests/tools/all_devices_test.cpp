@@ -55,6 +55,15 @@ TEST(AllDevicesTest, PerDeviceFilesAndChildArguments) {
     EXPECT_EQ(DeviceRunArguments(run, "/p/Panel1"),
               (std::vector<std::string>{"tarvik", "--console", "--json", "--budget", "b.txt", "--sarif",
                                         "/x/run.Panel1.sarif", "-f", "/p/Panel1/resource/resourc.res"}));
+    // A run of --watch: the same options, the files named as given, the strictness with its filter.
+    run.bStrict = true;
+    run.strStrict = "RG0003,RG1999";
+    run.bDebug = true;
+    run.strSizeReport = "size.json";
+    EXPECT_EQ(ChildRunArguments(run),
+              (std::vector<std::string>{"tarvik", "--console", "--json", "--strict=RG0003,RG1999", "--debug",
+                                        "--budget", "b.txt", "--size-report", "size.json", "--sarif",
+                                        "/x/run.sarif"}));
 }
 
 // The key=value lines of a settings file, each after its section's name, sorted.

@@ -30,7 +30,7 @@ int Generation(const std::string& commandLine, const tarvik::RunOptions& runOpti
     return tarvik::RunGeneration(commandLine, runOptions);
 }
 
-// --all: every device as a child process of this program with the options that shape a run.
+// The options that shape a run, for the child runs of --all (every device) and --watch (each run again).
 tarvik::AllDevicesRun AllDevicesRunOf(const tarvik::ToolOptions& options, const char* argv0) {
     tarvik::AllDevicesRun run;
     run.strArgv0 = argv0;
@@ -128,20 +128,7 @@ int Watch(const tarvik::ToolOptions& options, const char* argv0) {
     watch.depfile = !options.strDepfile.empty() ? options.strDepfile
                     : paths                     ? paths->strResFile + ".d"
                                                 : std::string("resourc.res.d");
-    watch.args = {argv0, "--console"};
-    for (const auto& [bOn, name] : {std::pair{options.bJson, "--json"}, std::pair{options.bStrict, "--strict"},
-                                    std::pair{options.bDebug, "--debug"}}) {
-        if (bOn) {
-            watch.args.emplace_back(name);
-        }
-    }
-    for (const auto& [value, name] :
-         {std::pair{&options.strBudget, "--budget"}, std::pair{&options.strSizeReport, "--size-report"},
-          std::pair{&options.strSarif, "--sarif"}}) {
-        if (!value->empty()) {
-            watch.args.insert(watch.args.end(), {name, *value});
-        }
-    }
+    watch.args = tarvik::ChildRunArguments(AllDevicesRunOf(options, argv0));
     watch.args.insert(watch.args.end(), {"--depfile", watch.depfile.string(), options.strCommandLine});
     if (paths) {
         // Until a run has said what it reads: the device's settings, its database and the project's settings.
