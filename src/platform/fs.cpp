@@ -910,4 +910,12 @@ std::string PathAsOnDisk(const std::filesystem::path& path) {
     return FileSystem::instance().resolvePartial(path).string();
 }
 
+bool WriteOutputFile(const std::string& path, std::string_view text, std::string* reason) {
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty() && !FileSystem::instance().createDirectories(parent, reason)) {
+        return false;
+    }
+    return FileSystem::instance().replaceFile(path, text, reason);
+}
+
 }  // namespace tarvik

@@ -201,4 +201,8 @@ bool wildcardMatch(std::string_view pattern, std::string_view name);
 // to a folder; one that fails would lead outside the project.
 bool IsPlainFileName(std::string_view name);
 
+// Writes an output file whole (a report, a SARIF log, an exported file),
+// creating its missing folders first; false with the reason when it cannot.
+bool WriteOutputFile(const std::string& path, std::string_view text, std::string* reason);
+
 }  // namespace tarvik

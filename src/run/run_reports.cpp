@@ -73,18 +73,6 @@ SizeNames ProjectSizeNames(CTarvikApp& app) {
     return names;
 }
 
-}  // namespace
-
-bool WriteOutputFile(const std::string& path, std::string_view text, std::string* reason) {
-    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    if (!parent.empty() && !FileSystem::instance().createDirectories(parent, reason)) {
-        return false;
-    }
-    return FileSystem::instance().replaceFile(path, text, reason);
-}
-
-namespace {
-
 bool WriteReportFile(const std::string& path, std::string_view text) {
     std::string reason;
     if (WriteOutputFile(path, text, &reason)) {

@@ -26,10 +26,6 @@ struct RunNotification;
 // for a report that cannot be written. Nothing without either option.
 void ReportImageSizes(std::span<const std::uint8_t> image, CTarvikApp& app, const RunOptions& options);
 
-// Writes an output file of the run (a report, the SARIF log), creating its
-// missing folders first; false with the reason when it cannot.
-bool WriteOutputFile(const std::string& path, std::string_view text, std::string* reason);
-
 // The SARIF level of a message code: "error", "warning" or "note" (MessageSeverity).
 std::string_view SarifLevel(std::int32_t code);
 

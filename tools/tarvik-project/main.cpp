@@ -317,13 +317,6 @@ bool writeAllTo(int fd, std::string_view bytes) {
 // text into the file (its temporary file until it is complete) or standard
 // output in chunks: memory holds one record at a time. A failed export leaves
 // the previous file as it was.
-// An output file written whole, its missing folders made first (as the compiler's side outputs are).
-bool WriteMakingFolders(const std::string& file, std::string_view text, std::string* error) {
-    const std::filesystem::path parent = std::filesystem::path(file).parent_path();
-    return (parent.empty() || FileSystem::instance().createDirectories(parent, error)) &&
-           FileSystem::instance().replaceFile(file, text, error);
-}
-
 int exportTo(const std::string& folder, const std::string& jsonFile) {
     auto model = open(folder);
     if (!model)
@@ -446,7 +439,7 @@ int lint(const std::vector<std::string>& args) {
             LintSarif(findings, database.value_or(std::filesystem::path(folder) / kProjectDatabaseFile), TARVIK_VERSION)
                 .dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
         std::string error;
-        if (!WriteMakingFolders(sarifFile, log + "\n", &error)) {
+        if (!WriteOutputFile(sarifFile, log + "\n", &error)) {
             refuse(fmt::format("cannot write '{}': {}", sarifFile, error));
             return kLintUnreadable;
         }
@@ -511,7 +504,7 @@ int texts(const std::vector<std::string>& args) {
             return 0;
         }
         std::string error;
-        if (!WriteMakingFolders(file, xliff, &error))
+        if (!WriteOutputFile(file, xliff, &error))
             return refuse(fmt::format("cannot write '{}': {}", file, error));
         return 0;
     }
